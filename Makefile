@@ -1,0 +1,41 @@
+# The two commands of the README:
+#   make run    installs what is missing, builds the application and starts it
+#   make test   installs what is missing, builds the test tree (sanitizers) and runs every test
+
+BUILD_DIR ?= build
+TEST_DIR  ?= build-test
+JOBS      ?= 2
+PREFIX    ?= /usr/local
+
+CMAKE_GENERATOR_ARGS ?=
+
+.PHONY: all deps build run test bench install clean
+
+all: build
+
+deps:
+	scripts/install-deps
+
+build: deps
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release $(CMAKE_GENERATOR_ARGS)
+	cmake --build $(BUILD_DIR) -j$(JOBS)
+
+run: build
+	scripts/run-app $(BUILD_DIR)/bin/qel-tools
+
+test: deps
+	cmake -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=Debug -DQEL_BUILD_TESTS=ON -DQEL_SANITIZE=ON $(CMAKE_GENERATOR_ARGS)
+	cmake --build $(TEST_DIR) -j$(JOBS)
+	cd $(TEST_DIR) && ctest --output-on-failure -j$(JOBS) -LE gui
+	cd $(TEST_DIR) && xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -L gui
+
+bench: deps
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DQEL_BUILD_BENCH=ON $(CMAKE_GENERATOR_ARGS)
+	cmake --build $(BUILD_DIR) -j$(JOBS)
+	$(BUILD_DIR)/bin/qel-bench-dsp
+
+install: build
+	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
+
+clean:
+	rm -rf $(BUILD_DIR) $(TEST_DIR)

@@ -1,0 +1,396 @@
+#include "DspMain.h"
+
+#include "Locate.h"
+#include "../main/InstController.h"
+
+namespace K390
+{
+
+std::atomic<double> DspMain::s_sampleRate { 44100.0 };
+std::atomic<int> DspMain::s_blockSize { 512 };
+std::atomic<int> DspMain::s_inLatencyInSample { 0 };
+std::atomic<int> DspMain::s_outLatencyInSample { 0 };
+std::atomic<bool> DspMain::s_isConnected { false };
+
+namespace
+{
+/** The snapshot of the block being processed on this thread, if any. */
+thread_local JamArray* t_blockSnapshot = nullptr;
+
+/** Largest signed sample value, starting from 0.0 (so never negative). */
+float signedPeak (const float* samples, int n) noexcept
+{
+    float peak = 0.0f;
+
+    for (int i = 0; i < n; ++i)
+        peak = juce::jmax (peak, samples[i]);
+
+    return peak;
+}
+
+struct BlockSnapshotScope
+{
+    explicit BlockSnapshotScope (JamArray* s) noexcept { t_blockSnapshot = s; }
+    ~BlockSnapshotScope() { t_blockSnapshot = nullptr; }
+};
+} // namespace
+
+void DspMain::kill_denormal_by_quantization (float& x) noexcept
+{
+    static const volatile float anti_denormal = 1e-18f;
+    x += anti_denormal;
+    x -= anti_denormal;
+}
+
+DspMain::DspMain (InstController* ownerToUse)
+    : owner (ownerToUse),
+      items (new JamArray (ownerToUse))
+{
+    for (auto& p : inputPeaks)
+        p.store (-1.0f);
+
+    for (auto& p : outputPeaks)
+        p.store (-1.0f);
+
+    tuner = std::make_unique<TypeLibTuner> (owner);
+    volumePedal = std::make_unique<TypeLibVolumePdl> (owner);
+    volumePedal->setLevel (1.0f);
+
+    publishSnapshot();
+    startTimer (200);
+}
+
+DspMain::~DspMain()
+{
+    stopTimer();
+
+    {
+        const juce::ScopedLock sl (g_cLocateLock);
+        items = nullptr;
+
+        if (auto* p = published.exchange (nullptr))
+            p->decReferenceCount();
+
+        collectRetiredSnapshots();
+
+        if (audioSnapshot != nullptr)
+        {
+            audioSnapshot->decReferenceCount();
+            audioSnapshot = nullptr;
+        }
+    }
+
+    tuner.reset();
+    volumePedal.reset();
+}
+
+//==============================================================================
+void DspMain::audioDeviceAboutToStart (juce::AudioIODevice* device)
+{
+    if (device == nullptr)
+        return;
+
+    const int blockSize = device->getCurrentBufferSizeSamples();
+    const double rate = device->getCurrentSampleRate();
+
+    s_blockSize = blockSize;
+    s_sampleRate = rate;
+    s_outLatencyInSample = device->getOutputLatencyInSamples();
+    s_inLatencyInSample = device->getInputLatencyInSamples();
+
+    // Room for the largest block the device offers, so that the callback never allocates.
+    int largest = blockSize;
+
+    for (auto size : device->getAvailableBufferSizes())
+        largest = juce::jmax (largest, size);
+
+    allocateBuffers (largest);
+    volumePedal->setSampleRate (rate);
+
+    items->prepare (rate, blockSize);
+}
+
+void DspMain::audioDeviceStopped() {}
+
+void DspMain::allocateBuffers (int samples)
+{
+    if (samples <= capacity)
+        return;
+
+    for (auto* b : { &inLeft, &inRight, &rhythmLeft, &rhythmRight, &scratchLeft, &scratchRight, &sumLeft, &sumRight })
+        b->assign ((size_t) samples, 0.0f);
+
+    tunerLeft.assign ((size_t) samples, 0.0);
+    tunerRight.assign ((size_t) samples, 0.0);
+    capacity = samples;
+    volumePedal->setBlockSize (capacity);
+}
+
+void DspMain::takePublishedSnapshot() noexcept
+{
+    // Only swap when the way back is free, so the replaced snapshot always has somewhere to go.
+    if (retiredFifo.getFreeSpace() == 0)
+        return;
+
+    auto* next = published.exchange (nullptr);
+
+    if (next == nullptr)
+        return;
+
+    if (audioSnapshot != nullptr)
+    {
+        const auto scope = retiredFifo.write (1);
+
+        if (scope.blockSize1 > 0)
+            retired[(size_t) scope.startIndex1] = audioSnapshot;
+        else
+            retired[(size_t) scope.startIndex2] = audioSnapshot;
+    }
+
+    audioSnapshot = next;
+}
+
+void DspMain::audioDeviceIOCallbackWithContext (const float* const* inputs, int numInputs, float* const* outputs,
+                                                int numOutputs, int numSamples,
+                                                const juce::AudioIODeviceCallbackContext&)
+{
+    if (numInputs < 2 || numOutputs < 2 || inputs[0] == nullptr || inputs[1] == nullptr || outputs[0] == nullptr
+        || outputs[1] == nullptr)
+        return;
+
+    takePublishedSnapshot();
+    const BlockSnapshotScope blockScope (audioSnapshot);
+    const juce::ScopedLock sl (g_cLocateLock);
+
+    if (capacity == 0)
+    {
+        juce::FloatVectorOperations::clear (outputs[0], numSamples);
+        juce::FloatVectorOperations::clear (outputs[1], numSamples);
+        return;
+    }
+
+    // A block larger than the buffers (a device that grew its block without restarting) is mixed
+    // in pieces rather than by allocating here.
+    for (int offset = 0; offset < numSamples; offset += capacity)
+        mixBlock (inputs, outputs, offset, juce::jmin (capacity, numSamples - offset));
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        inputPeaks[(size_t) ch].store (signedPeak (inputs[ch], numSamples), std::memory_order_relaxed);
+        outputPeaks[(size_t) ch].store (signedPeak (outputs[ch], numSamples), std::memory_order_relaxed);
+    }
+}
+
+void DspMain::mixBlock (const float* const* inputs, float* const* outputs, int offset, int n) noexcept
+{
+    const float* in[2] = { inputs[0] + offset, inputs[1] + offset };
+    float* out[2] = { outputs[0] + offset, outputs[1] + offset };
+
+    // Tuner feed: the module reports pitch through its listener; its audio is discarded.
+    const bool tunerVisible = owner != nullptr && owner->DirectCall (InstController::IsTunerVisible, 0, 0, 0, nullptr) != 0;
+
+    if (tunerVisible && tuner->hasModule())
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            tunerLeft[(size_t) i] = in[0][i];
+            tunerRight[(size_t) i] = in[1][i];
+        }
+
+        double* tunerBuffers[2] = { tunerLeft.data(), tunerRight.data() };
+        tuner->processReplacing (tunerBuffers, tunerBuffers, n);
+    }
+
+    juce::FloatVectorOperations::copy (inLeft.data(), in[0], n);
+    juce::FloatVectorOperations::copy (inRight.data(), in[1], n);
+
+    const float* itemIn[2] = { inLeft.data(), inRight.data() };
+    float* rhythmOut[2] = { rhythmLeft.data(), rhythmRight.data() };
+    float* scratch[2] = { scratchLeft.data(), scratchRight.data() };
+
+    auto* snapshot = audioSnapshot;
+
+    if (snapshot != nullptr && snapshot->getRhythmItem() != nullptr)
+    {
+        snapshot->getRhythmItem()->process (itemIn, rhythmOut, n);
+    }
+    else
+    {
+        juce::FloatVectorOperations::clear (rhythmLeft.data(), n);
+        juce::FloatVectorOperations::clear (rhythmRight.data(), n);
+    }
+
+    juce::FloatVectorOperations::clear (sumLeft.data(), n);
+    juce::FloatVectorOperations::clear (sumRight.data(), n);
+
+    for (int r = 0; snapshot != nullptr && r < snapshot->getNumRecorders(); ++r)
+    {
+        juce::FloatVectorOperations::clear (scratchLeft.data(), n);
+        juce::FloatVectorOperations::clear (scratchRight.data(), n);
+        snapshot->getRecorder (r)->process (itemIn, scratch, n);
+        juce::FloatVectorOperations::add (sumLeft.data(), scratchLeft.data(), n);
+        juce::FloatVectorOperations::add (sumRight.data(), scratchRight.data(), n);
+    }
+
+    juce::FloatVectorOperations::add (out[0], rhythmLeft.data(), sumLeft.data(), n);
+    juce::FloatVectorOperations::add (out[1], rhythmRight.data(), sumRight.data(), n);
+
+    auto flush = [&out, n]
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < n; ++i)
+                kill_denormal_by_quantization (out[ch][i]);
+    };
+
+    flush();
+    volumePedal->processReplacingF (out, out, n);
+    flush();
+}
+
+//==============================================================================
+void DspMain::timerCallback() { collectRetiredSnapshots(); }
+
+void DspMain::collectRetiredSnapshots()
+{
+    const auto scope = retiredFifo.read (retiredFifo.getNumReady());
+
+    scope.forEach ([this] (int index)
+    {
+        auto*& slot = retired[(size_t) index];
+        slot->decReferenceCount();
+        slot = nullptr;
+    });
+}
+
+void DspMain::publishSnapshot()
+{
+    auto* snapshot = new JamArray (*items);
+    snapshot->incReferenceCount();
+
+    if (auto* unused = published.exchange (snapshot))
+        unused->decReferenceCount();
+
+    collectRetiredSnapshots();
+}
+
+JamArray::Ptr DspMain::snapshotForCaller() const
+{
+    if (t_blockSnapshot != nullptr)
+        return JamArray::Ptr (t_blockSnapshot);
+
+    return copyJamArray();
+}
+
+JamArray::Ptr DspMain::copyJamArray() const { return new JamArray (*items); }
+
+void DspMain::setItemFactory (JamArray::ItemFactory factory) { items->setItemFactory (std::move (factory)); }
+
+//==============================================================================
+void DspMain::setMaster (float level) { volumePedal->setLevel (level); }
+
+juce::String DspMain::getMasterdB() const
+{
+    juce::String text;
+    volumePedal->getPrmDisp (1, text);
+    return text;
+}
+
+bool DspMain::addItem (PlayableItem::PlayableItemType type)
+{
+    const bool added = items->addItem (type, {});
+    publishSnapshot();
+    return added;
+}
+
+bool DspMain::removeItem (PlayableItem::PlayableItemType type, int index)
+{
+    const bool removed = items->removeItem (type, index);
+    publishSnapshot();
+    return removed;
+}
+
+bool DspMain::doRhythmMachineExists() const
+{
+    const juce::ScopedLock sl (items->getLock());
+    return items->getRhythmItem() != nullptr;
+}
+
+juce::uint32 DspMain::getLongestSongOfRecorders() const
+{
+    const juce::ScopedLock sl (items->getLock());
+    juce::uint32 longest = 0;
+
+    for (int i = 0; i < items->getNumRecorders(); ++i)
+        longest = juce::jmax (longest, items->getRecorder (i)->getSongLength());
+
+    return longest;
+}
+
+juce::uint32 DspMain::getLongestSong() const
+{
+    const juce::ScopedLock sl (items->getLock());
+    auto longest = getLongestSongOfRecorders();
+
+    if (auto* rhythm = items->getRhythmItem())
+        longest = juce::jmax (longest, rhythm->getSongLength());
+
+    return longest;
+}
+
+void DspMain::stopAll()
+{
+    auto snapshot = copyJamArray();
+
+    if (auto* rhythm = snapshot->getRhythmItem())
+        rhythm->Stop();
+
+    for (int i = 0; i < snapshot->getNumRecorders(); ++i)
+        snapshot->getRecorder (i)->Stop();
+
+    juce::Thread::sleep (200);
+}
+
+void DspMain::recorderExcludingControl (PlayableItem* exclusive)
+{
+    auto snapshot = snapshotForCaller();
+
+    for (int i = 0; i < snapshot->getNumRecorders(); ++i)
+        if (auto* r = snapshot->getRecorder (i); r != exclusive)
+            r->recorderExcludingControl (exclusive);
+}
+
+bool DspMain::doRecOrRecWaitExists()
+{
+    auto snapshot = snapshotForCaller();
+
+    for (int i = 0; i < snapshot->getNumRecorders(); ++i)
+        if (snapshot->getRecorder (i)->isRecOrRecWait())
+            return true;
+
+    return false;
+}
+
+void DspMain::stoppedOrLooped()
+{
+    auto snapshot = snapshotForCaller();
+
+    if (auto* rhythm = snapshot->getRhythmItem())
+        rhythm->StreamerStoppedOrLooped();
+
+    for (int i = 0; i < snapshot->getNumRecorders(); ++i)
+        snapshot->getRecorder (i)->StreamerStoppedOrLooped();
+}
+
+void DspMain::locateHadJumped (juce::uint32 position)
+{
+    auto snapshot = snapshotForCaller();
+
+    if (auto* rhythm = snapshot->getRhythmItem(); rhythm != nullptr && rhythm->followsSharedState())
+        rhythm->LocateHadJumped (position);
+
+    for (int i = 0; i < snapshot->getNumRecorders(); ++i)
+        if (auto* r = snapshot->getRecorder (i); r->followsSharedState())
+            r->LocateHadJumped (position);
+}
+
+} // namespace K390

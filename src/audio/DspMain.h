@@ -1,0 +1,140 @@
+#pragma once
+
+#include "JamArray.h"
+#include "TypeLib.h"
+
+#include <juce_audio_devices/juce_audio_devices.h>
+
+#include <array>
+#include <atomic>
+#include <vector>
+
+namespace K390
+{
+class InstController;
+
+/** The application's one audio device callback.
+
+    Every block it feeds the tuner (while the tuner is shown), mixes the playable items into the
+    two output channels, runs the master volume pedal over the result, flushes denormals and keeps
+    peak levels for the meters.
+
+    Threads: the message thread changes the live item collection (under its lock) and then
+    publishes a snapshot through an atomic pointer; the audio thread takes the newest snapshot at
+    the start of a block without locking or allocating, and hands the one it replaces back to the
+    message thread, which releases it. Items therefore never die on the audio thread. The audio
+    thread takes no lock but g_cLocateLock, which it holds for the whole block.
+*/
+class DspMain : public juce::AudioIODeviceCallback, private juce::Timer
+{
+public:
+    explicit DspMain (InstController* owner);
+    ~DspMain() override;
+
+    //==============================================================================
+    // Audio device callback
+    void audioDeviceAboutToStart (juce::AudioIODevice* device) override;
+    void audioDeviceIOCallbackWithContext (const float* const* inputs, int numInputs, float* const* outputs,
+                                           int numOutputs, int numSamples,
+                                           const juce::AudioIODeviceCallbackContext& context) override;
+    void audioDeviceStopped() override;
+
+    //==============================================================================
+    // Operations reached through the controller's direct calls (message thread unless noted)
+
+    /** Master level 0.0 to 1.0, applied by the volume pedal module. */
+    void setMaster (float level);
+
+    /** "Volume : <value> dB", or empty without the volume module. */
+    juce::String getMasterdB() const;
+
+    bool addItem (PlayableItem::PlayableItemType type);
+    bool removeItem (PlayableItem::PlayableItemType type, int index);
+    bool doRhythmMachineExists() const;
+    juce::uint32 getLongestSongOfRecorders() const;
+    juce::uint32 getLongestSong() const;
+
+    /** A fresh snapshot of the live collection. */
+    JamArray::Ptr copyJamArray() const;
+
+    /** Stops every item, then waits 200 ms for the fade-outs. */
+    void stopAll();
+
+    /** The following run on the audio thread during a block (against that block's snapshot) or on
+        the message thread (against a fresh snapshot). */
+    void recorderExcludingControl (PlayableItem* exclusive);
+    bool doRecOrRecWaitExists();
+    void stoppedOrLooped();
+    void locateHadJumped (juce::uint32 position);
+
+    /** Makes the item objects for addItem(); the rhythm machine and recorder types install theirs. */
+    void setItemFactory (JamArray::ItemFactory factory);
+
+    //==============================================================================
+    /** Peak of the most recent block, or -1.0 when none was measured since the last reset.
+        Channel 0 or 1. Any thread. */
+    float readInputPeak (int channel) const noexcept { return inputPeaks[(size_t) channel].load (std::memory_order_relaxed); }
+    float readOutputPeak (int channel) const noexcept { return outputPeaks[(size_t) channel].load (std::memory_order_relaxed); }
+    void resetInputPeak (int channel) noexcept { inputPeaks[(size_t) channel].store (-1.0f, std::memory_order_relaxed); }
+    void resetOutputPeak (int channel) noexcept { outputPeaks[(size_t) channel].store (-1.0f, std::memory_order_relaxed); }
+
+    /** Samples each mix buffer holds. */
+    int getCapacity() const noexcept { return capacity; }
+
+    TypeLibVolumePdl& getVolumePedal() noexcept { return *volumePedal; }
+    TypeLibTuner& getTuner() noexcept { return *tuner; }
+
+    /** Releases the snapshots the audio thread has handed back (message thread). Runs on a timer;
+        public so that tests and shutdown can call it. */
+    void collectRetiredSnapshots();
+
+    //==============================================================================
+    // Device state, written when a device starts, read from any thread.
+    static std::atomic<double> s_sampleRate;
+    static std::atomic<int> s_blockSize;
+    static std::atomic<int> s_inLatencyInSample;
+    static std::atomic<int> s_outLatencyInSample;
+    /** True while DspMain is installed on an open device (set by the controller). */
+    static std::atomic<bool> s_isConnected;
+
+    /** Adds 1e-18 and subtracts it again in 32-bit float, flushing values too small to survive. */
+    static void kill_denormal_by_quantization (float& x) noexcept;
+
+private:
+    void timerCallback() override;
+
+    /** Publishes a snapshot of the live collection for the audio thread (message thread). */
+    void publishSnapshot();
+
+    /** The audio thread's snapshot while inside a block on this thread; a fresh copy otherwise. */
+    JamArray::Ptr snapshotForCaller() const;
+
+    void allocateBuffers (int samples);
+    void takePublishedSnapshot() noexcept;
+    void mixBlock (const float* const* inputs, float* const* outputs, int offset, int n) noexcept;
+
+    InstController* owner;
+    JamArray::Ptr items;
+
+    std::array<std::atomic<float>, 2> inputPeaks;
+    std::array<std::atomic<float>, 2> outputPeaks;
+
+    std::vector<float> inLeft, inRight, rhythmLeft, rhythmRight, scratchLeft, scratchRight, sumLeft, sumRight;
+    std::vector<double> tunerLeft, tunerRight;
+    int capacity = 0;
+
+    std::unique_ptr<TypeLibTuner> tuner;
+    std::unique_ptr<TypeLibVolumePdl> volumePedal;
+
+    // Snapshot handoff. `published` carries one reference from the message thread to the audio
+    // thread; `audioSnapshot` is the audio thread's own; `retired` carries replaced snapshots back.
+    std::atomic<JamArray*> published { nullptr };
+    JamArray* audioSnapshot = nullptr;
+    static constexpr int retiredCapacity = 64;
+    juce::AbstractFifo retiredFifo { retiredCapacity };
+    std::array<JamArray*, retiredCapacity> retired {};
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DspMain)
+};
+
+} // namespace K390

@@ -1,0 +1,144 @@
+#include "JamArray.h"
+
+#include "../lib/AppSetting.h"
+#include "../main/InstController.h"
+
+namespace K390
+{
+
+JamArray::JamArray (InstController* ownerToUse) : owner (ownerToUse)
+{
+    recorders.ensureStorageAllocated (8);
+}
+
+JamArray::JamArray (const JamArray& other) : juce::ReferenceCountedObject()
+{
+    const juce::ScopedLock sl (other.lock);
+    owner = other.owner;
+    rhythmItem = other.rhythmItem;
+    recorders = other.recorders;
+}
+
+void JamArray::setItemFactory (ItemFactory newFactory)
+{
+    const juce::ScopedLock sl (lock);
+    factory = std::move (newFactory);
+}
+
+void JamArray::prepare (double newSampleRate, int newBlockSize)
+{
+    const juce::ScopedLock sl (lock);
+
+    if (rhythmItem != nullptr)
+        rhythmItem->prepare (newSampleRate, newBlockSize);
+
+    for (auto* r : recorders)
+        r->prepare (newSampleRate, newBlockSize);
+
+    sampleRate = newSampleRate;
+    blockSize = newBlockSize;
+}
+
+juce::String JamArray::getToolSetFolder() const
+{
+    if (owner == nullptr)
+        return {};
+
+    AppSetting* settings = nullptr;
+    owner->DirectCall (InstController::GetAppSetting, 0, 0, 0, &settings);
+    return settings != nullptr ? settings->CurrentProject : juce::String();
+}
+
+juce::String JamArray::resolvePath (const juce::String& file) const
+{
+    if (file.isEmpty() || juce::File::isAbsolutePath (file))
+        return file;
+
+    return getToolSetFolder() + juce::File::getSeparatorString() + file;
+}
+
+bool JamArray::addItem (PlayableItem::PlayableItemType type, const juce::String& file)
+{
+    const juce::ScopedLock sl (lock);
+    const auto path = resolvePath (file);
+    const auto folder = getToolSetFolder();
+
+    switch (type)
+    {
+        case PlayableItem::RhythmMachine:
+        {
+            if (rhythmItem != nullptr || factory == nullptr)
+                return false;
+
+            auto item = factory (type);
+
+            if (item == nullptr)
+                return false;
+
+            rhythmItem = item;
+            rhythmItem->prepare (sampleRate, blockSize);
+
+            if (! rhythmItem->readSetting (path, folder))
+                rhythmItem = nullptr;
+
+            return true;
+        }
+
+        case PlayableItem::RecorderItem:
+        {
+            if (factory == nullptr)
+                return false;
+
+            auto item = factory (type);
+
+            if (item == nullptr)
+                return false;
+
+            recorders.add (item);
+            item->setIndex (recorders.size() - 1);
+            item->prepare (sampleRate, blockSize);
+            item->readSetting (path, folder);
+            item->setName ("Recorder " + juce::String (recorders.size()));
+            return true;
+        }
+
+        default:
+            jassertfalse;
+            return false;
+    }
+}
+
+bool JamArray::removeItem (PlayableItem::PlayableItemType type, int index)
+{
+    const juce::ScopedLock sl (lock);
+
+    switch (type)
+    {
+        case PlayableItem::RhythmMachine:
+            if (rhythmItem == nullptr)
+                return false;
+
+            rhythmItem = nullptr;
+            return true;
+
+        case PlayableItem::RecorderItem:
+            if (! juce::isPositiveAndBelow (index, recorders.size()))
+                return false;
+
+            recorders.remove (index);
+            renumberRecorders();
+            return true;
+
+        default:
+            jassertfalse;
+            return false;
+    }
+}
+
+void JamArray::renumberRecorders()
+{
+    for (int i = 0; i < recorders.size(); ++i)
+        recorders.getUnchecked (i)->setIndex (i);
+}
+
+} // namespace K390

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "PlayableItem.h"
+
+#include <functional>
+
+namespace K390
+{
+class InstController;
+
+/** The playable items of the jam: at most one rhythm machine and any number of recorders.
+
+    The audio engine owns the live collection and changes it only under its lock, on the message
+    thread. The audio thread never takes that lock: it works on copies (snapshots) that the engine
+    publishes after each change. Copying takes the source's lock and copies the owner and the item
+    references; block size, sample rate and the item factory are not part of a copy.
+*/
+class JamArray : public juce::ReferenceCountedObject
+{
+public:
+    using Ptr = juce::ReferenceCountedObjectPtr<JamArray>;
+
+    /** Makes the item objects for addItem(). Without a factory no item can be added. */
+    using ItemFactory = std::function<PlayableItem::Ptr (PlayableItem::PlayableItemType)>;
+
+    explicit JamArray (InstController* owner);
+    JamArray (const JamArray& other);
+    JamArray& operator= (const JamArray&) = delete;
+
+    juce::CriticalSection& getLock() noexcept { return lock; }
+
+    void setItemFactory (ItemFactory newFactory);
+
+    /** prepare() on every item, then remembers the rate and block size for items added later. */
+    void prepare (double sampleRate, int blockSize);
+
+    /** Adds a rhythm machine (type 0; refused while one exists) or a recorder (type 1) and reads
+        its setting from `file` (made absolute against the current Tool Set folder). A rhythm
+        machine whose setting cannot be read is dropped again; a recorder stays and is named
+        "Recorder <n>". Answers whether an item was made. */
+    bool addItem (PlayableItem::PlayableItemType type, const juce::String& file);
+
+    /** Drops the rhythm machine (type 0) or the recorder at `index` (type 1), renumbering the rest. */
+    bool removeItem (PlayableItem::PlayableItemType type, int index);
+
+    PlayableItem* getRhythmItem() const noexcept { return rhythmItem.get(); }
+    int getNumRecorders() const noexcept { return recorders.size(); }
+    PlayableItem* getRecorder (int i) const noexcept { return recorders[i].get(); }
+
+    /** `file` made absolute against the current Tool Set folder when it is not empty and relative. */
+    juce::String resolvePath (const juce::String& file) const;
+
+    /** The current Tool Set folder (the settings' CurrentProject), empty without an owner. */
+    juce::String getToolSetFolder() const;
+
+    int getBlockSize() const noexcept { return blockSize; }
+    double getSampleRate() const noexcept { return sampleRate; }
+
+private:
+    void renumberRecorders();
+
+    juce::CriticalSection lock;
+    InstController* owner;
+    PlayableItem::Ptr rhythmItem;
+    juce::ReferenceCountedArray<PlayableItem> recorders;
+    int blockSize = 512;
+    double sampleRate = 44100.0;
+    ItemFactory factory;
+
+    JUCE_LEAK_DETECTOR (JamArray)
+};
+
+} // namespace K390

@@ -1,0 +1,3 @@
+#include "Locate.h"
+
+juce::CriticalSection g_cLocateLock;

@@ -1,0 +1,37 @@
+#include "GuiMain.h"
+
+namespace K390
+{
+
+GuiMain::GuiMain (InstController* c) : controller (c)
+{
+    const juce::MessageManagerLock mml;
+    setSize (700, 500);
+}
+
+GuiMain::~GuiMain() = default;
+
+void GuiMain::UpdateAndDraw (int) {}
+
+void GuiMain::RepaintUI (int repaintState)
+{
+    if ((repaintState & 0xFFFF) != 0)
+    {
+        repaint();
+
+        if (auto* window = getTopLevelComponent(); window != this)
+            window->repaint();
+    }
+}
+
+void GuiMain::pitchDetected (float) {}
+
+void GuiMain::updateToolTip() {}
+
+void GuiMain::stopUpdatingJamSection() { ++jamUpdateStopCount; }
+
+void GuiMain::startUpdatingJamSection() { --jamUpdateStopCount; }
+
+void GuiMain::paint (juce::Graphics& g) { g.fillAll (juce::Colour (0xff16181c)); }
+
+} // namespace K390

@@ -1,0 +1,91 @@
+#include "ProgressWindow.h"
+
+#include "ResImages.h"
+
+namespace K390
+{
+namespace
+{
+constexpr int barX = 28;
+constexpr int barY = 24;
+constexpr int tickMs = 40;
+} // namespace
+
+ProgressWindow::ProgressWindow (ProgressWindowListener* l) : listener (l)
+{
+    background = juce::ImageCache::getFromMemory (ResGlobal::mixdown_bkgd_png, ResGlobal::mixdown_bkgd_pngSize);
+    bar = juce::ImageCache::getFromMemory (ResGlobal::mixdown_bar_png, ResGlobal::mixdown_bar_pngSize);
+    light = juce::ImageCache::getFromMemory (ResGlobal::mixdown_light_png, ResGlobal::mixdown_light_pngSize);
+    setSize (background.getWidth(), background.getHeight());
+    startTimer (tickMs);
+}
+
+void ProgressWindow::timerCallback()
+{
+    if (listener == nullptr)
+    {
+        stopTimer();
+    }
+    else
+    {
+        const bool finished = listener->isProgressEnd();
+
+        if (finished)
+            stopTimer();
+
+        fraction = juce::jlimit (0.0f, 1.0f, listener->getCurrentPercentage());
+        repaint();
+
+        if (! finished)
+            return;
+    }
+
+    if (auto* dialog = findParentComponentOfClass<juce::DialogWindow>())
+        dialog->exitModalState (0);
+}
+
+void ProgressWindow::paint (juce::Graphics& g)
+{
+    const int w = bar.getWidth();
+    const int d = (int) ((float) w * fraction);
+    const int c = (int) ((juce::int64) (juce::Time::getMillisecondCounterHiRes() / tickMs) % w);
+
+    g.drawImageAt (background, 0, 0);
+
+    // The stripes scroll one pixel per tick inside the filled length, wrapping at its end.
+    if (c < d)
+        g.drawImage (bar, barX + c, barY, d - c, bar.getHeight(), 0, 0, d - c, bar.getHeight());
+
+    if (const int tail = juce::jmin (c, d); tail > 0)
+        g.drawImage (bar, barX, barY, tail, bar.getHeight(), w - c, 0, tail, bar.getHeight());
+
+    if (d > 0)
+        g.drawImage (light, barX, barY, d, light.getHeight(), w - d, 0, d, light.getHeight());
+}
+
+void ProgressWindow::show (ProgressWindowListener* listener, juce::Component* parent, bool initializing)
+{
+    ProgressWindow content (listener);
+
+    juce::DialogWindow::LaunchOptions options;
+    options.content.setNonOwned (&content);
+    options.dialogTitle = initializing ? "Initializing Qel Tools..." : "Processing...";
+    options.dialogBackgroundColour = juce::Colours::black;
+    options.componentToCentreAround = parent;
+    options.escapeKeyTriggersCloseButton = ! initializing;
+    options.useNativeTitleBar = false;
+    options.resizable = false;
+
+    std::unique_ptr<juce::DialogWindow> dialog (options.create());
+
+    if (initializing)
+        dialog->setTitleBarButtonsRequired (0, false);
+
+    dialog->runModalLoop();
+    dialog.reset();
+
+    if (! initializing && listener != nullptr)
+        listener->cancelProgressWindow();
+}
+
+} // namespace K390

@@ -1,0 +1,83 @@
+#include "AppSetting.h"
+
+#include "AppInfo.h"
+#include "YXMLLib.h"
+
+MainWindowPosition* g_pcMainWin = nullptr;
+
+namespace K390
+{
+namespace
+{
+juce::Time parseDownloadTime (const juce::String& text)
+{
+    auto piece = [&text] (int start, int end) { return YXMLLib::parseLeadingInt (text.substring (start, end)); };
+
+    return juce::Time (piece (0, 4), piece (4, 6) - 1, piece (6, 8), piece (9, 11), piece (11, 13), piece (13, 15), 0,
+                       true);
+}
+} // namespace
+
+bool AppSetting::ReadXML (juce::XmlElement* e)
+{
+    if (e == nullptr)
+        return false;
+
+    HostVersion = YXMLLib::searchGetString (e, "HostVersion");
+    EasyBoot = YXMLLib::searchGetInt (e, "EasyBoot", 0) != 0;
+    WindowX = YXMLLib::searchGetInt (e, "WindowX", 0);
+    WindowY = YXMLLib::searchGetInt (e, "WindowY", 0);
+    CurrentProject = YXMLLib::searchGetString (e, "CurrentProject");
+    MasterLv = juce::jlimit (0, 100, YXMLLib::searchGetInt (e, "MasterLv", 100));
+    Character = YXMLLib::searchGetInt (e, "Character", 0) != 0;
+
+    const auto timeText = YXMLLib::searchGetString (e, "TimeLastDownloadInfo");
+
+    if (timeText.isNotEmpty())
+        TimeLastDownloadInfo = parseDownloadTime (timeText);
+
+    BufferSize = YXMLLib::searchGetInt (e, "BufferSize", 0);
+    DrummerX = YXMLLib::searchGetInt (e, "DrummerX", 0);
+    DrummerY = YXMLLib::searchGetInt (e, "DrummerY", 0);
+    BassistX = YXMLLib::searchGetInt (e, "BassistX", 0);
+    BassistY = YXMLLib::searchGetInt (e, "BassistY", 0);
+    return true;
+}
+
+bool AppSetting::WriteXML (juce::XmlElement* e)
+{
+    if (e == nullptr)
+        return false;
+
+    HostVersion = AppInfo::getVersionInfo();
+
+    if (g_pcMainWin != nullptr)
+    {
+        WindowX = g_pcMainWin->getWindowX();
+        WindowY = g_pcMainWin->getWindowY();
+    }
+
+    auto add = [e] (const char* tag, const juce::String& text) { YXMLLib::addTagAndText (e, tag, text); };
+
+    add ("HostVersion", HostVersion);
+    add ("EasyBoot", juce::String (EasyBoot ? 1 : 0));
+    add ("WindowX", juce::String (WindowX));
+    add ("WindowY", juce::String (WindowY));
+    add ("CurrentProject", CurrentProject);
+    add ("MasterLv", juce::String (MasterLv));
+    add ("Character", juce::String (Character ? 1 : 0));
+    add ("TimeLastDownloadInfo", TimeLastDownloadInfo.formatted (timeFormat));
+    add ("BufferSize", juce::String (BufferSize));
+    add ("DrummerX", juce::String (DrummerX));
+    add ("DrummerY", juce::String (DrummerY));
+    add ("BassistX", juce::String (BassistX));
+    add ("BassistY", juce::String (BassistY));
+    return true;
+}
+
+juce::File AppSetting::getSettingFile()
+{
+    return juce::File (AppInfo::getSettingPath (false)).getChildFile (fileName);
+}
+
+} // namespace K390

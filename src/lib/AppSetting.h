@@ -1,0 +1,56 @@
+#pragma once
+
+#include "UserData.h"
+
+/** What the settings need of the main window: where it stands on the desktop. */
+class MainWindowPosition
+{
+public:
+    virtual ~MainWindowPosition() = default;
+    virtual int getWindowX() const = 0;
+    virtual int getWindowY() const = 0;
+};
+
+/** The main window, once it exists; the settings take its position when they are written. */
+extern MainWindowPosition* g_pcMainWin;
+
+namespace K390
+{
+
+/** The application settings, stored as "QelToolsP4v.xml" in the settings folder.
+
+    Fields are named after their XML elements. The record lives in the controller and is touched
+    only on the message thread.
+*/
+class AppSetting : public UserData
+{
+public:
+    juce::String HostVersion;
+    bool EasyBoot = true;
+    int WindowX = 0;
+    int WindowY = 0;
+    juce::String CurrentProject;
+    int MasterLv = 100;
+    bool Character = true;
+    juce::Time TimeLastDownloadInfo { 0 };
+    int BufferSize = 0;
+    int DrummerX = 0;
+    int DrummerY = 0;
+    int BassistX = 0;
+    int BassistY = 0;
+
+    bool ReadXML (juce::XmlElement* e) override;
+
+    /** Takes the version text and the main window's position first, then appends the thirteen
+        elements in file order. */
+    bool WriteXML (juce::XmlElement* e) override;
+
+    /** The settings file: settings folder + "QelToolsP4v.xml". */
+    static juce::File getSettingFile();
+
+    static constexpr const char* fileName = "QelToolsP4v.xml";
+    static constexpr const char* rootTag = "Setting";
+    static constexpr const char* timeFormat = "%Y%m%d_%H%M%S";
+};
+
+} // namespace K390

@@ -1,0 +1,35 @@
+#include "FileCopyThread.h"
+
+#include "AppInfo.h"
+
+namespace K390
+{
+
+FileCopyThread::FileCopyThread (InstController* ownerToUse) : juce::Thread ("File Copy Thread"), owner (ownerToUse) {}
+
+FileCopyThread::~FileCopyThread() { stopThread (10000); }
+
+void FileCopyThread::run()
+{
+    target = 0.1f;
+    AppInfo::getSettingPath (true);
+    target = 0.3f;
+    AppInfo::getPresetSongPath (true);
+    target = 0.5f;
+    AppInfo::getRhythmPath (true);
+    target = 0.6f;
+    AppInfo::getPatchSetPath (true);
+    target = 0.95f;
+    AppInfo::getProjectPath (true);
+    finished = true;
+}
+
+float FileCopyThread::getCurrentPercentage()
+{
+    if (shown < target.load())
+        shown += 0.003f;
+
+    return shown;
+}
+
+} // namespace K390

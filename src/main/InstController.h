@@ -1,0 +1,150 @@
+#pragma once
+
+#include "ControllerUi.h"
+#include "InstContMes.h"
+#include "../lib/AppSetting.h"
+
+#include <juce_audio_devices/juce_audio_devices.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <mutex>
+
+namespace K390
+{
+class DspMain;
+class PlatformBackend;
+
+/** The spine of the application: owns every long-lived object and routes the calls between them.
+
+    Exactly one exists, for the life of the main window; its constructor runs the whole start-up
+    and its destructor the shut-down. Sections and engine parts reach it through DirectCall() (a
+    synchronous dispatcher that runs on the caller's thread) and RequestMessage() (work queued for
+    the message thread).
+*/
+class InstController : public juce::MessageListener
+{
+public:
+    /** Direct-call codes. Results: -1 done or yes, 0 refused or no, unless a code says otherwise. */
+    enum InstContMesTypeDirect
+    {
+        GetAppSetting = 1,
+        SetEditedSnapshot,
+        ResetHistory,
+        SetEdited,
+        IsDeviceAttached,
+        IsEdited,
+        PrepareToClose,
+        SetMasterLevel,
+        GetMasterLevel,
+        GetMasterDb,
+        GetLongestSong,
+        GetLongestRecording,
+        ReadInputPeak,
+        ReadOutputPeak,
+        PreProcStoppedOrLooped,
+        PostProcStoppedOrLooped,
+        LocateHadJumped,
+        GetJamArray,
+        AddJamItem,
+        RemoveJamItem,
+        IsRecordingOrWaiting,
+        HasRhythmMachine,
+        RecorderExcludingControl,
+        GetRecorderCount,
+        GetPatchManager,
+        SetEditBuf,
+        SetCurrentPatch,
+        SnapshotAndRefresh,
+        UndoAndSend,
+        StartBackup,
+        StartRestore,
+        GetSongManager,
+        IsSongEdited,
+        ReadSong,
+        ReadPattern,
+        SongPreviewEnter,
+        SongPreviewExit,
+        SongPreviewPlay,
+        SongPreviewZero,
+        GetTunerLib,
+        IsTunerVisible,
+        NotifyUrlRequest,
+        Reserved43,
+        UpdateDownloadState,
+        SendPrmChg,
+        SendEditBuf,
+        ReqIdentity,
+        StartAllDump,
+        DumpOnePatch,
+        SendEndOfData,
+        ReqPatchDataInfo,
+        ReqOnePatch,
+        ReqEditBuf,
+        ReqEnterBypass,
+        ReqExitBypass
+    };
+
+    /** Runs the start-up. `backend` and `ui` must outlive the controller. Message thread. */
+    InstController (PlatformBackend& backend, ControllerUi& ui);
+
+    /** Runs the shut-down: devices closed, settings written, objects deleted in order. */
+    ~InstController() override;
+
+    /** The synchronous dispatcher. Runs on the caller's thread; codes 15, 16, 21 and 41 are safe on
+        the audio thread (they neither lock nor allocate). */
+    int DirectCall (int code, int a, int b, int c, void* p);
+
+    /** Queues `m` for the message thread; ownership passes to the queue in every case. Any thread. */
+    void RequestMessage (InstContMesBase* m);
+
+    void handleMessage (const juce::Message& message) override;
+
+    /** The GUI reports whether the tuner section is on screen (read by the audio thread). */
+    void setTunerVisible (bool visible) noexcept { tunerVisible.store (visible); }
+
+    juce::AudioDeviceManager& getAudioDeviceManager() noexcept { return deviceManager; }
+    AppSetting& getSettings() noexcept { return settings; }
+    DspMain* getDspMain() noexcept { return dsp; }
+    MainView* getMainView() noexcept { return mainView.get(); }
+    bool isPedalAttached() const noexcept { return attached.load(); }
+
+    /** Opens (true) or closes (false) the pedal's audio device. */
+    void _connect (bool connect, bool withMidi);
+
+    /** The log lines this class writes. */
+    static constexpr const char* logSettingRead = "Failed reading setting file.";
+    static constexpr const char* logSettingWrite = "Failed writing setting file.";
+    static constexpr const char* logAudioInit = "Failed initializing audio I/O.";
+
+private:
+    static void* _uiThreadPort (void* m);
+
+    void _readSettingFile();
+    void _writeSettingFile();
+    void _openAudio();
+    void _closeAudio();
+    bool _openDevice (const juce::String& typeName, const juce::String& deviceName, int bufferSize, double rate);
+    bool _isAudioOpen();
+
+    // Declaration order is the order the Part gives for the members (see the destructor for the
+    // order things are released in).
+    std::unique_ptr<MainView> mainView;
+    DspMain* dsp = nullptr;
+    juce::AudioDeviceManager deviceManager;
+    AppSetting settings;
+    std::atomic<bool> attached { false };
+    juce::AudioPluginFormatManager pluginFormats;
+    std::atomic<bool> presetsCopied { false };
+    std::atomic<bool> mainViewExists { false };
+    std::atomic<bool> tunerVisible { false };
+    std::unique_ptr<juce::FileLogger> logger;
+
+    PlatformBackend& backend;
+    ControllerUi& ui;
+    std::mutex connectMutex;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InstController)
+};
+
+} // namespace K390

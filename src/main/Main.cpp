@@ -1,0 +1,114 @@
+// The application object and the program's entry point.
+
+#include "CommandLine.h"
+#include "MainWindow.h"
+#include "../platform/LinuxBackend.h"
+#include "../sim/SimBackend.h"
+
+#include <csignal>
+#include <iostream>
+
+namespace
+{
+K390::CommandLineOptions g_options;
+
+/** Set by SIGTERM and SIGINT; the application polls it and quits through its normal path. */
+volatile std::sig_atomic_t g_quitSignal = 0;
+
+extern "C" void onQuitSignal (int) { g_quitSignal = 1; }
+
+void installQuitSignals()
+{
+    struct sigaction action = {};
+    action.sa_handler = onQuitSignal;
+    sigemptyset (&action.sa_mask);
+    sigaction (SIGTERM, &action, nullptr);
+    sigaction (SIGINT, &action, nullptr);
+}
+} // namespace
+
+/** The application: one main window, one instance. */
+class JUCEHelloWorldApplication : public juce::JUCEApplication, private juce::Timer
+{
+public:
+    const juce::String getApplicationName() override { return "Qel Tools"; }
+    const juce::String getApplicationVersion() override { return "1.0"; }
+    bool moreThanOneInstanceAllowed() override { return false; }
+    void anotherInstanceStarted (const juce::String&) override {}
+
+    void initialise (const juce::String&) override
+    {
+        // After the framework's own SIGINT handler, so that ours is the one in place.
+        installQuitSignals();
+
+        if (g_options.simulatedPedal)
+        {
+            simulatedPedal = std::make_unique<K390::Sim::SimPedal>();
+            backend = std::make_unique<K390::Sim::SimBackend> (*simulatedPedal);
+        }
+        else
+        {
+            backend = std::make_unique<K390::LinuxBackend>();
+        }
+
+        mainWindow = std::make_unique<HelloWorldWindow> (*backend);
+        startTimer (100);
+    }
+
+    void shutdown() override
+    {
+        stopTimer();
+        mainWindow.reset();
+        backend.reset();
+        simulatedPedal.reset();
+    }
+
+    void systemRequestedQuit() override { quit(); }
+
+private:
+    void timerCallback() override
+    {
+        if (g_quitSignal != 0)
+        {
+            stopTimer();
+            systemRequestedQuit();
+        }
+    }
+
+    std::unique_ptr<K390::Sim::SimPedal> simulatedPedal;
+    std::unique_ptr<K390::PlatformBackend> backend;
+    std::unique_ptr<HelloWorldWindow> mainWindow;
+};
+
+static juce::JUCEApplicationBase* createApplication() { return new JUCEHelloWorldApplication(); }
+
+int main (int argc, char* argv[])
+{
+    juce::StringArray args;
+
+    for (int i = 1; i < argc; ++i)
+        args.add (juce::String::fromUTF8 (argv[i]));
+
+    g_options = K390::parseCommandLine (args);
+
+    if (g_options.error.isNotEmpty())
+    {
+        std::cerr << "qel-tools: " << g_options.error << std::endl;
+        return 2;
+    }
+
+    if (g_options.help)
+    {
+        std::cout << K390::getHelpText();
+        return 0;
+    }
+
+    if (g_options.version)
+    {
+        std::cout << "Qel Tools " << QEL_VERSION_TEXT << std::endl;
+        return 0;
+    }
+
+    juce::JUCEApplicationBase::createInstance = &createApplication;
+    return juce::JUCEApplicationBase::main (argc, (const char**) argv);
+}

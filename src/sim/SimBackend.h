@@ -1,0 +1,25 @@
+#pragma once
+
+#include "SimPedal.h"
+#include "../platform/PlatformBackend.h"
+
+namespace K390::Sim
+{
+
+/** The application's devices when it runs against the simulated pedal. */
+class SimBackend : public PlatformBackend
+{
+public:
+    explicit SimBackend (SimPedal& pedal);
+
+    juce::String getName() const override { return "Simulated pedal"; }
+    void addAudioDeviceTypes (juce::AudioDeviceManager& manager) override;
+    bool isPedalPresent() override { return pedal.isPlugged(); }
+
+    SimPedal& getPedal() noexcept { return pedal; }
+
+private:
+    SimPedal& pedal;
+};
+
+} // namespace K390::Sim

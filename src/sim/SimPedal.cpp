@@ -1,0 +1,105 @@
+#include "SimPedal.h"
+
+#include "SimAudioDevice.h"
+
+namespace K390::Sim
+{
+
+SimPedal::SimPedal (AudioClock clockToUse) : clock (clockToUse) {}
+
+SimPedal::~SimPedal()
+{
+    const juce::ScopedLock sl (deviceLock);
+    jassert (runningDevice == nullptr); // the application closes its device before the pedal goes
+}
+
+void SimPedal::plug() { plugged = true; }
+
+void SimPedal::unplug() { plugged = false; }
+
+void SimPedal::setGuitarPitches (const std::vector<double>& hz)
+{
+    const juce::ScopedLock sl (inputLock);
+    guitar.setPitches (hz);
+}
+
+void SimPedal::setGuitarLevel (float level)
+{
+    const juce::ScopedLock sl (inputLock);
+    guitar.setLevel (level);
+}
+
+void SimPedal::setGuitarPluckInterval (double seconds)
+{
+    const juce::ScopedLock sl (inputLock);
+    guitar.setPluckInterval (seconds);
+}
+
+void SimPedal::setLatencies (int inputSamples, int outputSamples)
+{
+    inputLatency = inputSamples;
+    outputLatency = outputSamples;
+}
+
+void SimPedal::renderInput (float* left, float* right, int n)
+{
+    {
+        const juce::ScopedLock sl (inputLock);
+        guitar.render (left, n);
+    }
+
+    juce::FloatVectorOperations::copy (right, left, n);
+}
+
+void SimPedal::deliveredBlock (const float* const* outputs, int n)
+{
+    {
+        const juce::ScopedLock sl (outputLock);
+        lastOutput.setSize (2, n, false, false, true);
+
+        for (int ch = 0; ch < 2; ++ch)
+            lastOutput.copyFrom (ch, 0, outputs[ch], n);
+    }
+
+    ++blocksRendered;
+}
+
+juce::AudioBuffer<float> SimPedal::getLastOutput() const
+{
+    const juce::ScopedLock sl (outputLock);
+    return lastOutput;
+}
+
+void SimPedal::deviceStarted (SimAudioIODevice* device)
+{
+    const juce::ScopedLock sl (deviceLock);
+    runningDevice = device;
+}
+
+void SimPedal::deviceStopped (SimAudioIODevice* device)
+{
+    const juce::ScopedLock sl (deviceLock);
+
+    if (runningDevice == device)
+        runningDevice = nullptr;
+}
+
+int SimPedal::stepAudio (int blocks)
+{
+    jassert (clock == AudioClock::stepped);
+    int ran = 0;
+
+    for (int i = 0; i < blocks; ++i)
+    {
+        const juce::ScopedLock sl (deviceLock);
+
+        if (runningDevice == nullptr || ! runningDevice->renderBlock())
+            break;
+
+        ++ran;
+    }
+
+    return ran;
+}
+
+} // namespace K390::Sim

@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Starts the application as a user would (fresh home, simulated pedal), stops it with SIGTERM and
+# checks what it leaves on disk; then starts it again and checks that the settings came back.
+set -euo pipefail
+
+app="$1"
+home=$(mktemp -d)
+trap 'rm -rf "$home"' EXIT
+export HOME="$home"
+settings="$home/Documents/Yosk/Qel Tools/setting"
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# Command line.
+"$app" --help | grep -q -- "--simulated-pedal" || fail "--help does not list --simulated-pedal"
+set +e
+err=$("$app" --no-such-option 2>&1 >/dev/null); rc=$?
+set -e
+[ "$rc" -ne 0 ] || fail "an unknown option was accepted"
+# (Debug builds of the framework print its version line first.)
+ours=$(printf '%s\n' "$err" | grep -v '^JUCE v')
+[ "$(printf '%s\n' "$ours" | wc -l)" -eq 1 ] || fail "the error for an unknown option is not one line: $err"
+printf '%s' "$ours" | grep -q "^qel-tools: unknown option '--no-such-option'" || fail "unexpected error text: $ours"
+
+run_until_ready() {
+    "$app" --simulated-pedal &
+    pid=$!
+    for _ in $(seq 1 300); do
+        [ -s "$settings/ErrLogP4v.log" ] && break
+        kill -0 "$pid" 2>/dev/null || fail "the application ended during start-up"
+        sleep 0.1
+    done
+    # The splash stays up for a second; give the start-up time to finish.
+    sleep 3
+    kill -0 "$pid" 2>/dev/null || fail "the application is not running"
+    kill -TERM "$pid"
+    wait "$pid" || fail "the application did not end cleanly on SIGTERM"
+}
+
+run_until_ready
+
+for folder in setting song rhythm patchgroupP4 toolsets; do
+    [ -d "$home/Documents/Yosk/Qel Tools/$folder" ] || fail "user folder $folder was not created"
+done
+
+head -c 200 "$settings/ErrLogP4v.log" | grep -q "Qel Tools P4v log start:" || fail "the log does not begin with its start block"
+grep -q "Failed initializing audio I/O." "$settings/ErrLogP4v.log" && fail "the simulated audio interface did not open"
+
+file="$settings/QelToolsP4v.xml"
+[ -f "$file" ] || fail "no settings file after SIGTERM"
+head -n 1 "$file" | grep -q '<?xml version="1.0" encoding="UTF-8"?>' || fail "settings file lacks the XML declaration"
+tags=$(grep -o '^  <[A-Za-z]*' "$file" | tr -d ' <' | tr '\n' ' ')
+expected="HostVersion EasyBoot WindowX WindowY CurrentProject MasterLv Character TimeLastDownloadInfo BufferSize DrummerX DrummerY BassistX BassistY "
+[ "$tags" = "$expected" ] || fail "settings children are '$tags'"
+grep -q '<WindowX>64</WindowX>' "$file" || fail "first start did not place the window at x 64"
+
+# A second start reads the file back: change the values, run again, and find them written out.
+sed -i -e 's|<WindowX>64</WindowX>|<WindowX>150</WindowX>|' -e 's|<WindowY>64</WindowY>|<WindowY>120</WindowY>|' \
+       -e 's|<MasterLv>100</MasterLv>|<MasterLv>37</MasterLv>|' "$file"
+run_until_ready
+grep -q '<WindowX>150</WindowX>' "$file" || fail "window x was not read back"
+grep -q '<WindowY>120</WindowY>' "$file" || fail "window y was not read back"
+grep -q '<MasterLv>37</MasterLv>' "$file" || fail "master level was not read back"
+[ "$(grep -c 'Qel Tools P4v log start:' "$settings/ErrLogP4v.log")" -eq 2 ] || fail "the log was not appended to"
+
+echo "ok"

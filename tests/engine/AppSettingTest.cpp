@@ -1,0 +1,110 @@
+#include "lib/AppSetting.h"
+#include "lib/YXMLDocument.h"
+
+#include <gtest/gtest.h>
+
+using K390::AppSetting;
+
+namespace
+{
+std::unique_ptr<juce::XmlElement> parse (const char* text) { return juce::parseXML (juce::String (text)); }
+
+struct FixedWindow : MainWindowPosition
+{
+    int getWindowX() const override { return 120; }
+    int getWindowY() const override { return 80; }
+};
+} // namespace
+
+TEST (AppSetting, EmptyRecordReadsTheDocumentedDefaults)
+{
+    AppSetting s;
+    s.WindowX = 5;
+    auto root = parse ("<Setting/>");
+    ASSERT_TRUE (s.ReadXML (root.get()));
+
+    EXPECT_EQ (s.MasterLv, 100);
+    EXPECT_EQ (s.WindowX, 0);
+    EXPECT_EQ (s.WindowY, 0);
+    EXPECT_FALSE (s.EasyBoot);
+    EXPECT_FALSE (s.Character);
+    EXPECT_EQ (s.BufferSize, 0);
+    EXPECT_EQ (s.CurrentProject, "");
+    EXPECT_FALSE (s.ReadXML (nullptr));
+    EXPECT_FALSE (s.WriteXML (nullptr));
+}
+
+TEST (AppSetting, WritesThirteenElementsInFileOrderAndReadsThemBack)
+{
+    FixedWindow window;
+    g_pcMainWin = &window;
+
+    AppSetting s;
+    s.EasyBoot = false;
+    s.CurrentProject = "/home/someone/Documents/Yosk/Qel Tools/toolsets/Jam";
+    s.MasterLv = 73;
+    s.Character = false;
+    s.TimeLastDownloadInfo = juce::Time (2009, 0, 31, 23, 59, 59, 0, true);
+    s.BufferSize = 256;
+    s.DrummerX = 1;
+    s.DrummerY = 2;
+    s.BassistX = -3;
+    s.BassistY = 4;
+
+    juce::XmlElement root ("Setting");
+    ASSERT_TRUE (s.WriteXML (&root));
+    g_pcMainWin = nullptr;
+
+    juce::StringArray tags;
+
+    for (auto* child : root.getChildIterator())
+        tags.add (child->getTagName());
+
+    EXPECT_EQ (tags, juce::StringArray ({ "HostVersion", "EasyBoot", "WindowX", "WindowY", "CurrentProject", "MasterLv",
+                                          "Character", "TimeLastDownloadInfo", "BufferSize", "DrummerX", "DrummerY",
+                                          "BassistX", "BassistY" }));
+    EXPECT_EQ (root.getChildByName ("EasyBoot")->getAllSubText(), "0");
+    EXPECT_EQ (root.getChildByName ("TimeLastDownloadInfo")->getAllSubText(), "20090131_235959");
+    EXPECT_EQ (root.getChildByName ("HostVersion")->getAllSubText(), "1.0.0");
+
+    AppSetting back;
+    ASSERT_TRUE (back.ReadXML (&root));
+    EXPECT_EQ (back.WindowX, 120);
+    EXPECT_EQ (back.WindowY, 80);
+    EXPECT_EQ (back.CurrentProject, s.CurrentProject);
+    EXPECT_EQ (back.MasterLv, 73);
+    EXPECT_FALSE (back.EasyBoot);
+    EXPECT_FALSE (back.Character);
+    EXPECT_EQ (back.TimeLastDownloadInfo, s.TimeLastDownloadInfo);
+    EXPECT_EQ (back.BufferSize, 256);
+    EXPECT_EQ (back.BassistX, -3);
+}
+
+TEST (AppSetting, DownloadTimeIsReadAsLocalTimeAndAnEmptyTextKeepsThePreviousOne)
+{
+    AppSetting s;
+    auto withTime = parse ("<Setting><TimeLastDownloadInfo>20090131_235959</TimeLastDownloadInfo></Setting>");
+    ASSERT_TRUE (s.ReadXML (withTime.get()));
+    EXPECT_EQ (s.TimeLastDownloadInfo, juce::Time (2009, 0, 31, 23, 59, 59, 0, true));
+
+    auto empty = parse ("<Setting><TimeLastDownloadInfo></TimeLastDownloadInfo></Setting>");
+    ASSERT_TRUE (s.ReadXML (empty.get()));
+    EXPECT_EQ (s.TimeLastDownloadInfo, juce::Time (2009, 0, 31, 23, 59, 59, 0, true));
+}
+
+TEST (AppSetting, MasterLevelFromTheFileIsClampedToPercent)
+{
+    struct Case
+    {
+        const char* text;
+        int expected;
+    };
+
+    for (const auto& c : { Case { "150", 100 }, Case { "-20", 0 }, Case { "55", 55 }, Case { "abc", 0 } })
+    {
+        AppSetting s;
+        auto root = parse ((juce::String ("<Setting><MasterLv>") + c.text + "</MasterLv></Setting>").toRawUTF8());
+        s.ReadXML (root.get());
+        EXPECT_EQ (s.MasterLv, c.expected) << c.text;
+    }
+}

@@ -1,0 +1,284 @@
+#include "audio/DspMain.h"
+#include "sim/SimAudioDevice.h"
+#include "support/FakeItem.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace K390;
+using QelTest::FakeItem;
+
+namespace
+{
+/** A DspMain started on the simulated audio interface, with blocks run by hand. */
+struct Engine
+{
+    Engine()
+        : pedal (Sim::SimPedal::AudioClock::stepped),
+          device (pedal, "USB Audio CODEC ")
+    {
+        device.open (3, 3, 44100.0, 256);
+        dsp.audioDeviceAboutToStart (&device);
+    }
+
+    /** Runs one callback of `n` samples with the given input level; answers the output. */
+    juce::AudioBuffer<float> run (int n, float inputLevel = 0.0f)
+    {
+        juce::AudioBuffer<float> in (2, n), out (2, n);
+
+        for (int ch = 0; ch < 2; ++ch)
+            juce::FloatVectorOperations::fill (in.getWritePointer (ch), inputLevel, n);
+
+        out.clear();
+        dsp.audioDeviceIOCallbackWithContext (in.getArrayOfReadPointers(), 2, out.getArrayOfWritePointers(), 2, n, {});
+        return out;
+    }
+
+    /** Makes every item added with addItem() from `levels` in turn. */
+    void useItems (std::vector<float> levels, FakeItem::Log* log = nullptr)
+    {
+        dsp.setItemFactory ([levels, log, next = size_t (0)] (PlayableItem::PlayableItemType type) mutable
+        {
+            const float level = next < levels.size() ? levels[next] : 0.0f;
+            ++next;
+            return PlayableItem::Ptr (new FakeItem (type, level, log));
+        });
+    }
+
+    Sim::SimPedal pedal;
+    Sim::SimAudioIODevice device;
+    DspMain dsp { nullptr };
+};
+
+bool allEqual (const float* samples, int n, float value)
+{
+    for (int i = 0; i < n; ++i)
+        if (samples[i] != value)
+            return false;
+
+    return true;
+}
+} // namespace
+
+TEST (DspMain, WithoutItemsTheOutputIsExactSilenceWhateverTheInput)
+{
+    Engine e;
+    const auto out = e.run (256, 0.7f);
+    EXPECT_TRUE (allEqual (out.getReadPointer (0), 256, 0.0f));
+    EXPECT_TRUE (allEqual (out.getReadPointer (1), 256, 0.0f));
+    EXPECT_FLOAT_EQ (e.dsp.readInputPeak (0), 0.7f);
+    EXPECT_EQ (e.dsp.readOutputPeak (1), 0.0f);
+}
+
+TEST (DspMain, MixesTheRhythmMachineAndEveryRecorder)
+{
+    Engine e;
+    e.useItems ({ 0.25f, 0.125f, 0.0625f });
+    ASSERT_TRUE (e.dsp.addItem (PlayableItem::RhythmMachine));
+    ASSERT_TRUE (e.dsp.addItem (PlayableItem::RecorderItem));
+    ASSERT_TRUE (e.dsp.addItem (PlayableItem::RecorderItem));
+
+    const auto out = e.run (256);
+    EXPECT_TRUE (allEqual (out.getReadPointer (0), 256, 0.4375f));
+    EXPECT_TRUE (allEqual (out.getReadPointer (1), 256, -0.4375f));
+
+    // Peaks are the largest signed value, never below zero.
+    EXPECT_FLOAT_EQ (e.dsp.readOutputPeak (0), 0.4375f);
+    EXPECT_EQ (e.dsp.readOutputPeak (1), 0.0f);
+}
+
+TEST (DspMain, NegativeInputGivesAZeroPeak)
+{
+    Engine e;
+    e.run (128, -0.5f);
+    EXPECT_EQ (e.dsp.readInputPeak (0), 0.0f);
+    EXPECT_EQ (e.dsp.readInputPeak (1), 0.0f);
+}
+
+TEST (DspMain, BlockLargerThanTheBuffersIsMixedFullyWithoutGrowingThem)
+{
+    Engine e;
+    const int capacity = e.dsp.getCapacity();
+    ASSERT_EQ (capacity, 2048) << "room for the largest block the device offers";
+
+    e.useItems ({ 0.5f });
+    e.dsp.addItem (PlayableItem::RhythmMachine);
+
+    const int n = capacity * 2 + 100;
+    const auto out = e.run (n);
+    EXPECT_TRUE (allEqual (out.getReadPointer (0), n, 0.5f));
+    EXPECT_EQ (e.dsp.getCapacity(), capacity);
+}
+
+TEST (DspMain, DenormalsAreFlushedToZero)
+{
+    Engine e;
+    e.useItems ({ 1e-40f });
+    e.dsp.addItem (PlayableItem::RhythmMachine);
+
+    const auto out = e.run (64);
+    EXPECT_TRUE (allEqual (out.getReadPointer (0), 64, 0.0f));
+
+    float x = 1e-40f;
+    DspMain::kill_denormal_by_quantization (x);
+    EXPECT_EQ (x, 0.0f);
+    float y = 0.25f;
+    DspMain::kill_denormal_by_quantization (y);
+    EXPECT_EQ (y, 0.25f);
+}
+
+TEST (DspMain, FewerThanTwoChannelsWritesNothing)
+{
+    Engine e;
+    e.useItems ({ 0.5f });
+    e.dsp.addItem (PlayableItem::RhythmMachine);
+
+    juce::AudioBuffer<float> in (1, 64), out (2, 64);
+    in.clear();
+    out.clear();
+    out.setSample (0, 0, 3.0f);
+    e.dsp.audioDeviceIOCallbackWithContext (in.getArrayOfReadPointers(), 1, out.getArrayOfWritePointers(), 2, 64, {});
+    EXPECT_EQ (out.getSample (0, 0), 3.0f);
+    EXPECT_EQ (out.getSample (0, 1), 0.0f);
+    EXPECT_EQ (e.dsp.readOutputPeak (0), -1.0f);
+}
+
+TEST (DspMain, ItemsAreAddedNamedRemovedAndRenumbered)
+{
+    Engine e;
+    EXPECT_FALSE (e.dsp.addItem (PlayableItem::RecorderItem)) << "no item types are known without a factory";
+
+    e.useItems ({ 0.1f, 0.2f, 0.3f, 0.4f });
+    ASSERT_TRUE (e.dsp.addItem (PlayableItem::RecorderItem));
+    ASSERT_TRUE (e.dsp.addItem (PlayableItem::RecorderItem));
+    ASSERT_TRUE (e.dsp.addItem (PlayableItem::RecorderItem));
+
+    auto names = [&e]
+    {
+        juce::StringArray result;
+        auto snapshot = e.dsp.copyJamArray();
+
+        for (int i = 0; i < snapshot->getNumRecorders(); ++i)
+            result.add (snapshot->getRecorder (i)->getName() + "@" + juce::String (snapshot->getRecorder (i)->getIndex()));
+
+        return result;
+    };
+
+    EXPECT_EQ (names(), juce::StringArray ({ "Recorder 1@0", "Recorder 2@1", "Recorder 3@2" }));
+
+    EXPECT_FALSE (e.dsp.removeItem (PlayableItem::RecorderItem, 3));
+    ASSERT_TRUE (e.dsp.removeItem (PlayableItem::RecorderItem, 0));
+    EXPECT_EQ (names(), juce::StringArray ({ "Recorder 2@0", "Recorder 3@1" }));
+
+    EXPECT_FALSE (e.dsp.removeItem (PlayableItem::RhythmMachine, 0)) << "there is no rhythm machine";
+    ASSERT_TRUE (e.dsp.addItem (PlayableItem::RhythmMachine));
+    EXPECT_FALSE (e.dsp.addItem (PlayableItem::RhythmMachine)) << "only one rhythm machine";
+    EXPECT_TRUE (e.dsp.doRhythmMachineExists());
+
+    auto snapshot = e.dsp.copyJamArray();
+    auto* item = static_cast<FakeItem*> (snapshot->getRecorder (0));
+    EXPECT_EQ (item->preparedRate, 44100.0);
+    EXPECT_EQ (item->preparedBlock, 256);
+}
+
+TEST (DspMain, RhythmMachineWhoseSettingCannotBeReadIsDroppedAgain)
+{
+    Engine e;
+    e.dsp.setItemFactory ([] (PlayableItem::PlayableItemType type)
+    {
+        auto* item = new FakeItem (type, 0.5f);
+        item->readSucceeds = false;
+        return PlayableItem::Ptr (item);
+    });
+
+    EXPECT_TRUE (e.dsp.addItem (PlayableItem::RhythmMachine));
+    EXPECT_FALSE (e.dsp.doRhythmMachineExists());
+
+    EXPECT_TRUE (e.dsp.addItem (PlayableItem::RecorderItem));
+    EXPECT_EQ (e.dsp.copyJamArray()->getNumRecorders(), 1) << "a recorder stays";
+}
+
+TEST (DspMain, LongestSongCoversRecordersAndTheRhythmMachine)
+{
+    Engine e;
+    std::vector<juce::uint32> lengths { 500, 9000, 7000 };
+    size_t next = 0;
+    e.dsp.setItemFactory ([&] (PlayableItem::PlayableItemType type)
+    {
+        auto* item = new FakeItem (type, 0.0f);
+        item->songLength = lengths[next++];
+        return PlayableItem::Ptr (item);
+    });
+
+    EXPECT_EQ (e.dsp.getLongestSong(), 0u);
+    e.dsp.addItem (PlayableItem::RecorderItem);
+    e.dsp.addItem (PlayableItem::RhythmMachine);
+    e.dsp.addItem (PlayableItem::RecorderItem);
+
+    EXPECT_EQ (e.dsp.getLongestSongOfRecorders(), 7000u);
+    EXPECT_EQ (e.dsp.getLongestSong(), 9000u);
+}
+
+TEST (DspMain, StopAllStopsEveryItemAndWaitsForTheFades)
+{
+    Engine e;
+    FakeItem::Log log;
+    e.useItems ({ 0.1f, 0.2f, 0.3f }, &log);
+    e.dsp.addItem (PlayableItem::RhythmMachine);
+    e.dsp.addItem (PlayableItem::RecorderItem);
+    e.dsp.addItem (PlayableItem::RecorderItem);
+
+    const auto before = juce::Time::getMillisecondCounterHiRes();
+    e.dsp.stopAll();
+    EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - before, 200.0);
+    EXPECT_EQ (log.stops.load(), 3);
+}
+
+TEST (DspMain, RemovedItemLivesOnUntilTheAudioThreadLetsGoAndDiesOnTheMessageThread)
+{
+    FakeItem::Log log;
+
+    {
+        Engine e;
+        e.useItems ({ 0.5f }, &log);
+        e.dsp.addItem (PlayableItem::RecorderItem);
+
+        // The audio thread picks the item up with its snapshot.
+        std::thread ([&e] { e.run (256); }).join();
+
+        e.dsp.removeItem (PlayableItem::RecorderItem, 0);
+        e.dsp.collectRetiredSnapshots();
+        EXPECT_EQ (log.destroyed.load(), 0) << "the audio thread still holds the item";
+
+        // The next block takes the new snapshot and hands the old one back; nothing dies there.
+        juce::AudioBuffer<float> out;
+        std::thread ([&e, &out] { out = e.run (256); }).join();
+        EXPECT_TRUE (allEqual (out.getReadPointer (0), 256, 0.0f)) << "the removed item no longer plays";
+        EXPECT_EQ (log.destroyed.load(), 0);
+
+        e.dsp.collectRetiredSnapshots();
+        EXPECT_EQ (log.destroyed.load(), 1);
+    }
+
+    EXPECT_EQ (log.destroyedOffMessageThread.load(), 0);
+}
+
+TEST (DspMain, RecorderQueriesAndTransportNotificationsReachEveryItem)
+{
+    Engine e;
+    FakeItem::Log log;
+    e.dsp.setItemFactory ([&log] (PlayableItem::PlayableItemType type)
+    {
+        auto* item = new FakeItem (type, 0.0f, &log);
+        item->recording = true;
+        return PlayableItem::Ptr (item);
+    });
+
+    e.dsp.addItem (PlayableItem::RecorderItem);
+    e.dsp.addItem (PlayableItem::RhythmMachine);
+
+    EXPECT_TRUE (e.dsp.doRecOrRecWaitExists());
+    e.dsp.stoppedOrLooped();
+    EXPECT_EQ (log.stoppedOrLooped.load(), 2);
+}

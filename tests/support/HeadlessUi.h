@@ -1,0 +1,72 @@
+#pragma once
+
+#include "lib/ProgressWindowListener.h"
+#include "main/ControllerUi.h"
+#include "main/InstController.h"
+
+#include <juce_core/juce_core.h>
+
+#include <functional>
+#include <vector>
+
+namespace QelTest
+{
+
+/** A main view that records what the controller asks of it. */
+class RecordingView : public K390::MainView
+{
+public:
+    struct Call
+    {
+        juce::String what;
+        int value = 0;
+        float pitch = 0.0f;
+    };
+
+    void UpdateAndDraw (int s) override { calls.push_back ({ "update", s }); }
+    void RepaintUI (int s) override { calls.push_back ({ "repaint", s }); }
+    void pitchDetected (float p) override { calls.push_back ({ "pitch", 0, p }); }
+    void updateToolTip() override { calls.push_back ({ "tooltip" }); }
+    void stopUpdatingJamSection() override { calls.push_back ({ "stopJam" }); }
+    void startUpdatingJamSection() override { calls.push_back ({ "startJam" }); }
+
+    std::vector<Call> calls;
+};
+
+/** The controller's windows without a display: the progress window polls its listener until the
+    work ends, and the main view is a RecordingView. */
+class HeadlessUi : public K390::ControllerUi
+{
+public:
+    void showSplash() override { ++splashShown; }
+    void closeSplash (int minimumMs) override { splashClosedWith = minimumMs; }
+
+    void runProgress (ProgressWindowListener& listener, bool initializing) override
+    {
+        progressRuns.push_back (initializing);
+
+        while (! listener.isProgressEnd())
+        {
+            listener.getCurrentPercentage();
+            juce::Thread::sleep (5);
+        }
+    }
+
+    std::unique_ptr<K390::MainView> createMainView (K390::InstController& controller) override
+    {
+        if (onCreateMainView)
+            onCreateMainView (controller);
+
+        auto v = std::make_unique<RecordingView>();
+        view = v.get();
+        return v;
+    }
+
+    int splashShown = 0;
+    int splashClosedWith = -1;
+    std::vector<bool> progressRuns;
+    RecordingView* view = nullptr;
+    std::function<void (K390::InstController&)> onCreateMainView;
+};
+
+} // namespace QelTest

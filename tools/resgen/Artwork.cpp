@@ -1,0 +1,222 @@
+#include "Artwork.h"
+
+#include "Palette.h"
+
+namespace Artwork
+{
+namespace
+{
+juce::Image blank (int w, int h) { return juce::Image (juce::Image::ARGB, w, h, true); }
+
+/** Fine horizontal lines, as on brushed aluminium. */
+void brush (juce::Graphics& g, juce::Rectangle<int> r, float alpha)
+{
+    for (int y = r.getY(); y < r.getBottom(); y += 2)
+    {
+        g.setColour (juce::Colours::white.withAlpha (alpha * (0.5f + 0.5f * (float) ((y * 7919) % 13) / 12.0f)));
+        g.fillRect (r.getX(), y, r.getWidth(), 1);
+    }
+}
+
+void screw (juce::Graphics& g, float cx, float cy, float r)
+{
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff9a9ea6), cx - r, cy - r, juce::Colour (0xff3c4047), cx + r,
+                                             cy + r, false));
+    g.fillEllipse (cx - r, cy - r, 2 * r, 2 * r);
+    g.setColour (Palette::edge.withAlpha (0.8f));
+    g.drawLine (cx - r * 0.6f, cy + r * 0.6f, cx + r * 0.6f, cy - r * 0.6f, 1.2f);
+}
+
+void knob (juce::Graphics& g, float cx, float cy, float r, float angle)
+{
+    // Skirt, cap, then the pointer: the look of a pedal's control knob seen from above.
+    g.setColour (juce::Colours::black.withAlpha (0.45f));
+    g.fillEllipse (cx - r + 2, cy - r + 3, 2 * r, 2 * r);
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff50545c), cx, cy - r, juce::Colour (0xff15171a), cx, cy + r, false));
+    g.fillEllipse (cx - r, cy - r, 2 * r, 2 * r);
+    const float cap = r * 0.72f;
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff2c2f35), cx, cy - cap, juce::Colour (0xff0e0f11), cx, cy + cap, false));
+    g.fillEllipse (cx - cap, cy - cap, 2 * cap, 2 * cap);
+    g.setColour (Palette::amber);
+    const auto tip = juce::Point<float> (cx, cy).getPointOnCircumference (cap * 0.92f, angle);
+    const auto base = juce::Point<float> (cx, cy).getPointOnCircumference (cap * 0.25f, angle);
+    g.drawLine ({ base, tip }, 2.2f);
+}
+
+void pedal (juce::Graphics& g, juce::Rectangle<float> body)
+{
+    g.setColour (juce::Colours::black.withAlpha (0.5f));
+    g.fillRoundedRectangle (body.translated (4, 6), 14.0f);
+
+    g.setGradientFill (Palette::metal (juce::Colour (0xff3a3e46), body, 0.35f));
+    g.fillRoundedRectangle (body, 14.0f);
+    g.setColour (Palette::edge);
+    g.drawRoundedRectangle (body.reduced (0.5f), 14.0f, 1.5f);
+
+    // Control plate across the top.
+    auto plate = body.reduced (10.0f).withHeight (body.getHeight() * 0.42f);
+    g.setColour (juce::Colour (0xff1a1c20));
+    g.fillRoundedRectangle (plate, 8.0f);
+    g.setColour (Palette::amber.withAlpha (0.8f));
+    g.drawRoundedRectangle (plate, 8.0f, 1.0f);
+
+    const float kr = plate.getHeight() * 0.18f;
+    const float ky = plate.getY() + plate.getHeight() * 0.42f;
+    const float angles[] = { -2.1f, 0.4f, 1.6f };
+
+    for (int i = 0; i < 3; ++i)
+        knob (g, plate.getX() + plate.getWidth() * (0.2f + 0.3f * (float) i), ky, kr, angles[i]);
+
+    g.setColour (Palette::dimText);
+    g.setFont (Palette::font (9.0f, true));
+    const char* labels[] = { "GAIN", "TONE", "LEVEL" };
+
+    for (int i = 0; i < 3; ++i)
+        g.drawText (labels[i], juce::Rectangle<float> (plate.getX() + plate.getWidth() * (0.2f + 0.3f * (float) i) - 25,
+                                                        ky + kr + 4, 50, 12),
+                    juce::Justification::centred);
+
+    // Status LED with its glow.
+    const juce::Point<float> ledCentre (body.getCentreX(), plate.getBottom() + 18);
+    g.setGradientFill (juce::ColourGradient (Palette::led.withAlpha (0.55f), ledCentre, Palette::led.withAlpha (0.0f),
+                                             ledCentre.translated (14, 0), true));
+    g.fillEllipse (juce::Rectangle<float> (28, 28).withCentre (ledCentre));
+    g.setColour (Palette::led);
+    g.fillEllipse (juce::Rectangle<float> (7, 7).withCentre (ledCentre));
+
+    // Footswitch.
+    const juce::Point<float> fs (body.getCentreX(), body.getBottom() - body.getHeight() * 0.22f);
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0xffd5d8dd), fs.translated (-10, -12), juce::Colour (0xff5d6168),
+                                             fs.translated (10, 12), false));
+    g.fillEllipse (juce::Rectangle<float> (34, 34).withCentre (fs));
+    g.setColour (Palette::edge);
+    g.drawEllipse (juce::Rectangle<float> (34, 34).withCentre (fs), 1.2f);
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0xffeef0f3), fs.translated (-6, -6), juce::Colour (0xff8a8e95),
+                                             fs.translated (6, 6), false));
+    g.fillEllipse (juce::Rectangle<float> (20, 20).withCentre (fs));
+
+    g.setColour (Palette::text.withAlpha (0.85f));
+    g.setFont (Palette::font (13.0f, true));
+    g.drawText ("P4v", body.withTrimmedTop (body.getHeight() - 26).withTrimmedBottom (6), juce::Justification::centred);
+
+    screw (g, body.getX() + 9, body.getY() + 9, 3.0f);
+    screw (g, body.getRight() - 9, body.getY() + 9, 3.0f);
+}
+
+juce::Image drawVersion()
+{
+    auto image = blank (452, 283);
+    juce::Graphics g (image);
+
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff23272e), 120, 60, juce::Colour (0xff0c0d10), 452, 283, true));
+    g.fillAll();
+    brush (g, image.getBounds(), 0.018f);
+
+    // A quiet band at the bottom for the version lines drawn by the application.
+    g.setColour (juce::Colours::black.withAlpha (0.35f));
+    g.fillRect (0, 214, 452, 69);
+    g.setColour (Palette::amber.withAlpha (0.6f));
+    g.fillRect (0, 214, 452, 1);
+
+    pedal (g, { 292.0f, 34.0f, 130.0f, 200.0f });
+
+    g.setColour (Palette::text);
+    g.setFont (Palette::font (46.0f, true));
+    g.drawText ("Qel Tools", 24, 62, 260, 54, juce::Justification::centredLeft);
+
+    g.setColour (Palette::amber);
+    g.fillRect (26, 118, 70, 3);
+
+    g.setColour (Palette::dimText);
+    g.setFont (Palette::font (14.0f));
+    g.drawText ("Editor, librarian and jam partner", 26, 130, 260, 18, juce::Justification::centredLeft);
+    g.drawText ("for the P4v multi-effects pedal", 26, 148, 260, 18, juce::Justification::centredLeft);
+
+    g.setColour (Palette::edge);
+    g.drawRect (image.getBounds(), 1);
+    return image;
+}
+
+juce::Image drawMixdownBackground()
+{
+    auto image = blank (300, 79);
+    juce::Graphics g (image);
+    const auto r = image.getBounds().toFloat();
+
+    g.setGradientFill (Palette::metal (Palette::panel, r, 0.18f));
+    g.fillAll();
+    brush (g, image.getBounds(), 0.02f);
+
+    // The recessed slot the bar runs in: the bar sits at (28, 24), 243 x 29.
+    const juce::Rectangle<float> slot (25.0f, 21.0f, 250.0f, 37.0f);
+    g.setColour (Palette::edge);
+    g.fillRoundedRectangle (slot, 5.0f);
+    g.setGradientFill (juce::ColourGradient (juce::Colours::black.withAlpha (0.6f), 0, slot.getY(),
+                                             juce::Colours::transparentBlack, 0, slot.getY() + 8, false));
+    g.fillRoundedRectangle (slot, 5.0f);
+    g.setColour (juce::Colours::white.withAlpha (0.08f));
+    g.drawRoundedRectangle (slot.expanded (1.0f), 6.0f, 1.0f);
+
+    screw (g, 9, 9, 3.0f);
+    screw (g, 291, 9, 3.0f);
+    screw (g, 9, 70, 3.0f);
+    screw (g, 291, 70, 3.0f);
+
+    g.setColour (Palette::edge);
+    g.drawRect (image.getBounds(), 1);
+    return image;
+}
+
+juce::Image drawMixdownBar()
+{
+    // Diagonal stripes with a period of 27 pixels, which divides the width (243), so the pattern
+    // wraps without a seam as the bar scrolls.
+    auto image = blank (243, 29);
+    juce::Graphics g (image);
+
+    g.setGradientFill (juce::ColourGradient (Palette::amber.brighter (0.2f), 0, 0, Palette::amberDark, 0, 29, false));
+    g.fillAll();
+
+    g.setColour (juce::Colours::black.withAlpha (0.22f));
+
+    for (int x = -54; x < 243 + 54; x += 27)
+    {
+        juce::Path stripe;
+        stripe.addQuadrilateral ((float) x, 0.0f, (float) x + 12.0f, 0.0f, (float) x + 12.0f - 14.0f, 29.0f,
+                                 (float) x - 14.0f, 29.0f);
+        g.fillPath (stripe);
+    }
+
+    return image;
+}
+
+juce::Image drawMixdownLight()
+{
+    auto image = blank (244, 31);
+    juce::Graphics g (image);
+
+    g.setGradientFill (juce::ColourGradient (juce::Colours::white.withAlpha (0.38f), 0, 0,
+                                             juce::Colours::white.withAlpha (0.0f), 0, 15, false));
+    g.fillRect (0, 0, 244, 15);
+    g.setColour (juce::Colours::white.withAlpha (0.25f));
+    g.fillRect (0, 0, 244, 1);
+    g.setColour (juce::Colours::black.withAlpha (0.3f));
+    g.fillRect (0, 30, 244, 1);
+    return image;
+}
+} // namespace
+
+std::vector<ImageSet> getImageSets()
+{
+    return {
+        { "ResGlobal",
+          {
+              { "version.png", 452, 283, drawVersion },
+              { "mixdown_bkgd.png", 300, 79, drawMixdownBackground },
+              { "mixdown_bar.png", 243, 29, drawMixdownBar },
+              { "mixdown_light.png", 244, 31, drawMixdownLight },
+          } },
+    };
+}
+
+} // namespace Artwork
