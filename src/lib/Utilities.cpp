@@ -25,6 +25,89 @@ void SplitString (juce::StringArray& array, const juce::String& text, juce::juce
     }
 }
 
+namespace
+{
+/** Length of the well-formed UTF-8 sequence starting at `p` (at most `left` bytes), or 0. */
+size_t validSequenceLength (const juce::uint8* p, size_t left)
+{
+    const auto lead = p[0];
+
+    if (lead < 0x80)
+        return 1;
+
+    size_t length;
+    juce::uint8 low = 0x80, high = 0xbf; // allowed range of the second byte
+
+    if (lead >= 0xc2 && lead <= 0xdf)
+        length = 2;
+    else if (lead >= 0xe0 && lead <= 0xef)
+    {
+        length = 3;
+        if (lead == 0xe0) low = 0xa0;  // no overlong forms
+        if (lead == 0xed) high = 0x9f; // no surrogates
+    }
+    else if (lead >= 0xf0 && lead <= 0xf4)
+    {
+        length = 4;
+        if (lead == 0xf0) low = 0x90;
+        if (lead == 0xf4) high = 0x8f; // nothing beyond U+10FFFF
+    }
+    else
+        return 0;
+
+    if (left < length || p[1] < low || p[1] > high)
+        return 0;
+
+    for (size_t i = 2; i < length; ++i)
+        if (p[i] < 0x80 || p[i] > 0xbf)
+            return 0;
+
+    return length;
+}
+} // namespace
+
+juce::String decodeText (const void* data, size_t size)
+{
+    const auto* bytes = static_cast<const juce::uint8*> (data);
+
+    if (size >= 2 && ((bytes[0] == 0xff && bytes[1] == 0xfe) || (bytes[0] == 0xfe && bytes[1] == 0xff)))
+        return juce::String::createStringFromData (data, (int) juce::jmin (size, (size_t) std::numeric_limits<int>::max()));
+
+    if (size >= 3 && bytes[0] == 0xef && bytes[1] == 0xbb && bytes[2] == 0xbf)
+    {
+        bytes += 3;
+        size -= 3;
+    }
+
+    juce::MemoryOutputStream clean (size + 16);
+
+    for (size_t i = 0; i < size;)
+    {
+        if (const auto length = validSequenceLength (bytes + i, size - i); length > 0)
+        {
+            clean.write (bytes + i, length);
+            i += length;
+        }
+        else
+        {
+            clean.write ("\xef\xbf\xbd", 3);
+            ++i;
+        }
+    }
+
+    return juce::String::fromUTF8 (static_cast<const char*> (clean.getData()), (int) clean.getDataSize());
+}
+
+juce::String loadTextFile (const juce::File& file)
+{
+    juce::MemoryBlock data;
+
+    if (! file.loadFileAsData (data))
+        return {};
+
+    return decodeText (data.getData(), data.getSize());
+}
+
 bool writeFileAtomically (const juce::File& file, const juce::String& text)
 {
     if (! file.getParentDirectory().createDirectory())

@@ -9,6 +9,14 @@ namespace Utilities
     empty pieces included. A text without the character gives one piece (possibly empty). */
 void SplitString (juce::StringArray& array, const juce::String& text, juce::juce_wchar character);
 
+/** Text from bytes read from outside (files, downloads): UTF-8, with a byte-order mark dropped and
+    every malformed sequence replaced by U+FFFD, so that no parser ever sees invalid UTF-8. Data
+    starting with a UTF-16 byte-order mark is read as UTF-16. */
+juce::String decodeText (const void* data, size_t size);
+
+/** The whole content of a text file, decoded as decodeText() does; empty when it cannot be read. */
+juce::String loadTextFile (const juce::File& file);
+
 /** Writes `text` to `file` through a temporary sibling that is renamed into place, so a failed
     write leaves the old file as it was. Answers false (and leaves no temporary behind) on failure. */
 bool writeFileAtomically (const juce::File& file, const juce::String& text);

@@ -121,3 +121,56 @@ TEST (WriteFileAtomically, ReplacesContentAndKeepsTheOldFileWhenTheWriteFails)
 
     folder.deleteRecursively();
 }
+
+TEST (DecodeText, MalformedUtf8BecomesReplacementCharacters)
+{
+    struct Case
+    {
+        std::vector<unsigned char> bytes;
+        juce::String expected;
+    };
+
+    const juce::String r = juce::String::charToString (0xfffd);
+    const Case cases[] = {
+        { { 'a', 'b' }, "ab" },
+        { { 0xef, 0xbb, 0xbf, 'x' }, "x" },                                     // byte-order mark dropped
+        { { 'a', 0xc3, 0xa9 }, juce::String ("a") + juce::String::charToString (0xe9) },
+        { { 'a', 0xe2, 0x82 }, "a" + r + r },                                   // cut short at the end
+        { { 0xc0, 0xaf }, r + r },                                              // overlong
+        { { 0xed, 0xa0, 0x80 }, r + r + r },                                    // surrogate
+        { { 0xf5, 'z' }, r + "z" },                                             // no such lead byte
+        { { 0x80 }, r },                                                        // stray continuation
+        { {}, "" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (Utilities::decodeText (c.bytes.data(), c.bytes.size()), c.expected);
+}
+
+TEST (YXMLDocument, FileWithMalformedUtf8IsReadSafely)
+{
+    const auto file = juce::File::createTempFile ("bad.xml");
+    const char* text = "<S><A>7</A><B>x\xe2\x82</B></S>";
+    file.replaceWithData (text, strlen (text));
+
+    YXMLDocument doc { file };
+    EXPECT_EQ (doc.searchGetInt ("A", 0), 7);
+    EXPECT_EQ (doc.searchGetString ("B"), "x" + juce::String::charToString (0xfffd) + juce::String::charToString (0xfffd));
+    file.deleteFile();
+}
+
+TEST (YXMLDocument, ProcessingInstructionsInsideElementsAreDroppedNotLoopedOn)
+{
+    // A processing instruction followed by text inside an element hangs the framework's parser.
+    YXMLDocument doc { juce::String ("<?xml version=\"1.0\"?>\n<!-- c --><Setting><?pi x?>text<A>3</A><?b?></Setting>") };
+    ASSERT_NE (doc.getRoot(), nullptr);
+    EXPECT_EQ (doc.searchGetInt ("A", 0), 3);
+    EXPECT_EQ (doc.getRoot()->getAllSubText(), "text3");
+}
+
+TEST (YXMLDocument, ProcessingInstructionsAreFoundAfterAPrologWithMultibyteText)
+{
+    const auto e = juce::String::charToString (0xe9);
+    const auto text = "<?xml version=\"1.0\" " + e + e + e + "?><S><?pi?>x</S>";
+    EXPECT_EQ (YXMLDocument::withoutInnerProcessingInstructions (text), "<?xml version=\"1.0\" " + e + e + e + "?><S>x</S>");
+}
