@@ -3,6 +3,7 @@
 #include "ControllerUi.h"
 #include "InstContMes.h"
 #include "../lib/AppSetting.h"
+#include "../lib/Project.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -105,6 +106,10 @@ public:
 
     juce::AudioDeviceManager& getAudioDeviceManager() noexcept { return deviceManager; }
     AppSetting& getSettings() noexcept { return settings; }
+
+    /** The current Tool Set. Its edit buffer is also written from the MIDI input thread, under the
+        edit buffer's lock. */
+    Project& getProject() noexcept { return project; }
     DspMain* getDspMain() noexcept { return dsp; }
     MainView* getMainView() noexcept { return mainView.get(); }
     bool isPedalAttached() const noexcept { return attached.load(); }
@@ -133,6 +138,7 @@ private:
     DspMain* dsp = nullptr;
     juce::AudioDeviceManager deviceManager;
     AppSetting settings;
+    Project project;
     std::atomic<bool> attached { false };
     juce::AudioPluginFormatManager pluginFormats;
     std::atomic<bool> presetsCopied { false };
