@@ -309,6 +309,12 @@ bool DspMain::removeItem (PlayableItem::PlayableItemType type, int index)
     return removed;
 }
 
+void DspMain::updateByProject (const Project& toolSet)
+{
+    items->update (toolSet);
+    publishSnapshot();
+}
+
 bool DspMain::doRhythmMachineExists() const
 {
     const juce::ScopedLock sl (items->getLock());

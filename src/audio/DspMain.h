@@ -12,6 +12,7 @@
 namespace K390
 {
 class InstController;
+class Project;
 
 /** The application's one audio device callback.
 
@@ -53,6 +54,9 @@ public:
     bool doRhythmMachineExists() const;
     juce::uint32 getLongestSongOfRecorders() const;
     juce::uint32 getLongestSong() const;
+
+    /** The items follow the Tool Set (see JamArray::update). */
+    void updateByProject (const Project& toolSet);
 
     /** A fresh snapshot of the live collection. */
     JamArray::Ptr copyJamArray() const;

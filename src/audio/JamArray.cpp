@@ -1,6 +1,7 @@
 #include "JamArray.h"
 
 #include "../lib/AppSetting.h"
+#include "../lib/Project.h"
 #include "../main/InstController.h"
 
 namespace K390
@@ -133,6 +134,61 @@ bool JamArray::removeItem (PlayableItem::PlayableItemType type, int index)
             jassertfalse;
             return false;
     }
+}
+
+PlayableItem::Ptr JamArray::makeItem (PlayableItem::PlayableItemType type)
+{
+    if (factory == nullptr)
+        return nullptr;
+
+    auto item = factory (type);
+
+    if (item != nullptr)
+        item->prepare (sampleRate, blockSize);
+
+    return item;
+}
+
+void JamArray::update (const Project& toolSet)
+{
+    const juce::ScopedLock sl (lock);
+    const auto folder = getToolSetFolder();
+
+    if (toolSet.SongFile.isEmpty())
+    {
+        rhythmItem = nullptr;
+    }
+    else
+    {
+        if (rhythmItem == nullptr)
+            rhythmItem = makeItem (PlayableItem::RhythmMachine);
+
+        if (rhythmItem != nullptr && ! rhythmItem->readSetting (resolvePath (toolSet.SongFile[0]), folder))
+            rhythmItem = nullptr;
+    }
+
+    if (rhythmItem != nullptr)
+        rhythmItem->SetPreCnt (toolSet.PreCount);
+
+    for (int i = 0; i < toolSet.RecorderFile.size(); ++i)
+    {
+        while (recorders.size() < i + 1)
+        {
+            auto item = makeItem (PlayableItem::RecorderItem);
+
+            if (item == nullptr)
+                break;
+
+            recorders.add (item);
+            item->setName ("Recorder " + juce::String (recorders.size()));
+        }
+
+        if (auto* recorder = recorders[i].get())
+            recorder->readSetting (resolvePath (toolSet.RecorderFile[i]), folder);
+    }
+
+    recorders.removeRange (toolSet.RecorderFile.size(), recorders.size());
+    renumberRecorders();
 }
 
 void JamArray::renumberRecorders()

@@ -7,6 +7,7 @@
 namespace K390
 {
 class InstController;
+class Project;
 
 /** The playable items of the jam: at most one rhythm machine and any number of recorders.
 
@@ -43,6 +44,10 @@ public:
     /** Drops the rhythm machine (type 0) or the recorder at `index` (type 1), renumbering the rest. */
     bool removeItem (PlayableItem::PlayableItemType type, int index);
 
+    /** Brings the items in line with a Tool Set that was just loaded or created: a rhythm machine
+        exactly when it has a song file, one recorder per recorder file, each reading its setting. */
+    void update (const Project& toolSet);
+
     PlayableItem* getRhythmItem() const noexcept { return rhythmItem.get(); }
     int getNumRecorders() const noexcept { return recorders.size(); }
     PlayableItem* getRecorder (int i) const noexcept { return recorders[i].get(); }
@@ -58,6 +63,7 @@ public:
 
 private:
     void renumberRecorders();
+    PlayableItem::Ptr makeItem (PlayableItem::PlayableItemType type);
 
     juce::CriticalSection lock;
     InstController* owner;

@@ -50,6 +50,17 @@ public:
 
     virtual bool readSetting (const juce::String& file, const juce::String& folder) = 0;
 
+    /** Writes the item's setting into the Tool Set folder `folder`; false when it has none to write
+        or the write failed. */
+    virtual bool writeSetting (const juce::String& folder)
+    {
+        juce::ignoreUnused (folder);
+        return false;
+    }
+
+    /** The file name of the item's setting inside the Tool Set folder; empty when it has none. */
+    virtual juce::String getSettingFileName() const { return {}; }
+
     /** Recorders: whether this one is recording or waiting to record. */
     virtual bool isRecOrRecWait() const { return false; }
 

@@ -69,12 +69,26 @@ bool Project::ReadXML (juce::XmlElement* e)
 
     RecorderFile.clear();
 
-    for (int i = 0;; ++i)
+    // Entries are looked up by their idx attribute, so there can be no more of them than there are
+    // elements (an element without idx answers every lookup; the bound keeps that finite).
+    int elements = 0;
+
+    for (auto* child : e->getChildIterator())
+        if (child->getTagName().equalsIgnoreCase ("RecorderFile"))
+            ++elements;
+
+    for (int i = 0; i < elements; ++i)
     {
         const auto file = YXMLLib::searchQueryGetString (e, "RecorderFile,idx=" + juce::String (i));
 
         if (file.isEmpty())
             break;
+
+        if (! isPlainFileName (file))
+        {
+            juce::Logger::writeToLog ("Skipped a recorder file that is not a plain file name: " + file);
+            continue;
+        }
 
         RecorderFile.add (file);
     }
@@ -104,6 +118,12 @@ bool Project::WriteXML (juce::XmlElement* e)
 }
 
 juce::String Project::filterName (const juce::String& name) { return name.retainCharacters (allowedNameCharacters); }
+
+bool Project::isPlainFileName (const juce::String& name)
+{
+    return name.isNotEmpty() && name != "." && name != ".." && ! name.containsAnyOf ("/\\")
+        && ! name.containsChar (0);
+}
 
 juce::File Project::documentOf (const juce::File& folder)
 {

@@ -17,7 +17,8 @@ public:
     /** Every field back to its initial value; one recorder with no file yet. */
     void New();
 
-    /** False (and nothing changed) for a document of another device model. */
+    /** False (and nothing changed) for a document of another device model. Recorder file entries
+        that are not plain file names are skipped and logged. */
     bool ReadXML (juce::XmlElement* e) override;
 
     /** Paths in CurrentPatchSet, SongFile and RecorderFile are written as their file names. */
@@ -44,6 +45,10 @@ public:
 
     /** `name` with every character outside allowedNameCharacters dropped. */
     static juce::String filterName (const juce::String& name);
+
+    /** Whether `name` can name a file inside a Tool Set folder: not empty, no separator, not "." or
+        "..". Recorder file names from documents must pass this; others are skipped. */
+    static bool isPlainFileName (const juce::String& name);
 
     /** The document of the Tool Set with folder `folder`: parent + "/" + last component + ".xml". */
     static juce::File documentOf (const juce::File& folder);

@@ -32,6 +32,9 @@ size_t validSequenceLength (const juce::uint8* p, size_t left)
 {
     const auto lead = p[0];
 
+    if (lead == 0) // a NUL would end the text early; it is replaced like any malformed byte
+        return 0;
+
     if (lead < 0x80)
         return 1;
 

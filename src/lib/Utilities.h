@@ -10,7 +10,7 @@ namespace Utilities
 void SplitString (juce::StringArray& array, const juce::String& text, juce::juce_wchar character);
 
 /** Text from bytes read from outside (files, downloads): UTF-8, with a byte-order mark dropped and
-    every malformed sequence replaced by U+FFFD, so that no parser ever sees invalid UTF-8. Data
+    every malformed sequence (and every NUL) replaced by U+FFFD, so that no parser ever sees invalid UTF-8. Data
     starting with a UTF-16 byte-order mark is read as UTF-16. */
 juce::String decodeText (const void* data, size_t size);
 

@@ -1,65 +1,20 @@
 #include "YXMLDocument.h"
 
 #include "Utilities.h"
+#include "YXMLParser.h"
 
-juce::String YXMLDocument::withoutInnerProcessingInstructions (const juce::String& text)
-{
-    if (! text.contains ("<?"))
-        return text;
+YXMLDocument::YXMLDocument (const juce::String& source) : text (source) {}
 
-    // Skip the prolog: white space, the XML declaration, comments and a document type.
-    auto p = text.getCharPointer();
-
-    for (;;)
-    {
-        p.incrementToEndOfWhitespace();
-        int skip = -1;
-
-        if (p.compareUpTo (juce::CharPointer_ASCII ("<?"), 2) == 0)
-            skip = (int) p.indexOf (juce::CharPointer_ASCII ("?>")) + 2;
-        else if (p.compareUpTo (juce::CharPointer_ASCII ("<!--"), 4) == 0)
-            skip = (int) p.indexOf (juce::CharPointer_ASCII ("-->")) + 3;
-        else if (p.compareUpTo (juce::CharPointer_ASCII ("<!"), 2) == 0)
-            skip = (int) p.indexOf ((juce::juce_wchar) '>') + 1;
-
-        if (skip <= 0)
-            break;
-
-        p += skip;
-    }
-
-    const auto prologLength = (int) text.getCharPointer().lengthUpTo (p); // characters, not bytes
-    juce::String result = text.substring (0, prologLength);
-    auto rest = text.substring (prologLength);
-
-    for (;;)
-    {
-        const int start = rest.indexOf ("<?");
-        const int end = start >= 0 ? rest.indexOf (start + 2, "?>") : -1;
-
-        if (end < 0)
-            break;
-
-        result += rest.substring (0, start);
-        rest = rest.substring (end + 2);
-    }
-
-    return result + rest;
-}
-
-YXMLDocument::YXMLDocument (const juce::String& text) : document (withoutInnerProcessingInstructions (text)) {}
-
-YXMLDocument::YXMLDocument (const juce::File& file)
-    : document (withoutInnerProcessingInstructions (Utilities::loadTextFile (file)))
-{
-}
+YXMLDocument::YXMLDocument (const juce::File& file) : text (Utilities::loadTextFile (file)) {}
 
 juce::XmlElement* YXMLDocument::getRoot()
 {
     if (! parsed)
     {
         parsed = true;
-        root = document.getDocumentElement();
+
+        root = YXMLParser::parse (text, error);
+        text.clear();
     }
 
     return root.get();
@@ -68,7 +23,7 @@ juce::XmlElement* YXMLDocument::getRoot()
 juce::String YXMLDocument::getLastParseError()
 {
     getRoot();
-    return document.getLastParseError();
+    return error;
 }
 
 juce::XmlElement* YXMLDocument::search (const juce::String& path) { return YXMLLib::search (getRoot(), path); }

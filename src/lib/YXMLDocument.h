@@ -4,7 +4,8 @@
 
 /** A parsed XML document, made from a text or from a file.
 
-    Files are read with Utilities::loadTextFile(), so malformed UTF-8 never reaches the parser.
+    Files are read with Utilities::loadTextFile(), so malformed UTF-8 never reaches the parser,
+    and parsed with YXMLParser, which stays within its input however the document is made.
 
     The root element is parsed on first use and kept (owned) until the document is destroyed. The
     search functions apply YXMLLib's path access to the root.
@@ -28,14 +29,10 @@ public:
     juce::String searchQueryGetString (const juce::String& query);
     int searchQueryGetInt (const juce::String& query, int defaultValue);
 
-    /** The text with every processing instruction ("<?...?>") after the prolog removed. The
-        framework's parser loops forever on a processing instruction followed by text inside an
-        element, and none of the application's formats uses them, so they are dropped first. */
-    static juce::String withoutInnerProcessingInstructions (const juce::String& text);
-
 private:
-    juce::XmlDocument document;
+    juce::String text;
     std::unique_ptr<juce::XmlElement> root;
+    juce::String error;
     bool parsed = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (YXMLDocument)

@@ -4,6 +4,7 @@
 #include "../lib/AppInfo.h"
 #include "../lib/FileCopyThread.h"
 #include "../lib/Utilities.h"
+#include "../lib/YException.h"
 #include "../lib/YXMLDocument.h"
 #include "../platform/AudioDeviceMatch.h"
 #include "../platform/PedalIdentity.h"
@@ -64,6 +65,17 @@ InstController::InstController (PlatformBackend& backendToUse, ControllerUi& uiT
 
     _readSettingFile();
 
+    if (! _loadProject (_startupProjectFolder()))
+    {
+        settings.CurrentProject.clear();
+        project.New();
+    }
+
+    dsp->updateByProject (project);
+
+    history = std::make_unique<MementoCareTaker<Project>> (this, -1);
+    history->Init();
+
     backend.addAudioDeviceTypes (deviceManager);
 
     // Ask for the pedal's interface by the name this system lists it under. The framework opens
@@ -90,6 +102,7 @@ InstController::~InstController()
 
     _writeSettingFile();
 
+    history.reset();
     delete dsp;
     dsp = nullptr;
 
@@ -241,6 +254,31 @@ int InstController::DirectCall (int code, int a, int b, int c, void* p)
 
             return -1;
 
+        case SetEditedSnapshot:
+            history->Flush();
+            project.edited = true;
+            return -1;
+
+        case ResetHistory:
+            history->Init();
+            project.edited = false;
+            return -1;
+
+        case SetEdited:
+            project.edited = true;
+            return -1;
+
+        case IsEdited:
+            return project.edited ? -1 : 0;
+
+        case PrepareToClose:
+            if (! _askIfEdited())
+                return 0;
+
+            _stopJam();
+            dsp->stopAll();
+            return -1;
+
         case SetMasterLevel:
             settings.MasterLv = a;
             dsp->setMaster ((float) a / 100.0f);
@@ -309,6 +347,12 @@ int InstController::DirectCall (int code, int a, int b, int c, void* p)
 
             return -1;
 
+        case AddJamItem:
+            return _addJamItem (a);
+
+        case RemoveJamItem:
+            return _removeJamItem (a, b);
+
         case IsRecordingOrWaiting:
             return dsp->doRecOrRecWaitExists() ? 1 : 0;
 
@@ -323,6 +367,33 @@ int InstController::DirectCall (int code, int a, int b, int c, void* p)
         case GetRecorderCount:
             return dsp->copyJamArray()->getNumRecorders();
 
+        case SetEditBuf:
+            jassert (p != nullptr);
+
+            if (p != nullptr)
+            {
+                {
+                    const juce::ScopedLock sl (project.editBuf.getLock());
+                    project.editBuf = *static_cast<EditBuf*> (p);
+                }
+
+                _postUpdate (UpdateEditor);
+                _postUpdate (UpdatePedalAssign);
+            }
+
+            return -1;
+
+        case SetCurrentPatch:
+            jassert (p != nullptr);
+
+            if (p != nullptr)
+            {
+                project.CurrentPatchSet = *static_cast<juce::String*> (p);
+                project.CurrentPatchIdx = a;
+            }
+
+            return -1;
+
         case IsTunerVisible:
             return (! mainViewExists.load() || tunerVisible.load()) ? -1 : 0;
 
@@ -336,6 +407,62 @@ int InstController::DirectCall (int code, int a, int b, int c, void* p)
             jassertfalse;
             return 0;
     }
+}
+
+int InstController::_addJamItem (int type)
+{
+    int result = -1;
+
+    if (type == PlayableItem::RhythmMachine)
+    {
+        if (project.SongFile.isEmpty())
+            project.SongFile.add ({});
+
+        project.SongFile.set (0, {});
+
+        if (! dsp->addItem (PlayableItem::RhythmMachine))
+            return 0;
+    }
+    else if (type == PlayableItem::RecorderItem)
+    {
+        project.RecorderFile.add ({});
+        result = dsp->addItem (PlayableItem::RecorderItem) ? -1 : 0;
+
+        if (settings.CurrentProject.isNotEmpty())
+        {
+            const auto snapshot = dsp->copyJamArray();
+
+            if (const int count = snapshot->getNumRecorders(); count > 0)
+            {
+                auto* recorder = snapshot->getRecorder (count - 1);
+
+                if (recorder->writeSetting (settings.CurrentProject))
+                    project.RecorderFile.set (recorder->getIndex(), recorder->getSettingFileName());
+                else
+                    YExceptionRecorderFileWrite().showErrorDialog();
+            }
+        }
+
+        if (result == 0)
+            return 0;
+    }
+
+    _postUpdate (UpdateJam);
+    return result;
+}
+
+int InstController::_removeJamItem (int type, int index)
+{
+    if (type == PlayableItem::RhythmMachine && ! project.SongFile.isEmpty())
+        project.SongFile.remove (0);
+    else if (type == PlayableItem::RecorderItem && ! project.RecorderFile.isEmpty())
+        project.RecorderFile.remove (index);
+
+    if (! dsp->removeItem ((PlayableItem::PlayableItemType) type, index))
+        return 0;
+
+    _postUpdate (UpdateJam);
+    return -1;
 }
 
 //==============================================================================

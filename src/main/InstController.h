@@ -3,6 +3,7 @@
 #include "ControllerUi.h"
 #include "InstContMes.h"
 #include "../lib/AppSetting.h"
+#include "../lib/Memento.h"
 #include "../lib/Project.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
@@ -23,7 +24,7 @@ class PlatformBackend;
     synchronous dispatcher that runs on the caller's thread) and RequestMessage() (work queued for
     the message thread).
 */
-class InstController : public juce::MessageListener
+class InstController : public juce::MessageListener, public MementoOriginator<Project>
 {
 public:
     /** Direct-call codes. Results: -1 done or yes, 0 refused or no, unless a code says otherwise. */
@@ -101,6 +102,51 @@ public:
 
     void handleMessage (const juce::Message& message) override;
 
+    /** A copy of the current Tool Set for the history (taken under the edit buffer's lock). */
+    Project* CreateMemento() override;
+
+    /** The current Tool Set becomes `m` (every field, the edited and demo flags included); `m` is
+        deleted. */
+    void RestoreMemento (Project* m) override;
+
+    //==============================================================================
+    // Tool Set files (message thread). The menu commands call these.
+
+    /** Loads the Tool Set with folder path `folder`; false (nothing changed) when its document is
+        missing, unreadable or made for another device. */
+    bool _loadProject (const juce::String& folder);
+
+    /** Saves the current Tool Set into folder path `folder`, its document beside it. */
+    bool _saveProject (const juce::String& folder);
+
+    /** Opens the Tool Set whose document is `document`; a document that cannot be read is reported
+        and leaves the current Tool Set and its jam items as they were. */
+    void _openProjectFromMenu (const juce::File& document);
+
+    /** "New": asks where to save a fresh Tool Set and starts it there. */
+    void newProject();
+
+    /** "Open": asks for a Tool Set document and opens it. */
+    void openProject();
+
+    /** "Save" (or "Save As" when the Tool Set has no folder yet). */
+    void saveProject();
+
+    /** "Save As": asks for a new document; the folder's recordings and settings come along. */
+    void saveProjectAs();
+
+    /** Loads the demo Tool Set whose document is `document` (one of findDemoProjects()). */
+    void loadDemoProject (const juce::File& document);
+
+    /** Removes the rhythm machine and every recorder (also from the Tool Set's lists). */
+    void clearJamItems();
+
+    /** The demo Tool Sets: documents in the user Tool Set folder named after a preset or marked
+        as demos. */
+    static juce::Array<juce::File> findDemoProjects();
+
+    MementoCareTaker<Project>* getHistory() noexcept { return history.get(); }
+
     /** The GUI reports whether the tuner section is on screen (read by the audio thread). */
     void setTunerVisible (bool visible) noexcept { tunerVisible.store (visible); }
 
@@ -122,8 +168,31 @@ public:
     static constexpr const char* logSettingWrite = "Failed writing setting file.";
     static constexpr const char* logAudioInit = "Failed initializing audio I/O.";
 
+    /** The text of the question asked before unsaved edits are dropped. */
+    static constexpr const char* askEditedText = "Toolset has been edited. Are you sure?";
+    static constexpr const char* logToolSetRead = "Failed reading toolset file.";
+
 private:
     static void* _uiThreadPort (void* m);
+
+    /** Whether unsaved edits may be dropped: true when there are none or the user says OK. */
+    bool _askIfEdited();
+
+    /** Recorder files named only by the history, collected before a save clears it. */
+    juce::StringArray _collectHistoryRecorderFiles() const;
+
+    /** Deletes the recorder setting files and take folders in `names` that the current Tool Set no
+        longer refers to, inside its own folder only. */
+    void _cleanupRecorders (const juce::StringArray& names);
+
+    /** The Tool Set folder named by the settings at start-up, inside the user Tool Set folder. */
+    juce::String _startupProjectFolder() const;
+
+    int _addJamItem (int type);
+    int _removeJamItem (int type, int index);
+    void _postUpdate (int state);
+    void _stopJam();
+    void _startJam();
 
     void _readSettingFile();
     void _writeSettingFile();
@@ -139,6 +208,7 @@ private:
     juce::AudioDeviceManager deviceManager;
     AppSetting settings;
     Project project;
+    std::unique_ptr<MementoCareTaker<Project>> history;
     std::atomic<bool> attached { false };
     juce::AudioPluginFormatManager pluginFormats;
     std::atomic<bool> presetsCopied { false };

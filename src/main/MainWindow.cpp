@@ -2,6 +2,7 @@
 
 #include "InstController.h"
 #include "../gui/AppUi.h"
+#include "../gui/component/GuiDialogService.h"
 
 juce::ApplicationCommandManager* g_pcCommandManager = nullptr;
 
@@ -13,6 +14,8 @@ HelloWorldWindow::HelloWorldWindow (K390::PlatformBackend& backend)
     g_pcMainWin = this;
     g_pcCommandManager = new juce::ApplicationCommandManager();
 
+    dialogs = std::make_unique<GuiDialogService>();
+    DialogService::setCurrent (dialogs.get());
     ui = std::make_unique<K390::AppUi>();
     controller = std::make_unique<K390::InstController> (backend, *ui);
 
@@ -37,6 +40,8 @@ HelloWorldWindow::~HelloWorldWindow()
     clearContentComponent();
     controller.reset();
     ui.reset();
+    DialogService::setCurrent (nullptr);
+    dialogs.reset();
 
     if (g_pcCommandManager != nullptr)
         removeKeyListener (g_pcCommandManager->getKeyMappings());
@@ -46,4 +51,8 @@ HelloWorldWindow::~HelloWorldWindow()
     g_pcMainWin = nullptr;
 }
 
-void HelloWorldWindow::closeButtonPressed() { juce::JUCEApplication::getInstance()->systemRequestedQuit(); }
+void HelloWorldWindow::closeButtonPressed()
+{
+    if (controller->DirectCall (K390::InstController::PrepareToClose, 0, 0, 0, nullptr) != 0)
+        juce::JUCEApplication::getInstance()->systemRequestedQuit();
+}

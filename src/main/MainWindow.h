@@ -1,6 +1,7 @@
 #pragma once
 
 #include "../lib/AppSetting.h"
+#include "../lib/Dialogs.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -30,6 +31,7 @@ public:
     K390::InstController& getController() noexcept { return *controller; }
 
 private:
+    std::unique_ptr<DialogService> dialogs;
     std::unique_ptr<K390::AppUi> ui;
     std::unique_ptr<K390::InstController> controller;
 

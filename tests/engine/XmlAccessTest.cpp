@@ -1,5 +1,6 @@
 #include "lib/Utilities.h"
 #include "lib/YXMLDocument.h"
+#include "lib/YXMLParser.h"
 
 #include <gtest/gtest.h>
 
@@ -140,6 +141,7 @@ TEST (DecodeText, MalformedUtf8BecomesReplacementCharacters)
         { { 0xed, 0xa0, 0x80 }, r + r + r },                                    // surrogate
         { { 0xf5, 'z' }, r + "z" },                                             // no such lead byte
         { { 0x80 }, r },                                                        // stray continuation
+        { { 'a', 0, 'b' }, "a" + r + "b" },                                     // NUL
         { {}, "" },
     };
 
@@ -159,18 +161,102 @@ TEST (YXMLDocument, FileWithMalformedUtf8IsReadSafely)
     file.deleteFile();
 }
 
-TEST (YXMLDocument, ProcessingInstructionsInsideElementsAreDroppedNotLoopedOn)
+
+TEST (YXMLParser, ReadsTheDocumentsTheApplicationWrites)
 {
-    // A processing instruction followed by text inside an element hangs the framework's parser.
-    YXMLDocument doc { juce::String ("<?xml version=\"1.0\"?>\n<!-- c --><Setting><?pi x?>text<A>3</A><?b?></Setting>") };
-    ASSERT_NE (doc.getRoot(), nullptr);
-    EXPECT_EQ (doc.searchGetInt ("A", 0), 3);
-    EXPECT_EQ (doc.getRoot()->getAllSubText(), "text3");
+    juce::XmlElement root ("Project");
+    root.setAttribute ("a", "x < y & \"z\"");
+    root.createNewChildElement ("Name")->addTextElement (juce::String::fromUTF8 ("Caf\xc3\xa9 & <Bar>"));
+    auto* list = root.createNewChildElement ("List");
+    list->createNewChildElement ("RecorderFile")->setAttribute ("idx", 3);
+    list->createNewChildElement ("Empty");
+
+    juce::String error;
+    auto back = YXMLParser::parse (root.toString(), error);
+    ASSERT_NE (back, nullptr) << error;
+    EXPECT_TRUE (back->isEquivalentTo (&root, false)) << back->toString();
 }
 
-TEST (YXMLDocument, ProcessingInstructionsAreFoundAfterAPrologWithMultibyteText)
+TEST (YXMLParser, AcceptsAndRefusesDocuments)
 {
-    const auto e = juce::String::charToString (0xe9);
-    const auto text = "<?xml version=\"1.0\" " + e + e + e + "?><S><?pi?>x</S>";
-    EXPECT_EQ (YXMLDocument::withoutInnerProcessingInstructions (text), "<?xml version=\"1.0\" " + e + e + e + "?><S>x</S>");
+    struct Case
+    {
+        const char* text;
+        const char* expected; // the root re-serialised on one line, or null when refused
+    };
+
+    const Case cases[] = {
+        { "<?xml version=\"1.0\"?>\n<!-- c --><!DOCTYPE a [<!ENTITY e \"x\">]><a/>", "<a/>" },
+        { "<a><?pi x?>text<b>3</b><?b?></a>", "<a>text<b>3</b></a>" },
+        { "<a x='1' y=\"2\"></a>", "<a x=\"1\" y=\"2\"/>" },
+        { "<a><![CDATA[<not> & tags]]></a>", "<a>&lt;not&gt; &amp; tags</a>" },
+        { "<a>&#65;&#x42;&amp;&lt;&unknown;</a>", "<a>AB&amp;&lt;&amp;unknown;</a>" },
+        { "<a>  \n  <b/>  </a>", "<a><b/></a>" },
+        { "<a>line\r\nend</a>", "<a>line\nend</a>" },
+        { "<a/>trailing text", "<a/>" },
+        { "<a><b></a></b>", nullptr },
+        { "<a><b>", nullptr },
+        { "<a x=1/>", nullptr },
+        { "<a x=\"<\"/>", nullptr },
+        { "<a x=\"1\"y=\"2\"/>", nullptr },
+        { "<a><!-- open", nullptr },
+        { "text only", nullptr },
+        { "", nullptr },
+        { "<a>&#x", nullptr },
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::String error;
+        auto root = YXMLParser::parse (c.text, error);
+
+        if (c.expected == nullptr)
+        {
+            EXPECT_EQ (root, nullptr) << c.text;
+            EXPECT_TRUE (error.isNotEmpty()) << c.text;
+        }
+        else
+        {
+            ASSERT_NE (root, nullptr) << c.text << ": " << error;
+            EXPECT_EQ (root->toString (juce::XmlElement::TextFormat().withoutHeader().singleLine()), c.expected) << c.text;
+        }
+    }
+}
+
+TEST (YXMLParser, CharacterReferencesOutsideUnicodeBecomeReplacementCharacters)
+{
+    const auto r = juce::String::charToString (0xfffd);
+
+    for (const auto* text : { "<a>&#0;</a>", "<a>&#xD800;</a>", "<a>&#x110000;</a>", "<a>&#99999999;</a>" })
+    {
+        juce::String error;
+        auto root = YXMLParser::parse (text, error);
+        ASSERT_NE (root, nullptr) << text;
+        EXPECT_EQ (root->getAllSubText(), r) << text;
+    }
+
+    juce::String error;
+    EXPECT_EQ (YXMLParser::parse ("<a>&#123456789;</a>", error)->getAllSubText(), "&#123456789;") << "too long: left as text";
+}
+
+TEST (YXMLParser, NestingDeeperThanTheLimitIsRefusedWithoutRecursion)
+{
+    juce::String deep;
+
+    for (int i = 0; i < 100000; ++i)
+        deep << "<a>";
+
+    juce::String error;
+    EXPECT_EQ (YXMLParser::parse (deep, error), nullptr);
+    EXPECT_TRUE (error.contains ("nested"));
+
+    juce::String ok;
+
+    for (int i = 0; i < 200; ++i)
+        ok << "<a>";
+
+    for (int i = 0; i < 200; ++i)
+        ok << "</a>";
+
+    EXPECT_NE (YXMLParser::parse (ok, error), nullptr) << error;
 }

@@ -71,11 +71,29 @@ public:
     }
     bool isRecOrRecWait() const override { return recording; }
 
+    /** Writes "<name>.xml" and a take folder "<name>" into the Tool Set folder, where <name> is
+        settingBase (or "RecorderSetting<index>"), unless writes are set to fail. */
+    bool writeSetting (const juce::String& folder) override
+    {
+        if (! writeSucceeds)
+            return false;
+
+        const auto base = settingBase.isNotEmpty() ? settingBase : "RecorderSetting" + juce::String (getIndex());
+        const juce::File dir (folder);
+        writtenName = base + ".xml";
+        dir.getChildFile (base).createDirectory();
+        return dir.getChildFile (writtenName).replaceWithText ("<Recorder/>");
+    }
+
+    juce::String getSettingFileName() const override { return writtenName; }
+
     float level;
     Log* log;
     juce::uint32 songLength = 0;
     bool readSucceeds = true;
     bool recording = false;
+    bool writeSucceeds = true;
+    juce::String settingBase, writtenName;
     juce::String settingRead;
     double preparedRate = 0.0;
     int preparedBlock = 0;

@@ -204,6 +204,91 @@ juce::Image drawMixdownLight()
     g.fillRect (0, 30, 244, 1);
     return image;
 }
+juce::Image drawDialogBackground()
+{
+    auto image = blank (309, 177);
+    juce::Graphics g (image);
+    const auto r = image.getBounds().toFloat();
+
+    g.setGradientFill (Palette::metal (Palette::panel, r, 0.12f));
+    g.fillAll();
+    brush (g, image.getBounds(), 0.02f);
+
+    // The message well, and the footer that carries the buttons.
+    g.setColour (juce::Colours::black.withAlpha (0.35f));
+    g.fillRoundedRectangle (34.0f, 26.0f, 241.0f, 92.0f, 6.0f);
+    g.setColour (juce::Colours::white.withAlpha (0.06f));
+    g.drawRoundedRectangle (34.5f, 26.5f, 240.0f, 91.0f, 6.0f, 1.0f);
+
+    g.setColour (juce::Colours::black.withAlpha (0.3f));
+    g.fillRect (0, 124, 309, 53);
+    g.setColour (Palette::amber.withAlpha (0.5f));
+    g.fillRect (0, 124, 309, 1);
+
+    screw (g, 9, 9, 3.0f);
+    screw (g, 300, 9, 3.0f);
+    g.setColour (Palette::edge);
+    g.drawRect (image.getBounds(), 1);
+    return image;
+}
+
+juce::Image drawDialogButton (const juce::String& label, bool pressed)
+{
+    auto image = blank (70, 30);
+    juce::Graphics g (image);
+    const auto body = image.getBounds().toFloat().reduced (1.0f);
+
+    g.setColour (juce::Colours::black.withAlpha (0.6f));
+    g.fillRoundedRectangle (body.translated (0, 1), 5.0f);
+
+    const auto base = pressed ? juce::Colour (0xff26292f) : juce::Colour (0xff4a4f58);
+    g.setGradientFill (Palette::metal (base, body, pressed ? 0.1f : 0.3f));
+    g.fillRoundedRectangle (body, 5.0f);
+    g.setColour (pressed ? Palette::amber : Palette::edge);
+    g.drawRoundedRectangle (body.reduced (0.5f), 5.0f, 1.0f);
+
+    g.setColour (pressed ? Palette::amber : Palette::text);
+    g.setFont (Palette::font (13.0f, true));
+    g.drawText (label, body.translated (0, pressed ? 1.0f : 0.0f), juce::Justification::centred);
+    return image;
+}
+
+juce::Image drawQuestionIcon()
+{
+    auto image = blank (27, 24);
+    juce::Graphics g (image);
+    const juce::Rectangle<float> disc (2.5f, 1.0f, 22.0f, 22.0f);
+
+    g.setGradientFill (juce::ColourGradient (Palette::amber.brighter (0.3f), 0, 1, Palette::amberDark, 0, 23, false));
+    g.fillEllipse (disc);
+    g.setColour (Palette::edge);
+    g.setFont (Palette::font (17.0f, true));
+    g.drawText ("?", disc, juce::Justification::centred);
+    return image;
+}
+
+juce::Image drawErrorIcon()
+{
+    auto image = blank (49, 48);
+    juce::Graphics g (image);
+    juce::Path octagon;
+    const juce::Point<float> c (24.5f, 24.0f);
+
+    for (int i = 0; i < 8; ++i)
+    {
+        const auto p = c.getPointOnCircumference (22.0f, juce::MathConstants<float>::pi * (0.125f + 0.25f * (float) i));
+        i == 0 ? octagon.startNewSubPath (p) : octagon.lineTo (p);
+    }
+
+    octagon.closeSubPath();
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0xffff5a4a), 0, 2, juce::Colour (0xffa31d12), 0, 46, false));
+    g.fillPath (octagon);
+    g.setColour (juce::Colours::white.withAlpha (0.85f));
+    g.strokePath (octagon, juce::PathStrokeType (2.0f));
+    g.fillRoundedRectangle (21.5f, 10.0f, 6.0f, 19.0f, 3.0f);
+    g.fillEllipse (21.5f, 32.0f, 6.0f, 6.0f);
+    return image;
+}
 } // namespace
 
 std::vector<ImageSet> getImageSets()
@@ -215,6 +300,18 @@ std::vector<ImageSet> getImageSets()
               { "mixdown_bkgd.png", 300, 79, drawMixdownBackground },
               { "mixdown_bar.png", 243, 29, drawMixdownBar },
               { "mixdown_light.png", 244, 31, drawMixdownLight },
+          } },
+        { "ResLib",
+          {
+              { "dialog_bkgd.jpg", 309, 177, drawDialogBackground },
+              { "dialog_ok_off.png", 70, 30, [] { return drawDialogButton ("OK", false); } },
+              { "dialog_ok_on.png", 70, 30, [] { return drawDialogButton ("OK", true); } },
+              { "dialog_cancel_off.png", 70, 30, [] { return drawDialogButton ("Cancel", false); } },
+              { "dialog_cancel_on.png", 70, 30, [] { return drawDialogButton ("Cancel", true); } },
+              { "dialog_renameoff.png", 70, 30, [] { return drawDialogButton ("Rename", false); } },
+              { "dialog_renameon.png", 70, 30, [] { return drawDialogButton ("Rename", true); } },
+              { "dialog_icon_certain.png", 27, 24, drawQuestionIcon },
+              { "dialog_icon_error.png", 49, 48, drawErrorIcon },
           } },
     };
 }

@@ -13,15 +13,19 @@
 
 namespace
 {
-juce::MemoryBlock toPng (const juce::Image& image)
+/** PNG, or JPEG for names ending in ".jpg". */
+juce::MemoryBlock encode (const juce::Image& image, const juce::String& name)
 {
     juce::MemoryOutputStream out;
     juce::PNGImageFormat png;
+    juce::JPEGImageFormat jpeg;
+    jpeg.setQuality (0.92f);
 
-    if (! png.writeImageToStream (image, out))
-        return {};
+    const bool written = name.endsWithIgnoreCase (".jpg")
+                             ? jpeg.writeImageToStream (image.convertedToFormat (juce::Image::RGB), out)
+                             : png.writeImageToStream (image, out);
 
-    return out.getMemoryBlock();
+    return written ? out.getMemoryBlock() : juce::MemoryBlock();
 }
 
 bool writeFile (const juce::File& file, const juce::MemoryBlock& data)
@@ -88,7 +92,7 @@ int main (int argc, char** argv)
                 return 1;
             }
 
-            const auto png = toPng (image);
+            const auto png = encode (image, item.name);
 
             if (png.isEmpty() || ! writeFile (outFolder.getChildFile (set.ns + "_" + item.name), png))
             {

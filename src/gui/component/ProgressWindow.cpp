@@ -1,5 +1,6 @@
 #include "ProgressWindow.h"
 
+#include "YDialog.h"
 #include "ResImages.h"
 
 namespace K390
@@ -67,24 +68,26 @@ void ProgressWindow::show (ProgressWindowListener* listener, juce::Component* pa
 {
     ProgressWindow content (listener);
 
+    if (initializing)
+    {
+        YShowModalDialog ("Initializing Qel Tools...", &content, false);
+        return;
+    }
+
     juce::DialogWindow::LaunchOptions options;
     options.content.setNonOwned (&content);
-    options.dialogTitle = initializing ? "Initializing Qel Tools..." : "Processing...";
+    options.dialogTitle = "Processing...";
     options.dialogBackgroundColour = juce::Colours::black;
     options.componentToCentreAround = parent;
-    options.escapeKeyTriggersCloseButton = ! initializing;
+    options.escapeKeyTriggersCloseButton = true;
     options.useNativeTitleBar = false;
     options.resizable = false;
 
     std::unique_ptr<juce::DialogWindow> dialog (options.create());
-
-    if (initializing)
-        dialog->setTitleBarButtonsRequired (0, false);
-
     dialog->runModalLoop();
     dialog.reset();
 
-    if (! initializing && listener != nullptr)
+    if (listener != nullptr)
         listener->cancelProgressWindow();
 }
 

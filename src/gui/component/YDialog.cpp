@@ -1,0 +1,150 @@
+#include "YDialog.h"
+
+#include "ResImages.h"
+
+namespace
+{
+juce::Image resource (const char* data, int size) { return juce::ImageCache::getFromMemory (data, size); }
+
+constexpr int buttonWidth = 70;
+constexpr int buttonHeight = 30;
+constexpr int buttonY = 131;
+constexpr int okX = 218;
+constexpr int cancelX = 150;
+constexpr int renameX = 80;
+
+void setButtonImages (juce::ImageButton& b, const juce::Image& off, const juce::Image& on)
+{
+    b.setImages (false, false, true, off, 1.0f, {}, off, 1.0f, {}, on, 1.0f, {});
+}
+} // namespace
+
+YDialog::YDialog (const juce::String& text, YDialogType t) : message (text), type (t)
+{
+    background = resource (ResLib::dialog_bkgd_jpg, ResLib::dialog_bkgd_jpgSize);
+    questionIcon = resource (ResLib::dialog_icon_certain_png, ResLib::dialog_icon_certain_pngSize);
+    errorIcon = resource (ResLib::dialog_icon_error_png, ResLib::dialog_icon_error_pngSize);
+    setSize (background.getWidth(), background.getHeight());
+
+    okButton.setName ("OK");
+    cancelButton.setName ("Cancel");
+    renameButton.setName ("Rename");
+    setButtonImages (okButton, resource (ResLib::dialog_ok_off_png, ResLib::dialog_ok_off_pngSize),
+                     resource (ResLib::dialog_ok_on_png, ResLib::dialog_ok_on_pngSize));
+    setButtonImages (cancelButton, resource (ResLib::dialog_cancel_off_png, ResLib::dialog_cancel_off_pngSize),
+                     resource (ResLib::dialog_cancel_on_png, ResLib::dialog_cancel_on_pngSize));
+    setButtonImages (renameButton, resource (ResLib::dialog_renameoff_png, ResLib::dialog_renameoff_pngSize),
+                     resource (ResLib::dialog_renameon_png, ResLib::dialog_renameon_pngSize));
+
+    okButton.setBounds (okX, buttonY, buttonWidth, buttonHeight);
+    cancelButton.setBounds (cancelX, buttonY, buttonWidth, buttonHeight);
+    renameButton.setBounds (renameX, buttonY, buttonWidth, buttonHeight);
+
+    okButton.onClick = [this] { finish (1); };
+    cancelButton.onClick = [this] { finish (0); };
+    renameButton.onClick = [this] { finish (2); };
+
+    addAndMakeVisible (okButton);
+
+    if (type == YDialogQuestion || type == YDialogQuestionRename)
+        addAndMakeVisible (cancelButton);
+
+    if (type == YDialogQuestionRename)
+        addAndMakeVisible (renameButton);
+}
+
+void YDialog::finish (int newResult)
+{
+    result = newResult;
+
+    if (auto* window = findParentComponentOfClass<juce::DialogWindow>())
+        window->exitModalState (result);
+}
+
+void YDialog::paint (juce::Graphics& g)
+{
+    g.drawImageAt (background, 0, 0);
+
+    int textY = 36;
+
+    if (type == YDialogQuestion || type == YDialogQuestionRename)
+    {
+        g.drawImageAt (questionIcon, 45, 40);
+        textY = 46;
+    }
+    else if (type == YDialogError)
+    {
+        g.drawImage (errorIcon, 45, 40, 27, 27, 0, 0, errorIcon.getWidth(), errorIcon.getHeight());
+        textY = 48;
+    }
+
+    juce::AttributedString text;
+    text.append (message, juce::Font (14.0f), juce::Colour (255, 155, 0));
+    text.setJustification (juce::Justification::topLeft);
+    text.setWordWrap (juce::AttributedString::byWord);
+
+    juce::TextLayout layout;
+    layout.createLayout (text, 191.0f);
+    layout.draw (g, juce::Rectangle<float> (75.0f, (float) textY, 191.0f, 74.0f));
+}
+
+//==============================================================================
+YDialogWindow::YDialogWindow (const juce::String& title, bool escapeCloses)
+    : juce::DialogWindow (title, juce::Colours::black, escapeCloses, true)
+{
+    setAlwaysOnTop (true);
+    setUsingNativeTitleBar (false);
+    setResizable (false, false);
+}
+
+void YDialogWindow::closeButtonPressed()
+{
+    setVisible (false);
+    exitModalState (0);
+}
+
+//==============================================================================
+namespace
+{
+int runWindow (YDialogWindow& window)
+{
+    window.setVisible (true);
+    const int result = window.runModalLoop();
+    window.setVisible (false);
+    window.removeFromDesktop();
+    window.clearContentComponent();
+    return result;
+}
+} // namespace
+
+int YShowModalDialog (const juce::String& title, juce::Component* content, bool closeButton)
+{
+    YDialogWindow window (title, closeButton);
+
+    if (! closeButton)
+        window.setTitleBarButtonsRequired (0, false);
+
+    window.setContentNonOwned (content, true);
+    window.centreWithSize (window.getWidth(), window.getHeight());
+    return runWindow (window);
+}
+
+int YShowModalDialogAt (juce::Component* content, int x, int y)
+{
+    YDialogWindow window ({}, true);
+    window.setContentNonOwned (content, true);
+    window.setTopLeftPosition (x, y);
+    return runWindow (window);
+}
+
+int runMessageBox (const juce::String& message, YDialogType type)
+{
+    YDialog dialog (message, type);
+    YDialogWindow window ("Qel Tools", false);
+    window.setTitleBarHeight (0);
+    window.setTitleBarButtonsRequired (0, false);
+    window.setContentNonOwned (&dialog, true);
+    window.centreWithSize (window.getWidth(), window.getHeight());
+    runWindow (window);
+    return dialog.getResult();
+}

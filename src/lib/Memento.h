@@ -1,0 +1,159 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace K390
+{
+
+/** An object whose whole state can be copied out and taken back, for undo and redo. */
+template <typename T>
+class MementoOriginator
+{
+public:
+    virtual ~MementoOriginator() = default;
+
+    /** A new, complete copy of the current state; the caller owns it (null when none can be made). */
+    virtual T* CreateMemento() = 0;
+
+    /** Makes `m` the current state and deletes it. */
+    virtual void RestoreMemento (T* m) = 0;
+};
+
+/** Undo and redo by whole snapshots.
+
+    After every completed operation the newest snapshot on the undo list equals the originator's
+    current state: an edit ends with Flush(), and Undo() discards the newest snapshot and restores
+    the one below it. Lists are newest first; a depth limit (-1 for none) caps each list. Until
+    Init() every other operation does nothing. Every operation but Init() holds the lock.
+*/
+template <typename T>
+class MementoCareTaker
+{
+public:
+    MementoCareTaker (MementoOriginator<T>* originatorToUse, int depthLimitToUse)
+        : originator (originatorToUse),
+          depthLimit (depthLimitToUse)
+    {
+    }
+
+    virtual ~MementoCareTaker() = default;
+
+    /** Both lists emptied, the current state pushed, the history enabled. */
+    void Init()
+    {
+        undoList.clear();
+        redoList.clear();
+        push (undoList);
+        enabled = true;
+    }
+
+    /** After a change: the new state pushed, the redo list emptied. */
+    void Flush()
+    {
+        const juce::ScopedLock sl (lock);
+
+        if (! enabled)
+            return;
+
+        push (undoList);
+        redoList.clear();
+    }
+
+    /** After loading or saving: the history restarts from the current state. */
+    void Clear()
+    {
+        const juce::ScopedLock sl (lock);
+
+        if (! enabled)
+            return;
+
+        undoList.clear();
+        redoList.clear();
+        push (undoList);
+    }
+
+    void Undo()
+    {
+        const juce::ScopedLock sl (lock);
+
+        if (! enabled || undoList.size() < 2)
+            return;
+
+        push (redoList);
+        undoList.remove (0);
+        restore (undoList);
+        push (undoList);
+    }
+
+    void Redo()
+    {
+        const juce::ScopedLock sl (lock);
+
+        if (! enabled || redoList.isEmpty())
+            return;
+
+        restore (redoList);
+        push (undoList);
+    }
+
+    int getNumUndo() const
+    {
+        const juce::ScopedLock sl (lock);
+        return undoList.size();
+    }
+
+    int getNumRedo() const
+    {
+        const juce::ScopedLock sl (lock);
+        return redoList.size();
+    }
+
+    /** Calls `visit` with every snapshot of both lists (undo list first), under the lock. */
+    template <typename Visitor>
+    void forEachSnapshot (Visitor&& visit) const
+    {
+        const juce::ScopedLock sl (lock);
+
+        for (auto* s : undoList)
+            visit (*s);
+
+        for (auto* s : redoList)
+            visit (*s);
+    }
+
+    bool isEnabled() const noexcept { return enabled; }
+
+private:
+    void push (juce::OwnedArray<T>& list)
+    {
+        auto* snapshot = originator->CreateMemento();
+
+        if (snapshot == nullptr)
+            return;
+
+        list.insert (0, snapshot);
+
+        if (depthLimit != -1)
+            while (list.size() > depthLimit)
+                list.removeLast();
+    }
+
+    /** Pops the newest snapshot of `list` and hands it to the originator. */
+    void restore (juce::OwnedArray<T>& list)
+    {
+        if (list.isEmpty())
+            return;
+
+        originator->RestoreMemento (list.removeAndReturn (0));
+    }
+
+    MementoOriginator<T>* originator;
+    const int depthLimit;
+    juce::OwnedArray<T> undoList, redoList;
+    bool enabled = false;
+    juce::CriticalSection lock;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MementoCareTaker)
+};
+
+} // namespace K390

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/** An error the user must see. Creating one writes its message to the log; showErrorDialog()
+    shows it in the error message box. Message thread. */
+class YException
+{
+public:
+    explicit YException (const juce::String& message);
+    virtual ~YException() = default;
+
+    const juce::String& getMessage() const noexcept { return message; }
+
+    /** Shows the message in the error message box. */
+    void showErrorDialog() const;
+
+private:
+    juce::String message;
+};
+
+#define QEL_DECLARE_EXCEPTION(Name, text)                                                                              \
+    class Name : public YException                                                                                     \
+    {                                                                                                                  \
+    public:                                                                                                            \
+        Name() : YException (text) {}                                                                                  \
+    };
+
+QEL_DECLARE_EXCEPTION (YExceptionInvalidProjData, "Toolset load error.")
+QEL_DECLARE_EXCEPTION (YExceptionAccessDenied, "File error.")
+QEL_DECLARE_EXCEPTION (YExceptionRecorderFileWrite, "Recorder file error.")
+QEL_DECLARE_EXCEPTION (YExceptionSongFileWrite, "Rhythm file error.")
+QEL_DECLARE_EXCEPTION (YExceptionProjectFolderNeeded, "No toolset.")
+QEL_DECLARE_EXCEPTION (YExceptionWavWrite, "Backup/Restore error.")
+QEL_DECLARE_EXCEPTION (YExceptionZipImpNoSong, "Rhythm import error.")
+QEL_DECLARE_EXCEPTION (YExceptionZipImpNoToolSet, "Toolset import error.")
+QEL_DECLARE_EXCEPTION (YExceptionPatchListWrite, "File error.")
+QEL_DECLARE_EXCEPTION (YExceptionWavImport, "WAV import error.")
+
+#undef QEL_DECLARE_EXCEPTION
+
+/** A backup or restore failed; `detail` follows the fixed message directly. */
+class YExceptionBackupRestore : public YException
+{
+public:
+    explicit YExceptionBackupRestore (const juce::String& detail)
+        : YException ("Error occurred during backup/restore process." + detail)
+    {
+    }
+};
