@@ -90,11 +90,17 @@ void YDialog::paint (juce::Graphics& g)
 
 //==============================================================================
 YDialogWindow::YDialogWindow (const juce::String& title, bool escapeCloses)
-    : juce::DialogWindow (title, juce::Colours::black, escapeCloses, true)
+    : juce::DialogWindow (title, juce::Colours::black, escapeCloses, false)
 {
     setAlwaysOnTop (true);
     setUsingNativeTitleBar (false);
     setResizable (false, false);
+    addToDesktop(); // with this class's style flags
+}
+
+int YDialogWindow::getDesktopWindowStyleFlags() const
+{
+    return juce::DialogWindow::getDesktopWindowStyleFlags() & ~juce::ComponentPeer::windowAppearsOnTaskbar;
 }
 
 void YDialogWindow::closeButtonPressed()

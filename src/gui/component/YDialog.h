@@ -45,6 +45,7 @@ public:
     YDialogWindow (const juce::String& title, bool escapeCloses);
 
     void closeButtonPressed() override;
+    int getDesktopWindowStyleFlags() const override;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (YDialogWindow)
 };
