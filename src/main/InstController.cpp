@@ -255,12 +255,16 @@ int InstController::DirectCall (int code, int a, int b, int c, void* p)
             return -1;
 
         case SetEditedSnapshot:
-            history->Flush();
+            if (history != nullptr)
+                history->Flush();
+
             project.edited = true;
             return -1;
 
         case ResetHistory:
-            history->Init();
+            if (history != nullptr)
+                history->Init();
+
             project.edited = false;
             return -1;
 
