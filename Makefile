@@ -38,6 +38,7 @@ bench: deps
 	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DQEL_BUILD_BENCH=ON $(CMAKE_GENERATOR_ARGS)
 	cmake --build $(BUILD_DIR) -j$(JOBS)
 	$(BUILD_DIR)/bin/qel-bench-dsp
+	$(BUILD_DIR)/bin/qel-bench-midi
 
 install: build
 	cmake --install $(BUILD_DIR) --prefix $(PREFIX)

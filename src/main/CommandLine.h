@@ -12,6 +12,9 @@ struct CommandLineOptions
     bool help = false;
     bool version = false;
 
+    /** "--midi-log FILE": where the MIDI monitor appends its lines (empty: no monitor). */
+    juce::String midiLogFile;
+
     /** Set when the command line cannot be used; a one-line message. */
     juce::String error;
 };

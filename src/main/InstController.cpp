@@ -1,6 +1,7 @@
 #include "InstController.h"
 
 #include "../audio/DspMain.h"
+#include "../audio/MidiMain.h"
 #include "../lib/AppInfo.h"
 #include "../lib/FileCopyThread.h"
 #include "../lib/Utilities.h"
@@ -44,7 +45,7 @@ InstController::InstController (PlatformBackend& backendToUse, ControllerUi& uiT
 
     ui.showSplash();
 
-    attached = backend.isPedalPresent();
+    attached = QelAcquire();
 
     if (userFoldersMissing())
     {
@@ -62,6 +63,10 @@ InstController::InstController (PlatformBackend& backendToUse, ControllerUi& uiT
     pluginFormats.addDefaultFormats();
 
     dsp = new DspMain (this);
+
+    midi = std::make_unique<MidiMain> (this);
+    midi->setLog (backend.getMidiLog());
+    midiPorts = backend.createMidiPorts (deviceManager);
 
     _readSettingFile();
 
@@ -93,16 +98,29 @@ InstController::InstController (PlatformBackend& backendToUse, ControllerUi& uiT
     mainView = ui.createMainView (*this);
     mainViewExists = true;
 
+    devConnection = std::make_unique<DevConnection> (this, backend.createHotPlugMonitor());
+
     ui.closeSplash (splashMinimumMs);
 }
 
 InstController::~InstController()
 {
+    midi->exitSlaveMode();
+
+    if (tunerVisible.load())
+        midi->reqExitBypass();
+
+    shuttingDown = true;
+    shutdownSignal.signal();
+    devConnection.reset();
+
     _connect (false, true);
 
     _writeSettingFile();
 
     history.reset();
+    midiPorts.reset();
+    midi.reset();
     delete dsp;
     dsp = nullptr;
 
@@ -148,12 +166,22 @@ void InstController::_writeSettingFile()
 void InstController::_connect (bool connect, bool withMidi)
 {
     const std::lock_guard<std::mutex> guard (connectMutex);
-    juce::ignoreUnused (withMidi);
 
     if (connect)
+    {
         _openAudio();
+
+        // Whether or not the audio came up.
+        if (withMidi)
+            _connectMidi();
+    }
     else
+    {
+        if (withMidi)
+            _disconnectMidi();
+
         _closeAudio();
+    }
 }
 
 bool InstController::_isAudioOpen()
@@ -205,7 +233,9 @@ void InstController::_openAudio()
             const int size = AudioDeviceMatch::chooseBufferSize (wanted,
                                                                  deviceManager.getCurrentAudioDevice()->getAvailableBufferSizes());
 
-            if (_openDevice (found.typeName, found.deviceName, size, 0.0) && size != 0)
+            // Reopened at the pedal's rate too: with no rate asked for, a device may come back at
+            // another one.
+            if (_openDevice (found.typeName, found.deviceName, size, pedalSampleRate) && size != 0)
                 settings.BufferSize = size;
         }
 
@@ -237,6 +267,155 @@ void InstController::_closeAudio()
     deviceManager.removeAudioCallback (dsp);
     deviceManager.closeAudioDevice();
     DspMain::s_isConnected = false;
+}
+
+//==============================================================================
+bool InstController::QelAcquire() { return backend.isPedalPresent(); }
+
+void InstController::_connectMidi()
+{
+    // The default output is about to be replaced: nothing may send through the old one.
+    midi->setMidiOutput (nullptr);
+
+    for (int attempt = 0; attempt < midiSearchTries; ++attempt)
+    {
+        if (attempt > 0)
+            backend.pause (midiSearchPauseMs, shutdownSignal);
+
+        if (shuttingDown.load())
+            return;
+
+        if (_searchConnectMidi (PedalIdentity::productName))
+        {
+            if (auto* output = midiPorts->getDefaultOutput())
+            {
+                midi->setMidiOutput (output);
+                midi->enterSlaveMode();
+                midi->sendEditBuf (&project.editBuf);
+                return;
+            }
+        }
+    }
+
+    juce::Logger::writeToLog (logMidiInit);
+}
+
+void InstController::_disconnectMidi()
+{
+    midiPorts->removeInputCallback (midi.get());
+    midi->setMidiOutput (nullptr);
+    _searchMidiInputDisable (PedalIdentity::productName);
+    midiPorts->setDefaultOutput ({});
+}
+
+bool InstController::_searchConnectMidi (const juce::String& name)
+{
+    midiPorts->removeInputCallback (midi.get());
+
+    juce::String found;
+    midiPorts->setInputEnabled (name, true);
+
+    if (midiPorts->isInputEnabled (name))
+    {
+        found = name;
+    }
+    else
+    {
+        for (const auto& input : midiPorts->getInputNames())
+        {
+            if (! input.toUpperCase().contains (name.toUpperCase()))
+                continue;
+
+            midiPorts->setInputEnabled (input, true);
+
+            if (midiPorts->isInputEnabled (input))
+            {
+                found = input;
+                break;
+            }
+
+            midiPorts->setInputEnabled (input, false);
+        }
+    }
+
+    if (found.isEmpty())
+        return false;
+
+    midiPorts->addInputCallback (found, midi.get());
+    midiPorts->setDefaultOutput (found);
+    return true;
+}
+
+bool InstController::_searchMidiInputDisable (const juce::String& name)
+{
+    // The first enabled one: a port of the same name that could not be enabled during the search
+    // comes earlier in the list and must not hide the one in use.
+    for (const auto& input : midiPorts->getInputNames())
+    {
+        if (input.containsIgnoreCase (name) && midiPorts->isInputEnabled (input))
+        {
+            midiPorts->setInputEnabled (input, false);
+            return true;
+        }
+    }
+
+    return false;
+}
+
+void InstController::_refreshDeviceList()
+{
+    const std::lock_guard<std::mutex> guard (connectMutex);
+
+    for (auto* type : deviceManager.getAvailableDeviceTypes())
+        type->scanForDevices();
+}
+
+void InstController::devChanged()
+{
+    const bool now = QelAcquire();
+
+    if (now == attached.load())
+        return;
+
+    attached = now;
+
+    if (now)
+    {
+        // The USB audio device needs this time to appear.
+        backend.pause (attachPauseMs, shutdownSignal);
+
+        if (shuttingDown.load())
+            return;
+
+        _refreshDeviceList();
+    }
+
+    _connect (now, true);
+    RequestMessage (new InstContUpdateUI (UpdateProj));
+}
+
+void InstController::midiReceived (MidiRecvEv* ev)
+{
+    const std::unique_ptr<MidiRecvEv> owned (ev);
+
+    if (ev == nullptr)
+        return;
+
+    if (ev->kind == RecvPrmChg)
+    {
+        const auto& change = static_cast<const MidiRecvPrmChg*> (ev)->prmChg;
+
+        if (EditBuf::isValid (change.module, change.prm))
+        {
+            const juce::ScopedLock sl (project.editBuf.getLock());
+            project.editBuf.setPrm (change.module, change.prm, change.value);
+        }
+    }
+    else if (ev->kind == RecvEditBuf)
+    {
+        const juce::ScopedLock sl (project.editBuf.getLock());
+        project.editBuf = static_cast<const MidiRecvEditBuf*> (ev)->buf;
+    }
 }
 
 //==============================================================================
@@ -403,6 +582,53 @@ int InstController::DirectCall (int code, int a, int b, int c, void* p)
 
         case NotifyUrlRequest:
         case Reserved43:
+            return -1;
+
+        case IsDeviceAttached:
+            return attached.load() ? -1 : 0;
+
+        case SendPrmChg:
+            midi->sendPrmChg (static_cast<const PrmChg*> (p));
+            return -1;
+
+        case SendEditBuf:
+            midi->sendEditBuf (static_cast<const EditBuf*> (p));
+            return -1;
+
+        case ReqIdentity:
+            midi->reqIdentity();
+            return -1;
+
+        case StartAllDump:
+            midi->startAllDump();
+            return -1;
+
+        case DumpOnePatch:
+            midi->dumpOnePatch (static_cast<const PatchDumpData*> (p));
+            return -1;
+
+        case SendEndOfData:
+            midi->sendEndOfData();
+            return -1;
+
+        case ReqPatchDataInfo:
+            midi->reqPatchDataInfo();
+            return -1;
+
+        case ReqOnePatch:
+            midi->reqOnePatch (a);
+            return -1;
+
+        case ReqEditBuf:
+            midi->reqEditBuf();
+            return -1;
+
+        case ReqEnterBypass:
+            midi->reqEnterBypass();
+            return -1;
+
+        case ReqExitBypass:
+            midi->reqExitBypass();
             return -1;
 
         default:

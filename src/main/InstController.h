@@ -1,7 +1,9 @@
 #pragma once
 
 #include "ControllerUi.h"
+#include "DevConnection.h"
 #include "InstContMes.h"
+#include "../audio/MidiRecvEv.h"
 #include "../lib/AppSetting.h"
 #include "../lib/Memento.h"
 #include "../lib/Project.h"
@@ -15,6 +17,8 @@
 namespace K390
 {
 class DspMain;
+class MidiMain;
+class MidiPorts;
 class PlatformBackend;
 
 /** The spine of the application: owns every long-lived object and routes the calls between them.
@@ -23,8 +27,16 @@ class PlatformBackend;
     and its destructor the shut-down. Sections and engine parts reach it through DirectCall() (a
     synchronous dispatcher that runs on the caller's thread) and RequestMessage() (work queued for
     the message thread).
+
+    The pedal's MIDI messages arrive through midiReceived() on the MIDI input thread, and USB
+    attach and detach through devChanged() on the hot-plug watcher's thread; both threads and the
+    message thread connect and disconnect the devices through _connect(), which a mutex
+    serialises.
 */
-class InstController : public juce::MessageListener, public MementoOriginator<Project>
+class InstController : public juce::MessageListener,
+                       public MementoOriginator<Project>,
+                       public DevConnectionListener,
+                       public MidiMainListener
 {
 public:
     /** Direct-call codes. Results: -1 done or yes, 0 refused or no, unless a code says otherwise. */
@@ -102,6 +114,15 @@ public:
 
     void handleMessage (const juce::Message& message) override;
 
+    /** A USB device with the pedal's identity came or went (hot-plug watcher's thread): runs the
+        presence test and, when it changed, connects or disconnects audio and MIDI (after a
+        1000 ms pause on attach), then posts an update of the project section. */
+    void devChanged() override;
+
+    /** A message from the pedal (MIDI input thread): a parameter change or a whole edit buffer is
+        stored into the Tool Set's edit buffer under its lock. Takes ownership of `ev`. */
+    void midiReceived (MidiRecvEv* ev) override;
+
     /** A copy of the current Tool Set for the history (taken under the edit buffer's lock). */
     Project* CreateMemento() override;
 
@@ -147,6 +168,7 @@ public:
 
     MementoCareTaker<Project>* getHistory() noexcept { return history.get(); }
 
+    //==============================================================================
     /** The GUI reports whether the tuner section is on screen (read by the audio thread). */
     void setTunerVisible (bool visible) noexcept { tunerVisible.store (visible); }
 
@@ -160,13 +182,23 @@ public:
     MainView* getMainView() noexcept { return mainView.get(); }
     bool isPedalAttached() const noexcept { return attached.load(); }
 
-    /** Opens (true) or closes (false) the pedal's audio device. */
+    /** The pedal's MIDI protocol handler; exists for the controller's whole life. */
+    MidiMain* getMidiMain() noexcept { return midi.get(); }
+
+    /** Opens (true) or closes (false) the pedal's audio device and, with `withMidi`, its MIDI
+        ports. Any thread; serialised. */
     void _connect (bool connect, bool withMidi);
 
     /** The log lines this class writes. */
     static constexpr const char* logSettingRead = "Failed reading setting file.";
     static constexpr const char* logSettingWrite = "Failed writing setting file.";
     static constexpr const char* logAudioInit = "Failed initializing audio I/O.";
+    static constexpr const char* logMidiInit = "Failed initializing MIDI I/O.";
+
+    /** The MIDI port search: tries, and the pause between them. The pause after an attach. */
+    static constexpr int midiSearchTries = 10;
+    static constexpr int midiSearchPauseMs = 200;
+    static constexpr int attachPauseMs = 1000;
 
     /** The text of the question asked before unsaved edits are dropped. */
     static constexpr const char* askEditedText = "Toolset has been edited. Are you sure?";
@@ -201,6 +233,14 @@ private:
     bool _openDevice (const juce::String& typeName, const juce::String& deviceName, int bufferSize, double rate);
     bool _isAudioOpen();
 
+    /** The presence test: whether the pedal is attached now. */
+    bool QelAcquire();
+    void _connectMidi();
+    void _disconnectMidi();
+    bool _searchConnectMidi (const juce::String& name);
+    bool _searchMidiInputDisable (const juce::String& name);
+    void _refreshDeviceList();
+
     // Declaration order is the order the Part gives for the members (see the destructor for the
     // order things are released in).
     std::unique_ptr<MainView> mainView;
@@ -219,6 +259,14 @@ private:
     PlatformBackend& backend;
     ControllerUi& ui;
     std::mutex connectMutex;
+
+    // The device link. `midi` is created at start-up and deleted at shut-down after the ports.
+    std::unique_ptr<MidiMain> midi;
+    std::unique_ptr<MidiPorts> midiPorts;
+    std::unique_ptr<DevConnection> devConnection;
+    /** Signalled at shut-down: ends the connection code's pauses at once. */
+    juce::WaitableEvent shutdownSignal { true };
+    std::atomic<bool> shuttingDown { false };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InstController)
 };

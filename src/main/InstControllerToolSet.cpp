@@ -4,6 +4,7 @@
 #include "InstController.h"
 
 #include "../audio/DspMain.h"
+#include "../audio/MidiMain.h"
 #include "../lib/AppInfo.h"
 #include "../lib/Dialogs.h"
 #include "../lib/Utilities.h"
@@ -127,6 +128,7 @@ bool InstController::_loadProject (const juce::String& folderPath)
 
     settings.CurrentProject = folder.getFullPathName();
     dsp->updateByProject (project);
+    midi->sendEditBuf (&project.editBuf); // the pedal takes the Tool Set's patch
     _postUpdate (UpdateAll);
     return true;
 }
@@ -258,7 +260,10 @@ void InstController::newProject()
         const auto folder = folderOfDocument (document).getFullPathName();
 
         if (_saveProject (folder))
+        {
+            midi->sendEditBuf (&project.editBuf); // the pedal's patch becomes the default patch
             settings.CurrentProject = folder;
+        }
 
         _postUpdate (UpdateAll);
     }

@@ -12,6 +12,9 @@ namespace
 {
 K390::CommandLineOptions g_options;
 
+/** The MIDI monitor, opened before the application starts so that a bad path is reported at once. */
+std::unique_ptr<K390::MidiLog> g_midiLog;
+
 /** Set by SIGTERM and SIGINT; the application polls it and quits through its normal path. */
 volatile std::sig_atomic_t g_quitSignal = 0;
 
@@ -50,6 +53,8 @@ public:
         {
             backend = std::make_unique<K390::LinuxBackend>();
         }
+
+        backend->setMidiLog (std::move (g_midiLog));
 
         mainWindow = std::make_unique<HelloWorldWindow> (*backend);
         startTimer (100);
@@ -107,6 +112,18 @@ int main (int argc, char* argv[])
     {
         std::cout << "Qel Tools " << QEL_VERSION_TEXT << std::endl;
         return 0;
+    }
+
+    if (g_options.midiLogFile.isNotEmpty())
+    {
+        const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (g_options.midiLogFile);
+        g_midiLog = std::make_unique<K390::MidiLog> (file);
+
+        if (! g_midiLog->isOpen())
+        {
+            std::cerr << "qel-tools: cannot open the MIDI log '" << file.getFullPathName() << "'" << std::endl;
+            return 2;
+        }
     }
 
     juce::JUCEApplicationBase::createInstance = &createApplication;

@@ -1,15 +1,60 @@
 #include "LinuxBackend.h"
 
+#include "JuceMidiPorts.h"
 #include "PedalIdentity.h"
+#include "UsbHotPlugMonitor.h"
+
+#include <libudev.h>
 
 namespace K390
 {
 namespace
 {
-int readHexFile (const juce::File& f)
+int hexValue (const char* text)
 {
-    const auto text = f.loadFileAsString().trim();
-    return text.isNotEmpty() && text.containsOnly ("0123456789abcdefABCDEF") ? text.getHexValue32() : -1;
+    const auto t = juce::String (text != nullptr ? text : "").trim();
+    return t.isNotEmpty() && t.containsOnly ("0123456789abcdefABCDEF") ? t.getHexValue32() : -1;
+}
+
+/** Walks the USB devices udev knows; -1 when udev cannot be used, else whether the pedal is there. */
+int isPedalPresentByUdev()
+{
+    auto* context = udev_new();
+
+    if (context == nullptr)
+        return -1;
+
+    int found = 0;
+
+    if (auto* enumerate = udev_enumerate_new (context))
+    {
+        udev_enumerate_add_match_subsystem (enumerate, "usb");
+        udev_enumerate_add_match_property (enumerate, "DEVTYPE", "usb_device");
+        udev_enumerate_scan_devices (enumerate);
+
+        for (auto* entry = udev_enumerate_get_list_entry (enumerate); entry != nullptr && found == 0;
+             entry = udev_list_entry_get_next (entry))
+        {
+            auto* device = udev_device_new_from_syspath (context, udev_list_entry_get_name (entry));
+
+            if (device == nullptr)
+                continue;
+
+            const char* product = udev_device_get_sysattr_value (device, "product");
+
+            if (hexValue (udev_device_get_sysattr_value (device, "idVendor")) == PedalIdentity::vendorId
+                && hexValue (udev_device_get_sysattr_value (device, "idProduct")) == PedalIdentity::productId
+                && product != nullptr && juce::String (product).containsIgnoreCase (PedalIdentity::productName))
+                found = 1;
+
+            udev_device_unref (device);
+        }
+
+        udev_enumerate_unref (enumerate);
+    }
+
+    udev_unref (context);
+    return found;
 }
 } // namespace
 
@@ -17,18 +62,36 @@ LinuxBackend::LinuxBackend (juce::File sysfsUsbDevices) : usbDevices (std::move 
 
 bool LinuxBackend::isPedalDeviceFolder (const juce::File& folder)
 {
-    return readHexFile (folder.getChildFile ("idVendor")) == PedalIdentity::vendorId
-        && readHexFile (folder.getChildFile ("idProduct")) == PedalIdentity::productId
+    return UsbHotPlugMonitor::folderHasPedalIds (folder)
         && folder.getChildFile ("product").loadFileAsString().containsIgnoreCase (PedalIdentity::productName);
 }
 
-bool LinuxBackend::isPedalPresent()
+bool LinuxBackend::isPedalPresentInSysfs()
 {
     for (const auto& entry : juce::RangedDirectoryIterator (usbDevices, false, "*", juce::File::findDirectories))
         if (isPedalDeviceFolder (entry.getFile()))
             return true;
 
     return false;
+}
+
+bool LinuxBackend::isPedalPresent()
+{
+    if (usbDevices == juce::File (defaultUsbDevices))
+        if (const int byUdev = isPedalPresentByUdev(); byUdev >= 0)
+            return byUdev == 1;
+
+    return isPedalPresentInSysfs();
+}
+
+std::unique_ptr<MidiPorts> LinuxBackend::createMidiPorts (juce::AudioDeviceManager& manager)
+{
+    return std::make_unique<JuceMidiPorts> (manager);
+}
+
+std::unique_ptr<HotPlugMonitor> LinuxBackend::createHotPlugMonitor()
+{
+    return std::make_unique<UsbHotPlugMonitor> (usbDevices, usbDevices == juce::File (defaultUsbDevices));
 }
 
 } // namespace K390

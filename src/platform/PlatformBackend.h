@@ -1,5 +1,9 @@
 #pragma once
 
+#include "HotPlugMonitor.h"
+#include "MidiLog.h"
+#include "MidiPorts.h"
+
 #include <juce_audio_devices/juce_audio_devices.h>
 
 namespace K390
@@ -19,8 +23,25 @@ public:
         scans; a back end that registers none leaves the framework's own types (ALSA, JACK). */
     virtual void addAudioDeviceTypes (juce::AudioDeviceManager& manager) = 0;
 
-    /** The presence test: whether the pedal is attached to the computer now. */
+    /** The presence test: whether the pedal is attached to the computer now. Any thread. */
     virtual bool isPedalPresent() = 0;
+
+    /** The MIDI ports the connection code searches for the pedal's. `manager` outlives them. */
+    virtual std::unique_ptr<MidiPorts> createMidiPorts (juce::AudioDeviceManager& manager) = 0;
+
+    /** The USB attach and detach notifications the hot-plug watcher waits on. */
+    virtual std::unique_ptr<HotPlugMonitor> createHotPlugMonitor() = 0;
+
+    /** Waits `ms` milliseconds, or less when `wakeUp` is signalled (shut-down). The connection
+        code's pauses go through here, so that tests can run them without the time passing. */
+    virtual void pause (int ms, juce::WaitableEvent& wakeUp) { wakeUp.wait (ms); }
+
+    /** The MIDI monitor ("--midi-log"), or null. Set before the controller starts. */
+    void setMidiLog (std::unique_ptr<MidiLog> log) { midiLog = std::move (log); }
+    MidiLog* getMidiLog() const noexcept { return midiLog.get(); }
+
+private:
+    std::unique_ptr<MidiLog> midiLog;
 };
 
 } // namespace K390

@@ -1,6 +1,8 @@
 #include "SimBackend.h"
 
 #include "SimAudioDevice.h"
+#include "SimHotPlugMonitor.h"
+#include "SimMidiPorts.h"
 
 namespace K390::Sim
 {
@@ -11,5 +13,12 @@ void SimBackend::addAudioDeviceTypes (juce::AudioDeviceManager& manager)
 {
     manager.addAudioDeviceType (std::make_unique<SimAudioDeviceType> (pedal));
 }
+
+std::unique_ptr<MidiPorts> SimBackend::createMidiPorts (juce::AudioDeviceManager&)
+{
+    return std::make_unique<SimMidiPorts> (pedal);
+}
+
+std::unique_ptr<HotPlugMonitor> SimBackend::createHotPlugMonitor() { return std::make_unique<SimHotPlugMonitor> (pedal); }
 
 } // namespace K390::Sim

@@ -15,6 +15,8 @@ public:
     juce::String getName() const override { return "Simulated pedal"; }
     void addAudioDeviceTypes (juce::AudioDeviceManager& manager) override;
     bool isPedalPresent() override { return pedal.isPlugged(); }
+    std::unique_ptr<MidiPorts> createMidiPorts (juce::AudioDeviceManager& manager) override;
+    std::unique_ptr<HotPlugMonitor> createHotPlugMonitor() override;
 
     SimPedal& getPedal() noexcept { return pedal; }
 

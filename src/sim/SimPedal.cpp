@@ -1,6 +1,7 @@
 #include "SimPedal.h"
 
 #include "SimAudioDevice.h"
+#include "SimHotPlugMonitor.h"
 
 namespace K390::Sim
 {
@@ -13,9 +14,46 @@ SimPedal::~SimPedal()
     jassert (runningDevice == nullptr); // the application closes its device before the pedal goes
 }
 
-void SimPedal::plug() { plugged = true; }
+void SimPedal::plug()
+{
+    if (plugged.load())
+        return;
 
-void SimPedal::unplug() { plugged = false; }
+    ++plugGeneration;
+    plugged = true;
+    notifyMonitors();
+}
+
+void SimPedal::unplug()
+{
+    if (! plugged.exchange (false))
+        return;
+
+    midi.unplugged();
+    notifyMonitors();
+}
+
+void SimPedal::announceOtherDevice() { notifyMonitors(); }
+
+void SimPedal::addHotPlugMonitor (SimHotPlugMonitor* monitor)
+{
+    const juce::ScopedLock sl (monitorLock);
+    monitors.push_back (monitor);
+}
+
+void SimPedal::removeHotPlugMonitor (SimHotPlugMonitor* monitor)
+{
+    const juce::ScopedLock sl (monitorLock);
+    monitors.erase (std::remove (monitors.begin(), monitors.end(), monitor), monitors.end());
+}
+
+void SimPedal::notifyMonitors()
+{
+    const juce::ScopedLock sl (monitorLock);
+
+    for (auto* m : monitors)
+        m->notify();
+}
 
 void SimPedal::setGuitarPitches (const std::vector<double>& hz)
 {

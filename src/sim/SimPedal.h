@@ -1,21 +1,25 @@
 #pragma once
 
 #include "PluckedStringSource.h"
+#include "SimPedalMidi.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <atomic>
+#include <vector>
 
 namespace K390::Sim
 {
 class SimAudioIODevice;
+class SimHotPlugMonitor;
 
 /** The simulated P4v: a pedal that behaves towards the application as the real one does.
 
     This object holds the pedal's state shared by its faces towards the computer: whether it is
-    plugged in, and its audio interface (a guitar on the input, the clock that drives the blocks).
-    With the real-time clock the audio device runs blocks on its own thread at the pace of the
-    sample rate; with the stepped clock nothing runs until a test calls stepAudio().
+    plugged in (and the USB notifications that plugging and unplugging send), its audio interface
+    (a guitar on the input, the clock that drives the blocks) and its MIDI side (getMidi()). With
+    the real-time clock the audio device runs blocks on its own thread at the pace of the sample
+    rate; with the stepped clock nothing runs until a test calls stepAudio().
 */
 class SimPedal
 {
@@ -31,8 +35,28 @@ public:
 
     //==============================================================================
     bool isPlugged() const noexcept { return plugged.load(); }
+
+    /** Plugging in and unplugging each send one USB notification to every hot-plug monitor;
+        plugging in an already plugged pedal (or unplugging an unplugged one) sends none. */
     void plug();
     void unplug();
+
+    /** Counts the times the pedal was plugged in; the MIDI ports of one plugging die with it. */
+    int getPlugGeneration() const noexcept { return plugGeneration.load(); }
+
+    /** A USB notification for another device with the pedal's identity (the pedal itself does
+        not change). */
+    void announceOtherDevice();
+
+    /** The port name of the pedal's MIDI input and output. */
+    static constexpr const char* midiPortName = "P4v MIDI 1";
+
+    /** The pedal's MIDI side: its system-exclusive peer, memory, knobs and faults. */
+    SimPedalMidi& getMidi() noexcept { return midi; }
+
+    /** Used by the hot-plug monitors. */
+    void addHotPlugMonitor (SimHotPlugMonitor* monitor);
+    void removeHotPlugMonitor (SimHotPlugMonitor* monitor);
 
     //==============================================================================
     AudioClock getAudioClock() const noexcept { return clock; }
@@ -79,6 +103,13 @@ private:
 
     mutable juce::CriticalSection outputLock;
     juce::AudioBuffer<float> lastOutput;
+
+    std::atomic<int> plugGeneration { 1 };
+    juce::CriticalSection monitorLock;
+    std::vector<SimHotPlugMonitor*> monitors;
+    void notifyMonitors();
+
+    SimPedalMidi midi { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SimPedal)
 };

@@ -22,8 +22,10 @@ ours=$(printf '%s\n' "$err" | grep -v '^JUCE v')
 [ "$(printf '%s\n' "$ours" | wc -l)" -eq 1 ] || fail "the error for an unknown option is not one line: $err"
 printf '%s' "$ours" | grep -q "^qel-tools: unknown option '--no-such-option'" || fail "unexpected error text: $ours"
 
+"$app" --midi-log 2>/dev/null && fail "--midi-log without a file was accepted"
+
 run_until_ready() {
-    "$app" --simulated-pedal &
+    "$app" --simulated-pedal "$@" &
     pid=$!
     for _ in $(seq 1 300); do
         [ -s "$settings/ErrLogP4v.log" ] && break
@@ -37,7 +39,19 @@ run_until_ready() {
     wait "$pid" || fail "the application did not end cleanly on SIGTERM"
 }
 
-run_until_ready
+midilog="$home/midi.log"
+run_until_ready --midi-log "$midilog"
+
+# The MIDI monitor: the pedal got editor mode on, the identity request and the edit buffer at
+# start, answered the identity request, and got editor mode off at exit; one formatted line each.
+[ -s "$midilog" ] || fail "the MIDI log is empty"
+grep -qvE '^[0-9]+\.[0-9]{6} (out|in)( [0-9A-F]{2})+$' "$midilog" && fail "a MIDI log line is malformed: $(grep -vE '^[0-9]+\.[0-9]{6} (out|in)( [0-9A-F]{2})+$' "$midilog" | head -1)"
+outs=$(grep ' out ' "$midilog" | cut -d' ' -f2- | cut -c1-24)
+[ "$(printf '%s\n' "$outs" | sed -n 1p)" = "out F0 52 00 4B 50 F7" ] || fail "editor mode on was not sent first: $outs"
+[ "$(printf '%s\n' "$outs" | sed -n 2p)" = "out F0 7E 00 06 01 F7" ] || fail "the identity request was not sent second: $outs"
+[ "$(printf '%s\n' "$outs" | sed -n 3p)" = "out F0 52 00 4B 28 18 27" ] || fail "the edit buffer was not sent third: $outs"
+[ "$(printf '%s\n' "$outs" | tail -n 1)" = "out F0 52 00 4B 51 F7" ] || fail "editor mode off was not sent last: $outs"
+grep -q ' in F0 7E 00 06 02 52 4B ' "$midilog" || fail "no identity reply from the pedal in the MIDI log"
 
 for folder in setting song rhythm patchgroupP4 toolsets; do
     [ -d "$home/Documents/Yosk/Qel Tools/$folder" ] || fail "user folder $folder was not created"

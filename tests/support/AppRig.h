@@ -8,11 +8,60 @@
 
 #include <juce_events/juce_events.h>
 
+#include <functional>
+#include <mutex>
+#include <vector>
+
 namespace QelTest
 {
 
+/** The simulated pedal's back end with the connection code's pauses recorded instead of waited
+    (unless a test supplies its own pause), and optionally other MIDI ports. */
+class RigBackend : public K390::Sim::SimBackend
+{
+public:
+    using SimBackend::SimBackend;
+
+    void pause (int ms, juce::WaitableEvent& wakeUp) override
+    {
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            pauses.push_back (ms);
+        }
+
+        if (onPause)
+            onPause (ms, wakeUp);
+    }
+
+    std::unique_ptr<K390::MidiPorts> createMidiPorts (juce::AudioDeviceManager& manager) override
+    {
+        return makePorts ? makePorts() : SimBackend::createMidiPorts (manager);
+    }
+
+    std::vector<int> getPauses()
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        return pauses;
+    }
+
+    void clearPauses()
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        pauses.clear();
+    }
+
+    /** Set before start(); called on the pausing thread. */
+    std::function<void (int, juce::WaitableEvent&)> onPause;
+    std::function<std::unique_ptr<K390::MidiPorts>()> makePorts;
+
+private:
+    std::mutex mutex;
+    std::vector<int> pauses;
+};
+
 /** The whole application without a display: private folders, the simulated pedal with a stepped
-    audio clock, windowless start-up windows and the controller. */
+    audio clock, windowless start-up windows and the controller. The connection code's pauses
+    take no time (see RigBackend). */
 class AppRig
 {
 public:
@@ -35,12 +84,30 @@ public:
 
     int call (int code, int a = 0, void* p = nullptr) { return controller->DirectCall (code, a, 0, 0, p); }
 
+    /** Pumps the message loop until `condition` holds or `timeoutMs` has passed; answers the
+        condition. For work done on other threads (MIDI input, hot-plug). */
+    template <typename Condition>
+    static bool waitFor (Condition condition, int timeoutMs = 5000)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+        while (! condition())
+        {
+            if (juce::Time::getMillisecondCounter() > end)
+                return false;
+
+            pump (2);
+        }
+
+        return true;
+    }
+
     juce::String logText() const { return folders.userFolder ("setting").getChildFile ("ErrLogP4v.log").loadFileAsString(); }
     juce::File settingFile() const { return folders.userFolder ("setting").getChildFile ("QelToolsP4v.xml"); }
 
     TempFolders folders;
     K390::Sim::SimPedal pedal;
-    K390::Sim::SimBackend backend;
+    RigBackend backend;
     HeadlessUi ui;
     std::unique_ptr<K390::InstController> controller;
 };

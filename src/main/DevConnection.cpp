@@ -1,0 +1,35 @@
+#include "DevConnection.h"
+
+namespace K390
+{
+
+DevConnection::DevConnection (DevConnectionListener* listenerToUse, std::unique_ptr<HotPlugMonitor> monitorToUse)
+    : juce::Thread ("mac notification thread"),
+      listener (listenerToUse),
+      monitor (std::move (monitorToUse))
+{
+    startThread();
+}
+
+DevConnection::~DevConnection()
+{
+    signalThreadShouldExit();
+    monitor->stop();
+
+    if (! waitForThreadToExit (stopWaitMs))
+    {
+        juce::Logger::writeToLog ("The hot-plug watcher is still connecting the pedal; waiting for it to finish.");
+        waitForThreadToExit (-1);
+    }
+
+    stopThread (0);
+}
+
+void DevConnection::run()
+{
+    while (! threadShouldExit())
+        if (monitor->waitForChange (-1) && ! threadShouldExit())
+            listener->devChanged();
+}
+
+} // namespace K390

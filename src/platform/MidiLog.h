@@ -1,0 +1,37 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace K390
+{
+
+/** The MIDI monitor behind "--midi-log FILE": every message to and from the pedal, one line each.
+
+    A line is "<seconds> <out|in> <bytes>", seconds since the log was opened with six decimals and
+    the bytes in upper-case hexadecimal separated by single spaces:
+        12.345678 out F0 52 00 4B 50 F7
+    The file is opened for appending, and each line goes to it in one write as it is made, so the
+    file is complete even when the application is killed. Any thread.
+*/
+class MidiLog
+{
+public:
+    /** Opens `file` for appending; check isOpen(). */
+    explicit MidiLog (const juce::File& file);
+    ~MidiLog();
+
+    bool isOpen() const noexcept { return fd >= 0; }
+
+    void write (bool outgoing, const juce::uint8* data, int size);
+
+    /** The line write() makes, without its line end. */
+    static juce::String formatLine (double seconds, bool outgoing, const juce::uint8* data, int size);
+
+private:
+    int fd = -1;
+    const double startMs;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiLog)
+};
+
+} // namespace K390

@@ -1,0 +1,159 @@
+#pragma once
+
+#include "../lib/EditBuf.h"
+
+#include <juce_audio_devices/juce_audio_devices.h>
+
+#include <array>
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace K390::Sim
+{
+class SimPedal;
+
+/** The simulated pedal's MIDI side: a system-exclusive peer that answers as the pedal does.
+
+    It keeps the pedal's edit buffer (values masked to the widths of their fields), a memory of
+    stored patches (the factory patches at first), editor mode and bypass. Messages from the
+    application are handled at once on the sender's thread; everything the pedal sends (answers,
+    and the parameter changes and edit buffers a player causes while editor mode is on) is
+    delivered on the pedal's own thread, as the MIDI input thread of the computer would deliver it.
+
+    Faults can be injected per request: silence, an error code instead of the answer, a delay, a
+    corrupted check byte on stored patches, a wrong patch count, and unplugging when a request
+    arrives.
+*/
+class SimPedalMidi : private juce::Thread
+{
+public:
+    /** The requests the pedal answers. */
+    enum class Request
+    {
+        identity,
+        editBuffer,
+        patchCount,
+        onePatch,
+        startWrite,
+        writePatch,
+        endWrite
+    };
+    static constexpr int numRequests = 7;
+
+    /** Error numbers of the pedal's responses. */
+    static constexpr int errorNoSuchPatch = 2;
+    static constexpr int errorNotWriting = 3;
+    static constexpr int errorBadCheck = 8;
+
+    static constexpr int defaultMemorySize = 100;
+    static constexpr const char* defaultVersion = "1.10";
+
+    explicit SimPedalMidi (SimPedal& pedal);
+    ~SimPedalMidi() override;
+
+    //==============================================================================
+    // The computer's side.
+
+    /** A message from the application (the output port calls this). Dropped while unplugged. */
+    void receive (const juce::MidiMessage& message);
+
+    /** Where the pedal's messages go (null: nowhere). When this returns, no delivery to the old
+        callback is in progress. */
+    void setInputCallback (juce::MidiInputCallback* callback);
+
+    /** Every message received from the application so far, in order. */
+    std::vector<juce::MidiMessage> getReceived() const;
+    void clearReceived();
+
+    //==============================================================================
+    // The player's side.
+
+    /** Turns a knob: the edit buffer takes the value (masked to its field); in editor mode the
+        pedal sends the parameter change. Parameters that do not exist on the pedal are ignored. */
+    void turnKnob (int module, int param, int value);
+
+    /** Selects stored patch `number` into the edit buffer; in editor mode the pedal sends the edit
+        buffer. False for a number outside the memory. */
+    bool selectPatch (int number);
+
+    //==============================================================================
+    // State.
+    EditBuf getEditBuf() const;
+    int getPrm (int module, int param) const;
+    bool isEditorMode() const;
+    bool isBypassed() const;
+
+    int getMemorySize() const;
+    /** Resizes the memory; new slots hold the default patch. */
+    void setMemorySize (int patches);
+    EditBuf getStoredPatch (int number) const;
+    void setStoredPatch (int number, const EditBuf& patch);
+
+    void setVersion (const juce::String& text);
+
+    //==============================================================================
+    // Faults.
+    void setSilent (Request request, bool silent);
+    /** Answers `request` with a response carrying `code` instead of its answer (0: no fault). */
+    void setErrorCode (Request request, int code);
+    void setReplyDelay (Request request, int ms);
+    void setCorruptCheckByte (bool corrupt);
+    /** The patch count the pedal reports (negative: the real one). */
+    void setReportedCount (int count);
+    /** Unplugs the pedal when `request` arrives, before answering it (none: never). */
+    void setUnplugOn (std::optional<Request> request);
+    void clearFaults();
+
+    //==============================================================================
+    /** Called by the pedal when it is unplugged: pending messages are lost, the computer's input
+        callback is dropped, modes reset. */
+    void unplugged();
+
+private:
+    struct Faults
+    {
+        std::array<bool, numRequests> silent {};
+        std::array<int, numRequests> errorCode {};
+        std::array<int, numRequests> delayMs {};
+        bool corruptCheckByte = false;
+        int reportedCount = -1;
+        std::optional<Request> unplugOn;
+    };
+
+    void run() override;
+
+    /** Handles one system-exclusive body; answers the request it was, if it expects an answer. */
+    std::optional<Request> handleSysEx (const juce::uint8* b, int size);
+
+    /** Queues the answer to `request` (under the state lock), applying the faults. */
+    void answer (Request request, juce::MidiMessage message);
+    void deliverAfter (int ms, juce::MidiMessage message);
+
+    juce::MidiMessage makeEditBufferMessage() const;
+    juce::MidiMessage makeStoredPatchMessage (int number) const;
+    static juce::MidiMessage makeResponse (int code);
+
+    SimPedal& pedal;
+
+    mutable juce::CriticalSection stateLock;
+    EditBuf editBuf;
+    std::vector<EditBuf> memory;
+    bool editorMode = false;
+    bool bypassed = false;
+    bool writing = false;
+    juce::String version { defaultVersion };
+    Faults faults;
+    std::vector<juce::MidiMessage> received;
+
+    juce::CriticalSection queueLock;
+    std::multimap<double, juce::MidiMessage> queue; // due time (ms counter) -> message, in order
+    juce::WaitableEvent queueChanged;
+
+    juce::CriticalSection callbackLock;
+    juce::MidiInputCallback* callback = nullptr;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SimPedalMidi)
+};
+
+} // namespace K390::Sim
