@@ -41,7 +41,7 @@ set(QEL_JUCE_DEFINITIONS
     JUCE_USE_OGGVORBIS=0
     JUCE_USE_MP3AUDIOFORMAT=0
     JUCE_USE_LAME_AUDIO_FORMAT=0
-    JUCE_PLUGINHOST_VST=0
+    JUCE_PLUGINHOST_VST=1
     JUCE_PLUGINHOST_VST3=0
     JUCE_PLUGINHOST_LADSPA=0
     JUCE_PLUGINHOST_LV2=0
@@ -59,6 +59,10 @@ set(QEL_JUCE_DEFINITIONS
 target_compile_definitions(qel_juce PUBLIC ${QEL_JUCE_DEFINITIONS})
 target_compile_features(qel_juce PUBLIC cxx_std_20)
 target_include_directories(qel_juce SYSTEM PUBLIC ${JUCE_MODULES_DIR})
+
+# The VST2 host finds its SDK headers as pluginterfaces/vst2.x/; the project's VST layer answers
+# them (src/vst/VstSdk.h over Debian's fst header).
+target_include_directories(qel_juce PRIVATE ${CMAKE_SOURCE_DIR}/src/vst/shim)
 
 # JUCE's own sources are not ours to keep warning-free.
 target_compile_options(qel_juce PRIVATE -w)

@@ -1,5 +1,6 @@
 #include "InstController.h"
 
+#include "../audio/DspLoader.h"
 #include "../audio/DspMain.h"
 #include "../audio/MidiMain.h"
 #include "../lib/AppInfo.h"
@@ -123,6 +124,7 @@ InstController::~InstController()
     midi.reset();
     delete dsp;
     dsp = nullptr;
+    DspLoader::deleteInstance();
 
     mainViewExists = false;
     mainView.reset();

@@ -1,6 +1,8 @@
 #include "audio/DspMain.h"
 #include "sim/SimAudioDevice.h"
 #include "support/FakeItem.h"
+#include "support/ModuleFiles.h"
+#include "support/TempFolders.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +13,9 @@ using QelTest::FakeItem;
 
 namespace
 {
-/** A DspMain started on the simulated audio interface, with blocks run by hand. */
+/** A DspMain started on the simulated audio interface, with blocks run by hand. Its resources
+    folder is empty unless a test installs modules before creating it, so the master volume
+    stage passes its input through. */
 struct Engine
 {
     Engine()
@@ -46,6 +50,8 @@ struct Engine
         });
     }
 
+    QelTest::TempFolders folders;
+    QelTest::FreshDspLoader loader;
     Sim::SimPedal pedal;
     Sim::SimAudioIODevice device;
     DspMain dsp { nullptr };

@@ -1,0 +1,19 @@
+#include "NetListItem.h"
+
+namespace K390
+{
+
+NetListItem::NetListItem (const juce::String& n, InstController* o) : owner (o), name (n)
+{
+    linkages.reserve (8);
+}
+
+NetListItem::~NetListItem() = default;
+
+void NetListItem::release()
+{
+    if (--refCount <= 0)
+        delete this;
+}
+
+} // namespace K390
