@@ -13,6 +13,7 @@
 #include "AudioEffectX.h"
 
 #include <cstddef>
+#include <memory>
 #include <new>
 
 //==============================================================================
@@ -115,13 +116,13 @@ using Y_EntryProc = Y_TypeIF* (*) (audioMasterCallback host);
 template <AudioEffect* (*createPluginFilter) (audioMasterCallback)>
 Y_TypeIF* Y_makeInterface (audioMasterCallback host)
 {
-    auto* intf = new (std::nothrow) Y_TypeIF();
+    std::unique_ptr<Y_TypeIF> intf (new (std::nothrow) Y_TypeIF());
 
     if (intf == nullptr)
         return nullptr;
 
     if (host == nullptr || host (nullptr, audioMasterVersion, 0, 0, nullptr, 0.0f) == 0)
-        return intf;
+        return intf.release();
 
     if (auto* created = createPluginFilter (host))
     {
@@ -129,7 +130,7 @@ Y_TypeIF* Y_makeInterface (audioMasterCallback host)
         intf->effect = owner->getAeffect();
     }
 
-    return intf;
+    return intf.release();
 }
 
 #define Y_MODULE_EXPORT extern "C" __attribute__ ((visibility ("default")))
