@@ -113,6 +113,12 @@ juce::String loadTextFile (const juce::File& file)
 
 bool writeFileAtomically (const juce::File& file, const juce::String& text)
 {
+    return writeFileAtomically (file, [&text] (juce::OutputStream& out) { return out.writeText (text, false, false, nullptr); });
+}
+
+bool writeFileAtomically (const juce::File& file, const std::function<bool (juce::OutputStream&)>& write,
+                          size_t bufferSize)
+{
     if (! file.getParentDirectory().createDirectory())
         return false;
 
@@ -122,11 +128,11 @@ bool writeFileAtomically (const juce::File& file, const juce::String& text)
     bool written = false;
 
     {
-        juce::FileOutputStream out (temp);
+        juce::FileOutputStream out (temp, bufferSize);
 
         if (out.openedOk())
         {
-            written = out.writeText (text, false, false, nullptr);
+            written = write (out);
             out.flush();
             written = written && out.getStatus().wasOk();
         }

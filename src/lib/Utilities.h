@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
+
 /** Small helpers shared across the application. */
 namespace Utilities
 {
@@ -20,6 +22,12 @@ juce::String loadTextFile (const juce::File& file);
 /** Writes `text` to `file` through a temporary sibling that is renamed into place, so a failed
     write leaves the old file as it was. Answers false (and leaves no temporary behind) on failure. */
 bool writeFileAtomically (const juce::File& file, const juce::String& text);
+
+/** Writes `file` through a temporary sibling as above, the content coming from `write`, which
+    answers false when it could not produce it (nothing is replaced then). `bufferSize` is the
+    output stream's buffer. */
+bool writeFileAtomically (const juce::File& file, const std::function<bool (juce::OutputStream&)>& write,
+                          size_t bufferSize = 16384);
 
 /** As writeFileAtomically, for an XML document with the standard declaration in UTF-8. */
 bool writeXmlAtomically (const juce::File& file, const juce::XmlElement& root);
