@@ -16,7 +16,7 @@ public:
     explicit ArchiveFile (const juce::File& file)
         : in (file)
     {
-        if (!file.existsAsFile() || !in.openedOk())
+        if (! file.existsAsFile() || ! in.openedOk())
             return;
 
         length = in.getTotalLength();
@@ -32,7 +32,7 @@ public:
 
     bool read (juce::int64 position, void* dest, juce::int64 count)
     {
-        if (position < 0 || count < 0 || count > length - position || !in.setPosition (position))
+        if (position < 0 || count < 0 || count > length - position || ! in.setPosition (position))
             return false;
 
         auto* bytes = static_cast<char*> (dest);
@@ -56,7 +56,7 @@ public:
     {
         char bytes[4];
 
-        if (!read (position, bytes, 4))
+        if (! read (position, bytes, 4))
             return false;
 
         value = (juce::int32) juce::ByteOrder::littleEndianInt (bytes);
@@ -66,7 +66,7 @@ public:
     /** Copies `count` bytes at `position` to `out`, a block at a time. */
     bool copyTo (juce::int64 position, juce::int64 count, juce::OutputStream& out)
     {
-        if (position < 0 || count < 0 || count > length - position || !in.setPosition (position))
+        if (position < 0 || count < 0 || count > length - position || ! in.setPosition (position))
             return false;
 
         juce::HeapBlock<char> buffer (65536);
@@ -75,7 +75,7 @@ public:
         {
             const int chunk = (int) juce::jmin (count, (juce::int64) 65536);
 
-            if (in.read (buffer, chunk) != chunk || !out.write (buffer, (size_t) chunk))
+            if (in.read (buffer, chunk) != chunk || ! out.write (buffer, (size_t) chunk))
                 return false;
 
             count -= chunk;
@@ -89,7 +89,7 @@ public:
     {
         juce::int64 root = -1;
 
-        if (!readInt (rootOffsetPosition, root) || root < headerSize || root >= length)
+        if (! readInt (rootOffsetPosition, root) || root < headerSize || root >= length)
             return -1;
 
         return root;
@@ -124,8 +124,8 @@ bool readRecordHeader (ArchiveFile& archive, const Record& record, juce::int64& 
 {
     juce::int64 first = 0;
 
-    if (record.end - record.start < recordHeaderSize || !archive.readInt (record.start + recordCount, count) ||
-        !archive.readInt (record.start + recordFirstEntry, first))
+    if (record.end - record.start < recordHeaderSize || ! archive.readInt (record.start + recordCount, count) ||
+        ! archive.readInt (record.start + recordFirstEntry, first))
         return false;
 
     // Entries are at least entryLength apart, so `count` of them need this much room.
@@ -142,7 +142,7 @@ bool readEntry (ArchiveFile& archive, const Record& record, juce::int64 position
 {
     char bytes[entryLength];
 
-    if (position < record.start || position > record.end - entryLength || !archive.read (position, bytes, entryLength))
+    if (position < record.start || position > record.end - entryLength || ! archive.read (position, bytes, entryLength))
         return false;
 
     const auto field = bytes + entryName;
@@ -168,14 +168,14 @@ bool readAllEntries (ArchiveFile& archive, const Record& record, juce::Array<Raw
 {
     juce::int64 count = 0, position = 0;
 
-    if (!readRecordHeader (archive, record, count, position))
+    if (! readRecordHeader (archive, record, count, position))
         return false;
 
     for (juce::int64 i = 0; i < count; ++i)
     {
         RawEntry entry;
 
-        if (!readEntry (archive, record, position, entry))
+        if (! readEntry (archive, record, position, entry))
             return false;
 
         entries.add (entry);
@@ -205,7 +205,7 @@ bool readAllEntries (ArchiveFile& archive, const Record& record, juce::Array<Raw
 /** A name that stays inside the folder it is unpacked into. */
 bool isSafeName (const juce::String& name)
 {
-    return name.isNotEmpty() && name != "." && name != ".." && !name.containsAnyOf ("/\\");
+    return name.isNotEmpty() && name != "." && name != ".." && ! name.containsAnyOf ("/\\");
 }
 
 /** What a walk over the whole archive does with each entry: answers false to stop the walk. */
@@ -222,7 +222,7 @@ bool walkRecord (ArchiveFile& archive, const Record& record, int depth, const ju
 
     juce::Array<RawEntry> entries;
 
-    if (!readAllEntries (archive, record, entries))
+    if (! readAllEntries (archive, record, entries))
     {
         error = "malformed folder record at offset " + juce::String (record.start);
         return false;
@@ -230,7 +230,7 @@ bool walkRecord (ArchiveFile& archive, const Record& record, int depth, const ju
 
     for (const auto& entry : entries)
     {
-        if (!isSafeName (entry.name))
+        if (! isSafeName (entry.name))
         {
             error = "refused entry name \"" + entry.name + "\" at offset " + juce::String (entry.position);
             return false;
@@ -238,11 +238,11 @@ bool walkRecord (ArchiveFile& archive, const Record& record, int depth, const ju
 
         const auto path = prefix.isEmpty() ? entry.name : prefix + "/" + entry.name;
 
-        if (!visit (entry, path, error))
+        if (! visit (entry, path, error))
             return false;
 
         if (entry.type == folderEntry &&
-            !walkRecord (archive, {entry.content, entry.content + entry.size}, depth + 1, path, visit, error))
+            ! walkRecord (archive, {entry.content, entry.content + entry.size}, depth + 1, path, visit, error))
             return false;
     }
 
@@ -252,7 +252,7 @@ bool walkRecord (ArchiveFile& archive, const Record& record, int depth, const ju
 /** Walks the whole archive. */
 bool walkArchive (ArchiveFile& archive, const EntryVisitor& visit, juce::String& error)
 {
-    if (!archive.isValid())
+    if (! archive.isValid())
     {
         error = "not an archive";
         return false;
@@ -276,10 +276,10 @@ bool ArchiveReader::extractAll (const juce::File& archiveFile, const juce::File&
 {
     ArchiveFile archive (archiveFile);
 
-    if (!archive.isValid())
+    if (! archive.isValid())
         return false;
 
-    if (!folder.createDirectory())
+    if (! folder.createDirectory())
     {
         juce::Logger::writeToLog ("Cannot create the folder " + folder.getFullPathName() +
                                   " to unpack an archive into.");
@@ -299,7 +299,7 @@ bool ArchiveReader::extractAll (const juce::File& archiveFile, const juce::File&
 
         if (entry.type == folderEntry)
         {
-            if (!target.createDirectory())
+            if (! target.createDirectory())
             {
                 error = "cannot create the folder " + target.getFullPathName();
                 return false;
@@ -307,7 +307,7 @@ bool ArchiveReader::extractAll (const juce::File& archiveFile, const juce::File&
         }
         else if (entry.type == fileEntry)
         {
-            if (target.existsAsFile() && !target.deleteFile())
+            if (target.existsAsFile() && ! target.deleteFile())
             {
                 error = "cannot replace " + target.getFullPathName();
                 return false;
@@ -315,8 +315,8 @@ bool ArchiveReader::extractAll (const juce::File& archiveFile, const juce::File&
 
             juce::FileOutputStream out (target);
 
-            if (!out.openedOk() || !archive.copyTo (entry.content, entry.size, out) ||
-                (out.flush(), !out.getStatus().wasOk()))
+            if (! out.openedOk() || ! archive.copyTo (entry.content, entry.size, out) ||
+                (out.flush(), ! out.getStatus().wasOk()))
             {
                 error = "cannot write " + target.getFullPathName();
                 return false;
@@ -360,14 +360,14 @@ bool ArchiveReader::getBinary (const juce::String& path, juce::MemoryBlock& data
 {
     size = 0;
 
-    if (!juce::File::isAbsolutePath (path))
+    if (! juce::File::isAbsolutePath (path))
         return false;
 
     juce::File file (path);
 
     if (file.existsAsFile())
     {
-        if (file.getSize() > maxArchiveSize || !file.loadFileAsData (data))
+        if (file.getSize() > maxArchiveSize || ! file.loadFileAsData (data))
             return false;
 
         size = (int) data.getSize();
@@ -377,7 +377,7 @@ bool ArchiveReader::getBinary (const juce::String& path, juce::MemoryBlock& data
     // Walk up to the archive, remembering the names inside it (innermost first).
     juce::StringArray names;
 
-    while (!file.existsAsFile())
+    while (! file.existsAsFile())
     {
         const auto parent = file.getParentDirectory();
 
@@ -390,7 +390,7 @@ bool ArchiveReader::getBinary (const juce::String& path, juce::MemoryBlock& data
 
     ArchiveFile archive (file);
 
-    if (!archive.isValid())
+    if (! archive.isValid())
         return false;
 
     Record record{archive.rootRecord(), archive.getLength()};
@@ -404,23 +404,23 @@ bool ArchiveReader::getBinary (const juce::String& path, juce::MemoryBlock& data
     {
         juce::int64 count = 0, position = 0;
 
-        if (!readRecordHeader (archive, record, count, position))
+        if (! readRecordHeader (archive, record, count, position))
             return false;
 
         bool matched = false;
 
-        for (juce::int64 i = 0; i < count && !matched; ++i)
+        for (juce::int64 i = 0; i < count && ! matched; ++i)
         {
-            if (!readEntry (archive, record, position, found))
+            if (! readEntry (archive, record, position, found))
                 return false;
 
             matched = found.name.equalsIgnoreCase (names[level]);
 
-            if (!matched && (found.next < entryLength || (position += found.next) > record.end))
+            if (! matched && (found.next < entryLength || (position += found.next) > record.end))
                 return false;
         }
 
-        if (!matched)
+        if (! matched)
             return false;
 
         record = {found.content, found.content + found.size};
@@ -431,7 +431,7 @@ bool ArchiveReader::getBinary (const juce::String& path, juce::MemoryBlock& data
 
     data.setSize ((size_t) found.size);
 
-    if (!archive.read (found.content, data.getData(), found.size))
+    if (! archive.read (found.content, data.getData(), found.size))
         return false;
 
     size = (int) found.size;
@@ -443,7 +443,7 @@ juce::Image ArchiveReader::createImage (const juce::String& path)
     juce::MemoryBlock data;
     int size = 0;
 
-    if (!getBinary (path, data, size))
+    if (! getBinary (path, data, size))
         return {};
 
     return juce::ImageFileFormat::loadFrom (data.getData(), data.getSize());
@@ -454,7 +454,7 @@ juce::String ArchiveReader::createString (const juce::String& path)
     juce::MemoryBlock data;
     int size = 0;
 
-    if (!getBinary (path, data, size))
+    if (! getBinary (path, data, size))
         return {};
 
     return Utilities::decodeText (data.getData(), data.getSize());

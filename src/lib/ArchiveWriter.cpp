@@ -62,7 +62,7 @@ bool scan (Node& node, const juce::File& target, int depth)
             continue;
         }
 
-        if (!S_ISDIR (info.st_mode) && !S_ISREG (info.st_mode))
+        if (! S_ISDIR (info.st_mode) && ! S_ISREG (info.st_mode))
         {
             logFailure ("cannot read " + file.getFullPathName() + ": not a plain file or folder.");
             return false;
@@ -70,7 +70,7 @@ bool scan (Node& node, const juce::File& target, int depth)
 
         Node child{file, file.getFileName(), S_ISDIR (info.st_mode), 0, {}};
 
-        if (!nameFits (child.name))
+        if (! nameFits (child.name))
         {
             logFailure ("the name of " + file.getFullPathName() + " is too long.");
             return false;
@@ -78,7 +78,7 @@ bool scan (Node& node, const juce::File& target, int depth)
 
         if (child.isFolder)
         {
-            if (!scan (child, target, depth + 1))
+            if (! scan (child, target, depth + 1))
                 return false;
         }
         else
@@ -144,14 +144,14 @@ bool writeRecord (juce::OutputStream& out, const Node& node, const juce::String&
 
         if (child.isFolder)
         {
-            if (!writeRecord (out, child, child.name))
+            if (! writeRecord (out, child, child.name))
                 return false;
         }
         else
         {
             juce::FileInputStream in (child.file);
 
-            if (!in.openedOk() || out.writeFromInputStream (in, child.size) != child.size)
+            if (! in.openedOk() || out.writeFromInputStream (in, child.size) != child.size)
             {
                 logFailure ("cannot read " + child.file.getFullPathName() + ".");
                 return false;
@@ -172,13 +172,13 @@ bool writeRecord (juce::OutputStream& out, const Node& node, const juce::String&
 
 bool ArchiveWriter::archive (const juce::File& folder, const juce::File& target)
 {
-    if (!folder.exists())
+    if (! folder.exists())
     {
         logFailure ("root directory does not exist.");
         return false;
     }
 
-    if (!folder.isDirectory())
+    if (! folder.isDirectory())
     {
         logFailure ("only directories are supported for archive process.");
         return false;
@@ -186,7 +186,7 @@ bool ArchiveWriter::archive (const juce::File& folder, const juce::File& target)
 
     Node root{folder, rootName, true, 0, {}};
 
-    if (!scan (root, target, 0))
+    if (! scan (root, target, 0))
         return false;
 
     if (headerSize + root.size > maxArchiveSize)
@@ -210,7 +210,7 @@ bool ArchiveWriter::archive (const juce::File& folder, const juce::File& target)
         },
         32768);
 
-    if (!written && contentWritten)
+    if (! written && contentWritten)
         logFailure ("failed at creating file streams.");
 
     return written;
