@@ -1,7 +1,14 @@
 #include "Utilities.h"
 
+#include "AppInfo.h"
+#include "ArchiveReader.h"
+#include "FlyWeight.h"
+#include "audio/DspMain.h"
+
+#include <cmath>
 #include <cstdio>
 #include <fcntl.h>
+#include <pwd.h>
 #include <unistd.h>
 
 namespace Utilities
@@ -113,6 +120,12 @@ juce::String loadTextFile (const juce::File& file)
 
 bool writeFileAtomically (const juce::File& file, const juce::String& text)
 {
+    return writeFileAtomically (file, [&text] (juce::OutputStream& out) { return out.writeText (text, false, false, nullptr); });
+}
+
+bool writeFileAtomically (const juce::File& file, const std::function<bool (juce::OutputStream&)>& write,
+                          size_t bufferSize)
+{
     if (! file.getParentDirectory().createDirectory())
         return false;
 
@@ -122,11 +135,11 @@ bool writeFileAtomically (const juce::File& file, const juce::String& text)
     bool written = false;
 
     {
-        juce::FileOutputStream out (temp);
+        juce::FileOutputStream out (temp, bufferSize);
 
         if (out.openedOk())
         {
-            written = out.writeText (text, false, false, nullptr);
+            written = write (out);
             out.flush();
             written = written && out.getStatus().wasOk();
         }
@@ -156,5 +169,148 @@ bool writeXmlAtomically (const juce::File& file, const juce::XmlElement& root)
     format.customEncoding = "UTF-8";
     format.newLineChars = "\n";
     return writeFileAtomically (file, root.toString (format));
+}
+
+juce::Image getImage (const juce::String& group, const juce::String& name)
+{
+    static const juce::String common ("Common:");
+    juce::String groupName (group), imageName (name);
+
+    if (name.startsWith (common))
+    {
+        groupName = "Common";
+        imageName = name.substring (common.length());
+    }
+
+    if (! imageName.containsChar ('.'))
+        imageName << ".png";
+
+    auto* cache = FlyWeight::getInstance();
+    jassert (cache != nullptr);
+
+    if (cache == nullptr)
+        return {};
+
+    {
+        const juce::ScopedLock sl (cache->getLock());
+
+        if (auto cached = cache->getNode (groupName)->getObj (imageName); cached.isValid())
+            return cached;
+    }
+
+    // Read outside the lock; the node is looked up again afterwards, as it may have been
+    // released meanwhile.
+    const auto image = ArchiveReader::createImage (AppInfo::getImgPathOf (groupName, imageName));
+
+    if (! image.isValid())
+        return {};
+
+    const juce::ScopedLock sl (cache->getLock());
+    auto* node = cache->getNode (groupName);
+
+    if (auto cached = node->getObj (imageName); cached.isValid())
+        return cached;
+
+    node->addObj (imageName, image);
+    return image;
+}
+
+namespace
+{
+/** The position of `value` in the range between `a` and `b`, 0 at the lower end, 1 at the upper. */
+double proportion (double value, double a, double b) { return (value - juce::jmin (a, b)) / std::abs (b - a); }
+
+double toOutputRange (double f, double outA, double outB)
+{
+    return juce::jmin (outA, outB) + f * std::abs (outB - outA);
+}
+} // namespace
+
+double ToCurve (int type, double power, double value, double rangeA, double rangeB, double outA, double outB)
+{
+    if (type == CURVE_LINEAR)
+        return value;
+
+    if ((type != CURVE_POWER && type != CURVE_INVERTED_POWER) || rangeA == rangeB)
+        return 0.0;
+
+    const double x = proportion (value, rangeA, rangeB);
+    const double f = type == CURVE_POWER ? std::pow (x, power) : 1.0 - std::pow (1.0 - x, power);
+    return toOutputRange (f, outA, outB);
+}
+
+double FromCurve (int type, double power, double value, double rangeA, double rangeB, double outA, double outB)
+{
+    if (type == CURVE_LINEAR)
+        return value;
+
+    if ((type != CURVE_POWER && type != CURVE_INVERTED_POWER) || rangeA == rangeB)
+        return 0.0;
+
+    const double x = proportion (value, rangeA, rangeB);
+    const double g = type == CURVE_POWER ? std::pow (x, 1.0 / power) : 1.0 - std::pow (1.0 - x, 1.0 / power);
+    return toOutputRange (g, outA, outB);
+}
+
+juce::int64 SnappedSamplePos (juce::int64 position, int tempo, double sampleRate)
+{
+    const double beatSeconds = tempo != 0 ? 60.0 / tempo : 0.5;
+    const double samplesPerBeat = beatSeconds * (sampleRate != 0.0 ? sampleRate : 44100.0);
+    return (juce::int64) (std::trunc ((double) position / samplesPerBeat) * samplesPerBeat);
+}
+
+namespace
+{
+/** Calls `apply (k, gain)` for each index of the block inside the fade, with the fade-in gain. */
+template <typename Apply>
+void forEachFadeIndex (int length, juce::int64 blockStart, juce::int64 fadeStart, int count, Apply&& apply)
+{
+    const juce::int64 offset = fadeStart - blockStart;
+    const juce::int64 end = juce::jmin ((juce::int64) count, offset + length);
+
+    for (juce::int64 k = juce::jmax ((juce::int64) 0, offset); k < end; ++k)
+        apply ((int) k, (float) (k - offset) / (float) length);
+}
+} // namespace
+
+void IPExec (bool fadeIn, int length, juce::int64 blockStart, juce::int64 fadeStart, int count, float* samples)
+{
+    forEachFadeIndex (length, blockStart, fadeStart, count,
+                      [=] (int k, float rise)
+                      {
+                          samples[k] *= fadeIn ? rise : 1.0f - rise;
+                          K390::DspMain::kill_denormal_by_quantization (samples[k]);
+                      });
+}
+
+void IPExecToStream (bool fadeIn, int length, juce::int64 blockStart, juce::int64 fadeStart, int count, short* samples)
+{
+    forEachFadeIndex (length, blockStart, fadeStart, count,
+                      [=] (int k, float rise)
+                      {
+                          float gain = rise;
+
+                          if (! fadeIn)
+                          {
+                              gain = 1.0f - rise;
+                              K390::DspMain::kill_denormal_by_quantization (gain);
+                          }
+
+                          samples[2 * k] = (short) (samples[2 * k] * gain);
+                          samples[2 * k + 1] = (short) (samples[2 * k + 1] * gain);
+                      });
+}
+
+juce::String AppGetUserName()
+{
+    struct passwd entry;
+    struct passwd* found = nullptr;
+    char buffer[4096];
+
+    if (::getpwuid_r (::getuid(), &entry, buffer, sizeof (buffer), &found) == 0 && found != nullptr &&
+        found->pw_name != nullptr)
+        return juce::String::fromUTF8 (found->pw_name);
+
+    return juce::SystemStats::getLogonName();
 }
 } // namespace Utilities

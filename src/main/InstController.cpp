@@ -5,6 +5,7 @@
 #include "../audio/MidiMain.h"
 #include "../lib/AppInfo.h"
 #include "../lib/FileCopyThread.h"
+#include "../lib/FlyWeight.h"
 #include "../lib/Utilities.h"
 #include "../lib/YException.h"
 #include "../lib/YXMLDocument.h"
@@ -128,6 +129,8 @@ InstController::~InstController()
 
     mainViewExists = false;
     mainView.reset();
+
+    FlyWeight::deleteInstance();
 
     juce::Logger::setCurrentLogger (nullptr);
     logger.reset();

@@ -1,0 +1,82 @@
+// Packs, lists and unpacks the application's archives (".yrc" resource archives, Tool Set
+// packages) from the command line:
+//
+//     qel-archive pack FOLDER FILE
+//     qel-archive list FILE          one line per entry: its path ("/" between folders), a space, its size
+//     qel-archive extract FILE FOLDER
+//
+// Exits with 0 on success; otherwise prints one line to stderr and exits with 1 (2 for bad usage).
+
+#include "lib/ArchiveReader.h"
+#include "lib/ArchiveWriter.h"
+
+#include <iostream>
+
+namespace
+{
+constexpr const char* usage = "usage: qel-archive pack FOLDER FILE | list FILE | extract FILE FOLDER";
+
+/** Keeps the last line the archive code logs, to report it as the reason of a failure. */
+class LastLine : public juce::Logger
+{
+public:
+    void logMessage (const juce::String& message) override { last = message; }
+
+    juce::String last;
+};
+
+int fail (const juce::String& message)
+{
+    std::cerr << "qel-archive: " << message.toStdString() << std::endl;
+    return 1;
+}
+
+juce::File argumentFile (const char* argument) { return juce::File::getCurrentWorkingDirectory().getChildFile (argument); }
+} // namespace
+
+int main (int argc, char** argv)
+{
+    const juce::String command (argc > 1 ? argv[1] : "");
+    const int arguments = command == "list" ? 3 : 4;
+
+    if ((command != "pack" && command != "list" && command != "extract") || argc != arguments)
+    {
+        std::cerr << usage << std::endl;
+        return 2;
+    }
+
+    LastLine log;
+    juce::Logger::setCurrentLogger (&log);
+    int result = 0;
+
+    if (command == "pack")
+    {
+        if (! ArchiveWriter().archive (argumentFile (argv[2]), argumentFile (argv[3])))
+            result = fail (log.last.fromFirstOccurrenceOf ("Archiver: ", false, false));
+    }
+    else if (command == "list")
+    {
+        const auto file = argumentFile (argv[2]);
+        juce::String lines, error;
+        const bool listed = ArchiveReader::isArchive (file)
+                            && ArchiveReader::forEachEntry (
+                                file, [&] (const ArchiveReader::Entry& e) { lines << e.path << ' ' << e.size << '\n'; }, &error);
+
+        if (listed)
+            std::cout << lines.toStdString() << std::flush;
+        else
+            result = fail (file.getFullPathName() + ": " + (error.isEmpty() ? juce::String ("not an archive") : error));
+    }
+    else
+    {
+        const auto file = argumentFile (argv[2]);
+
+        if (! ArchiveReader::isArchive (file))
+            result = fail (file.getFullPathName() + ": not an archive");
+        else if (! ArchiveReader::extractAll (file, argumentFile (argv[3])))
+            result = fail (log.last);
+    }
+
+    juce::Logger::setCurrentLogger (nullptr);
+    return result;
+}
