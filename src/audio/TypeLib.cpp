@@ -2,6 +2,10 @@
 
 #include "DspLoader.h"
 #include "DspMain.h"
+#include "../lib/AppInfo.h"
+#include "../lib/ArchiveReader.h"
+#include "../lib/FlyWeight.h"
+#include "../lib/Utilities.h"
 #include "../lib/YXMLLib.h"
 #include "../lib/YXMLParser.h"
 #include "../main/InstContMes.h"
@@ -47,7 +51,8 @@ TypeLib::TypeLib (const juce::String& moduleName, InstController* ownerToUse, bo
     if (name.isNotEmpty() && withDsp)
         initDSP();
 
-    juce::ignoreUnused (withGui);
+    if (name.isNotEmpty() && withGui)
+        initGUI();
 }
 
 TypeLib::~TypeLib()
@@ -72,6 +77,10 @@ TypeLib::~TypeLib()
 
     moduleLibrary.reset();
     listener.reset();
+
+    if (imagesRetained)
+        if (auto* cache = FlyWeight::getInstance())
+            cache->releaseNode (name);
 }
 
 void TypeLib::initDSP()
@@ -128,6 +137,45 @@ void TypeLib::initDSP()
 
     if (module != nullptr && owner != nullptr)
         pump = std::make_unique<CallbackPump> (*this);
+}
+
+bool TypeLib::initGUI()
+{
+    if (panelLoaded)
+        return true;
+
+    const auto path = AppInfo::getResourcePathOf (name) + juce::File::getSeparatorString() + "EfxType.xml";
+
+    if (! loadDescriptor (ArchiveReader::createString (path)))
+        return false;
+
+    if (! imagesRetained)
+    {
+        if (auto* cache = FlyWeight::getInstance())
+        {
+            cache->getAndRetainNode (name);
+            imagesRetained = true;
+        }
+    }
+
+    return true;
+}
+
+juce::Image TypeLib::getThumb()
+{
+    if (descriptor == nullptr)
+        return {};
+
+    return Utilities::getImage (name, YXMLLib::searchGetString (descriptor.get(), "Total/Thumb"));
+}
+
+juce::Image TypeLib::getBkgdImg()
+{
+    if (descriptor == nullptr)
+        return {};
+
+    const auto image = YXMLLib::searchGetString (descriptor.get(), "Total/BkgdImg/Img");
+    return image.isEmpty() ? juce::Image() : Utilities::getImage (name, image);
 }
 
 bool TypeLib::loadDescriptor (const juce::String& xmlText)
@@ -284,6 +332,8 @@ void TypeLib::applyLinkages (int index, bool cache)
 {
     if (module == nullptr || ! validIndex (index))
         return;
+
+    initGUI();
 
     for (const auto& rule : linkages)
     {

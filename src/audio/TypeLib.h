@@ -6,6 +6,7 @@
 #include "TypeListner.h"
 
 #include <juce_events/juce_events.h>
+#include <juce_graphics/juce_graphics.h>
 
 #include <array>
 #include <atomic>
@@ -30,16 +31,28 @@ namespace K390
 class TypeLib : public NetListItem
 {
 public:
-    /** With a non-empty name: initDSP() when `withDsp`, initGUI() when `withGui`. */
+    /** With a non-empty name: initDSP() when `withDsp`, initGUI() when `withGui`. Message
+        thread. */
     TypeLib (const juce::String& name, InstController* owner, bool withDsp, bool withGui);
     ~TypeLib() override;
 
     /** Creates the module object and reads its parameter descriptions (once). */
     void initDSP();
 
-    /** Takes the module descriptor ("EfxType.xml") from its text: the descriptor root and the
-        linkage rules. False (and nothing kept) when the text does not parse. */
+    /** Reads the module descriptor "EfxType.xml" from the module's resource archive (once):
+        the descriptor, the linkage rules, and a hold on the module's image group in the image
+        cache (released by the destructor). False when the descriptor is missing or does not
+        parse; the next call then tries again. */
+    bool initGUI();
+
+    /** Takes the module descriptor from its text: the descriptor root and the linkage rules.
+        False (and nothing kept) when the text does not parse. */
     bool loadDescriptor (const juce::String& xmlText);
+
+    /** The descriptor's thumbnail ("Total/Thumb") from the module's images; null without. */
+    juce::Image getThumb();
+    /** The descriptor's background ("Total/BkgdImg/Img"); null when not named. */
+    juce::Image getBkgdImg();
 
     //==============================================================================
     void setBlockSize (int n) override;
@@ -122,6 +135,7 @@ private:
     std::atomic<float> pendingValue { 0.0f };
     std::atomic<bool> pending { false };
     std::unique_ptr<CallbackPump> pump;
+    bool imagesRetained = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TypeLib)
 };
