@@ -106,6 +106,7 @@ void DspMain::audioDeviceAboutToStart (juce::AudioIODevice* device)
 
     allocateBuffers (largest);
     volumePedal->setSampleRate (rate);
+    tuner->setSampleRate (rate);
 
     items->prepare (rate, blockSize);
 }
@@ -124,6 +125,9 @@ void DspMain::allocateBuffers (int samples)
     tunerRight.assign ((size_t) samples, 0.0);
     capacity = samples;
     volumePedal->setBlockSize (capacity);
+
+    // The tuner is fed at most one buffer's worth per call.
+    tuner->setBlockSize (capacity);
 }
 
 void DspMain::takePublishedSnapshot() noexcept

@@ -39,6 +39,19 @@ struct FixtureModuleFolder
     QelTest::FreshDspLoader loader;
 };
 
+/** A wrapper with no module file behind it, as for an effect that runs on the pedal itself. */
+struct PedalSideWrapper
+{
+    QelTest::TempFolders folders;
+    QelTest::FreshDspLoader loader;
+    TypeLib lib { "OnThePedal", nullptr, true, false };
+};
+
+/** A control whose four steps show the texts 10, 20, 50 and 100. */
+constexpr const char* tableCtrl = "<Ctrl><DspMax>3</DspMax><UsePrmTable>1</UsePrmTable><PrmName>Mode</PrmName>"
+                                  "<PrmTable><String>10</String><String>20</String><String>50</String>"
+                                  "<String>100</String></PrmTable></Ctrl>";
+
 std::unique_ptr<juce::XmlElement> xml (const juce::String& text) { return juce::parseXML (text); }
 } // namespace
 
@@ -170,9 +183,8 @@ TEST (TypeLib, TextsComeFromTheModule)
 
 TEST (TypeLib, WrapperWithoutModuleAnswersDefaults)
 {
-    const QelTest::TempFolders folders;
-    const QelTest::FreshDspLoader loader;
-    TypeLib lib ("NotThere", nullptr, true, false);
+    PedalSideWrapper w;
+    auto& lib = w.lib;
     EXPECT_FALSE (lib.hasModule());
     EXPECT_EQ (lib.getPrmNum(), 0);
 
@@ -188,14 +200,12 @@ TEST (TypeLib, WrapperWithoutModuleAnswersDefaults)
 
 TEST (TypeLib, ParametersDescribedByThePanelDisplayWithOffsetUnitOrTexts)
 {
-    const QelTest::TempFolders folders;
-    const QelTest::FreshDspLoader loader;
-    TypeLib lib ("OnThePedal", nullptr, true, false);
+    PedalSideWrapper w;
+    auto& lib = w.lib;
 
     auto plain = xml ("<Ctrl><DspMax>20</DspMax><PrmOffset>1</PrmOffset><PrmName>Rate</PrmName>"
                       "<PrmUnit>Hz</PrmUnit><InitDspVal>4</InitDspVal></Ctrl>");
-    auto table = xml ("<Ctrl><DspMax>3</DspMax><UsePrmTable>1</UsePrmTable><PrmName>Mode</PrmName>"
-                      "<PrmTable><String>10</String><String>20</String><String>50</String><String>100</String></PrmTable></Ctrl>");
+    auto table = xml (tableCtrl);
     auto emptyTable = xml ("<Ctrl><DspMax>3</DspMax><UsePrmTable>1</UsePrmTable><PrmName>Empty</PrmName></Ctrl>");
     lib.describePrmFromCtrl (0, *plain);
     lib.describePrmFromCtrl (1, *table);
@@ -224,11 +234,9 @@ TEST (TypeLib, ParametersDescribedByThePanelDisplayWithOffsetUnitOrTexts)
 
 TEST (TypeLib, TableLookUpPicksTheNearestStep)
 {
-    const QelTest::TempFolders folders;
-    const QelTest::FreshDspLoader loader;
-    TypeLib lib ("OnThePedal", nullptr, true, false);
-    auto table = xml ("<Ctrl><DspMax>3</DspMax><UsePrmTable>1</UsePrmTable>"
-                      "<PrmTable><String>10</String><String>20</String><String>50</String><String>100</String></PrmTable></Ctrl>");
+    PedalSideWrapper w;
+    auto& lib = w.lib;
+    auto table = xml (tableCtrl);
     lib.describePrmFromCtrl (0, *table);
     const auto& p = *lib.getPrmProp (0);
 
@@ -401,9 +409,8 @@ TEST (FxChain, KeepsPanelsInOrderAndReleasesEachOnce)
 
 TEST (FxChain, StateTakesTheFirstTwoOfEachPanelList)
 {
-    const QelTest::TempFolders folders;
-    const QelTest::FreshDspLoader loader;
-    TypeLib lib ("OnThePedal", nullptr, false, false);
+    PedalSideWrapper w;
+    auto& lib = w.lib;
     lib.panelLists[0].addArray ({ 4, 5, 6 });
     lib.panelLists[1].add (7);
 

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
 #include <vector>
 
 using namespace K390;
@@ -330,4 +331,36 @@ TEST (MasterVolume, TheControllersMasterLevelDrivesTheModule)
     ASSERT_GT (output.getNumSamples(), 0);
     EXPECT_FLOAT_EQ (output.getSample (0, 0), 0.25f);
     EXPECT_FLOAT_EQ (output.getSample (1, output.getNumSamples() - 1), -0.25f);
+}
+
+TEST (ModuleReports, AReportFromTheAudioThreadReachesTheMainViewAsAPitch)
+{
+    QelTest::AppRig rig;
+    // The fixture module reports 440 Hz from every processing call; here it stands in for the tuner.
+    QelTest::installModule (QelTest::fixtureModules(), "Both.qel", rig.folders.contents().getChildFile ("resources"))
+        .moveFileTo (rig.folders.contents().getChildFile ("resources").getChildFile ("Tuner.qel"));
+    const QelTest::FreshDspLoader loader;
+    rig.folders.createUserFolders();
+    auto& controller = rig.start();
+    auto& tuner = controller.getDspMain()->getTuner();
+    ASSERT_TRUE (tuner.hasModule());
+
+    std::thread audio ([&tuner]
+    {
+        double left[8] = {}, right[8] = {};
+        double* channels[2] = { left, right };
+        tuner.processReplacing (channels, channels, 8);
+    });
+    audio.join();
+
+    auto pitchArrived = [&rig]
+    {
+        for (const auto& call : rig.ui.view->calls)
+            if (call.what == "pitch" && call.pitch == 440.0f)
+                return true;
+
+        return false;
+    };
+
+    EXPECT_TRUE (QelTest::AppRig::waitFor (pitchArrived, 2000));
 }
