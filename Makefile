@@ -39,6 +39,7 @@ bench: deps
 	cmake --build $(BUILD_DIR) -j$(JOBS)
 	$(BUILD_DIR)/bin/qel-bench-dsp
 	$(BUILD_DIR)/bin/qel-bench-midi
+	$(BUILD_DIR)/bin/qel-bench-archive
 
 install: build
 	cmake --install $(BUILD_DIR) --prefix $(PREFIX)

@@ -305,6 +305,15 @@ void outlined (juce::Graphics& g, const juce::Path& shape, juce::Colour fill)
 
 const juce::Colour skin { 0xfff2f0ec };
 
+/** Adds a hand's thumb: a finger of `length` from (x, y), turned down by `turns` of a half turn. */
+void addThumb (juce::Path& hand, float length, float turns, float x, float y)
+{
+    juce::Path thumb;
+    thumb.addRoundedRectangle (0.0f, -1.3f, length, 2.6f, 1.3f);
+    thumb.applyTransform (juce::AffineTransform::rotation (juce::MathConstants<float>::pi * turns).translated (x, y));
+    hand.addPath (thumb);
+}
+
 /** A guitar cable's jack plug, tip up-left at the hot spot (2, 2). */
 juce::Image drawJackCursor()
 {
@@ -368,10 +377,7 @@ juce::Image drawHandOpenCursor()
     for (int i = 0; i < 4; ++i)
         hand.addRoundedRectangle (7.0f + 2.9f * (float) i, tops[i], 2.6f, 13.0f - tops[i], 1.3f);
 
-    juce::Path thumb;
-    thumb.addRoundedRectangle (0.0f, -1.3f, 7.0f, 2.6f, 1.3f);
-    thumb.applyTransform (juce::AffineTransform::rotation (juce::MathConstants<float>::pi * 0.2f).translated (2.5f, 10.5f));
-    hand.addPath (thumb);
+    addThumb (hand, 7.0f, 0.2f, 2.5f, 10.5f);
 
     outlined (g, hand, skin);
     return image;
@@ -389,10 +395,7 @@ juce::Image drawHandPointCursor()
     for (int i = 0; i < 3; ++i)
         hand.addEllipse (7.4f + 3.1f * (float) i, 8.0f + 0.6f * (float) i, 3.2f, 4.6f);
 
-    juce::Path thumb;
-    thumb.addRoundedRectangle (0.0f, -1.3f, 6.0f, 2.6f, 1.3f);
-    thumb.applyTransform (juce::AffineTransform::rotation (juce::MathConstants<float>::pi * 0.25f).translated (1.0f, 12.0f));
-    hand.addPath (thumb);
+    addThumb (hand, 6.0f, 0.25f, 1.0f, 12.0f);
 
     outlined (g, hand, skin);
     return image;
