@@ -308,7 +308,8 @@ bool walkRecord (ArchiveFile& archive, const Record& record, int depth, const ju
     {
         if (! isSafeName (entry.name))
         {
-            error = "refused entry name \"" + entry.name + "\" at offset " + juce::String (entry.position);
+            error = "refused entry name \"" + entry.name.replaceCharacters ("\r\n\t", "   ") + "\" at offset "
+                    + juce::String (entry.position);
             return false;
         }
 
