@@ -40,6 +40,7 @@ bench: deps
 	$(BUILD_DIR)/bin/qel-bench-dsp
 	$(BUILD_DIR)/bin/qel-bench-midi
 	$(BUILD_DIR)/bin/qel-bench-volume
+	$(BUILD_DIR)/bin/qel-bench-archive
 
 install: build
 	cmake --install $(BUILD_DIR) --prefix $(PREFIX)

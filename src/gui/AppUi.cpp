@@ -1,15 +1,23 @@
 #include "AppUi.h"
 
 #include "GuiMain.h"
+#include "component/Cursors.h"
 #include "component/ProgressWindow.h"
 #include "component/Splash.h"
+#include "component/ToolTipEx.h"
 
 namespace K390
 {
 
 AppUi::AppUi() = default;
 
-AppUi::~AppUi() = default;
+// The controller, and with it every section, is gone by now: nothing uses the shared windows
+// and cursors any more.
+AppUi::~AppUi()
+{
+    ToolTipEx::deleteInstance();
+    YCursors::deleteInstance();
+}
 
 void AppUi::showSplash()
 {

@@ -32,7 +32,30 @@ public:
 
     bool read (juce::int64 position, void* dest, juce::int64 count)
     {
-        if (position < 0 || count < 0 || count > length - position || ! in.setPosition (position))
+        if (position < 0 || count < 0 || count > length - position)
+            return false;
+
+        // Directory entries are small and read one after another: serve them from a window of
+        // the file rather than with a system call each.
+        if (count <= windowSize)
+        {
+            if (position < windowStart || position + count > windowStart + windowFilled)
+            {
+                windowFilled = 0;
+                const auto filled = juce::jmin ((juce::int64) windowSize, length - position);
+
+                if (! in.setPosition (position) || in.read (window, (int) filled) != (int) filled)
+                    return false;
+
+                windowStart = position;
+                windowFilled = filled;
+            }
+
+            std::memcpy (dest, window + (position - windowStart), (size_t) count);
+            return true;
+        }
+
+        if (! in.setPosition (position))
             return false;
 
         auto* bytes = static_cast<char*> (dest);
@@ -96,9 +119,13 @@ public:
     }
 
 private:
+    static constexpr int windowSize = 16384;
+
     juce::FileInputStream in;
     juce::int64 length = 0;
     bool valid = false;
+    char window[windowSize];
+    juce::int64 windowStart = 0, windowFilled = 0;
 };
 
 /** One directory entry, with its content's place as an absolute range. */
@@ -136,9 +163,54 @@ bool readRecordHeader (ArchiveFile& archive, const Record& record, juce::int64& 
     return true;
 }
 
+bool isAscii (const char* text, size_t length)
+{
+    for (size_t i = 0; i < length; ++i)
+        if ((unsigned char) text[i] >= 0x80)
+            return false;
+
+    return true;
+}
+
+/** A name looked up without regard to letter case. Plain ASCII names (nearly all) are compared on
+    the stored bytes, without decoding each entry's name. */
+class WantedName
+{
+public:
+    explicit WantedName (const juce::String& wanted)
+        : name (wanted),
+          utf8 (wanted.toStdString()),
+          ascii (isAscii (utf8.data(), utf8.size()))
+    {
+    }
+
+    bool matches (const char* field, size_t length) const
+    {
+        if (! ascii || ! isAscii (field, length))
+            return Utilities::decodeText (field, length).equalsIgnoreCase (name);
+
+        if (length != utf8.size())
+            return false;
+
+        for (size_t i = 0; i < length; ++i)
+            if (juce::CharacterFunctions::toLowerCase ((juce::juce_wchar) field[i])
+                != juce::CharacterFunctions::toLowerCase ((juce::juce_wchar) utf8[i]))
+                return false;
+
+        return true;
+    }
+
+private:
+    juce::String name;
+    std::string utf8;
+    bool ascii;
+};
+
 /** Reads the entry at `position`: it and its content must lie inside `record`, and its name must
-    end inside its field. */
-bool readEntry (ArchiveFile& archive, const Record& record, juce::int64 position, RawEntry& entry)
+    end inside its field. With `wanted`, the name is only compared with it (`matched`), otherwise
+    it is decoded into the entry. */
+bool readEntry (ArchiveFile& archive, const Record& record, juce::int64 position, RawEntry& entry,
+                const WantedName* wanted = nullptr, bool* matched = nullptr)
 {
     char bytes[entryLength];
 
@@ -153,7 +225,11 @@ bool readEntry (ArchiveFile& archive, const Record& record, juce::int64 position
 
     entry.position = position;
     entry.type = (juce::int32) juce::ByteOrder::littleEndianInt (bytes + entryType);
-    entry.name = Utilities::decodeText (field, (size_t) (terminator - field));
+    if (wanted != nullptr)
+        *matched = wanted->matches (field, (size_t) (terminator - field));
+    else
+        entry.name = Utilities::decodeText (field, (size_t) (terminator - field));
+
     entry.content = position + (juce::int32) juce::ByteOrder::littleEndianInt (bytes + entryContent);
     entry.size = (juce::int32) juce::ByteOrder::littleEndianInt (bytes + entrySize);
     entry.next = (juce::int32) juce::ByteOrder::littleEndianInt (bytes + entryNext);
@@ -232,7 +308,8 @@ bool walkRecord (ArchiveFile& archive, const Record& record, int depth, const ju
     {
         if (! isSafeName (entry.name))
         {
-            error = "refused entry name \"" + entry.name + "\" at offset " + juce::String (entry.position);
+            error = "refused entry name \"" + entry.name.replaceCharacters ("\r\n\t", "   ") + "\" at offset "
+                    + juce::String (entry.position);
             return false;
         }
 
@@ -407,14 +484,13 @@ bool ArchiveReader::getBinary (const juce::String& path, juce::MemoryBlock& data
         if (! readRecordHeader (archive, record, count, position))
             return false;
 
+        const WantedName wanted (names[level]);
         bool matched = false;
 
         for (juce::int64 i = 0; i < count && ! matched; ++i)
         {
-            if (! readEntry (archive, record, position, found))
+            if (! readEntry (archive, record, position, found, &wanted, &matched))
                 return false;
-
-            matched = found.name.equalsIgnoreCase (names[level]);
 
             if (! matched && (found.next < entryLength || (position += found.next) > record.end))
                 return false;

@@ -224,32 +224,30 @@ double toOutputRange (double f, double outA, double outB)
 {
     return juce::jmin (outA, outB) + f * std::abs (outB - outA);
 }
+
+/** The curve of `type` raised to `exponent`, from the input range to the output range. */
+double mapCurve (int type, double exponent, double value, double rangeA, double rangeB, double outA, double outB)
+{
+    if (type == CURVE_LINEAR)
+        return value;
+
+    if ((type != CURVE_POWER && type != CURVE_INVERTED_POWER) || rangeA == rangeB)
+        return 0.0;
+
+    const double x = proportion (value, rangeA, rangeB);
+    const double f = type == CURVE_POWER ? std::pow (x, exponent) : 1.0 - std::pow (1.0 - x, exponent);
+    return toOutputRange (f, outA, outB);
+}
 } // namespace
 
 double ToCurve (int type, double power, double value, double rangeA, double rangeB, double outA, double outB)
 {
-    if (type == CURVE_LINEAR)
-        return value;
-
-    if ((type != CURVE_POWER && type != CURVE_INVERTED_POWER) || rangeA == rangeB)
-        return 0.0;
-
-    const double x = proportion (value, rangeA, rangeB);
-    const double f = type == CURVE_POWER ? std::pow (x, power) : 1.0 - std::pow (1.0 - x, power);
-    return toOutputRange (f, outA, outB);
+    return mapCurve (type, power, value, rangeA, rangeB, outA, outB);
 }
 
 double FromCurve (int type, double power, double value, double rangeA, double rangeB, double outA, double outB)
 {
-    if (type == CURVE_LINEAR)
-        return value;
-
-    if ((type != CURVE_POWER && type != CURVE_INVERTED_POWER) || rangeA == rangeB)
-        return 0.0;
-
-    const double x = proportion (value, rangeA, rangeB);
-    const double g = type == CURVE_POWER ? std::pow (x, 1.0 / power) : 1.0 - std::pow (1.0 - x, 1.0 / power);
-    return toOutputRange (g, outA, outB);
+    return mapCurve (type, 1.0 / power, value, rangeA, rangeB, outA, outB);
 }
 
 juce::int64 SnappedSamplePos (juce::int64 position, int tempo, double sampleRate)

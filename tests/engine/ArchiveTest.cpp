@@ -308,6 +308,8 @@ TEST (ArchiveReader, GetBinaryFindsEntriesByPathThroughTheArchive)
     scratch.file ("res/resource/Knob.PNG", "knob");
     scratch.file ("res/resource/empty.png", "");
     scratch.file ("res/top.txt", "top");
+    const auto unicodeName = juce::String::fromUTF8 ("\xc3\x9cn\xc3\xaf.png");
+    scratch.file ("res/resource/" + unicodeName, "u");
     const auto archive = scratch.root.getChildFile ("resources/x.yrc");
     archive.getParentDirectory().createDirectory();
     pack (scratch.root.getChildFile ("res"), archive);
@@ -326,6 +328,7 @@ TEST (ArchiveReader, GetBinaryFindsEntriesByPathThroughTheArchive)
         {base + "/RESOURCE/IMG.png", true, "PNGDATA"},
         {base + "/resource/knob.png", true, "knob"},
         {base + "/top.txt", true, "top"},
+        {base + "/Resource/" + unicodeName, true, "u"},
         {base + "/resource/empty.png", false, ""},
         {base + "/resource/missing.png", false, ""},
         {base + "/nothing/img.png", false, ""},

@@ -289,6 +289,167 @@ juce::Image drawErrorIcon()
     g.fillEllipse (21.5f, 32.0f, 6.0f, 6.0f);
     return image;
 }
+//==============================================================================
+// Mouse cursors of the floor. Each is a light shape with a dark outline, readable on the dark
+// floor and on light panels alike; the hot spots are noted where the pictures are listed.
+
+/** Fills `shape` with `fill` inside a dark outline. The outline is stroked first so that the
+    fill hides where overlapping parts of the shape meet. */
+void outlined (juce::Graphics& g, const juce::Path& shape, juce::Colour fill)
+{
+    g.setColour (Palette::edge);
+    g.strokePath (shape, juce::PathStrokeType (2.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    g.setColour (fill);
+    g.fillPath (shape);
+}
+
+const juce::Colour skin { 0xfff2f0ec };
+
+/** Adds a hand's thumb: a finger of `length` from (x, y), turned down by `turns` of a half turn. */
+void addThumb (juce::Path& hand, float length, float turns, float x, float y)
+{
+    juce::Path thumb;
+    thumb.addRoundedRectangle (0.0f, -1.3f, length, 2.6f, 1.3f);
+    thumb.applyTransform (juce::AffineTransform::rotation (juce::MathConstants<float>::pi * turns).translated (x, y));
+    hand.addPath (thumb);
+}
+
+/** A guitar cable's jack plug, tip up-left at the hot spot (2, 2). */
+juce::Image drawJackCursor()
+{
+    auto image = blank (24, 24);
+    juce::Graphics g (image);
+
+    // Drawn lying along the x axis with the tip at the origin, then turned down-right.
+    const auto toCursor = juce::AffineTransform::rotation (juce::MathConstants<float>::pi / 4.0f).translated (2.0f, 2.0f);
+
+    juce::Path cable, barrel, sleeve, tip;
+    cable.addRoundedRectangle (19.0f, -1.3f, 10.0f, 2.6f, 1.0f);
+    barrel.addRoundedRectangle (10.5f, -3.2f, 9.5f, 6.4f, 1.6f);
+    sleeve.addRectangle (4.2f, -1.6f, 6.8f, 3.2f);
+    tip.addEllipse (0.0f, -1.7f, 3.4f, 3.4f);
+
+    for (auto* p : { &cable, &barrel, &sleeve, &tip })
+        p->applyTransform (toCursor);
+
+    outlined (g, cable, Palette::panelLight);
+    outlined (g, sleeve, juce::Colour (0xffd9dce2));
+    outlined (g, tip, juce::Colour (0xffd9dce2));
+    outlined (g, barrel, Palette::amber);
+
+    // The black insulating ring between tip and sleeve.
+    g.setColour (Palette::edge);
+    g.fillEllipse (juce::Rectangle<float> (2.4f, 2.4f).withCentre (juce::Point<float> (3.8f, 0.0f).transformedBy (toCursor)));
+    return image;
+}
+
+/** A closed hand (grabbing), centred on the hot spot (12, 12). */
+juce::Image drawHandClosedCursor()
+{
+    auto image = blank (24, 24);
+    juce::Graphics g (image);
+    juce::Path hand;
+    hand.addRoundedRectangle (5.5f, 8.0f, 13.0f, 11.5f, 4.0f);
+
+    for (int i = 0; i < 4; ++i)
+        hand.addEllipse (5.5f + 3.1f * (float) i, 5.5f, 3.4f, 5.0f);
+
+    outlined (g, hand, skin);
+
+    // The folded fingers and the thumb across them.
+    g.setColour (Palette::edge.withAlpha (0.6f));
+    for (int i = 1; i < 4; ++i)
+        g.drawLine (5.5f + 3.1f * (float) i, 7.0f, 5.5f + 3.1f * (float) i, 10.5f, 1.0f);
+    g.drawLine (7.0f, 13.0f, 13.0f, 12.0f, 1.2f);
+    return image;
+}
+
+/** An open hand, fingers spread, centred on the hot spot (12, 12). */
+juce::Image drawHandOpenCursor()
+{
+    auto image = blank (24, 24);
+    juce::Graphics g (image);
+    juce::Path hand;
+    hand.addRoundedRectangle (6.5f, 10.0f, 11.5f, 11.0f, 4.0f);
+
+    const float tops[] = { 3.5f, 1.5f, 2.0f, 4.0f };
+
+    for (int i = 0; i < 4; ++i)
+        hand.addRoundedRectangle (7.0f + 2.9f * (float) i, tops[i], 2.6f, 13.0f - tops[i], 1.3f);
+
+    addThumb (hand, 7.0f, 0.2f, 2.5f, 10.5f);
+
+    outlined (g, hand, skin);
+    return image;
+}
+
+/** A hand pointing up with its index finger, the fingertip at the hot spot (6, 0). */
+juce::Image drawHandPointCursor()
+{
+    auto image = blank (24, 24);
+    juce::Graphics g (image);
+    juce::Path hand;
+    hand.addRoundedRectangle (4.6f, 0.5f, 2.8f, 13.0f, 1.4f);
+    hand.addRoundedRectangle (4.6f, 9.5f, 12.5f, 11.5f, 4.0f);
+
+    for (int i = 0; i < 3; ++i)
+        hand.addEllipse (7.4f + 3.1f * (float) i, 8.0f + 0.6f * (float) i, 3.2f, 4.6f);
+
+    addThumb (hand, 6.0f, 0.25f, 1.0f, 12.0f);
+
+    outlined (g, hand, skin);
+    return image;
+}
+
+/** An arrow with a "no entry" sign: dragging is not possible here. Hot spot (0, 0). */
+juce::Image drawNoDragCursor()
+{
+    auto image = blank (24, 24);
+    juce::Graphics g (image);
+    juce::Path arrow;
+    arrow.startNewSubPath (1.0f, 1.0f);
+    arrow.lineTo (1.0f, 15.0f);
+    arrow.lineTo (4.6f, 11.6f);
+    arrow.lineTo (7.2f, 17.0f);
+    arrow.lineTo (9.6f, 16.0f);
+    arrow.lineTo (7.0f, 10.6f);
+    arrow.lineTo (12.0f, 10.6f);
+    arrow.closeSubPath();
+    outlined (g, arrow, juce::Colours::white);
+
+    const juce::Rectangle<float> sign (12.5f, 12.5f, 10.5f, 10.5f);
+    g.setColour (juce::Colours::white);
+    g.fillEllipse (sign);
+    g.setColour (Palette::led);
+    g.drawEllipse (sign.reduced (1.0f), 2.0f);
+    g.drawLine (sign.getX() + 3.0f, sign.getBottom() - 3.0f, sign.getRight() - 3.0f, sign.getY() + 3.0f, 2.0f);
+    return image;
+}
+
+/** Two arrows turning round each other: the module's type can be changed. Hot spot (10, 10). */
+juce::Image drawTypeChangeCursor()
+{
+    auto image = blank (21, 21);
+    juce::Graphics g (image);
+    const float pi = juce::MathConstants<float>::pi;
+    juce::Path arrows;
+
+    for (int half = 0; half < 2; ++half)
+    {
+        juce::Path arc;
+        const float start = pi * (float) half + 0.35f;
+        arc.addCentredArc (10.0f, 10.0f, 6.5f, 6.5f, 0.0f, start, start + pi - 0.9f, true);
+
+        juce::Path stroke;
+        juce::PathStrokeType (2.2f).createStrokeWithArrowheads (stroke, arc, 0.0f, 0.0f, 6.0f, 5.0f);
+        arrows.addPath (stroke);
+    }
+
+    // A dot marks the hot spot in the middle.
+    arrows.addEllipse (8.6f, 8.6f, 2.8f, 2.8f);
+    outlined (g, arrows, Palette::amber);
+    return image;
+}
 } // namespace
 
 std::vector<ImageSet> getImageSets()
@@ -312,6 +473,15 @@ std::vector<ImageSet> getImageSets()
               { "dialog_renameon.png", 70, 30, [] { return drawDialogButton ("Rename", true); } },
               { "dialog_icon_certain.png", 27, 24, drawQuestionIcon },
               { "dialog_icon_error.png", 49, 48, drawErrorIcon },
+          } },
+        { "ResCursor",
+          {
+              { "orenojack.png", 24, 24, drawJackCursor },
+              { "orenokobushi.png", 24, 24, drawHandClosedCursor },
+              { "orenote.png", 24, 24, drawHandOpenCursor },
+              { "orenotsumami.png", 24, 24, drawHandPointCursor },
+              { "nodrag.png", 24, 24, drawNoDragCursor },
+              { "typechg_cur.png", 21, 21, drawTypeChangeCursor },
           } },
     };
 }
