@@ -1,7 +1,7 @@
 #include "DspMain.h"
 
 #include "Locate.h"
-#include "../main/InstController.h"
+#include "../lib/EngineOwner.h"
 
 namespace K390
 {
@@ -35,14 +35,7 @@ struct BlockSnapshotScope
 };
 } // namespace
 
-void DspMain::kill_denormal_by_quantization (float& x) noexcept
-{
-    static const volatile float anti_denormal = 1e-18f;
-    x += anti_denormal;
-    x -= anti_denormal;
-}
-
-DspMain::DspMain (InstController* ownerToUse)
+DspMain::DspMain (EngineOwner* ownerToUse)
     : owner (ownerToUse),
       items (new JamArray (ownerToUse))
 {
@@ -191,7 +184,7 @@ void DspMain::mixBlock (const float* const* inputs, float* const* outputs, int o
     float* out[2] = { outputs[0] + offset, outputs[1] + offset };
 
     // Tuner feed: the module reports pitch through its listener; its audio is discarded.
-    const bool tunerVisible = owner != nullptr && owner->DirectCall (InstController::IsTunerVisible, 0, 0, 0, nullptr) != 0;
+    const bool tunerVisible = owner != nullptr && owner->DirectCall (EngineOwner::IsTunerVisible, 0, 0, 0, nullptr) != 0;
 
     if (tunerVisible && tuner->hasModule())
     {

@@ -2,6 +2,7 @@
 
 #include "JamArray.h"
 #include "TypeLib.h"
+#include "../lib/Denormal.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
@@ -11,7 +12,7 @@
 
 namespace K390
 {
-class InstController;
+class EngineOwner;
 class Project;
 
 /** The application's one audio device callback.
@@ -29,7 +30,7 @@ class Project;
 class DspMain : public juce::AudioIODeviceCallback, private juce::Timer
 {
 public:
-    explicit DspMain (InstController* owner);
+    explicit DspMain (EngineOwner* owner);
     ~DspMain() override;
 
     //==============================================================================
@@ -101,8 +102,8 @@ public:
     /** True while DspMain is installed on an open device (set by the controller). */
     static std::atomic<bool> s_isConnected;
 
-    /** Adds 1e-18 and subtracts it again in 32-bit float, flushing values too small to survive. */
-    static void kill_denormal_by_quantization (float& x) noexcept;
+    /** The denormal flush every output sample goes through (see Denormal.h). */
+    static void kill_denormal_by_quantization (float& x) noexcept { K390::kill_denormal_by_quantization (x); }
 
 private:
     void timerCallback() override;
@@ -117,7 +118,7 @@ private:
     void takePublishedSnapshot() noexcept;
     void mixBlock (const float* const* inputs, float* const* outputs, int offset, int n) noexcept;
 
-    InstController* owner;
+    EngineOwner* owner;
     JamArray::Ptr items;
 
     std::array<std::atomic<float>, 2> inputPeaks;

@@ -2,12 +2,12 @@
 
 #include "../lib/AppSetting.h"
 #include "../lib/Project.h"
-#include "../main/InstController.h"
+#include "../lib/EngineOwner.h"
 
 namespace K390
 {
 
-JamArray::JamArray (InstController* ownerToUse) : owner (ownerToUse)
+JamArray::JamArray (EngineOwner* ownerToUse) : owner (ownerToUse)
 {
     recorders.ensureStorageAllocated (8);
 }
@@ -46,7 +46,7 @@ juce::String JamArray::getToolSetFolder() const
         return {};
 
     AppSetting* settings = nullptr;
-    owner->DirectCall (InstController::GetAppSetting, 0, 0, 0, &settings);
+    owner->DirectCall (EngineOwner::GetAppSetting, 0, 0, 0, &settings);
     return settings != nullptr ? settings->CurrentProject : juce::String();
 }
 

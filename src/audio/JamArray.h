@@ -6,7 +6,7 @@
 
 namespace K390
 {
-class InstController;
+class EngineOwner;
 class Project;
 
 /** The playable items of the jam: at most one rhythm machine and any number of recorders.
@@ -24,7 +24,7 @@ public:
     /** Makes the item objects for addItem(). Without a factory no item can be added. */
     using ItemFactory = std::function<PlayableItem::Ptr (PlayableItem::PlayableItemType)>;
 
-    explicit JamArray (InstController* owner);
+    explicit JamArray (EngineOwner* owner);
     JamArray (const JamArray& other);
     JamArray& operator= (const JamArray&) = delete;
 
@@ -66,7 +66,7 @@ private:
     PlayableItem::Ptr makeItem (PlayableItem::PlayableItemType type);
 
     juce::CriticalSection lock;
-    InstController* owner;
+    EngineOwner* owner;
     PlayableItem::Ptr rhythmItem;
     juce::ReferenceCountedArray<PlayableItem> recorders;
     int blockSize = 512;

@@ -3,7 +3,7 @@
 namespace K390
 {
 
-NetListItem::NetListItem (const juce::String& n, InstController* o) : owner (o), name (n)
+NetListItem::NetListItem (const juce::String& n, EngineOwner* o) : owner (o), name (n)
 {
     linkages.reserve (8);
 }

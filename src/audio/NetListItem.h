@@ -9,7 +9,7 @@
 
 namespace K390
 {
-class InstController;
+class EngineOwner;
 
 /** A rule of the module descriptor: when parameter `source` is edited, parameter `target` is
     set to step `step` of the source's description. */
@@ -30,7 +30,7 @@ struct PrmLinkage
 class NetListItem
 {
 public:
-    NetListItem (const juce::String& name, InstController* owner);
+    NetListItem (const juce::String& name, EngineOwner* owner);
     virtual ~NetListItem();
 
     virtual void setBlockSize (int n) {}
@@ -56,7 +56,7 @@ public:
 
     /** The module type name; the key of its cached images. */
     const juce::String& getKey() const noexcept { return name; }
-    InstController* getOwner() const noexcept { return owner; }
+    EngineOwner* getOwner() const noexcept { return owner; }
 
     /** The parsed descriptor's root, or null. */
     juce::XmlElement* getDescriptor() const noexcept { return descriptor.get(); }
@@ -71,7 +71,7 @@ public:
     int getReferenceCount() const noexcept { return refCount.load(); }
 
 protected:
-    InstController* owner;
+    EngineOwner* owner;
     juce::String name;
     bool panelLoaded = false;
     std::unique_ptr<juce::XmlElement> descriptor;

@@ -8,8 +8,8 @@
 #include "../lib/Utilities.h"
 #include "../lib/YXMLLib.h"
 #include "../lib/YXMLParser.h"
-#include "../main/InstContMes.h"
-#include "../main/InstController.h"
+#include "../lib/InstContMes.h"
+#include "../lib/EngineOwner.h"
 
 #include <cstring>
 
@@ -44,7 +44,7 @@ private:
 };
 
 //==============================================================================
-TypeLib::TypeLib (const juce::String& moduleName, InstController* ownerToUse, bool withDsp, bool withGui)
+TypeLib::TypeLib (const juce::String& moduleName, EngineOwner* ownerToUse, bool withDsp, bool withGui)
     : NetListItem (moduleName, ownerToUse),
       tapState (std::make_unique<TapState>())
 {
@@ -590,7 +590,7 @@ bool TypeLib::takePendingCallback (float& value) noexcept
 }
 
 //==============================================================================
-TypeLibVolumePdl::TypeLibVolumePdl (InstController* ownerToUse) : TypeLib ("Dadori_Rovur", ownerToUse, true, false)
+TypeLibVolumePdl::TypeLibVolumePdl (EngineOwner* ownerToUse) : TypeLib ("Dadori_Rovur", ownerToUse, true, false)
 {
     setSampleRate (44100.0);
     setBlockSize (256);

@@ -33,7 +33,7 @@ class TypeLib : public NetListItem
 public:
     /** With a non-empty name: initDSP() when `withDsp`, initGUI() when `withGui`. Message
         thread. */
-    TypeLib (const juce::String& name, InstController* owner, bool withDsp, bool withGui);
+    TypeLib (const juce::String& name, EngineOwner* owner, bool withDsp, bool withGui);
     ~TypeLib() override;
 
     /** Creates the module object and reads its parameter descriptions (once). */
@@ -145,7 +145,7 @@ private:
 class TypeLibTuner : public TypeLib
 {
 public:
-    explicit TypeLibTuner (InstController* owner) : TypeLib ("Tuner", owner, true, false) {}
+    explicit TypeLibTuner (EngineOwner* owner) : TypeLib ("Tuner", owner, true, false) {}
 };
 
 //==============================================================================
@@ -159,7 +159,7 @@ public:
 class TypeLibVolumePdl : public TypeLib
 {
 public:
-    explicit TypeLibVolumePdl (InstController* owner);
+    explicit TypeLibVolumePdl (EngineOwner* owner);
 
     /** Grows the buffers to at least `n` samples and tells the module the capacity (message
         thread). */

@@ -5,7 +5,7 @@
 namespace K390
 {
 
-FileCopyThread::FileCopyThread (InstController* ownerToUse) : juce::Thread ("File Copy Thread"), owner (ownerToUse) {}
+FileCopyThread::FileCopyThread (EngineOwner* ownerToUse) : juce::Thread ("File Copy Thread"), owner (ownerToUse) {}
 
 FileCopyThread::~FileCopyThread() { stopThread (10000); }
 

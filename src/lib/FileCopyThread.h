@@ -8,14 +8,14 @@
 
 namespace K390
 {
-class InstController;
+class EngineOwner;
 
 /** First start: creates the missing user folders from the presets that ship with the application,
     on its own thread, while a progress window is shown. Cannot be cancelled. */
 class FileCopyThread : public juce::Thread, public ProgressWindowListener
 {
 public:
-    explicit FileCopyThread (InstController* owner);
+    explicit FileCopyThread (EngineOwner* owner);
     ~FileCopyThread() override;
 
     void run() override;
@@ -26,7 +26,7 @@ public:
     bool isProgressEnd() override { return finished.load(); }
 
 private:
-    InstController* owner;
+    EngineOwner* owner;
     std::atomic<float> target { 0.0f };
     float shown = 0.0f;
     std::atomic<bool> finished { false };

@@ -3,7 +3,7 @@
 #include "AppInfo.h"
 #include "ArchiveReader.h"
 #include "FlyWeight.h"
-#include "audio/DspMain.h"
+#include "Denormal.h"
 
 #include <cmath>
 #include <cstdio>
@@ -277,7 +277,7 @@ void IPExec (bool fadeIn, int length, juce::int64 blockStart, juce::int64 fadeSt
                       [=] (int k, float rise)
                       {
                           samples[k] *= fadeIn ? rise : 1.0f - rise;
-                          K390::DspMain::kill_denormal_by_quantization (samples[k]);
+                          K390::kill_denormal_by_quantization (samples[k]);
                       });
 }
 
@@ -291,7 +291,7 @@ void IPExecToStream (bool fadeIn, int length, juce::int64 blockStart, juce::int6
                           if (! fadeIn)
                           {
                               gain = 1.0f - rise;
-                              K390::DspMain::kill_denormal_by_quantization (gain);
+                              K390::kill_denormal_by_quantization (gain);
                           }
 
                           samples[2 * k] = (short) (samples[2 * k] * gain);

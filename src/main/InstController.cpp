@@ -637,8 +637,8 @@ int InstController::DirectCall (int code, int a, int b, int c, void* p)
             return -1;
 
         default:
-            // Every caller passes a code of the table; the codes whose owners are not part of the
-            // application yet have no callers.
+            // Codes outside the table are programming errors. LocateHadJumped arrives with the
+            // shared transport, whose position it reports.
             jassertfalse;
             return 0;
     }

@@ -2,9 +2,9 @@
 
 #include "ControllerUi.h"
 #include "DevConnection.h"
-#include "InstContMes.h"
 #include "../audio/MidiRecvEv.h"
 #include "../lib/AppSetting.h"
+#include "../lib/EngineOwner.h"
 #include "../lib/Memento.h"
 #include "../lib/Project.h"
 
@@ -34,70 +34,12 @@ class PlatformBackend;
     serialises.
 */
 class InstController : public juce::MessageListener,
+                       public EngineOwner,
                        public MementoOriginator<Project>,
                        public DevConnectionListener,
                        public MidiMainListener
 {
 public:
-    /** Direct-call codes. Results: -1 done or yes, 0 refused or no, unless a code says otherwise. */
-    enum InstContMesTypeDirect
-    {
-        GetAppSetting = 1,
-        SetEditedSnapshot,
-        ResetHistory,
-        SetEdited,
-        IsDeviceAttached,
-        IsEdited,
-        PrepareToClose,
-        SetMasterLevel,
-        GetMasterLevel,
-        GetMasterDb,
-        GetLongestSong,
-        GetLongestRecording,
-        ReadInputPeak,
-        ReadOutputPeak,
-        PreProcStoppedOrLooped,
-        PostProcStoppedOrLooped,
-        LocateHadJumped,
-        GetJamArray,
-        AddJamItem,
-        RemoveJamItem,
-        IsRecordingOrWaiting,
-        HasRhythmMachine,
-        RecorderExcludingControl,
-        GetRecorderCount,
-        GetPatchManager,
-        SetEditBuf,
-        SetCurrentPatch,
-        SnapshotAndRefresh,
-        UndoAndSend,
-        StartBackup,
-        StartRestore,
-        GetSongManager,
-        IsSongEdited,
-        ReadSong,
-        ReadPattern,
-        SongPreviewEnter,
-        SongPreviewExit,
-        SongPreviewPlay,
-        SongPreviewZero,
-        GetTunerLib,
-        IsTunerVisible,
-        NotifyUrlRequest,
-        Reserved43,
-        UpdateDownloadState,
-        SendPrmChg,
-        SendEditBuf,
-        ReqIdentity,
-        StartAllDump,
-        DumpOnePatch,
-        SendEndOfData,
-        ReqPatchDataInfo,
-        ReqOnePatch,
-        ReqEditBuf,
-        ReqEnterBypass,
-        ReqExitBypass
-    };
 
     /** Runs the start-up. `backend` and `ui` must outlive the controller. Message thread. */
     InstController (PlatformBackend& backend, ControllerUi& ui);
@@ -107,10 +49,10 @@ public:
 
     /** The synchronous dispatcher. Runs on the caller's thread; codes 15, 16, 21 and 41 are safe on
         the audio thread (they neither lock nor allocate). */
-    int DirectCall (int code, int a, int b, int c, void* p);
+    int DirectCall (int code, int a, int b, int c, void* p) override;
 
     /** Queues `m` for the message thread; ownership passes to the queue in every case. Any thread. */
-    void RequestMessage (InstContMesBase* m);
+    void RequestMessage (InstContMesBase* m) override;
 
     void handleMessage (const juce::Message& message) override;
 
