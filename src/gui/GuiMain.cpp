@@ -3,7 +3,8 @@
 namespace K390
 {
 
-GuiMain::GuiMain (InstController* c) : controller (c)
+GuiMain::GuiMain (InstController* c)
+    : controller (c)
 {
     const juce::MessageManagerLock mml;
     setSize (700, 500);
@@ -24,9 +25,13 @@ void GuiMain::RepaintUI (int repaintState)
     }
 }
 
+// The tuner, the effects editor and the pedal assign section are not part of the main component
+// yet: until they are, the main view drops tuner pitches, tool-tip refreshes and pedal messages.
 void GuiMain::pitchDetected (float) {}
 
 void GuiMain::updateToolTip() {}
+
+void GuiMain::midiReceived (const MidiRecvEv&) {}
 
 void GuiMain::stopUpdatingJamSection() { ++jamUpdateStopCount; }
 

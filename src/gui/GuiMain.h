@@ -20,6 +20,7 @@ public:
     void RepaintUI (int repaintState) override;
     void pitchDetected (float pitch) override;
     void updateToolTip() override;
+    void midiReceived (const MidiRecvEv& ev) override;
     void stopUpdatingJamSection() override;
     void startUpdatingJamSection() override;
 

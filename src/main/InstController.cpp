@@ -99,6 +99,7 @@ InstController::InstController (PlatformBackend& backendToUse, ControllerUi& uiT
 
     mainView = ui.createMainView (*this);
     mainViewExists = true;
+    midiView = mainView.get();
 
     devConnection = std::make_unique<DevConnection> (this, backend.createHotPlugMonitor());
 
@@ -117,6 +118,7 @@ InstController::~InstController()
     devConnection.reset();
 
     _connect (false, true);
+    midiView = nullptr;
 
     _writeSettingFile();
 
@@ -421,6 +423,10 @@ void InstController::midiReceived (MidiRecvEv* ev)
         const juce::ScopedLock sl (project.editBuf.getLock());
         project.editBuf = static_cast<const MidiRecvEditBuf*> (ev)->buf;
     }
+
+    // The main view is published for this thread once it exists and withdrawn before it goes.
+    if (auto* view = midiView.load())
+        view->midiReceived (*ev);
 }
 
 //==============================================================================

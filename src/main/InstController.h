@@ -195,6 +195,9 @@ private:
     juce::AudioPluginFormatManager pluginFormats;
     std::atomic<bool> presetsCopied { false };
     std::atomic<bool> mainViewExists { false };
+    /** The main view as the MIDI input thread sees it: set after it is made, cleared before it
+        is deleted. */
+    std::atomic<MainView*> midiView { nullptr };
     std::atomic<bool> tunerVisible { false };
     std::unique_ptr<juce::FileLogger> logger;
 

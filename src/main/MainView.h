@@ -2,9 +2,10 @@
 
 namespace K390
 {
+class MidiRecvEv;
 
 /** What the controller asks of the main component. The GUI library implements it; the engine
-    only sees this interface. Message thread only. */
+    only sees this interface. Message thread only, except midiReceived(). */
 class MainView
 {
 public:
@@ -22,6 +23,11 @@ public:
 
     /** The effects editor refreshes its tool tip. */
     virtual void updateToolTip() = 0;
+
+    /** A message from the pedal, after the controller has stored it into the Tool Set's edit
+        buffer. Runs on the MIDI input thread: implementations update their own state and hand
+        every change of components to the message thread. The controller keeps ownership. */
+    virtual void midiReceived (const MidiRecvEv& ev) = 0;
 
     /** Nested requests to pause and resume the jam section's updates. */
     virtual void stopUpdatingJamSection() = 0;

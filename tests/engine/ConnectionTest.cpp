@@ -211,6 +211,10 @@ TEST (DeviceConnection, EditsOnThePedalReachTheToolSetsEditBuffer)
     pedal.selectPatch (10);
     EXPECT_TRUE (AppRig::waitFor ([&c] { return controllerEditBuf (c) == Sim::factoryPatches()[10].buf; }))
         << "the whole patch, name included";
+
+    // The main view hears of both after the edit buffer holds them.
+    EXPECT_TRUE (AppRig::waitFor ([&rig] { return rig.ui.view->midiKinds[K390::RecvPrmChg] >= 1
+                                                 && rig.ui.view->midiKinds[K390::RecvEditBuf] >= 1; }));
 }
 
 //==============================================================================

@@ -6,6 +6,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <array>
+#include <atomic>
 #include <functional>
 #include <vector>
 
@@ -23,14 +25,22 @@ public:
         float pitch = 0.0f;
     };
 
-    void UpdateAndDraw (int s) override { calls.push_back ({ "update", s }); }
-    void RepaintUI (int s) override { calls.push_back ({ "repaint", s }); }
-    void pitchDetected (float p) override { calls.push_back ({ "pitch", 0, p }); }
-    void updateToolTip() override { calls.push_back ({ "tooltip" }); }
-    void stopUpdatingJamSection() override { calls.push_back ({ "stopJam" }); }
-    void startUpdatingJamSection() override { calls.push_back ({ "startJam" }); }
+    void UpdateAndDraw (int s) override { calls.push_back ({"update", s}); }
+    void RepaintUI (int s) override { calls.push_back ({"repaint", s}); }
+    void pitchDetected (float p) override { calls.push_back ({"pitch", 0, p}); }
+    void updateToolTip() override { calls.push_back ({"tooltip"}); }
+    void stopUpdatingJamSection() override { calls.push_back ({"stopJam"}); }
+    void startUpdatingJamSection() override { calls.push_back ({"startJam"}); }
+
+    /** Called on the MIDI input thread: only counts, by kind. */
+    void midiReceived (const K390::MidiRecvEv& ev) override
+    {
+        if (juce::isPositiveAndBelow ((int) ev.kind, (int) midiKinds.size()))
+            ++midiKinds[(size_t) ev.kind];
+    }
 
     std::vector<Call> calls;
+    std::array<std::atomic<int>, 16> midiKinds{};
 };
 
 /** The controller's windows without a display: the progress window polls its listener until the
@@ -45,7 +55,7 @@ public:
     {
         progressRuns.push_back (initializing);
 
-        while (! listener.isProgressEnd())
+        while (!listener.isProgressEnd())
         {
             listener.getCurrentPercentage();
             juce::Thread::sleep (5);
