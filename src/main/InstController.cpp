@@ -26,12 +26,12 @@ constexpr int fallbackBufferSize = 441;
 
 bool userFoldersMissing()
 {
-    const juce::String folders[] = { AppInfo::getPatchSetPath (false), AppInfo::getPresetSongPath (false),
-                                     AppInfo::getRhythmPath (false), AppInfo::getSettingPath (false),
-                                     AppInfo::getProjectPath (false) };
+    const juce::String folders[] = {AppInfo::getPatchSetPath (false), AppInfo::getPresetSongPath (false),
+                                    AppInfo::getRhythmPath (false), AppInfo::getSettingPath (false),
+                                    AppInfo::getProjectPath (false)};
 
     for (const auto& f : folders)
-        if (! juce::File (f).isDirectory())
+        if (!juce::File (f).isDirectory())
             return true;
 
     return false;
@@ -44,6 +44,10 @@ InstController::InstController (PlatformBackend& backendToUse, ControllerUi& uiT
       ui (uiToUse)
 {
     const juce::MessageManagerLock mml;
+
+    // Messages posted to the controller hold a weak reference to it, whose shared part the
+    // framework makes on first use without a lock; make it here, before other threads post.
+    const juce::WeakReference<juce::MessageListener> firstReference (this);
 
     ui.showSplash();
 
@@ -58,8 +62,9 @@ InstController::InstController (PlatformBackend& backendToUse, ControllerUi& uiT
         copier.stopThread (-1);
     }
 
-    logger = std::make_unique<juce::FileLogger> (juce::File (AppInfo::getSettingPath (false)).getChildFile (logFileName),
-                                                 logWelcome, (juce::int64) logMaxInitialSize);
+    logger =
+        std::make_unique<juce::FileLogger> (juce::File (AppInfo::getSettingPath (false)).getChildFile (logFileName),
+                                            logWelcome, (juce::int64) logMaxInitialSize);
     juce::Logger::setCurrentLogger (logger.get());
 
     pluginFormats.addDefaultFormats();
@@ -72,7 +77,7 @@ InstController::InstController (PlatformBackend& backendToUse, ControllerUi& uiT
 
     _readSettingFile();
 
-    if (! _loadProject (_startupProjectFolder()))
+    if (!_loadProject (_startupProjectFolder()))
     {
         settings.CurrentProject.clear();
         project.New();
@@ -89,10 +94,11 @@ InstController::InstController (PlatformBackend& backendToUse, ControllerUi& uiT
     // its default device when the name is not found; the pedal is the only device this
     // application uses, so anything else is closed again at once.
     const auto found = AudioDeviceMatch::find (deviceManager, PedalIdentity::audioDeviceName);
-    deviceManager.initialise (2, 2, nullptr, false, found.isValid() ? found.deviceName : juce::String (PedalIdentity::audioDeviceName));
+    deviceManager.initialise (2, 2, nullptr, false,
+                              found.isValid() ? found.deviceName : juce::String (PedalIdentity::audioDeviceName));
 
-    if (! found.isValid() || deviceManager.getCurrentAudioDevice() == nullptr
-        || deviceManager.getCurrentAudioDevice()->getName() != found.deviceName)
+    if (!found.isValid() || deviceManager.getCurrentAudioDevice() == nullptr ||
+        deviceManager.getCurrentAudioDevice()->getName() != found.deviceName)
         deviceManager.closeAudioDevice();
 
     _connect (attached, true);
@@ -108,14 +114,16 @@ InstController::InstController (PlatformBackend& backendToUse, ControllerUi& uiT
 
 InstController::~InstController()
 {
+    // The watcher goes first, so that no connection in progress can switch editor mode on again
+    // after it has been left.
+    shuttingDown = true;
+    shutdownSignal.signal();
+    devConnection.reset();
+
     midi->exitSlaveMode();
 
     if (tunerVisible.load())
         midi->reqExitBypass();
-
-    shuttingDown = true;
-    shutdownSignal.signal();
-    devConnection.reset();
 
     _connect (false, true);
     midiView = nullptr;
@@ -148,7 +156,7 @@ void InstController::_readSettingFile()
         YXMLDocument document (file);
 
         // An unreadable file is worth a log line as well as a refused record.
-        if (auto* root = document.getRoot(); root == nullptr || ! settings.ReadXML (root))
+        if (auto* root = document.getRoot(); root == nullptr || !settings.ReadXML (root))
             juce::Logger::writeToLog (logSettingRead);
 
         DirectCall (SetMasterLevel, settings.MasterLv, 0, 0, nullptr);
@@ -165,14 +173,15 @@ void InstController::_writeSettingFile()
     juce::XmlElement root (AppSetting::rootTag);
     settings.WriteXML (&root);
 
-    if (! Utilities::writeXmlAtomically (AppSetting::getSettingFile(), root))
+    if (!Utilities::writeXmlAtomically (AppSetting::getSettingFile(), root))
         juce::Logger::writeToLog (logSettingWrite);
 }
 
 //==============================================================================
 void InstController::_connect (bool connect, bool withMidi)
 {
-    const std::lock_guard<std::mutex> guard (connectMutex);
+    // The device manager calls DspMain and its change listeners on this thread.
+    jassert (juce::MessageManager::existsAndIsLockedByCurrentThread());
 
     if (connect)
     {
@@ -230,15 +239,15 @@ void InstController::_openAudio()
             tryBuffer = fallbackBufferSize;
         }
 
-        if (! _openDevice (found.typeName, found.deviceName, tryBuffer, pedalSampleRate))
+        if (!_openDevice (found.typeName, found.deviceName, tryBuffer, pedalSampleRate))
             _openDevice (found.typeName, found.deviceName, fallbackBufferSize, pedalSampleRate);
 
         const int wanted = settings.BufferSize != 0 ? settings.BufferSize : tryBuffer;
 
         if (_isAudioOpen())
         {
-            const int size = AudioDeviceMatch::chooseBufferSize (wanted,
-                                                                 deviceManager.getCurrentAudioDevice()->getAvailableBufferSizes());
+            const int size = AudioDeviceMatch::chooseBufferSize (
+                wanted, deviceManager.getCurrentAudioDevice()->getAvailableBufferSizes());
 
             // Reopened at the pedal's rate too: with no rate asked for, a device may come back at
             // another one.
@@ -249,7 +258,7 @@ void InstController::_openAudio()
         open = _isAudioOpen();
     }
 
-    if (! open)
+    if (!open)
     {
         juce::Logger::writeToLog (logAudioInit);
         DspMain::s_isConnected = false;
@@ -330,7 +339,7 @@ bool InstController::_searchConnectMidi (const juce::String& name)
     {
         for (const auto& input : midiPorts->getInputNames())
         {
-            if (! input.toUpperCase().contains (name.toUpperCase()))
+            if (!input.toUpperCase().contains (name.toUpperCase()))
                 continue;
 
             midiPorts->setInputEnabled (input, true);
@@ -371,11 +380,23 @@ bool InstController::_searchMidiInputDisable (const juce::String& name)
 
 void InstController::_refreshDeviceList()
 {
-    const std::lock_guard<std::mutex> guard (connectMutex);
-
     for (auto* type : deviceManager.getAvailableDeviceTypes())
         type->scanForDevices();
 }
+
+namespace
+{
+/** A change of the pedal's presence, handed from the hot-plug watcher to the message thread,
+    which owns the device manager. */
+struct DeviceChangeMessage : public juce::Message
+{
+    explicit DeviceChangeMessage (bool nowAttached)
+        : attached (nowAttached)
+    {
+    }
+    const bool attached;
+};
+} // namespace
 
 void InstController::devChanged()
 {
@@ -393,12 +414,26 @@ void InstController::devChanged()
 
         if (shuttingDown.load())
             return;
-
-        _refreshDeviceList();
     }
 
-    _connect (now, true);
-    RequestMessage (new InstContUpdateUI (UpdateProj));
+    // The device manager, its callbacks and the settings belong to the message thread. A message
+    // still queued when the controller goes is dropped by the framework.
+    postMessage (new DeviceChangeMessage (now));
+}
+
+void InstController::_applyDeviceChange (bool nowAttached)
+{
+    jassert (juce::MessageManager::getInstance()->isThisTheMessageThread());
+
+    // A later change that has already been seen makes this one stale; its own message follows.
+    if (shuttingDown.load() || nowAttached != attached.load())
+        return;
+
+    if (nowAttached)
+        _refreshDeviceList();
+
+    _connect (nowAttached, true);
+    _postUpdate (UpdateProj);
 }
 
 void InstController::midiReceived (MidiRecvEv* ev)
@@ -466,7 +501,7 @@ int InstController::DirectCall (int code, int a, int b, int c, void* p)
             return project.edited ? -1 : 0;
 
         case PrepareToClose:
-            if (! _askIfEdited())
+            if (!_askIfEdited())
                 return 0;
 
             _stopJam();
@@ -508,7 +543,7 @@ int InstController::DirectCall (int code, int a, int b, int c, void* p)
         case ReadInputPeak:
         case ReadOutputPeak:
         {
-            if (! juce::isPositiveAndNotGreaterThan (a, 1))
+            if (!juce::isPositiveAndNotGreaterThan (a, 1))
                 return -1;
 
             const bool input = code == ReadInputPeak;
@@ -589,7 +624,7 @@ int InstController::DirectCall (int code, int a, int b, int c, void* p)
             return -1;
 
         case IsTunerVisible:
-            return (! mainViewExists.load() || tunerVisible.load()) ? -1 : 0;
+            return (!mainViewExists.load() || tunerVisible.load()) ? -1 : 0;
 
         case NotifyUrlRequest:
         case Reserved43:
@@ -661,7 +696,7 @@ int InstController::_addJamItem (int type)
 
         project.SongFile.set (0, {});
 
-        if (! dsp->addItem (PlayableItem::RhythmMachine))
+        if (!dsp->addItem (PlayableItem::RhythmMachine))
             return 0;
     }
     else if (type == PlayableItem::RecorderItem)
@@ -694,12 +729,12 @@ int InstController::_addJamItem (int type)
 
 int InstController::_removeJamItem (int type, int index)
 {
-    if (type == PlayableItem::RhythmMachine && ! project.SongFile.isEmpty())
+    if (type == PlayableItem::RhythmMachine && !project.SongFile.isEmpty())
         project.SongFile.remove (0);
-    else if (type == PlayableItem::RecorderItem && ! project.RecorderFile.isEmpty())
+    else if (type == PlayableItem::RecorderItem && !project.RecorderFile.isEmpty())
         project.RecorderFile.remove (index);
 
-    if (! dsp->removeItem ((PlayableItem::PlayableItemType) type, index))
+    if (!dsp->removeItem ((PlayableItem::PlayableItemType) type, index))
         return 0;
 
     _postUpdate (UpdateJam);
@@ -742,6 +777,12 @@ void* InstController::_uiThreadPort (void* m)
 
 void InstController::handleMessage (const juce::Message& message)
 {
+    if (const auto* change = dynamic_cast<const DeviceChangeMessage*> (&message))
+    {
+        _applyDeviceChange (change->attached);
+        return;
+    }
+
     const auto* m = dynamic_cast<const InstContMesBase*> (&message);
 
     if (m == nullptr || m->controller != this || mainView == nullptr)

@@ -17,11 +17,26 @@ namespace
 {
 /** The preset names of the demo Tool Sets. */
 const char* const demoNames[] = {
-    "1965 LIVERPOOL",          "1968 PSYCHEDELIC",        "1969 BRITISH HARD ROCK",  "1970 BLUES ROCK",
-    "1970 HEAVY METAL",        "1972 BRITISH HARD ROCK",  "1975 ROCK OPERAS",        "1976 ROCK INSTRUMENTS",
-    "1977 FUSION INSTRUMENTS", "1978 AMERICAN HARD ROCK", "1980 HEAVY METAL",        "1981 NEO ROCKABILLY",
-    "1983 UK ROCK",            "1984 BLUES ROCK",         "1984 PROGRESSIVE INSTRUMENTS", "1987 L.A. METAL",
-    "1987 ROCK INSTRUMENTS",   "1989 EUROPEAN HARD ROCK", "1991 HEAVY METAL",        "1999 LATIN ROCK",
+    "1965 LIVERPOOL",
+    "1968 PSYCHEDELIC",
+    "1969 BRITISH HARD ROCK",
+    "1970 BLUES ROCK",
+    "1970 HEAVY METAL",
+    "1972 BRITISH HARD ROCK",
+    "1975 ROCK OPERAS",
+    "1976 ROCK INSTRUMENTS",
+    "1977 FUSION INSTRUMENTS",
+    "1978 AMERICAN HARD ROCK",
+    "1980 HEAVY METAL",
+    "1981 NEO ROCKABILLY",
+    "1983 UK ROCK",
+    "1984 BLUES ROCK",
+    "1984 PROGRESSIVE INSTRUMENTS",
+    "1987 L.A. METAL",
+    "1987 ROCK INSTRUMENTS",
+    "1989 EUROPEAN HARD ROCK",
+    "1991 HEAVY METAL",
+    "1999 LATIN ROCK",
 };
 
 /** The folder of the Tool Set whose document is `document`. */
@@ -36,7 +51,7 @@ bool readToolSetDocument (const juce::File& folder, Project& into)
 {
     const auto document = Project::documentOf (folder);
 
-    if (! document.existsAsFile())
+    if (!document.existsAsFile())
         return false;
 
     YXMLDocument xml (document);
@@ -45,11 +60,7 @@ bool readToolSetDocument (const juce::File& folder, Project& into)
 } // namespace
 
 //==============================================================================
-Project* InstController::CreateMemento()
-{
-    const juce::ScopedLock sl (project.editBuf.getLock());
-    return new Project (project);
-}
+Project* InstController::CreateMemento() { return new Project (_copyOfProject()); }
 
 void InstController::RestoreMemento (Project* m)
 {
@@ -65,7 +76,7 @@ void InstController::RestoreMemento (Project* m)
 
 bool InstController::_askIfEdited()
 {
-    if (! project.edited)
+    if (!project.edited)
         return true;
 
     return Utilities::YMessageBoxOkCancel (askEditedText);
@@ -98,23 +109,29 @@ juce::String InstController::_startupProjectFolder() const
 
     const auto name = stored.trimCharactersAtEnd ("/").fromLastOccurrenceOf ("/", false, false);
 
-    if (! Project::isPlainFileName (name))
+    if (!Project::isPlainFileName (name))
         return {};
 
     return AppInfo::getProjectPath (false) + juce::File::getSeparatorString() + name;
 }
 
-bool InstController::_loadProject (const juce::String& folderPath)
+Project InstController::_copyOfProject() const
+{
+    const juce::ScopedLock sl (project.editBuf.getLock());
+    return project;
+}
+
+bool InstController::_readProject (const juce::String& folderPath, Project& into) const
 {
     if (folderPath.isEmpty())
         return false;
 
-    const juce::File folder (folderPath);
-    Project loaded (project);
+    into = _copyOfProject();
+    return readToolSetDocument (juce::File (folderPath), into);
+}
 
-    if (! readToolSetDocument (folder, loaded))
-        return false;
-
+void InstController::_takeLoadedProject (const juce::String& folderPath, const Project& loaded)
+{
     {
         const juce::ScopedLock sl (project.editBuf.getLock());
         project = loaded;
@@ -126,10 +143,20 @@ bool InstController::_loadProject (const juce::String& folderPath)
         project.edited = false;
     }
 
-    settings.CurrentProject = folder.getFullPathName();
+    settings.CurrentProject = juce::File (folderPath).getFullPathName();
     dsp->updateByProject (project);
     midi->sendEditBuf (&project.editBuf); // the pedal takes the Tool Set's patch
     _postUpdate (UpdateAll);
+}
+
+bool InstController::_loadProject (const juce::String& folderPath)
+{
+    Project loaded;
+
+    if (!_readProject (folderPath, loaded))
+        return false;
+
+    _takeLoadedProject (folderPath, loaded);
     return true;
 }
 
@@ -140,7 +167,7 @@ bool InstController::_saveProject (const juce::String& folderPath)
 
     const juce::File folder (folderPath);
 
-    if (! folder.isDirectory() && ! folder.createDirectory())
+    if (!folder.isDirectory() && !folder.createDirectory())
     {
         YExceptionAccessDenied().showErrorDialog();
         return false;
@@ -148,7 +175,7 @@ bool InstController::_saveProject (const juce::String& folderPath)
 
     const auto snapshot = dsp->copyJamArray();
 
-    if (auto* rhythm = snapshot->getRhythmItem(); rhythm != nullptr && ! rhythm->writeSetting (folderPath))
+    if (auto* rhythm = snapshot->getRhythmItem(); rhythm != nullptr && !rhythm->writeSetting (folderPath))
         YExceptionSongFileWrite().showErrorDialog();
 
     for (int i = 0; i < snapshot->getNumRecorders(); ++i)
@@ -175,7 +202,7 @@ bool InstController::_saveProject (const juce::String& folderPath)
         project.WriteXML (&root);
     }
 
-    if (! Utilities::writeXmlAtomically (Project::documentOf (folder), root))
+    if (!Utilities::writeXmlAtomically (Project::documentOf (folder), root))
     {
         YExceptionAccessDenied().showErrorDialog();
         return false;
@@ -193,26 +220,26 @@ bool InstController::_saveProject (const juce::String& folderPath)
 
 void InstController::_openProjectFromMenu (const juce::File& document)
 {
-    const auto folder = folderOfDocument (document);
-
     // Read and check the document before anything is cleared, so a bad file leaves the current
     // Tool Set and its jam items as they were.
-    Project check (project);
+    if (!_replaceProjectWith (folderOfDocument (document)))
+        _postUpdate (UpdateAll);
+}
 
-    if (readToolSetDocument (folder, check))
+bool InstController::_replaceProjectWith (const juce::File& folder)
+{
+    Project loaded;
+
+    if (!_readProject (folder.getFullPathName(), loaded))
     {
-        clearJamItems();
-
-        if (_loadProject (folder.getFullPathName()))
-        {
-            _postUpdate (UpdateAll);
-            return;
-        }
+        juce::Logger::writeToLog (logToolSetRead);
+        YExceptionInvalidProjData().showErrorDialog();
+        return false;
     }
 
-    juce::Logger::writeToLog (logToolSetRead);
-    YExceptionInvalidProjData().showErrorDialog();
-    _postUpdate (UpdateAll);
+    clearJamItems();
+    _takeLoadedProject (folder.getFullPathName(), loaded);
+    return true;
 }
 
 //==============================================================================
@@ -229,7 +256,7 @@ void InstController::clearJamItems()
 
 void InstController::newProject()
 {
-    if (! _askIfEdited())
+    if (!_askIfEdited())
         return;
 
     _stopJam();
@@ -273,7 +300,7 @@ void InstController::newProject()
 
 void InstController::openProject()
 {
-    if (! _askIfEdited())
+    if (!_askIfEdited())
         return;
 
     _stopJam();
@@ -301,11 +328,7 @@ void InstController::saveProject()
     const auto historyFiles = _collectHistoryRecorderFiles();
 
     if (_saveProject (settings.CurrentProject))
-    {
         _cleanupRecorders (historyFiles);
-        history->Clear();
-        project.edited = false;
-    }
 
     _startJam();
 }
@@ -316,8 +339,8 @@ void InstController::saveProjectAs()
     dsp->stopAll();
 
     const auto current = settings.CurrentProject;
-    const auto proposed = current.isNotEmpty() ? current + ".xml"
-                                               : AppInfo::getProjectPath (false) + juce::File::getSeparatorString();
+    const auto proposed =
+        current.isNotEmpty() ? current + ".xml" : AppInfo::getProjectPath (false) + juce::File::getSeparatorString();
     juce::String chosen;
 
     if (Utilities::SFileDialogSave (proposed, "xml", chosen))
@@ -341,8 +364,6 @@ void InstController::saveProjectAs()
             if (_saveProject (target.getFullPathName()))
             {
                 _cleanupRecorders (historyFiles);
-                history->Clear();
-                project.edited = false;
                 _postUpdate (UpdateAll);
             }
         }
@@ -353,28 +374,14 @@ void InstController::saveProjectAs()
 
 void InstController::loadDemoProject (const juce::File& document)
 {
-    if (! _askIfEdited())
+    if (!_askIfEdited())
         return;
 
     _stopJam();
     dsp->stopAll();
 
-    const auto folder = juce::File (AppInfo::getProjectPath (true)).getChildFile (document.getFileNameWithoutExtension());
-    Project check (project);
-
-    if (readToolSetDocument (folder, check))
-    {
-        clearJamItems();
-
-        if (_loadProject (folder.getFullPathName()))
-        {
-            _startJam();
-            return;
-        }
-    }
-
-    juce::Logger::writeToLog (logToolSetRead);
-    YExceptionInvalidProjData().showErrorDialog();
+    _replaceProjectWith (
+        juce::File (AppInfo::getProjectPath (true)).getChildFile (document.getFileNameWithoutExtension()));
     _startJam();
 }
 
@@ -391,7 +398,7 @@ juce::Array<juce::File> InstController::findDemoProjects()
         for (auto* name : demoNames)
             isDemo = isDemo || file.getFileNameWithoutExtension() == name;
 
-        if (! isDemo)
+        if (!isDemo)
         {
             YXMLDocument xml (file);
             Project candidate;
@@ -412,12 +419,13 @@ juce::StringArray InstController::_collectHistoryRecorderFiles() const
     juce::StringArray names;
 
     if (history != nullptr)
-        history->forEachSnapshot ([&names] (const Project& snapshot)
-        {
-            for (const auto& n : snapshot.RecorderFile)
-                if (n.isNotEmpty())
-                    names.addIfNotAlreadyThere (n);
-        });
+        history->forEachSnapshot (
+            [&names] (const Project& snapshot)
+            {
+                for (const auto& n : snapshot.RecorderFile)
+                    if (n.isNotEmpty())
+                        names.addIfNotAlreadyThere (n);
+            });
 
     return names;
 }
@@ -426,12 +434,12 @@ void InstController::_cleanupRecorders (const juce::StringArray& names)
 {
     const juce::File folder (settings.CurrentProject);
 
-    if (settings.CurrentProject.isEmpty() || ! folder.isDirectory())
+    if (settings.CurrentProject.isEmpty() || !folder.isDirectory())
         return;
 
     for (const auto& name : names)
     {
-        if (project.RecorderFile.contains (name) || ! Project::isPlainFileName (name))
+        if (project.RecorderFile.contains (name) || !Project::isPlainFileName (name))
             continue;
 
         const auto setting = folder.getChildFile (name);
