@@ -1,5 +1,7 @@
 #include "DevConnection.h"
 
+#include "../lib/ThreadName.h"
+
 namespace K390
 {
 
@@ -16,7 +18,7 @@ DevConnection::~DevConnection()
     signalThreadShouldExit();
     monitor->stop();
 
-    if (!waitForThreadToExit (stopWaitMs))
+    if (! waitForThreadToExit (stopWaitMs))
     {
         juce::Logger::writeToLog ("The hot-plug watcher is still connecting the pedal; waiting for it to finish.");
         waitForThreadToExit (-1);
@@ -27,13 +29,15 @@ DevConnection::~DevConnection()
 
 void DevConnection::run()
 {
+    setShortThreadName ("qel-hotplug");
+
     // A pedal plugged in or out between the controller's presence test and this thread's start
     // sent no notification that anyone heard: look once before waiting.
-    if (!threadShouldExit())
+    if (! threadShouldExit())
         listener->devChanged();
 
-    while (!threadShouldExit())
-        if (monitor->waitForChange (-1) && !threadShouldExit())
+    while (! threadShouldExit())
+        if (monitor->waitForChange (-1) && ! threadShouldExit())
             listener->devChanged();
 }
 

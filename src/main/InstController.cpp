@@ -26,12 +26,12 @@ constexpr int fallbackBufferSize = 441;
 
 bool userFoldersMissing()
 {
-    const juce::String folders[] = {AppInfo::getPatchSetPath (false), AppInfo::getPresetSongPath (false),
-                                    AppInfo::getRhythmPath (false), AppInfo::getSettingPath (false),
-                                    AppInfo::getProjectPath (false)};
+    const juce::String folders[] = { AppInfo::getPatchSetPath (false), AppInfo::getPresetSongPath (false),
+                                     AppInfo::getRhythmPath (false), AppInfo::getSettingPath (false),
+                                     AppInfo::getProjectPath (false) };
 
     for (const auto& f : folders)
-        if (!juce::File (f).isDirectory())
+        if (! juce::File (f).isDirectory())
             return true;
 
     return false;
@@ -62,9 +62,8 @@ InstController::InstController (PlatformBackend& backendToUse, ControllerUi& uiT
         copier.stopThread (-1);
     }
 
-    logger =
-        std::make_unique<juce::FileLogger> (juce::File (AppInfo::getSettingPath (false)).getChildFile (logFileName),
-                                            logWelcome, (juce::int64) logMaxInitialSize);
+    logger = std::make_unique<juce::FileLogger> (juce::File (AppInfo::getSettingPath (false)).getChildFile (logFileName),
+                                                 logWelcome, (juce::int64) logMaxInitialSize);
     juce::Logger::setCurrentLogger (logger.get());
 
     pluginFormats.addDefaultFormats();
@@ -77,7 +76,7 @@ InstController::InstController (PlatformBackend& backendToUse, ControllerUi& uiT
 
     _readSettingFile();
 
-    if (!_loadProject (_startupProjectFolder()))
+    if (! _loadProject (_startupProjectFolder()))
     {
         settings.CurrentProject.clear();
         project.New();
@@ -94,11 +93,10 @@ InstController::InstController (PlatformBackend& backendToUse, ControllerUi& uiT
     // its default device when the name is not found; the pedal is the only device this
     // application uses, so anything else is closed again at once.
     const auto found = AudioDeviceMatch::find (deviceManager, PedalIdentity::audioDeviceName);
-    deviceManager.initialise (2, 2, nullptr, false,
-                              found.isValid() ? found.deviceName : juce::String (PedalIdentity::audioDeviceName));
+    deviceManager.initialise (2, 2, nullptr, false, found.isValid() ? found.deviceName : juce::String (PedalIdentity::audioDeviceName));
 
-    if (!found.isValid() || deviceManager.getCurrentAudioDevice() == nullptr ||
-        deviceManager.getCurrentAudioDevice()->getName() != found.deviceName)
+    if (! found.isValid() || deviceManager.getCurrentAudioDevice() == nullptr
+        || deviceManager.getCurrentAudioDevice()->getName() != found.deviceName)
         deviceManager.closeAudioDevice();
 
     _connect (attached, true);
@@ -156,7 +154,7 @@ void InstController::_readSettingFile()
         YXMLDocument document (file);
 
         // An unreadable file is worth a log line as well as a refused record.
-        if (auto* root = document.getRoot(); root == nullptr || !settings.ReadXML (root))
+        if (auto* root = document.getRoot(); root == nullptr || ! settings.ReadXML (root))
             juce::Logger::writeToLog (logSettingRead);
 
         DirectCall (SetMasterLevel, settings.MasterLv, 0, 0, nullptr);
@@ -173,7 +171,7 @@ void InstController::_writeSettingFile()
     juce::XmlElement root (AppSetting::rootTag);
     settings.WriteXML (&root);
 
-    if (!Utilities::writeXmlAtomically (AppSetting::getSettingFile(), root))
+    if (! Utilities::writeXmlAtomically (AppSetting::getSettingFile(), root))
         juce::Logger::writeToLog (logSettingWrite);
 }
 
@@ -239,15 +237,15 @@ void InstController::_openAudio()
             tryBuffer = fallbackBufferSize;
         }
 
-        if (!_openDevice (found.typeName, found.deviceName, tryBuffer, pedalSampleRate))
+        if (! _openDevice (found.typeName, found.deviceName, tryBuffer, pedalSampleRate))
             _openDevice (found.typeName, found.deviceName, fallbackBufferSize, pedalSampleRate);
 
         const int wanted = settings.BufferSize != 0 ? settings.BufferSize : tryBuffer;
 
         if (_isAudioOpen())
         {
-            const int size = AudioDeviceMatch::chooseBufferSize (
-                wanted, deviceManager.getCurrentAudioDevice()->getAvailableBufferSizes());
+            const int size = AudioDeviceMatch::chooseBufferSize (wanted,
+                                                                 deviceManager.getCurrentAudioDevice()->getAvailableBufferSizes());
 
             // Reopened at the pedal's rate too: with no rate asked for, a device may come back at
             // another one.
@@ -258,7 +256,7 @@ void InstController::_openAudio()
         open = _isAudioOpen();
     }
 
-    if (!open)
+    if (! open)
     {
         juce::Logger::writeToLog (logAudioInit);
         DspMain::s_isConnected = false;
@@ -339,7 +337,7 @@ bool InstController::_searchConnectMidi (const juce::String& name)
     {
         for (const auto& input : midiPorts->getInputNames())
         {
-            if (!input.toUpperCase().contains (name.toUpperCase()))
+            if (! input.toUpperCase().contains (name.toUpperCase()))
                 continue;
 
             midiPorts->setInputEnabled (input, true);
@@ -501,7 +499,7 @@ int InstController::DirectCall (int code, int a, int b, int c, void* p)
             return project.edited ? -1 : 0;
 
         case PrepareToClose:
-            if (!_askIfEdited())
+            if (! _askIfEdited())
                 return 0;
 
             _stopJam();
@@ -543,7 +541,7 @@ int InstController::DirectCall (int code, int a, int b, int c, void* p)
         case ReadInputPeak:
         case ReadOutputPeak:
         {
-            if (!juce::isPositiveAndNotGreaterThan (a, 1))
+            if (! juce::isPositiveAndNotGreaterThan (a, 1))
                 return -1;
 
             const bool input = code == ReadInputPeak;
@@ -624,7 +622,7 @@ int InstController::DirectCall (int code, int a, int b, int c, void* p)
             return -1;
 
         case IsTunerVisible:
-            return (!mainViewExists.load() || tunerVisible.load()) ? -1 : 0;
+            return (! mainViewExists.load() || tunerVisible.load()) ? -1 : 0;
 
         case NotifyUrlRequest:
         case Reserved43:
@@ -696,7 +694,7 @@ int InstController::_addJamItem (int type)
 
         project.SongFile.set (0, {});
 
-        if (!dsp->addItem (PlayableItem::RhythmMachine))
+        if (! dsp->addItem (PlayableItem::RhythmMachine))
             return 0;
     }
     else if (type == PlayableItem::RecorderItem)
@@ -729,12 +727,12 @@ int InstController::_addJamItem (int type)
 
 int InstController::_removeJamItem (int type, int index)
 {
-    if (type == PlayableItem::RhythmMachine && !project.SongFile.isEmpty())
+    if (type == PlayableItem::RhythmMachine && ! project.SongFile.isEmpty())
         project.SongFile.remove (0);
-    else if (type == PlayableItem::RecorderItem && !project.RecorderFile.isEmpty())
+    else if (type == PlayableItem::RecorderItem && ! project.RecorderFile.isEmpty())
         project.RecorderFile.remove (index);
 
-    if (!dsp->removeItem ((PlayableItem::PlayableItemType) type, index))
+    if (! dsp->removeItem ((PlayableItem::PlayableItemType) type, index))
         return 0;
 
     _postUpdate (UpdateJam);

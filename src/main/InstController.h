@@ -1,12 +1,12 @@
 #pragma once
 
+#include "ControllerUi.h"
+#include "DevConnection.h"
 #include "../audio/MidiRecvEv.h"
 #include "../lib/AppSetting.h"
 #include "../lib/EngineOwner.h"
 #include "../lib/Memento.h"
 #include "../lib/Project.h"
-#include "ControllerUi.h"
-#include "DevConnection.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -39,6 +39,7 @@ class InstController : public juce::MessageListener,
                        public MidiMainListener
 {
 public:
+
     /** Runs the start-up. `backend` and `ui` must outlive the controller. Message thread. */
     InstController (PlatformBackend& backend, ControllerUi& ui);
 
@@ -209,14 +210,14 @@ private:
     AppSetting settings;
     Project project;
     std::unique_ptr<MementoCareTaker<Project>> history;
-    std::atomic<bool> attached{false};
+    std::atomic<bool> attached { false };
     juce::AudioPluginFormatManager pluginFormats;
-    std::atomic<bool> presetsCopied{false};
-    std::atomic<bool> mainViewExists{false};
+    std::atomic<bool> presetsCopied { false };
+    std::atomic<bool> mainViewExists { false };
     /** The main view as the MIDI input thread sees it: set after it is made, cleared before it
         is deleted. */
-    std::atomic<MainView*> midiView{nullptr};
-    std::atomic<bool> tunerVisible{false};
+    std::atomic<MainView*> midiView { nullptr };
+    std::atomic<bool> tunerVisible { false };
     std::unique_ptr<juce::FileLogger> logger;
 
     PlatformBackend& backend;
@@ -227,8 +228,8 @@ private:
     std::unique_ptr<MidiPorts> midiPorts;
     std::unique_ptr<DevConnection> devConnection;
     /** Signalled at shut-down: ends the connection code's pauses at once. */
-    juce::WaitableEvent shutdownSignal{true};
-    std::atomic<bool> shuttingDown{false};
+    juce::WaitableEvent shutdownSignal { true };
+    std::atomic<bool> shuttingDown { false };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InstController)
 };

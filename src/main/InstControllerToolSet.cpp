@@ -17,26 +17,11 @@ namespace
 {
 /** The preset names of the demo Tool Sets. */
 const char* const demoNames[] = {
-    "1965 LIVERPOOL",
-    "1968 PSYCHEDELIC",
-    "1969 BRITISH HARD ROCK",
-    "1970 BLUES ROCK",
-    "1970 HEAVY METAL",
-    "1972 BRITISH HARD ROCK",
-    "1975 ROCK OPERAS",
-    "1976 ROCK INSTRUMENTS",
-    "1977 FUSION INSTRUMENTS",
-    "1978 AMERICAN HARD ROCK",
-    "1980 HEAVY METAL",
-    "1981 NEO ROCKABILLY",
-    "1983 UK ROCK",
-    "1984 BLUES ROCK",
-    "1984 PROGRESSIVE INSTRUMENTS",
-    "1987 L.A. METAL",
-    "1987 ROCK INSTRUMENTS",
-    "1989 EUROPEAN HARD ROCK",
-    "1991 HEAVY METAL",
-    "1999 LATIN ROCK",
+    "1965 LIVERPOOL",          "1968 PSYCHEDELIC",        "1969 BRITISH HARD ROCK",  "1970 BLUES ROCK",
+    "1970 HEAVY METAL",        "1972 BRITISH HARD ROCK",  "1975 ROCK OPERAS",        "1976 ROCK INSTRUMENTS",
+    "1977 FUSION INSTRUMENTS", "1978 AMERICAN HARD ROCK", "1980 HEAVY METAL",        "1981 NEO ROCKABILLY",
+    "1983 UK ROCK",            "1984 BLUES ROCK",         "1984 PROGRESSIVE INSTRUMENTS", "1987 L.A. METAL",
+    "1987 ROCK INSTRUMENTS",   "1989 EUROPEAN HARD ROCK", "1991 HEAVY METAL",        "1999 LATIN ROCK",
 };
 
 /** The folder of the Tool Set whose document is `document`. */
@@ -51,7 +36,7 @@ bool readToolSetDocument (const juce::File& folder, Project& into)
 {
     const auto document = Project::documentOf (folder);
 
-    if (!document.existsAsFile())
+    if (! document.existsAsFile())
         return false;
 
     YXMLDocument xml (document);
@@ -76,7 +61,7 @@ void InstController::RestoreMemento (Project* m)
 
 bool InstController::_askIfEdited()
 {
-    if (!project.edited)
+    if (! project.edited)
         return true;
 
     return Utilities::YMessageBoxOkCancel (askEditedText);
@@ -109,7 +94,7 @@ juce::String InstController::_startupProjectFolder() const
 
     const auto name = stored.trimCharactersAtEnd ("/").fromLastOccurrenceOf ("/", false, false);
 
-    if (!Project::isPlainFileName (name))
+    if (! Project::isPlainFileName (name))
         return {};
 
     return AppInfo::getProjectPath (false) + juce::File::getSeparatorString() + name;
@@ -153,7 +138,7 @@ bool InstController::_loadProject (const juce::String& folderPath)
 {
     Project loaded;
 
-    if (!_readProject (folderPath, loaded))
+    if (! _readProject (folderPath, loaded))
         return false;
 
     _takeLoadedProject (folderPath, loaded);
@@ -167,7 +152,7 @@ bool InstController::_saveProject (const juce::String& folderPath)
 
     const juce::File folder (folderPath);
 
-    if (!folder.isDirectory() && !folder.createDirectory())
+    if (! folder.isDirectory() && ! folder.createDirectory())
     {
         YExceptionAccessDenied().showErrorDialog();
         return false;
@@ -175,7 +160,7 @@ bool InstController::_saveProject (const juce::String& folderPath)
 
     const auto snapshot = dsp->copyJamArray();
 
-    if (auto* rhythm = snapshot->getRhythmItem(); rhythm != nullptr && !rhythm->writeSetting (folderPath))
+    if (auto* rhythm = snapshot->getRhythmItem(); rhythm != nullptr && ! rhythm->writeSetting (folderPath))
         YExceptionSongFileWrite().showErrorDialog();
 
     for (int i = 0; i < snapshot->getNumRecorders(); ++i)
@@ -202,7 +187,7 @@ bool InstController::_saveProject (const juce::String& folderPath)
         project.WriteXML (&root);
     }
 
-    if (!Utilities::writeXmlAtomically (Project::documentOf (folder), root))
+    if (! Utilities::writeXmlAtomically (Project::documentOf (folder), root))
     {
         YExceptionAccessDenied().showErrorDialog();
         return false;
@@ -222,7 +207,7 @@ void InstController::_openProjectFromMenu (const juce::File& document)
 {
     // Read and check the document before anything is cleared, so a bad file leaves the current
     // Tool Set and its jam items as they were.
-    if (!_replaceProjectWith (folderOfDocument (document)))
+    if (! _replaceProjectWith (folderOfDocument (document)))
         _postUpdate (UpdateAll);
 }
 
@@ -230,7 +215,7 @@ bool InstController::_replaceProjectWith (const juce::File& folder)
 {
     Project loaded;
 
-    if (!_readProject (folder.getFullPathName(), loaded))
+    if (! _readProject (folder.getFullPathName(), loaded))
     {
         juce::Logger::writeToLog (logToolSetRead);
         YExceptionInvalidProjData().showErrorDialog();
@@ -256,7 +241,7 @@ void InstController::clearJamItems()
 
 void InstController::newProject()
 {
-    if (!_askIfEdited())
+    if (! _askIfEdited())
         return;
 
     _stopJam();
@@ -300,7 +285,7 @@ void InstController::newProject()
 
 void InstController::openProject()
 {
-    if (!_askIfEdited())
+    if (! _askIfEdited())
         return;
 
     _stopJam();
@@ -339,8 +324,8 @@ void InstController::saveProjectAs()
     dsp->stopAll();
 
     const auto current = settings.CurrentProject;
-    const auto proposed =
-        current.isNotEmpty() ? current + ".xml" : AppInfo::getProjectPath (false) + juce::File::getSeparatorString();
+    const auto proposed = current.isNotEmpty() ? current + ".xml"
+                                               : AppInfo::getProjectPath (false) + juce::File::getSeparatorString();
     juce::String chosen;
 
     if (Utilities::SFileDialogSave (proposed, "xml", chosen))
@@ -374,7 +359,7 @@ void InstController::saveProjectAs()
 
 void InstController::loadDemoProject (const juce::File& document)
 {
-    if (!_askIfEdited())
+    if (! _askIfEdited())
         return;
 
     _stopJam();
@@ -398,7 +383,7 @@ juce::Array<juce::File> InstController::findDemoProjects()
         for (auto* name : demoNames)
             isDemo = isDemo || file.getFileNameWithoutExtension() == name;
 
-        if (!isDemo)
+        if (! isDemo)
         {
             YXMLDocument xml (file);
             Project candidate;
@@ -419,13 +404,12 @@ juce::StringArray InstController::_collectHistoryRecorderFiles() const
     juce::StringArray names;
 
     if (history != nullptr)
-        history->forEachSnapshot (
-            [&names] (const Project& snapshot)
-            {
-                for (const auto& n : snapshot.RecorderFile)
-                    if (n.isNotEmpty())
-                        names.addIfNotAlreadyThere (n);
-            });
+        history->forEachSnapshot ([&names] (const Project& snapshot)
+        {
+            for (const auto& n : snapshot.RecorderFile)
+                if (n.isNotEmpty())
+                    names.addIfNotAlreadyThere (n);
+        });
 
     return names;
 }
@@ -434,12 +418,12 @@ void InstController::_cleanupRecorders (const juce::StringArray& names)
 {
     const juce::File folder (settings.CurrentProject);
 
-    if (settings.CurrentProject.isEmpty() || !folder.isDirectory())
+    if (settings.CurrentProject.isEmpty() || ! folder.isDirectory())
         return;
 
     for (const auto& name : names)
     {
-        if (project.RecorderFile.contains (name) || !Project::isPlainFileName (name))
+        if (project.RecorderFile.contains (name) || ! Project::isPlainFileName (name))
             continue;
 
         const auto setting = folder.getChildFile (name);

@@ -65,10 +65,7 @@ struct FakePorts : MidiPorts
         juce::StringArray sent;
     };
 
-    explicit FakePorts (std::shared_ptr<State> s)
-        : state (std::move (s))
-    {
-    }
+    explicit FakePorts (std::shared_ptr<State> s) : state (std::move (s)) {}
 
     juce::StringArray getInputNames() override
     {
@@ -82,17 +79,14 @@ struct FakePorts : MidiPorts
 
     void setInputEnabled (const juce::String& name, bool enable) override
     {
-        if (!enable)
+        if (! enable)
             state->enabled.erase (name);
         else if (state->canEnable.count (name) != 0 && state->canEnable[name])
             state->enabled.insert (name);
     }
 
     bool isInputEnabled (const juce::String& name) override { return state->enabled.count (name) != 0; }
-    void addInputCallback (const juce::String& name, juce::MidiInputCallback* cb) override
-    {
-        state->callbacks[name] = cb;
-    }
+    void addInputCallback (const juce::String& name, juce::MidiInputCallback* cb) override { state->callbacks[name] = cb; }
 
     void removeInputCallback (juce::MidiInputCallback* cb) override
     {
@@ -100,37 +94,31 @@ struct FakePorts : MidiPorts
             it = it->second == cb ? state->callbacks.erase (it) : std::next (it);
     }
 
-    void setDefaultOutput (const juce::String& name) override
-    {
-        state->defaultOutput = state->outputOpens ? name : juce::String();
-    }
+    void setDefaultOutput (const juce::String& name) override { state->defaultOutput = state->outputOpens ? name : juce::String(); }
     MidiOutputPort* getDefaultOutput() override { return state->defaultOutput.isNotEmpty() ? &output : nullptr; }
 
     struct Output : MidiOutputPort
     {
-        explicit Output (State& s)
-            : state (s)
-        {
-        }
+        explicit Output (State& s) : state (s) {}
         void sendMessageNow (const juce::MidiMessage& m) override { state.sent.add (QelTest::hex (m)); }
         State& state;
     };
 
     std::shared_ptr<State> state;
-    Output output{*state};
+    Output output { *state };
 };
 } // namespace
 
 //==============================================================================
 TEST (DeviceConnection, PedalReceivesEditorModeIdentityAndEditBufferAtStartAndEditorModeOffAtExit)
 {
-    for (bool tunerShown : {false, true})
+    for (bool tunerShown : { false, true })
     {
         AppRig rig;
         rig.folders.createUserFolders();
         auto& c = rig.start();
 
-        EXPECT_EQ (receivedByPedal (rig), list ({editorOn, identityRequest, defaultEditBuffer}));
+        EXPECT_EQ (receivedByPedal (rig), list ({ editorOn, identityRequest, defaultEditBuffer }));
         EXPECT_TRUE (rig.pedal.getMidi().isEditorMode());
         EXPECT_TRUE (c.getMidiMain()->hasMidiOutput());
         EXPECT_TRUE (rig.backend.getPauses().empty()) << "found at the first try";
@@ -142,7 +130,7 @@ TEST (DeviceConnection, PedalReceivesEditorModeIdentityAndEditBufferAtStartAndEd
         rig.stop();
 
         const auto atExit = receivedByPedal (rig);
-        EXPECT_EQ (atExit, tunerShown ? list ({editorOff, "B0 4B 00"}) : juce::StringArray (editorOff));
+        EXPECT_EQ (atExit, tunerShown ? list ({ editorOff, "B0 4B 00" }) : juce::StringArray (editorOff));
         EXPECT_FALSE (rig.pedal.getMidi().isEditorMode());
         EXPECT_FALSE (rig.logText().contains (IC::logMidiInit));
     }
@@ -155,7 +143,7 @@ TEST (DeviceConnection, DirectCallsReachThePedal)
     rig.start();
     auto& pedal = rig.pedal.getMidi();
 
-    PrmChg change{5, 3, 1200};
+    PrmChg change { 5, 3, 1200 };
     EditBuf buffer;
     buffer.setName ("Direct");
     buffer.setPrm (2, 1, 9);
@@ -171,17 +159,17 @@ TEST (DeviceConnection, DirectCallsReachThePedal)
     };
 
     const Case cases[] = {
-        {IC::SendPrmChg, 0, &change, "F0 52 00 4B 31 05 03 30 09 F7"},
-        {IC::SendEditBuf, 0, &buffer, ""},
-        {IC::ReqIdentity, 0, nullptr, "F0 7E 00 06 01 F7"},
-        {IC::StartAllDump, 0, nullptr, "F0 52 00 4B 05 F7"},
-        {IC::DumpOnePatch, 0, &dump, ""},
-        {IC::SendEndOfData, 0, nullptr, "F0 52 00 4B 04 F7"},
-        {IC::ReqPatchDataInfo, 0, nullptr, "F0 52 00 4B 07 F7"},
-        {IC::ReqOnePatch, 200, nullptr, "F0 52 00 4B 09 48 01 F7"},
-        {IC::ReqEditBuf, 0, nullptr, "F0 52 00 4B 29 F7"},
-        {IC::ReqEnterBypass, 0, nullptr, "B0 4B 7F"},
-        {IC::ReqExitBypass, 0, nullptr, "B0 4B 00"},
+        { IC::SendPrmChg, 0, &change, "F0 52 00 4B 31 05 03 30 09 F7" },
+        { IC::SendEditBuf, 0, &buffer, "" },
+        { IC::ReqIdentity, 0, nullptr, "F0 7E 00 06 01 F7" },
+        { IC::StartAllDump, 0, nullptr, "F0 52 00 4B 05 F7" },
+        { IC::DumpOnePatch, 0, &dump, "" },
+        { IC::SendEndOfData, 0, nullptr, "F0 52 00 4B 04 F7" },
+        { IC::ReqPatchDataInfo, 0, nullptr, "F0 52 00 4B 07 F7" },
+        { IC::ReqOnePatch, 200, nullptr, "F0 52 00 4B 09 48 01 F7" },
+        { IC::ReqEditBuf, 0, nullptr, "F0 52 00 4B 29 F7" },
+        { IC::ReqEnterBypass, 0, nullptr, "B0 4B 7F" },
+        { IC::ReqExitBypass, 0, nullptr, "B0 4B 00" },
     };
 
     for (const auto& c : cases)
@@ -242,17 +230,11 @@ TEST (DeviceConnection, PortSearch)
     };
 
     const Case cases[] = {
-        {"found by name in any letter case",
-         {{"Midi Through Port-0", true}, {"USB p4v midi 2", true}},
-         true,
-         "USB p4v midi 2"},
-        {"a port that cannot be enabled is skipped",
-         {{"A P4V dead", false}, {"B P4v MIDI 1", true}},
-         true,
-         "B P4v MIDI 1"},
-        {"the exact name first", {{"P4v", true}, {"P4v MIDI 1", true}}, true, "P4v"},
-        {"no port of the pedal", {{"Midi Through Port-0", true}}, true, ""},
-        {"no output comes up", {{"P4v MIDI 1", true}}, false, ""},
+        { "found by name in any letter case", { { "Midi Through Port-0", true }, { "USB p4v midi 2", true } }, true, "USB p4v midi 2" },
+        { "a port that cannot be enabled is skipped", { { "A P4V dead", false }, { "B P4v MIDI 1", true } }, true, "B P4v MIDI 1" },
+        { "the exact name first", { { "P4v", true }, { "P4v MIDI 1", true } }, true, "P4v" },
+        { "no port of the pedal", { { "Midi Through Port-0", true } }, true, "" },
+        { "no output comes up", { { "P4v MIDI 1", true } }, false, "" },
     };
 
     for (const auto& c : cases)
@@ -269,11 +251,11 @@ TEST (DeviceConnection, PortSearch)
 
         if (bound.isNotEmpty())
         {
-            EXPECT_EQ (state->enabled, std::set<juce::String>{bound}) << c.what << ": others disabled again";
+            EXPECT_EQ (state->enabled, std::set<juce::String> { bound }) << c.what << ": others disabled again";
             ASSERT_EQ (state->callbacks.count (bound), 1u) << c.what;
             EXPECT_EQ (state->callbacks[bound], controller.getMidiMain());
             EXPECT_EQ (state->defaultOutput, bound);
-            EXPECT_EQ (state->sent, list ({editorOn, identityRequest, defaultEditBuffer})) << c.what;
+            EXPECT_EQ (state->sent, list ({ editorOn, identityRequest, defaultEditBuffer })) << c.what;
             EXPECT_TRUE (rig.backend.getPauses().empty());
             EXPECT_FALSE (rig.logText().contains (IC::logMidiInit));
         }
@@ -316,25 +298,17 @@ TEST (DeviceConnection, HotPlugFollowsThePedal)
     };
 
     const std::vector<Step> steps = {
-        {"unplugged", [] (Sim::SimPedal& p) { p.unplug(); }, false, 1, {}, {}},
-        {"plugged in again",
-         [] (Sim::SimPedal& p) { p.plug(); },
-         true,
-         2,
-         {1000},
-         {editorOn, identityRequest, defaultEditBuffer}},
+        { "unplugged", [] (Sim::SimPedal& p) { p.unplug(); }, false, 1, {}, {} },
+        { "plugged in again", [] (Sim::SimPedal& p) { p.plug(); }, true, 2, { 1000 }, { editorOn, identityRequest, defaultEditBuffer } },
         // Another device with the pedal's identity changes nothing; the unplugging after it is
         // handled after it, so its update shows that the notification was handled.
-        {"another device, then unplugged",
-         [] (Sim::SimPedal& p)
-         {
-             p.announceOtherDevice();
-             p.unplug();
-         },
-         false,
-         3,
-         {},
-         {}},
+        { "another device, then unplugged",
+          [] (Sim::SimPedal& p)
+          {
+              p.announceOtherDevice();
+              p.unplug();
+          },
+          false, 3, {}, {} },
     };
 
     for (const auto& s : steps)
@@ -372,8 +346,8 @@ TEST (DeviceConnection, APedalPluggedInDuringStartUpIsConnected)
 
     ASSERT_TRUE (AppRig::waitFor ([&c] { return DspMain::s_isConnected.load() && c.getMidiMain()->hasMidiOutput(); }));
     EXPECT_TRUE (c.isPedalAttached());
-    EXPECT_EQ (receivedByPedal (rig), list ({editorOn, identityRequest, defaultEditBuffer}));
-    EXPECT_EQ (rig.backend.getPauses(), std::vector<int>{IC::attachPauseMs});
+    EXPECT_EQ (receivedByPedal (rig), list ({ editorOn, identityRequest, defaultEditBuffer }));
+    EXPECT_EQ (rig.backend.getPauses(), std::vector<int> { IC::attachPauseMs });
 }
 
 TEST (DeviceConnection, AConnectionStillQueuedAtExitIsDropped)
@@ -421,11 +395,65 @@ TEST (DeviceConnection, ShutDownEndsThePauseAfterAnAttachAtOnce)
     rig.pedal.unplug();
     rig.start();
     rig.pedal.plug();
-    ASSERT_TRUE (AppRig::waitFor ([&rig] { return rig.backend.getPauses() == std::vector<int>{IC::attachPauseMs}; }));
+    ASSERT_TRUE (AppRig::waitFor ([&rig] { return rig.backend.getPauses() == std::vector<int> { IC::attachPauseMs }; }));
 
     rig.stop();
 
     EXPECT_FALSE (rig.logText().contains ("still connecting")) << "the watcher ended within its time";
     EXPECT_FALSE (rig.logText().contains ("killing thread"));
     EXPECT_TRUE (rig.pedal.getMidi().getReceived().empty()) << "no connection was made after shut-down began";
+}
+
+//==============================================================================
+namespace
+{
+int countEntries (const char* folder)
+{
+    return juce::File (folder).getNumberOfChildFiles (
+        juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*");
+}
+
+juce::StringArray threadNames()
+{
+    juce::StringArray names;
+
+    for (const auto& task :
+         juce::RangedDirectoryIterator (juce::File ("/proc/self/task"), false, "*", juce::File::findDirectories))
+        names.add (task.getFile().getChildFile ("comm").loadFileAsString().trim());
+
+    return names;
+}
+} // namespace
+
+TEST (DeviceConnection, AHundredReplugsLeaveNoThreadOrDescriptorBehindAndThreadsAreNamed)
+{
+    AppRig rig;
+    rig.folders.createUserFolders();
+    auto& c = rig.start();
+
+    auto replug = [&rig, &c]
+    {
+        rig.pedal.unplug();
+        ASSERT_TRUE (
+            AppRig::waitFor ([&c] { return !DspMain::s_isConnected.load() && !c.getMidiMain()->hasMidiOutput(); }));
+        rig.pedal.plug();
+        ASSERT_TRUE (
+            AppRig::waitFor ([&c] { return DspMain::s_isConnected.load() && c.getMidiMain()->hasMidiOutput(); }));
+    };
+
+    replug(); // the first cycle may start what the framework keeps for later
+    const int descriptors = countEntries ("/proc/self/fd");
+    const int threads = countEntries ("/proc/self/task");
+
+    for (int i = 0; i < 100; ++i)
+        replug();
+
+    AppRig::pump (50);
+    EXPECT_EQ (countEntries ("/proc/self/fd"), descriptors);
+    EXPECT_EQ (countEntries ("/proc/self/task"), threads);
+
+    // Each of the application's threads shows its own short name to the system.
+    const auto names = threadNames();
+    EXPECT_TRUE (names.contains ("qel-hotplug")) << names.joinIntoString (", ");
+    EXPECT_TRUE (names.contains ("qel-sim-midi")) << names.joinIntoString (", ");
 }
