@@ -93,11 +93,27 @@ InstController::InstController (PlatformBackend& backendToUse, ControllerUi& uiT
     // its default device when the name is not found; the pedal is the only device this
     // application uses, so anything else is closed again at once.
     const auto found = AudioDeviceMatch::find (deviceManager, PedalIdentity::audioDeviceName);
-    deviceManager.initialise (2, 2, nullptr, false, found.isValid() ? found.deviceName : juce::String (PedalIdentity::audioDeviceName));
 
-    if (! found.isValid() || deviceManager.getCurrentAudioDevice() == nullptr
-        || deviceManager.getCurrentAudioDevice()->getName() != found.deviceName)
-        deviceManager.closeAudioDevice();
+    if (found.isValid())
+    {
+        deviceManager.initialise (2, 2, nullptr, false, found.deviceName);
+
+        if (deviceManager.getCurrentAudioDevice() == nullptr
+            || deviceManager.getCurrentAudioDevice()->getName() != found.deviceName)
+            deviceManager.closeAudioDevice();
+    }
+    else
+    {
+        // Without the pedal's interface nothing is opened: a setup that names no device keeps
+        // the framework from trying its default one.
+        juce::XmlElement noDevice ("DEVICESETUP");
+        noDevice.setAttribute ("audioInputDeviceName", juce::String());
+        noDevice.setAttribute ("audioOutputDeviceName", juce::String());
+        deviceManager.initialise (2, 2, &noDevice, false);
+    }
+
+    if (! attached.load())
+        juce::Logger::writeToLog (logNoPedal);
 
     _connect (attached, true);
 
@@ -125,6 +141,7 @@ InstController::~InstController()
 
     _connect (false, true);
     midiView = nullptr;
+    juce::Logger::writeToLog ("Audio blocks processed: " + juce::String (dsp->getBlocksProcessed()));
 
     _writeSettingFile();
 
@@ -153,9 +170,17 @@ void InstController::_readSettingFile()
     {
         YXMLDocument document (file);
 
-        // An unreadable file is worth a log line as well as a refused record.
+        // An unreadable file is worth a log line as well as a refused record. It is kept beside
+        // the one written at exit, so the user's Tool Set path, window and levels can still be
+        // found in it.
         if (auto* root = document.getRoot(); root == nullptr || ! settings.ReadXML (root))
+        {
             juce::Logger::writeToLog (logSettingRead);
+            const auto kept = file.getSiblingFile (file.getFileName() + ".bad");
+
+            if (file.copyFileTo (kept))
+                juce::Logger::writeToLog ("The unreadable settings were kept as " + kept.getFullPathName() + ".");
+        }
 
         DirectCall (SetMasterLevel, settings.MasterLv, 0, 0, nullptr);
     }

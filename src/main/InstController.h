@@ -144,6 +144,8 @@ public:
     static constexpr const char* logSettingWrite = "Failed writing setting file.";
     static constexpr const char* logAudioInit = "Failed initializing audio I/O.";
     static constexpr const char* logMidiInit = "Failed initializing MIDI I/O.";
+    static constexpr const char* logNoPedal =
+        "No P4v pedal was found. Plug it in, or start Qel Tools with --simulated-pedal to try it without one.";
 
     /** The MIDI port search: tries, and the pause between them. The pause after an attach. */
     static constexpr int midiSearchTries = 10;
@@ -202,8 +204,10 @@ private:
     bool _searchMidiInputDisable (const juce::String& name);
     void _refreshDeviceList();
 
-    // Declaration order is the order the Part gives for the members (see the destructor for the
-    // order things are released in).
+    // The main component, the engine, the device manager, the settings and the Tool Set with its
+    // history, in this order. The destructor releases what it owns explicitly, in the order the
+    // shut-down needs (devices closed before the settings are written, the MIDI handler after
+    // its ports, the engine before the main component); the members left then go in reverse.
     std::unique_ptr<MainView> mainView;
     DspMain* dsp = nullptr;
     juce::AudioDeviceManager deviceManager;
