@@ -3,6 +3,7 @@
 #include "../lib/AppSetting.h"
 #include "../lib/Project.h"
 #include "../lib/EngineOwner.h"
+#include "Synchronizer.h"
 
 namespace K390
 {
@@ -153,6 +154,9 @@ void JamArray::update (const Project& toolSet)
 {
     const juce::ScopedLock sl (lock);
     const auto folder = getToolSetFolder();
+
+    // A Tool Set starts with the transport at zero and no loop.
+    Synchronizer::getInstance()->getState().Reset();
 
     if (toolSet.SongFile.isEmpty())
     {
