@@ -1,6 +1,7 @@
 #include "DspMain.h"
 
 #include "Locate.h"
+#include "Synchronizer.h"
 #include "../lib/EngineOwner.h"
 
 namespace K390
@@ -11,6 +12,7 @@ std::atomic<int> DspMain::s_blockSize { 512 };
 std::atomic<int> DspMain::s_inLatencyInSample { 0 };
 std::atomic<int> DspMain::s_outLatencyInSample { 0 };
 std::atomic<bool> DspMain::s_isConnected { false };
+HostPosition DspMain::s_posInf;
 
 namespace
 {
@@ -39,6 +41,8 @@ DspMain::DspMain (EngineOwner* ownerToUse)
     : owner (ownerToUse),
       items (new JamArray (ownerToUse))
 {
+    s_posInf.zero();
+
     for (auto& p : inputPeaks)
         p.store (-1.0f);
 
@@ -262,6 +266,8 @@ void DspMain::mixBlock (const float* const* inputs, float* const* outputs, int o
     flush();
     volumePedal->processReplacingF (out, out, n);
     flush();
+
+    Synchronizer::getInstance()->Forward (n);
 }
 
 //==============================================================================

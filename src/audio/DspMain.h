@@ -1,5 +1,6 @@
 #pragma once
 
+#include "HostPosition.h"
 #include "JamArray.h"
 #include "TypeLib.h"
 #include "../lib/Denormal.h"
@@ -104,6 +105,9 @@ public:
     static std::atomic<int> s_outLatencyInSample;
     /** True while DspMain is installed on an open device (set by the controller). */
     static std::atomic<bool> s_isConnected;
+    /** The transport's position for hosted plug-ins: zeroed at construction, refreshed after
+        every block by Synchronizer::Forward(). */
+    static HostPosition s_posInf;
 
     /** The denormal flush every output sample goes through (see Denormal.h). */
     static void kill_denormal_by_quantization (float& x) noexcept { K390::kill_denormal_by_quantization (x); }

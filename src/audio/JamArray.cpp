@@ -5,6 +5,7 @@
 #include "../lib/AppSetting.h"
 #include "../lib/Project.h"
 #include "../lib/EngineOwner.h"
+#include "Synchronizer.h"
 
 namespace K390
 {
@@ -155,6 +156,9 @@ void JamArray::update (const Project& toolSet)
 {
     const juce::ScopedLock sl (lock);
     const auto folder = getToolSetFolder();
+
+    // A Tool Set starts with the transport at zero and no loop.
+    Synchronizer::getInstance()->getState().Reset();
 
     if (toolSet.SongFile.isEmpty())
     {

@@ -36,10 +36,16 @@ VstIntPtr canDo (const char* text)
 VstTimeInfo* fillTimeInfo()
 {
     std::memset (&timeInfo, 0, sizeof (timeInfo));
+    const auto& pos = DspMain::s_posInf;
     timeInfo.sampleRate = DspMain::s_sampleRate.load();
-
-    // The engine keeps no musical position record yet, so no position field is claimed valid
-    // (flags stay 0) and the sample position is 0.
+    timeInfo.samplePos = timeInfo.sampleRate * pos.timeInSeconds.load();
+    timeInfo.tempo = pos.bpm.load();
+    timeInfo.ppqPos = pos.ppqPosition.load();
+    timeInfo.barStartPos = pos.ppqPositionOfLastBarStart.load();
+    timeInfo.timeSigNumerator = pos.timeSigNumerator.load();
+    timeInfo.timeSigDenominator = pos.timeSigDenominator.load();
+    timeInfo.smpteFrameRate = pos.frameRate.load();
+    timeInfo.flags = VstHostInfo::positionFlags;
     return &timeInfo;
 }
 

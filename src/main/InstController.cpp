@@ -3,6 +3,7 @@
 #include "../audio/DspLoader.h"
 #include "../audio/DspMain.h"
 #include "../audio/MidiMain.h"
+#include "../audio/Synchronizer.h"
 #include "../lib/AppInfo.h"
 #include "../lib/FileCopyThread.h"
 #include "../lib/FlyWeight.h"
@@ -69,6 +70,7 @@ InstController::InstController (PlatformBackend& backendToUse, ControllerUi& uiT
     pluginFormats.addDefaultFormats();
 
     dsp = new DspMain (this);
+    Synchronizer::getInstance()->getState().setController (this);
 
     midi = std::make_unique<MidiMain> (this);
     midi->setLog (backend.getMidiLog());
@@ -148,6 +150,7 @@ InstController::~InstController()
     history.reset();
     midiPorts.reset();
     midi.reset();
+    Synchronizer::getInstance()->getState().setController (nullptr);
     delete dsp;
     dsp = nullptr;
     DspLoader::deleteInstance();
@@ -591,6 +594,10 @@ int InstController::DirectCall (int code, int a, int b, int c, void* p)
             dsp->stoppedOrLooped();
             return -1;
 
+        case LocateHadJumped:
+            dsp->locateHadJumped (Synchronizer::getInstance()->getState().getPosition());
+            return -1;
+
         case GetJamArray:
             jassert (p != nullptr);
 
@@ -701,8 +708,7 @@ int InstController::DirectCall (int code, int a, int b, int c, void* p)
             return -1;
 
         default:
-            // Codes outside the table are programming errors. LocateHadJumped arrives with the
-            // shared transport, whose position it reports.
+            // Codes outside the table are programming errors.
             jassertfalse;
             return 0;
     }
