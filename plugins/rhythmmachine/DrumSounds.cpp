@@ -140,9 +140,10 @@ void tom (DrumHit& hit, const KitStyle& kit, float v, float hz, float decay, flo
     }
     else
     {
+        // The head's two lowest modes, sagging a little in pitch as the stroke's tension relaxes.
         setModes (hit, {hz, hz * 1.5f}, {1.0f, 0.35f}, {decay, decay * 0.5f});
-        hit.pitchRatio = 1.45f;
-        hit.pitchTime = 0.06f;
+        hit.pitchRatio = 1.2f;
+        hit.pitchTime = 0.05f;
         setNoise (hit, 0.25f, 0.03f, NoiseFilter::bandpass, hz * 6.0f, 0.8f);
         setClick (hit, 0.3f * v, 4000.0f);
         hit.drive = 0.3f;
