@@ -25,7 +25,7 @@ constexpr float onsetSeconds = 0.001f;
 
 float noteFrequency (int note) noexcept { return 440.0f * std::exp2 ((float) (note - 69) / 12.0f); }
 
-/** A player's touch: the level of velocity `v` (0-1), about 22 dB from soft to hard. */
+/** A player's touch: the level of velocity `v` (0-1), about 27 dB from softest to hardest. */
 float touch (float v) noexcept
 {
     const float t = 0.2f + 0.8f * v;
@@ -110,7 +110,14 @@ void BassVoice::startString (const BassProgram& program, float frequency, float 
     // The loop's length: whole samples, the loop filter's delay at the fundamental, and an
     // all-pass for the fraction that is left (between 0.5 and 1.5 samples).
     const float w = twoPi * frequency / sampleRate;
-    const float filterDelay = std::atan2 (loopPole * std::sin (w), 1.0f - loopPole * std::cos (w)) / w;
+    float filterDelay = std::atan2 (loopPole * std::sin (w), 1.0f - loopPole * std::cos (w)) / w;
+
+    if (period - filterDelay < 1.5f) // a loop too short for its filter: the partials ring longer
+    {
+        loopPole = 0.0f;
+        filterDelay = 0.0f;
+    }
+
     loopDelay = std::max (1, (int) std::floor (period - filterDelay - 0.5f));
     const float fraction = period - filterDelay - (float) loopDelay;
     allpassCoefficient = (1.0f - fraction) / (1.0f + fraction);
