@@ -529,3 +529,44 @@ TEST (InstrumentSound, ANewBassNoteStopsThePreviousOne)
         EXPECT_NEAR (pitchHz (second.mid, 0, 16384, 25.0f, 400.0f), noteHz (45), 0.01f * noteHz (45));
     }
 }
+
+TEST (InstrumentSound, AnyMessagesAtAnyRateKeepTheOutputFiniteAndBounded)
+{
+    // Every note on every channel at every supported rate, with controllers and unknown messages,
+    // programs and kits changing in between: nothing may blow up, go out of the delay lines or
+    // leave the ceiling.
+    juce::Random random (20240611);
+
+    for (float sampleRate : {8000.0f, 22050.0f, 44100.0f, 48000.0f, 96000.0f, 192000.0f})
+    {
+        SCOPED_TRACE (sampleRate);
+        RhythmSynth synth;
+        synth.setSampleRate (sampleRate);
+        std::vector<float> left (4096), right (4096);
+
+        for (int round = 0; round < 300; ++round)
+        {
+            synth.setBassProgram (random.nextInt (numBassPrograms + 2) - 1);
+            synth.setDrumKit (random.nextInt (numDrumKits + 2) - 1);
+
+            for (int m = random.nextInt (12); --m >= 0;)
+            {
+                const std::uint8_t bytes[3] = {(std::uint8_t) (0x80 + random.nextInt (0x80)),
+                                               (std::uint8_t) random.nextInt (256),
+                                               (std::uint8_t) random.nextInt (256)};
+                synth.handleMidi (bytes, 3);
+            }
+
+            synth.noteOn (random.nextInt (16), random.nextInt (128), 1 + random.nextInt (127));
+            const int n = 1 + random.nextInt (4096);
+            synth.render (left.data(), right.data(), n);
+
+            for (int i = 0; i < n; ++i)
+            {
+                ASSERT_TRUE (std::isfinite (left[(size_t) i]) && std::isfinite (right[(size_t) i]));
+                ASSERT_LE (std::abs (left[(size_t) i]), RhythmSynth::ceiling);
+                ASSERT_LE (std::abs (right[(size_t) i]), RhythmSynth::ceiling);
+            }
+        }
+    }
+}
