@@ -104,7 +104,25 @@ void DspMain::audioDeviceAboutToStart (juce::AudioIODevice* device)
     items->prepare (rate, blockSize);
 }
 
-void DspMain::audioDeviceStopped() {}
+void DspMain::audioDeviceStopped()
+{
+    // The callback no longer runs, so nothing takes the published snapshots and the audio
+    // thread's own would keep items alive (with their files open) until the next start: let go
+    // of it now. The next block after a restart takes the newest published snapshot.
+    const juce::ScopedLock sl (g_cLocateLock);
+
+    if (audioSnapshot != nullptr)
+    {
+        audioSnapshot->decReferenceCount();
+        audioSnapshot = nullptr;
+    }
+
+    collectRetiredSnapshots();
+
+    // The audio thread may already have taken the newest snapshot: publish one again for the next
+    // start.
+    publishSnapshot();
+}
 
 void DspMain::allocateBuffers (int samples)
 {

@@ -45,6 +45,10 @@ InstController::InstController (PlatformBackend& backendToUse, ControllerUi& uiT
 {
     const juce::MessageManagerLock mml;
 
+    // Messages posted to the controller hold a weak reference to it, whose shared part the
+    // framework makes on first use without a lock; make it here, before other threads post.
+    const juce::WeakReference<juce::MessageListener> firstReference (this);
+
     ui.showSplash();
 
     attached = QelAcquire();
@@ -108,14 +112,16 @@ InstController::InstController (PlatformBackend& backendToUse, ControllerUi& uiT
 
 InstController::~InstController()
 {
+    // The watcher goes first, so that no connection in progress can switch editor mode on again
+    // after it has been left.
+    shuttingDown = true;
+    shutdownSignal.signal();
+    devConnection.reset();
+
     midi->exitSlaveMode();
 
     if (tunerVisible.load())
         midi->reqExitBypass();
-
-    shuttingDown = true;
-    shutdownSignal.signal();
-    devConnection.reset();
 
     _connect (false, true);
     midiView = nullptr;
@@ -172,7 +178,8 @@ void InstController::_writeSettingFile()
 //==============================================================================
 void InstController::_connect (bool connect, bool withMidi)
 {
-    const std::lock_guard<std::mutex> guard (connectMutex);
+    // The device manager calls DspMain and its change listeners on this thread.
+    jassert (juce::MessageManager::existsAndIsLockedByCurrentThread());
 
     if (connect)
     {
@@ -371,11 +378,23 @@ bool InstController::_searchMidiInputDisable (const juce::String& name)
 
 void InstController::_refreshDeviceList()
 {
-    const std::lock_guard<std::mutex> guard (connectMutex);
-
     for (auto* type : deviceManager.getAvailableDeviceTypes())
         type->scanForDevices();
 }
+
+namespace
+{
+/** A change of the pedal's presence, handed from the hot-plug watcher to the message thread,
+    which owns the device manager. */
+struct DeviceChangeMessage : public juce::Message
+{
+    explicit DeviceChangeMessage (bool nowAttached)
+        : attached (nowAttached)
+    {
+    }
+    const bool attached;
+};
+} // namespace
 
 void InstController::devChanged()
 {
@@ -393,12 +412,26 @@ void InstController::devChanged()
 
         if (shuttingDown.load())
             return;
-
-        _refreshDeviceList();
     }
 
-    _connect (now, true);
-    RequestMessage (new InstContUpdateUI (UpdateProj));
+    // The device manager, its callbacks and the settings belong to the message thread. A message
+    // still queued when the controller goes is dropped by the framework.
+    postMessage (new DeviceChangeMessage (now));
+}
+
+void InstController::_applyDeviceChange (bool nowAttached)
+{
+    jassert (juce::MessageManager::getInstance()->isThisTheMessageThread());
+
+    // A later change that has already been seen makes this one stale; its own message follows.
+    if (shuttingDown.load() || nowAttached != attached.load())
+        return;
+
+    if (nowAttached)
+        _refreshDeviceList();
+
+    _connect (nowAttached, true);
+    _postUpdate (UpdateProj);
 }
 
 void InstController::midiReceived (MidiRecvEv* ev)
@@ -742,6 +775,12 @@ void* InstController::_uiThreadPort (void* m)
 
 void InstController::handleMessage (const juce::Message& message)
 {
+    if (const auto* change = dynamic_cast<const DeviceChangeMessage*> (&message))
+    {
+        _applyDeviceChange (change->attached);
+        return;
+    }
+
     const auto* m = dynamic_cast<const InstContMesBase*> (&message);
 
     if (m == nullptr || m->controller != this || mainView == nullptr)
