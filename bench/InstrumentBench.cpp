@@ -43,22 +43,22 @@ std::vector<Event> groove (bool drums)
         if (drums)
         {
             events.push_back (
-                {t, juce::MidiMessage::noteOn (10, step % 8 == 6 ? 46 : 42, (juce::uint8) (70 + (step % 4) * 15))});
+                { t, juce::MidiMessage::noteOn (10, step % 8 == 6 ? 46 : 42, (juce::uint8) (70 + (step % 4) * 15)) });
 
             if (step % 8 == 0 || step % 16 == 10)
-                events.push_back ({t, juce::MidiMessage::noteOn (10, 36, (juce::uint8) 120)});
+                events.push_back ({ t, juce::MidiMessage::noteOn (10, 36, (juce::uint8) 120) });
             if (step % 8 == 4)
-                events.push_back ({t, juce::MidiMessage::noteOn (10, 38, (juce::uint8) 115)});
+                events.push_back ({ t, juce::MidiMessage::noteOn (10, 38, (juce::uint8) 115) });
             if (step % 16 == 0)
-                events.push_back ({t, juce::MidiMessage::noteOn (10, 49, (juce::uint8) 120)});
+                events.push_back ({ t, juce::MidiMessage::noteOn (10, 49, (juce::uint8) 120) });
             if (step >= 56)
-                events.push_back ({t, juce::MidiMessage::noteOn (10, 50 - (step - 56), (juce::uint8) 110)});
+                events.push_back ({ t, juce::MidiMessage::noteOn (10, 50 - (step - 56), (juce::uint8) 110) });
         }
         else if (step % 2 == 0)
         {
             const int note = 28 + (step / 2) % 12;
-            events.push_back ({t, juce::MidiMessage::noteOn (1, note, (juce::uint8) 105)});
-            events.push_back ({t + 2 * sixteenth - 600, juce::MidiMessage::noteOff (1, note)});
+            events.push_back ({ t, juce::MidiMessage::noteOn (1, note, (juce::uint8) 105) });
+            events.push_back ({ t + 2 * sixteenth - 600, juce::MidiMessage::noteOff (1, note) });
         }
     }
 
@@ -198,7 +198,7 @@ int main (int argc, char** argv)
     std::printf ("\nprocessing, fraction of the block budget (%d blocks each)\n", blocks);
     std::printf ("%8s %10s %10s %10s %10s %10s\n", "frames", "drums", "bass", "both", "both p99", "both max");
 
-    for (int frames : {64, 256, 512})
+    for (int frames : { 64, 256, 512 })
     {
         juce::String error;
         auto drums = formats.createPluginInstance (*types[0], rate, frames, error);

@@ -187,7 +187,7 @@ void BassVoice::startSynth (const BassProgram& program, float frequency, float v
 
 void BassVoice::release() noexcept
 {
-    if (!active || released)
+    if (! active || released)
         return;
 
     released = true;
@@ -200,12 +200,12 @@ void BassVoice::release() noexcept
 
 void BassVoice::cut (float seconds, float sampleRate) noexcept
 {
-    if (!active)
+    if (! active)
         return;
 
     const float step = 1.0f / std::max (1.0f, seconds * sampleRate);
 
-    if (!fading || step > fadeStep)
+    if (! fading || step > fadeStep)
         fadeStep = step;
 
     fading = true;

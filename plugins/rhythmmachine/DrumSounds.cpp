@@ -7,8 +7,8 @@ namespace RhythmInstrument
 namespace
 {
 /** Inharmonic square-wave frequencies: the hi-hats' bank, and the cymbals' (a lower, wider one). */
-constexpr float hatMetals[DrumHit::maxMetals] = {205.3f, 304.4f, 369.6f, 522.7f, 540.0f, 800.0f};
-constexpr float cymbalMetals[DrumHit::maxMetals] = {245.0f, 315.5f, 423.1f, 533.3f, 612.7f, 819.5f};
+constexpr float hatMetals[DrumHit::maxMetals] = { 205.3f, 304.4f, 369.6f, 522.7f, 540.0f, 800.0f };
+constexpr float cymbalMetals[DrumHit::maxMetals] = { 245.0f, 315.5f, 423.1f, 533.3f, 612.7f, 819.5f };
 
 /** Room sends of the drum families, before the kit's room level. */
 constexpr float kickSend = 0.06f;
@@ -86,7 +86,7 @@ void kick (DrumHit& hit, const KitStyle& kit, float v, bool acoustic)
 
     // The head's fundamental glides down from a beater-driven high; a faint second mode gives it
     // a knock, low-passed air a thump, the beater a click that grows with the stroke.
-    setModes (hit, {hz, hz * 2.3f}, {1.0f, 0.2f}, {decay, 0.04f});
+    setModes (hit, { hz, hz * 2.3f }, { 1.0f, 0.2f }, { decay, 0.04f });
     hit.pitchRatio = 1.0f + (kit.kickRatio - 1.0f) * (0.7f + 0.3f * v);
     hit.pitchTime = kit.kickSweep;
     hit.drive = kit.kickDrive;
@@ -106,14 +106,14 @@ void snare (DrumHit& hit, const KitStyle& kit, float v, bool electric)
     if (kit.brushes)
     {
         // A brush: a short swish of wires, little drum.
-        setModes (hit, {hz, hz * 1.55f}, {0.35f, 0.15f}, {decay, decay * 0.6f});
+        setModes (hit, { hz, hz * 1.55f }, { 0.35f, 0.15f }, { decay, decay * 0.6f });
         setNoise (hit, wires * 1.4f, kit.snareWireDecay, NoiseFilter::bandpass, wireHz * 0.8f, 0.5f, 0.012f);
         hit.gain = 0.35f;
     }
     else
     {
         // The batter head's first two modes, the wires' noise under them, the stick's click.
-        setModes (hit, {hz, hz * 1.55f}, {1.0f, 0.5f}, {decay, decay * 0.6f});
+        setModes (hit, { hz, hz * 1.55f }, { 1.0f, 0.5f }, { decay, decay * 0.6f });
         setNoise (hit, wires * 1.3f, kit.snareWireDecay, kit.electronic ? NoiseFilter::highpass : NoiseFilter::bandpass,
                   kit.electronic ? wireHz * 0.4f : wireHz, 0.6f);
         setClick (hit, 0.4f * v, 5000.0f);
@@ -133,7 +133,7 @@ void tom (DrumHit& hit, const KitStyle& kit, float v, float hz, float decay, flo
 
     if (kit.electronic)
     {
-        setModes (hit, {hz}, {1.0f}, {decay});
+        setModes (hit, { hz }, { 1.0f }, { decay });
         hit.pitchRatio = 2.0f;
         hit.pitchTime = 0.08f;
         setClick (hit, 0.15f * v, 3000.0f);
@@ -141,7 +141,7 @@ void tom (DrumHit& hit, const KitStyle& kit, float v, float hz, float decay, flo
     else
     {
         // The head's two lowest modes, sagging a little in pitch as the stroke's tension relaxes.
-        setModes (hit, {hz, hz * 1.5f}, {1.0f, 0.35f}, {decay, decay * 0.5f});
+        setModes (hit, { hz, hz * 1.5f }, { 1.0f, 0.35f }, { decay, decay * 0.5f });
         hit.pitchRatio = 1.2f;
         hit.pitchTime = 0.05f;
         setNoise (hit, 0.25f, 0.03f, NoiseFilter::bandpass, hz * 6.0f, 0.8f);
@@ -185,7 +185,7 @@ void crash (DrumHit& hit, const KitStyle& kit, float v, float tone, float decay,
 void ride (DrumHit& hit, const KitStyle& kit, float v, float tone, float pan)
 {
     // The stick's ping (inharmonic partials) over a quiet wash.
-    setModes (hit, {2960.0f * tone, 4320.0f * tone, 5790.0f * tone}, {0.3f, 0.22f, 0.15f}, {0.4f, 0.3f, 0.25f});
+    setModes (hit, { 2960.0f * tone, 4320.0f * tone, 5790.0f * tone }, { 0.3f, 0.22f, 0.15f }, { 0.4f, 0.3f, 0.25f });
     setMetals (hit, cymbalMetals, DrumHit::maxMetals, 1.1f * tone, 0.7f, 1.0f * kit.cymbalDecay, 8500.0f * tone, 0.7f,
                5000.0f * tone);
     setNoise (hit, 0.2f, 0.06f, NoiseFilter::highpass, 7000.0f, 0.7f);
@@ -198,7 +198,7 @@ void ride (DrumHit& hit, const KitStyle& kit, float v, float tone, float pan)
 
 void membrane (DrumHit& hit, float hz, float decay, float ratio2, float click, float pan)
 {
-    setModes (hit, {hz, hz * ratio2}, {1.0f, 0.4f}, {decay, decay * 0.6f});
+    setModes (hit, { hz, hz * ratio2 }, { 1.0f, 0.4f }, { decay, decay * 0.6f });
     hit.pitchRatio = 1.12f;
     hit.pitchTime = 0.01f;
     setNoise (hit, 0.2f, 0.01f, NoiseFilter::bandpass, 1500.0f, 0.8f);
@@ -238,7 +238,7 @@ bool makeDrumHit (int note, int velocity, const KitStyle& kit, Noise& variation,
     switch (note)
     {
         case 27: // high Q: a zap
-            tuned (h, {420.0f}, {1.0f}, {0.05f}, 0.3f, 0.0f);
+            tuned (h, { 420.0f }, { 1.0f }, { 0.05f }, 0.3f, 0.0f);
             h.pitchRatio = 6.0f;
             h.pitchTime = 0.012f;
             setClick (h, 0.3f, 3000.0f);
@@ -253,14 +253,14 @@ bool makeDrumHit (int note, int velocity, const KitStyle& kit, Noise& variation,
 
         case 29: // scratch push, pull: a swept tone and noise
         case 30:
-            tuned (h, {300.0f}, {0.7f}, {0.08f}, 0.3f, 0.0f);
+            tuned (h, { 300.0f }, { 0.7f }, { 0.08f }, 0.3f, 0.0f);
             h.pitchRatio = note == 29 ? 0.4f : 2.5f;
             h.pitchTime = 0.05f;
             setNoise (h, 0.6f, 0.08f, NoiseFilter::bandpass, 1200.0f, 2.0f);
             break;
 
         case sticksNote:
-            tuned (h, {2350.0f, 3900.0f}, {1.0f, 0.6f}, {0.02f, 0.012f}, 0.35f, 0.0f);
+            tuned (h, { 2350.0f, 3900.0f }, { 1.0f, 0.6f }, { 0.02f, 0.012f }, 0.35f, 0.0f);
             setNoise (h, 0.4f, 0.015f, NoiseFilter::bandpass, 3000.0f, 1.0f);
             setClick (h, 0.8f, 4000.0f, 0.001f);
             h.send = 0.2f;
@@ -272,12 +272,12 @@ bool makeDrumHit (int note, int velocity, const KitStyle& kit, Noise& variation,
             break;
 
         case 33: // metronome click
-            tuned (h, {1650.0f}, {1.0f}, {0.012f}, 0.4f, 0.0f);
+            tuned (h, { 1650.0f }, { 1.0f }, { 0.012f }, 0.4f, 0.0f);
             setClick (h, 0.3f, 3000.0f);
             break;
 
         case 34: // metronome bell
-            tuned (h, {2520.0f, 3660.0f}, {1.0f, 0.5f}, {0.25f, 0.15f}, 0.3f, 0.0f);
+            tuned (h, { 2520.0f, 3660.0f }, { 1.0f, 0.5f }, { 0.25f, 0.15f }, 0.3f, 0.0f);
             break;
 
         case acousticBassDrumNote:
@@ -286,7 +286,7 @@ bool makeDrumHit (int note, int velocity, const KitStyle& kit, Noise& variation,
             break;
 
         case sideStickNote:
-            tuned (h, {520.0f, 1650.0f}, {1.0f, 0.6f}, {0.025f, 0.015f}, 0.5f, 0.0f);
+            tuned (h, { 520.0f, 1650.0f }, { 1.0f, 0.6f }, { 0.025f, 0.015f }, 0.5f, 0.0f);
             setNoise (h, 0.3f, 0.02f, NoiseFilter::bandpass, 1800.0f, 1.0f);
             setClick (h, 1.0f, 2500.0f, 0.0015f);
             h.send = 0.3f;
@@ -355,7 +355,7 @@ bool makeDrumHit (int note, int velocity, const KitStyle& kit, Noise& variation,
             break;
 
         case rideBellNote:
-            tuned (h, {1120.0f, 2380.0f, 3560.0f}, {1.0f, 0.6f, 0.4f}, {0.9f, 0.6f, 0.4f}, 0.15f, ridePan);
+            tuned (h, { 1120.0f, 2380.0f, 3560.0f }, { 1.0f, 0.6f, 0.4f }, { 0.9f, 0.6f, 0.4f }, 0.15f, ridePan);
             setMetals (h, cymbalMetals, DrumHit::maxMetals, 1.1f, 0.3f, 1.0f * kit.cymbalDecay, 8500.0f, 0.7f, 5000.0f);
             h.send = cymbalSend;
             break;
@@ -380,7 +380,7 @@ bool makeDrumHit (int note, int velocity, const KitStyle& kit, Noise& variation,
             break;
 
         case vibraslapNote:
-            tuned (h, {980.0f}, {0.2f}, {0.5f}, 0.3f, -0.25f);
+            tuned (h, { 980.0f }, { 0.2f }, { 0.5f }, 0.3f, -0.25f);
             setNoise (h, 1.0f, 0.2f, NoiseFilter::bandpass, 2800.0f, 3.0f);
             setBursts (h, 20, 0.028f, 0.012f, 0.9f);
             break;
@@ -403,8 +403,8 @@ bool makeDrumHit (int note, int velocity, const KitStyle& kit, Noise& variation,
 
         case 65: // timbales
         case 66:
-            tuned (h, {note == 65 ? 560.0f : 440.0f, 0.0f, 0.0f}, {1.0f, 0.5f, 0.3f}, {0.35f, 0.25f, 0.15f}, 0.35f,
-                   note == 65 ? 0.3f : 0.15f);
+            tuned (h, { note == 65 ? 560.0f : 440.0f, 0.0f, 0.0f }, { 1.0f, 0.5f, 0.3f }, { 0.35f, 0.25f, 0.15f },
+                   0.35f, note == 65 ? 0.3f : 0.15f);
             h.modeHz[1] = h.modeHz[0] * 1.6f;
             h.modeHz[2] = h.modeHz[0] * 2.3f;
             setNoise (h, 0.4f, 0.05f, NoiseFilter::bandpass, 2500.0f, 1.0f);
@@ -415,7 +415,7 @@ bool makeDrumHit (int note, int velocity, const KitStyle& kit, Noise& variation,
         case 68:
         {
             const float hz = note == 67 ? 930.0f : 620.0f;
-            tuned (h, {hz, hz * 2.6f, hz * 4.1f}, {1.0f, 0.5f, 0.25f}, {0.4f, 0.2f, 0.1f}, 0.25f, -0.3f);
+            tuned (h, { hz, hz * 2.6f, hz * 4.1f }, { 1.0f, 0.5f, 0.25f }, { 0.4f, 0.2f, 0.1f }, 0.25f, -0.3f);
             break;
         }
 
@@ -428,7 +428,7 @@ bool makeDrumHit (int note, int velocity, const KitStyle& kit, Noise& variation,
 
         case 71: // whistles
         case 72:
-            tuned (h, {note == 71 ? 2450.0f : 2350.0f}, {1.0f}, {note == 71 ? 0.07f : 0.35f}, 0.2f, 0.0f);
+            tuned (h, { note == 71 ? 2450.0f : 2350.0f }, { 1.0f }, { note == 71 ? 0.07f : 0.35f }, 0.2f, 0.0f);
             setNoise (h, 0.1f, note == 71 ? 0.07f : 0.35f, NoiseFilter::bandpass, 2400.0f, 4.0f);
             h.attack = 0.01f;
             h.chokeGroup = 4;
@@ -445,20 +445,20 @@ bool makeDrumHit (int note, int velocity, const KitStyle& kit, Noise& variation,
             break;
 
         case 75: // claves
-            tuned (h, {2500.0f, 6700.0f}, {1.0f, 0.2f}, {0.035f, 0.01f}, 0.35f, 0.2f);
+            tuned (h, { 2500.0f, 6700.0f }, { 1.0f, 0.2f }, { 0.035f, 0.01f }, 0.35f, 0.2f);
             setClick (h, 0.2f, 4000.0f);
             break;
 
         case 76:
-            tuned (h, {1250.0f, 2090.0f}, {1.0f, 0.4f}, {0.045f, 0.025f}, 0.35f, -0.2f);
+            tuned (h, { 1250.0f, 2090.0f }, { 1.0f, 0.4f }, { 0.045f, 0.025f }, 0.35f, -0.2f);
             break;
         case 77:
-            tuned (h, {860.0f, 1480.0f}, {1.0f, 0.4f}, {0.055f, 0.03f}, 0.35f, -0.1f);
+            tuned (h, { 860.0f, 1480.0f }, { 1.0f, 0.4f }, { 0.055f, 0.03f }, 0.35f, -0.1f);
             break;
 
         case 78: // cuicas: a rising squeak
         case 79:
-            tuned (h, {note == 78 ? 520.0f : 480.0f}, {1.0f}, {note == 78 ? 0.07f : 0.25f}, 0.3f, 0.1f);
+            tuned (h, { note == 78 ? 520.0f : 480.0f }, { 1.0f }, { note == 78 ? 0.07f : 0.25f }, 0.3f, 0.1f);
             h.pitchRatio = note == 78 ? 0.6f : 0.5f;
             h.pitchTime = note == 78 ? 0.03f : 0.08f;
             setNoise (h, 0.2f, 0.1f, NoiseFilter::bandpass, h.modeHz[0], 3.0f);
@@ -469,8 +469,8 @@ bool makeDrumHit (int note, int velocity, const KitStyle& kit, Noise& variation,
         case 81:
         {
             const float decay = note == 80 ? 0.06f : 1.2f;
-            tuned (h, {4500.0f, 6210.0f, 7830.0f}, {1.0f, 0.6f, 0.4f}, {decay, decay * 0.75f, decay * 0.6f}, 0.15f,
-                   0.45f);
+            tuned (h, { 4500.0f, 6210.0f, 7830.0f }, { 1.0f, 0.6f, 0.4f }, { decay, decay * 0.75f, decay * 0.6f },
+                   0.15f, 0.45f);
             h.chokeGroup = 2;
             break;
         }

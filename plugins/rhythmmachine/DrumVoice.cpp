@@ -92,12 +92,12 @@ void DrumVoice::start (const DrumHit& hit, int noteNumber, float rate, std::uint
 
 void DrumVoice::cut (float seconds, float rate) noexcept
 {
-    if (!active)
+    if (! active)
         return;
 
     const float step = 1.0f / std::max (1.0f, seconds * rate);
 
-    if (!fading || step > fadeStep)
+    if (! fading || step > fadeStep)
         fadeStep = step;
 
     fading = true;

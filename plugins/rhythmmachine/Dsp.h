@@ -55,9 +55,13 @@ inline float sineOfPhase (float x) noexcept
 
     const float y = twoPi * t;
     const float y2 = y * y;
-    return y * (1.0f + y2 * (-1.0f / 6.0f +
-                             y2 * (1.0f / 120.0f +
-                                   y2 * (-1.0f / 5040.0f + y2 * (1.0f / 362880.0f + y2 * (-1.0f / 39916800.0f))))));
+    return y
+           * (1.0f
+              + y2
+                    * (-1.0f / 6.0f
+                       + y2
+                             * (1.0f / 120.0f
+                                + y2 * (-1.0f / 5040.0f + y2 * (1.0f / 362880.0f + y2 * (-1.0f / 39916800.0f))))));
 }
 
 /** tan(x) for x in [0, 1.4] (Pade approximant, error below 1e-4 relative). */

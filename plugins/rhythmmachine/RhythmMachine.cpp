@@ -12,8 +12,7 @@ constexpr const char* selectedText = "selected";
 constexpr int textLength = 63;
 } // namespace
 
-RhythmMachine::RhythmMachine (audioMasterCallback host)
-    : AudioEffectX (host, 1, numParameters)
+RhythmMachine::RhythmMachine (audioMasterCallback host) : AudioEffectX (host, 1, numParameters)
 {
     setNumInputs (0);
     setNumOutputs (2);
@@ -36,9 +35,9 @@ VstInt32 RhythmMachine::processEvents (VstEvents* list)
             continue;
 
         const auto* midi = reinterpret_cast<const VstMidiEvent*> (e);
-        const Event event{
-            std::max (0, (int) midi->deltaFrames),
-            {(std::uint8_t) midi->midiData[0], (std::uint8_t) midi->midiData[1], (std::uint8_t) midi->midiData[2]}};
+        const Event event{ std::max (0, (int) midi->deltaFrames),
+                           { (std::uint8_t) midi->midiData[0], (std::uint8_t) midi->midiData[1],
+                             (std::uint8_t) midi->midiData[2] } };
 
         // Keep the queue in time order; events at the same time stay in arrival order.
         int at = numEvents;

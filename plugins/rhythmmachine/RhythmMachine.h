@@ -80,8 +80,8 @@ private:
     int numEvents = 0;
     float appliedRate = 44100.0f;
 
-    std::atomic<int> bassProgram{0};
-    std::atomic<int> drumKit{0};
-    std::atomic<float> requestedRate{44100.0f};
-    std::atomic<bool> resetRequested{false};
+    std::atomic<int> bassProgram{ 0 };
+    std::atomic<int> drumKit{ 0 };
+    std::atomic<float> requestedRate{ 44100.0f };
+    std::atomic<bool> resetRequested{ false };
 };

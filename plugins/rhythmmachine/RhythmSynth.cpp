@@ -18,11 +18,7 @@ namespace
 struct DenormalScope
 {
 #if RHYTHM_HAS_FTZ
-    DenormalScope()
-        : previous (_mm_getcsr())
-    {
-        _mm_setcsr (previous | 0x8040u);
-    }
+    DenormalScope() : previous (_mm_getcsr()) { _mm_setcsr (previous | 0x8040u); }
     ~DenormalScope() { _mm_setcsr (previous); }
     unsigned int previous;
 #endif
@@ -63,8 +59,7 @@ inline float limit (float x) noexcept
 }
 } // namespace
 
-RhythmSynth::RhythmSynth()
-    : strings (std::make_unique<float[]> ((size_t) numBassVoices * BassVoice::stringCapacity))
+RhythmSynth::RhythmSynth() : strings (std::make_unique<float[]> ((size_t) numBassVoices * BassVoice::stringCapacity))
 {
     for (int i = 0; i < numBassVoices; ++i)
         basses[(size_t) i].attachBuffer (strings.get() + (size_t) i * BassVoice::stringCapacity);
@@ -189,7 +184,7 @@ void RhythmSynth::drumOn (int note, int velocity) noexcept
 {
     DrumHit hit;
 
-    if (!makeDrumHit (note, velocity, drumKit (drumKitIndex), variation, hit))
+    if (! makeDrumHit (note, velocity, drumKit (drumKitIndex), variation, hit))
         return;
 
     DrumVoice* chosen = nullptr;
@@ -197,7 +192,7 @@ void RhythmSynth::drumOn (int note, int velocity) noexcept
 
     for (auto& d : drums)
     {
-        if (!d.isActive())
+        if (! d.isActive())
         {
             if (chosen == nullptr)
                 chosen = &d;
@@ -226,7 +221,7 @@ void RhythmSynth::bassOn (int channel, int note, int velocity) noexcept
 
     for (auto& b : basses)
     {
-        if (!b.isActive())
+        if (! b.isActive())
         {
             if (chosen == nullptr)
                 chosen = &b;

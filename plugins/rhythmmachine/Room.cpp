@@ -5,12 +5,12 @@ namespace RhythmInstrument
 namespace
 {
 /** Delay-line lengths of the tail, in seconds: mutually prime at common rates. */
-constexpr float lineSeconds[4] = {0.0317f, 0.0379f, 0.0433f, 0.0491f};
+constexpr float lineSeconds[4] = { 0.0317f, 0.0379f, 0.0433f, 0.0491f };
 
 /** Early reflections (seconds, gain) to the left and to the right, and the tail's pre-delay. */
-constexpr float leftTapSeconds[3] = {0.0071f, 0.0139f, 0.0212f};
-constexpr float rightTapSeconds[3] = {0.0093f, 0.0175f, 0.0268f};
-constexpr float tapGains[3] = {0.5f, 0.34f, 0.23f};
+constexpr float leftTapSeconds[3] = { 0.0071f, 0.0139f, 0.0212f };
+constexpr float rightTapSeconds[3] = { 0.0093f, 0.0175f, 0.0268f };
+constexpr float tapGains[3] = { 0.5f, 0.34f, 0.23f };
 constexpr float preDelaySeconds = 0.012f;
 constexpr float earlySeconds = 0.03f;
 

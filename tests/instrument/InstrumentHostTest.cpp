@@ -57,15 +57,15 @@ std::vector<TimedMessage> groove()
     for (int i = 0; i < 12; ++i)
     {
         const int t = i * eighth;
-        score.push_back ({t, on (drums, 42, 90 + (i % 2) * 20)});
-        score.push_back ({t, on (drums, i % 4 == 2 ? 38 : 36, 110)});
-        score.push_back ({t + 3, on (bass, 28 + (i % 3) * 5, 100)});
-        score.push_back ({t + eighth - 700, off (bass, 28 + (i % 3) * 5)});
+        score.push_back ({ t, on (drums, 42, 90 + (i % 2) * 20) });
+        score.push_back ({ t, on (drums, i % 4 == 2 ? 38 : 36, 110) });
+        score.push_back ({ t + 3, on (bass, 28 + (i % 3) * 5, 100) });
+        score.push_back ({ t + eighth - 700, off (bass, 28 + (i % 3) * 5) });
     }
 
-    score.push_back ({5 * eighth + 100, on (drums, 49, 127)});
-    score.push_back ({5 * eighth + 101, on (drums, 46, 64)});
-    score.push_back ({9 * eighth - 1, on (drums, 50, 100)});
+    score.push_back ({ 5 * eighth + 100, on (drums, 49, 127) });
+    score.push_back ({ 5 * eighth + 101, on (drums, 46, 64) });
+    score.push_back ({ 9 * eighth - 1, on (drums, 50, 100) });
     std::sort (score.begin(), score.end(), [] (const auto& a, const auto& b) { return a.time < b.time; });
     return score;
 }
@@ -73,11 +73,11 @@ std::vector<TimedMessage> groove()
 /** Bass note 40 and a kick, snare and crash: a take that shows which program and kit play. */
 std::vector<TimedMessage> probe()
 {
-    return {{0, on (bass, 40, 100)},
-            {0, on (drums, 36, 110)},
-            {3000, on (drums, 38, 100)},
-            {6000, on (drums, 49, 100)},
-            {9000, off (bass, 40)}};
+    return { { 0, on (bass, 40, 100) },
+             { 0, on (drums, 36, 110) },
+             { 3000, on (drums, 38, 100) },
+             { 6000, on (drums, 49, 100) },
+             { 9000, off (bass, 40) } };
 }
 
 Take playProbe (juce::AudioPluginInstance& instance)
@@ -153,27 +153,36 @@ TEST (InstrumentHost, ChoicesOfProgramAndKitSurvivePrepareToPlay)
         std::vector<Step> steps;
         int program, kit;
     } cases[] = {
-        {"a program chosen before prepareToPlay", {{Step::select, 5}, {Step::prepare}}, 5, 0},
-        {"a program chosen before a restart", {{Step::select, 9}, {Step::restart}, {Step::restart}}, 9, 0},
-        {"program 0 chosen again", {{Step::select, 3}, {Step::select, 0}, {Step::prepare}, {Step::prepare}}, 0, 0},
-        {"a kit chosen before prepareToPlay", {{Step::select, firstKit + 3}, {Step::prepare}, {Step::prepare}}, 0, 3},
-        {"a program chosen a second time",
-         {{Step::select, 5}, {Step::select, 2}, {Step::prepare}, {Step::select, 5}},
-         5,
-         0},
-        {"values other than 0 choose nothing",
-         {{Step::select, 4},
-          {Step::write, 7, 0.5f},
-          {Step::write, 9, 1.0f},
-          {Step::write, firstKit + 2, 0.25f},
-          {Step::prepare}},
-         4,
-         0},
-        {"unused parameters choose nothing",
-         {{Step::select, 6}, {Step::select, 40}, {Step::select, 127}, {Step::prepare}},
-         6,
-         0},
-        {"a program and a kit", {{Step::select, 11}, {Step::select, firstKit + lastKit}, {Step::prepare}}, 11, lastKit},
+        { "a program chosen before prepareToPlay", { { Step::select, 5 }, { Step::prepare } }, 5, 0 },
+        { "a program chosen before a restart", { { Step::select, 9 }, { Step::restart }, { Step::restart } }, 9, 0 },
+        { "program 0 chosen again",
+          { { Step::select, 3 }, { Step::select, 0 }, { Step::prepare }, { Step::prepare } },
+          0,
+          0 },
+        { "a kit chosen before prepareToPlay",
+          { { Step::select, firstKit + 3 }, { Step::prepare }, { Step::prepare } },
+          0,
+          3 },
+        { "a program chosen a second time",
+          { { Step::select, 5 }, { Step::select, 2 }, { Step::prepare }, { Step::select, 5 } },
+          5,
+          0 },
+        { "values other than 0 choose nothing",
+          { { Step::select, 4 },
+            { Step::write, 7, 0.5f },
+            { Step::write, 9, 1.0f },
+            { Step::write, firstKit + 2, 0.25f },
+            { Step::prepare } },
+          4,
+          0 },
+        { "unused parameters choose nothing",
+          { { Step::select, 6 }, { Step::select, 40 }, { Step::select, 127 }, { Step::prepare } },
+          6,
+          0 },
+        { "a program and a kit",
+          { { Step::select, 11 }, { Step::select, firstKit + lastKit }, { Step::prepare } },
+          11,
+          lastKit },
     };
 
     auto plainInstance = host.create();
@@ -281,8 +290,8 @@ TEST (InstrumentHost, ADrumStrokeStartsOnItsSampleOffset)
     {
         int blockSize, offset, note;
     } cases[] = {
-        {256, 0, 36},   {256, 100, 38}, {256, 255, 42}, {64, 17, 49},
-        {882, 881, 31}, {512, 300, 46}, {1, 0, 36},     {4096, 4000, 51},
+        { 256, 0, 36 },   { 256, 100, 38 }, { 256, 255, 42 }, { 64, 17, 49 },
+        { 882, 881, 31 }, { 512, 300, 46 }, { 1, 0, 36 },     { 4096, 4000, 51 },
     };
 
     InstrumentHost host;
@@ -327,11 +336,11 @@ TEST (InstrumentHost, AllSoundOffSilencesTheChannelWithinTheBlock)
         int playedChannel, flushedChannel, offset;
         bool silenced;
     } cases[] = {
-        {"drums flushed at the block start", drums, drums, 0, true},
-        {"drums flushed inside the block", drums, drums, 300, true},
-        {"bass flushed at the block start", bass, bass, 0, true},
-        {"bass flushed near the block end", bass, bass, flushLength - silenceAfter - 1, true},
-        {"the drums ignore the bass channel's flush", drums, bass, 0, false},
+        { "drums flushed at the block start", drums, drums, 0, true },
+        { "drums flushed inside the block", drums, drums, 300, true },
+        { "bass flushed at the block start", bass, bass, 0, true },
+        { "bass flushed near the block end", bass, bass, flushLength - silenceAfter - 1, true },
+        { "the drums ignore the bass channel's flush", drums, bass, 0, false },
     };
 
     InstrumentHost host;
@@ -343,12 +352,12 @@ TEST (InstrumentHost, AllSoundOffSilencesTheChannelWithinTheBlock)
 
         if (c.playedChannel == drums)
         {
-            for (int note : {36, 38, 46, 49, 51, 57})
-                score.push_back ({0, on (drums, note, 127)});
+            for (int note : { 36, 38, 46, 49, 51, 57 })
+                score.push_back ({ 0, on (drums, note, 127) });
         }
         else
         {
-            score.push_back ({0, on (bass, 40, 127)}); // held: no note-off
+            score.push_back ({ 0, on (bass, 40, 127) }); // held: no note-off
         }
 
         auto instrument = host.create();
@@ -393,10 +402,10 @@ TEST (InstrumentHost, VelocityZeroIsANoteOff)
     auto release = [&] (const juce::MidiMessage& ending)
     {
         auto instrument = host.create();
-        std::vector<TimedMessage> score{{0, on (bass, 40, 100)}};
+        std::vector<TimedMessage> score{ { 0, on (bass, 40, 100) } };
 
         if (ending.getRawDataSize() > 0)
-            score.push_back ({11025, ending});
+            score.push_back ({ 11025, ending });
 
         return perform (*instrument, score, 44100, [] { return block; });
     };
@@ -408,7 +417,8 @@ TEST (InstrumentHost, VelocityZeroIsANoteOff)
     EXPECT_FALSE (sameSamples (byNoteOff, held, 0, byNoteOff.size())) << "the release is audible";
 
     auto instrument = host.create();
-    const auto drumTake = perform (*instrument, {{100, juce::MidiMessage (0x99, 38, 0)}}, 8192, [] { return block; });
+    const auto drumTake =
+        perform (*instrument, { { 100, juce::MidiMessage (0x99, 38, 0) } }, 8192, [] { return block; });
     EXPECT_TRUE (silentFrom (drumTake, 0)) << "a drum note-on with velocity 0 strikes nothing";
 }
 

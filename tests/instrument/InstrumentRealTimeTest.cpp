@@ -109,7 +109,7 @@ TEST (InstrumentRealTime, ProcessingNeverAllocatesWhileAnotherThreadChoosesSound
     instrument.dispatch (effSetBlockSize, 0, 1024);
     instrument.dispatch (effMainsChanged, 0, 1);
 
-    std::atomic<bool> running{true};
+    std::atomic<bool> running{ true };
     std::thread chooser (
         [&]
         {
@@ -127,7 +127,7 @@ TEST (InstrumentRealTime, ProcessingNeverAllocatesWhileAnotherThreadChoosesSound
         });
 
     std::vector<float> left (1024), right (1024);
-    float* outputs[2] = {left.data(), right.data()};
+    float* outputs[2] = { left.data(), right.data() };
     EventList events;
     juce::Random random (99);
     long allocations = 0;
@@ -139,12 +139,12 @@ TEST (InstrumentRealTime, ProcessingNeverAllocatesWhileAnotherThreadChoosesSound
         const int when = random.nextInt (n);
 
         if (blockIndex % 50 == 49)
-            events.set ({{0, 0xb9, 120, 0}, {0, 0xb0, 120, 0}}); // the rhythm machine's flush
+            events.set ({ { 0, 0xb9, 120, 0 }, { 0, 0xb0, 120, 0 } }); // the rhythm machine's flush
         else
-            events.set ({{when, 0x99, 27 + random.nextInt (55), 1 + random.nextInt (127)},
-                         {when, 0x99, 42, 90},
-                         {when, 0x90, 23 + random.nextInt (30), 100},
-                         {n - 1, 0x80, 23 + random.nextInt (30), 0}});
+            events.set ({ { when, 0x99, 27 + random.nextInt (55), 1 + random.nextInt (127) },
+                          { when, 0x99, 42, 90 },
+                          { when, 0x90, 23 + random.nextInt (30), 100 },
+                          { n - 1, 0x80, 23 + random.nextInt (30), 0 } });
 
         if (blockIndex == 300)
         {

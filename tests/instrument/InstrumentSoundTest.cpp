@@ -42,7 +42,7 @@ Sound render (RhythmSynth& synth, float seconds)
     for (int i = 0; i < n; ++i)
     {
         s.mid[(size_t) i] = 0.5f * (left[(size_t) i] + right[(size_t) i]);
-        s.peak = std::max ({s.peak, std::abs (left[(size_t) i]), std::abs (right[(size_t) i])});
+        s.peak = std::max ({ s.peak, std::abs (left[(size_t) i]), std::abs (right[(size_t) i]) });
     }
 
     return s;
@@ -232,7 +232,7 @@ TEST (InstrumentSound, KicksSweepDownIntoTheLowEnd)
 {
     for (int kit = 0; kit < numDrumKits; ++kit)
     {
-        for (int note : {acousticBassDrumNote, bassDrumNote})
+        for (int note : { acousticBassDrumNote, bassDrumNote })
         {
             SCOPED_TRACE (kitName (kit) + " " + std::to_string (note));
             const auto kick = strike (kit, note, 110, 1.0f);
@@ -250,7 +250,7 @@ TEST (InstrumentSound, SnaresSoundTheirHeadUnderTheirWires)
 {
     for (int kit = 0; kit < numDrumKits; ++kit)
     {
-        for (int note : {acousticSnareNote, electricSnareNote})
+        for (int note : { acousticSnareNote, electricSnareNote })
         {
             SCOPED_TRACE (kitName (kit) + " " + std::to_string (note));
             const auto snare = strike (kit, note, 110, 1.0f);
@@ -271,7 +271,7 @@ TEST (InstrumentSound, HiHatsAreBrightAndOpenOnesRing)
         float decay[3] = {};
         int i = 0;
 
-        for (int note : {closedHiHatNote, pedalHiHatNote, openHiHatNote})
+        for (int note : { closedHiHatNote, pedalHiHatNote, openHiHatNote })
         {
             const auto hat = strike (kit, note, 100, 2.0f);
             EXPECT_GE (share (spectrum (hat.mid, 0, 22050), 6000.0f, 22050.0f), 0.8f) << note;
@@ -292,7 +292,7 @@ TEST (InstrumentSound, TomsStepDownFromHighToFloor)
         SCOPED_TRACE (kitName (kit));
         float previous = 1.0e6f;
 
-        for (int note : {highTomNote, hiMidTomNote, lowMidTomNote, lowTomNote, highFloorTomNote, lowFloorTomNote})
+        for (int note : { highTomNote, hiMidTomNote, lowMidTomNote, lowTomNote, highFloorTomNote, lowFloorTomNote })
         {
             const auto tom = strike (kit, note, 100, 1.0f);
             const float hz = peakHz (spectrum (tom.mid, 2205, 4410), 40.0f, 400.0f);
@@ -310,14 +310,14 @@ TEST (InstrumentSound, CymbalsAreBrightAndRingLong)
     {
         SCOPED_TRACE (kitName (kit));
 
-        for (int note : {crashCymbal1Note, rideCymbal1Note, chineseCymbalNote, splashCymbalNote, crashCymbal2Note,
-                         rideCymbal2Note})
+        for (int note : { crashCymbal1Note, rideCymbal1Note, chineseCymbalNote, splashCymbalNote, crashCymbal2Note,
+                          rideCymbal2Note })
         {
             const auto cymbal = strike (kit, note, 110, 4.0f);
             EXPECT_GE (share (spectrum (cymbal.mid, 0, 44100), 2500.0f, 22050.0f), 0.8f) << note;
         }
 
-        for (int note : {crashCymbal1Note, crashCymbal2Note, rideCymbal1Note, rideCymbal2Note})
+        for (int note : { crashCymbal1Note, crashCymbal2Note, rideCymbal1Note, rideCymbal2Note })
             EXPECT_GT (decaySeconds (strike (kit, note, 110, 4.0f).mid, -40.0f), 1.0f) << note;
 
         EXPECT_LT (decaySeconds (strike (kit, splashCymbalNote, 110, 4.0f).mid, -40.0f),
@@ -344,7 +344,7 @@ TEST (InstrumentSound, EveryDrumHasASensibleLevelAndFollowsVelocity)
         }
     }
 
-    for (int note : {0, firstDrumNote - 1, lastDrumNote + 1, 127})
+    for (int note : { 0, firstDrumNote - 1, lastDrumNote + 1, 127 })
         EXPECT_EQ (strike (0, note, 127, 0.1f).peak, 0.0f) << "note " << note << " has no sound";
 }
 
@@ -432,7 +432,7 @@ TEST (InstrumentSound, BassProgramsPlayInTune)
 {
     for (int program = 0; program < numBassPrograms; ++program)
     {
-        for (int note : {23, 28, 35, 40, 47, 52})
+        for (int note : { 23, 28, 35, 40, 47, 52 })
         {
             SCOPED_TRACE (std::string (bassProgram (program).name) + " " + std::to_string (note));
             const auto sound = pluck (program, note, 100, 1.0f, 1.0f);
@@ -448,12 +448,12 @@ TEST (InstrumentSound, BassNotesStartCleanlyPluckAndRelease)
     {
         const bool plucked = bassProgram (program).model == BassModel::string;
 
-        for (int note : {28, 40, 52})
+        for (int note : { 28, 40, 52 })
         {
-            for (float hold : {0.1f, 0.5f, 1.0f})
+            for (float hold : { 0.1f, 0.5f, 1.0f })
             {
-                SCOPED_TRACE (std::string (bassProgram (program).name) + " " + std::to_string (note) + " held " +
-                              std::to_string (hold));
+                SCOPED_TRACE (std::string (bassProgram (program).name) + " " + std::to_string (note) + " held "
+                              + std::to_string (hold));
                 RhythmSynth synth;
                 synth.setBassProgram (program);
                 synth.noteOn (0, note, 100);
@@ -515,7 +515,7 @@ TEST (InstrumentSound, BassProgramsAreAboutEquallyLoudAndFollowVelocity)
 
 TEST (InstrumentSound, ANewBassNoteStopsThePreviousOne)
 {
-    for (int program : {0, 8})
+    for (int program : { 0, 8 })
     {
         SCOPED_TRACE (bassProgram (program).name);
         RhythmSynth synth;
@@ -537,7 +537,7 @@ TEST (InstrumentSound, AnyMessagesAtAnyRateKeepTheOutputFiniteAndBounded)
     // leave the ceiling.
     juce::Random random (20240611);
 
-    for (float sampleRate : {8000.0f, 22050.0f, 44100.0f, 48000.0f, 96000.0f, 192000.0f})
+    for (float sampleRate : { 8000.0f, 22050.0f, 44100.0f, 48000.0f, 96000.0f, 192000.0f })
     {
         SCOPED_TRACE (sampleRate);
         RhythmSynth synth;
@@ -551,9 +551,9 @@ TEST (InstrumentSound, AnyMessagesAtAnyRateKeepTheOutputFiniteAndBounded)
 
             for (int m = random.nextInt (12); --m >= 0;)
             {
-                const std::uint8_t bytes[3] = {(std::uint8_t) (0x80 + random.nextInt (0x80)),
-                                               (std::uint8_t) random.nextInt (256),
-                                               (std::uint8_t) random.nextInt (256)};
+                const std::uint8_t bytes[3] = { (std::uint8_t) (0x80 + random.nextInt (0x80)),
+                                                (std::uint8_t) random.nextInt (256),
+                                                (std::uint8_t) random.nextInt (256) };
                 synth.handleMidi (bytes, 3);
             }
 

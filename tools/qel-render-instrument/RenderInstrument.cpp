@@ -63,30 +63,30 @@ void addGroove (std::vector<Event>& score, int start)
     for (int step = 0; step < 32; ++step)
     {
         const int t = start + step * eighth;
-        score.push_back ({t, on (drums, step % 8 == 7 ? 46 : 42, step % 2 == 0 ? 100 : 75)});
+        score.push_back ({ t, on (drums, step % 8 == 7 ? 46 : 42, step % 2 == 0 ? 100 : 75) });
 
         if (step % 8 == 0 || step % 8 == 5)
-            score.push_back ({t, on (drums, 36, 115)});
+            score.push_back ({ t, on (drums, 36, 115) });
         if (step % 4 == 2)
-            score.push_back ({t, on (drums, 38, 110)});
+            score.push_back ({ t, on (drums, 38, 110) });
         if (step >= 28)
-            score.push_back ({t + eighth / 2, on (drums, 48 - 3 * (step - 28), 100)});
+            score.push_back ({ t + eighth / 2, on (drums, 48 - 3 * (step - 28), 100) });
     }
 
-    score.push_back ({start, on (drums, 49, 120)});
+    score.push_back ({ start, on (drums, 49, 120) });
 }
 
 /** A bass line over four bars from `start`. */
 void addBassLine (std::vector<Event>& score, int start)
 {
     const int eighth = beat / 2;
-    const int notes[] = {28, 28, 40, 28, 31, 33, 35, 38, 33, 33, 45, 33, 36, 38, 40, 43};
+    const int notes[] = { 28, 28, 40, 28, 31, 33, 35, 38, 33, 33, 45, 33, 36, 38, 40, 43 };
 
     for (int i = 0; i < 32; ++i)
     {
         const int note = notes[(i / 2) % 16];
-        score.push_back ({start + i * eighth, on (bass, note, i % 2 == 0 ? 110 : 85)});
-        score.push_back ({start + (i + 1) * eighth - 1500, juce::MidiMessage::noteOff (bass, note)});
+        score.push_back ({ start + i * eighth, on (bass, note, i % 2 == 0 ? 110 : 85) });
+        score.push_back ({ start + (i + 1) * eighth - 1500, juce::MidiMessage::noteOff (bass, note) });
     }
 }
 
@@ -97,13 +97,13 @@ std::vector<Event> kitScore()
 
     for (int note = 27; note <= 81; ++note)
     {
-        score.push_back ({t, on (drums, note, 110)});
+        score.push_back ({ t, on (drums, note, 110) });
         t += isLongDrum (note) ? 2 * beat : beat;
     }
 
     for (int velocity = 20; velocity <= 127; velocity += 15)
     {
-        score.push_back ({t, on (drums, 38, velocity)});
+        score.push_back ({ t, on (drums, 38, velocity) });
         t += beat / 2;
     }
 
@@ -116,10 +116,10 @@ std::vector<Event> bassScore()
     std::vector<Event> score;
     int t = 0;
 
-    for (int note : {23, 28, 31, 33, 35, 38, 40, 43, 45, 47, 50, 52})
+    for (int note : { 23, 28, 31, 33, 35, 38, 40, 43, 45, 47, 50, 52 })
     {
-        score.push_back ({t, on (bass, note, 100)});
-        score.push_back ({t + beat - 4000, juce::MidiMessage::noteOff (bass, note)});
+        score.push_back ({ t, on (bass, note, 100) });
+        score.push_back ({ t + beat - 4000, juce::MidiMessage::noteOff (bass, note) });
         t += beat;
     }
 
@@ -173,14 +173,14 @@ juce::String render (juce::AudioPluginFormatManager& formats, const juce::Plugin
 
         instrument->processBlock (buffer, midi);
 
-        if (!writer->writeFromAudioSampleBuffer (buffer, 0, block))
+        if (! writer->writeFromAudioSampleBuffer (buffer, 0, block))
             return "cannot write " + file.getFullPathName();
     }
 
     writer.reset();
     instrument->releaseResources();
 
-    if (!temporary.overwriteTargetFileWithTemporary())
+    if (! temporary.overwriteTargetFileWithTemporary())
         return "cannot write " + file.getFullPathName();
 
     return {};
@@ -207,13 +207,13 @@ int main (int argc, char** argv)
 
     for (int i = 0; i < args.size(); ++i)
     {
-        if ((args[i] == "--kit" || args[i] == "--program") && i + 1 < args.size() &&
-            args[i + 1].containsOnly ("0123456789") && args[i + 1].isNotEmpty())
+        if ((args[i] == "--kit" || args[i] == "--program") && i + 1 < args.size()
+            && args[i + 1].containsOnly ("0123456789") && args[i + 1].isNotEmpty())
         {
             (args[i] == "--kit" ? kit : program) = args[i + 1].getIntValue();
             ++i;
         }
-        else if (!args[i].startsWith ("-") && folderArgument.isEmpty())
+        else if (! args[i].startsWith ("-") && folderArgument.isEmpty())
         {
             folderArgument = args[i];
         }
@@ -272,7 +272,7 @@ int main (int argc, char** argv)
 
     const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (folderArgument);
 
-    if (result == 0 && !folder.createDirectory())
+    if (result == 0 && ! folder.createDirectory())
         result = fail ("cannot create " + folder.getFullPathName());
 
     auto fileName = [] (const char* kind, int number, juce::String name)
@@ -284,7 +284,7 @@ int main (int argc, char** argv)
             continue;
 
         const auto file = folder.getChildFile (fileName ("kit", k, probe->getParameters()[firstKit + k]->getName (64)));
-        const auto problem = render (formats, *types[0], kitScore(), {firstKit + k}, file);
+        const auto problem = render (formats, *types[0], kitScore(), { firstKit + k }, file);
 
         if (problem.isNotEmpty())
             result = fail (problem);
@@ -298,7 +298,7 @@ int main (int argc, char** argv)
             continue;
 
         const auto file = folder.getChildFile (fileName ("bass", p, probe->getParameters()[p]->getName (64)));
-        const auto problem = render (formats, *types[0], bassScore(), {p}, file);
+        const auto problem = render (formats, *types[0], bassScore(), { p }, file);
 
         if (problem.isNotEmpty())
             result = fail (problem);
