@@ -14,6 +14,10 @@ constexpr float tapGains[3] = { 0.5f, 0.34f, 0.23f };
 constexpr float preDelaySeconds = 0.012f;
 constexpr float earlySeconds = 0.03f;
 
+/** Two all-pass diffusers that thicken the tail's input, so that it does not flutter. */
+constexpr float diffuserSeconds[2] = { 0.0047f, 0.0073f };
+constexpr float diffusion = 0.6f;
+
 constexpr float lowCutHz = 200.0f;
 constexpr float highCutHz = 6000.0f;
 constexpr float dampingHz = 4500.0f;
@@ -42,6 +46,9 @@ Room::Room()
     for (float s : lineSeconds)
         total += capacityFor (s);
 
+    for (float s : diffuserSeconds)
+        total += capacityFor (s);
+
     storage = std::make_unique<float[]> ((size_t) total);
     float* next = storage.get();
 
@@ -54,6 +61,13 @@ Room::Room()
         lines[i].data = next;
         lines[i].capacity = capacityFor (lineSeconds[i]);
         next += lines[i].capacity;
+    }
+
+    for (int i = 0; i < numDiffusers; ++i)
+    {
+        diffusers[i].data = next;
+        diffusers[i].capacity = capacityFor (diffuserSeconds[i]);
+        next += diffusers[i].capacity;
     }
 
     setSampleRate (44100.0f);
@@ -80,6 +94,9 @@ void Room::setSampleRate (float newRate) noexcept
         damping[i].set (dampingHz, rate);
         longest = std::max (longest, lines[i].length);
     }
+
+    for (int i = 0; i < numDiffusers; ++i)
+        fit (diffusers[i], diffuserSeconds[i]);
 
     for (int t = 0; t < numTaps; ++t)
     {
@@ -115,6 +132,12 @@ void Room::clear() noexcept
         damping[i].y = 0.0f;
     }
 
+    for (auto& d : diffusers)
+    {
+        std::fill (d.data, d.data + d.mask + 1, 0.0f);
+        d.index = 0;
+    }
+
     lowCut.y = highCut.y = 0.0f;
     idle = true;
     quietSamples = 0;
@@ -144,7 +167,15 @@ void Room::processSample (float x, float& left, float& right) noexcept
         r += tapGains[t] * early.read (rightTaps[t] + 1);
     }
 
-    const float input = early.read (preDelay + 1);
+    float input = early.read (preDelay + 1);
+
+    for (auto& d : diffusers)
+    {
+        const float delayed = d.read (d.length);
+        const float w = input + diffusion * delayed;
+        d.write (w);
+        input = delayed - diffusion * w;
+    }
     float s[numLines];
     float sum = 0.0f;
     float magnitude = 0.0f;

@@ -7,9 +7,9 @@
 namespace RhythmInstrument
 {
 
-/** The small room the drums sound in: a few early reflections and a short stereo tail (four
-    damped delay lines fed back through an orthogonal matrix). Its input is the drums' mono send
-    (low end removed, so that the kick stays dry and tight); it adds its stereo output.
+/** The small room the drums sound in: a few early reflections and a short stereo tail (two
+    all-pass diffusers into four damped delay lines fed back through an orthogonal matrix). Its input is the drums' mono
+   send (low end removed, so that the kick stays dry and tight); it adds its stereo output.
 
     Owns its delay lines, allocated once for rates up to `maxRate`. Everything but the
     constructor runs on the audio thread without allocating. When its input has been silent and
@@ -58,6 +58,7 @@ private:
     };
 
     static constexpr int numLines = 4;
+    static constexpr int numDiffusers = 2;
     static constexpr int numTaps = 3;
 
     void processSample (float x, float& left, float& right) noexcept;
@@ -65,6 +66,7 @@ private:
     std::unique_ptr<float[]> storage;
     Line early;
     Line lines[numLines];
+    Line diffusers[numDiffusers];
     float feedback[numLines] = {};
     OnePole damping[numLines];
     int leftTaps[numTaps] = {}, rightTaps[numTaps] = {};
