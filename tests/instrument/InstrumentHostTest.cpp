@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -66,7 +67,7 @@ std::vector<TimedMessage> groove()
     score.push_back ({ 5 * eighth + 100, on (drums, 49, 127) });
     score.push_back ({ 5 * eighth + 101, on (drums, 46, 64) });
     score.push_back ({ 9 * eighth - 1, on (drums, 50, 100) });
-    std::sort (score.begin(), score.end(), [] (const auto& a, const auto& b) { return a.time < b.time; });
+    std::stable_sort (score.begin(), score.end(), [] (const auto& a, const auto& b) { return a.time < b.time; });
     return score;
 }
 
