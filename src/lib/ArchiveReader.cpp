@@ -426,9 +426,11 @@ public:
         return true;
     }
 
-    /** Folders with more entries than this are searched entry by entry instead of being indexed,
-        so that an archive cannot make the index grow beyond any resource archive's. */
+    /** Folders with more entries than this, or beyond this many entries indexed in the archive
+        as a whole, are searched entry by entry instead of being indexed, so that an archive
+        cannot make its index grow beyond any resource archive's. */
     static constexpr juce::int64 maxIndexedEntries = 65536;
+    static constexpr juce::int64 maxIndexedEntriesInAll = 4 * maxIndexedEntries;
 
 private:
     struct Location
@@ -439,14 +441,18 @@ private:
     class Folder
     {
     public:
-        Folder (const ArchiveFile& archive, const Record& record)
+        /** Indexes the folder when its entries fit `budget` (what is left of the archive's),
+            and takes them from it. */
+        Folder (const ArchiveFile& archive, const Record& record, juce::int64& budget)
         {
             Cursor cursor (archive);
             juce::int64 count = 0, first = 0;
-            indexed = readRecordHeader (cursor, record, count, first) && count <= maxIndexedEntries;
+            indexed = readRecordHeader (cursor, record, count, first) && count <= maxIndexedEntries && count <= budget;
 
             if (!indexed)
                 return;
+
+            budget -= count;
 
             names.reserve ((size_t) count);
 
@@ -502,7 +508,7 @@ private:
         auto& folder = folders[record];
 
         if (folder == nullptr)
-            folder = std::make_unique<Folder> (archive, record);
+            folder = std::make_unique<Folder> (archive, record, indexBudget);
 
         return *folder;
     }
@@ -511,6 +517,7 @@ private:
     const juce::int64 root;
     std::mutex mutex;
     std::map<Record, std::unique_ptr<Folder>> folders;
+    juce::int64 indexBudget = maxIndexedEntriesInAll;
 
     JUCE_DECLARE_NON_COPYABLE (IndexedArchive)
 };

@@ -13,9 +13,10 @@
     (a pipe or a device is refused at once instead of being waited on). Names are UTF-8 as stored.
 
     All functions may be called from any thread. getBinary() keeps the last few archives it read
-    open, each folder's entries indexed by name the first time a lookup enters it, as long as the
-    archive's file stays the same (a file replaced or rewritten is opened and indexed afresh); the
-    other functions open the archive themselves each time.
+    open, each folder's entries indexed by name the first time a lookup enters it, for as long as
+    the file system reports the same file (device, inode, size, modification and change times): an
+    archive replaced or rewritten is opened and indexed afresh. The other functions open the
+    archive themselves each time.
 */
 class ArchiveReader
 {
