@@ -47,6 +47,7 @@ bench: deps
 	$(BUILD_DIR)/bin/qel-bench-volume
 	$(BUILD_DIR)/bin/qel-bench-archive
 	$(BUILD_DIR)/bin/qel-bench-instrument
+	$(BUILD_DIR)/bin/qel-bench-documents
 
 install: build
 	cmake --install $(BUILD_DIR) --prefix $(PREFIX)

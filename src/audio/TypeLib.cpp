@@ -334,7 +334,13 @@ void TypeLib::applyLinkages (int index, bool cache)
     if (module == nullptr || ! validIndex (index))
         return;
 
-    initGUI();
+    // The rules come with the descriptor. A module without one would otherwise reread its
+    // resource archive on every parameter change: it is looked for once here.
+    if (!panelLoaded && !descriptorSoughtForLinkages)
+    {
+        descriptorSoughtForLinkages = true;
+        initGUI();
+    }
 
     for (const auto& rule : linkages)
     {

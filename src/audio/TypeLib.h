@@ -42,7 +42,8 @@ public:
     /** Reads the module descriptor "EfxType.xml" from the module's resource archive (once):
         the descriptor, the linkage rules, and a hold on the module's image group in the image
         cache (released by the destructor). False when the descriptor is missing or does not
-        parse; the next call then tries again. */
+        parse; the next call then tries again. Parameter changes (which apply the linkage rules)
+        look for a missing descriptor only once per wrapper. */
     bool initGUI();
 
     /** Takes the module descriptor from its text: the descriptor root and the linkage rules.
@@ -136,6 +137,7 @@ private:
     std::atomic<bool> pending { false };
     std::unique_ptr<CallbackPump> pump;
     bool imagesRetained = false;
+    bool descriptorSoughtForLinkages = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TypeLib)
 };
