@@ -216,6 +216,28 @@ TEST (SectionEditor, FloorPositionsShowTheirCategoriesEffects)
     }
 }
 
+TEST (SectionEditor, APlaceWithoutPanelDoesNotShiftTheOthers)
+{
+    // No reverb panel: the chain holds seven panels, so floor places and chain places differ
+    // from there on. A new cabinet still replaces the cabinet, at the end of the floor.
+    EditorRig r ({{7, 1, 5}, {4, 0, 1}, {4, 2, 11}});
+    ASSERT_EQ (r.editor->getChain().size(), 7);
+    auto* amp = r.editor->getPanelAt (6);
+
+    r.editor->PrmChangeByMidi (prmChg (4, 2, 21));
+    EXPECT_EQ (r.keyAt (7), "CabB");
+    EXPECT_EQ (r.editor->getPanelAt (6), amp) << "the amplifier stays";
+    EXPECT_EQ (r.editor->getChain().size(), 7);
+    EXPECT_EQ (r.editor->getChain()[6], r.editor->getPanelAt (7)) << "the cabinet is last in the chain";
+
+    r.editor->typeChangeChosen (6, 1); // the first reverb: its place fills, in floor order
+    EXPECT_EQ (r.keyAt (5), "RevA");
+    ASSERT_EQ (r.editor->getChain().size(), 8);
+
+    for (int position = 0; position < SectionEditor::numPositions; ++position)
+        EXPECT_EQ (r.editor->getChain()[position], r.editor->getPanelAt (position)) << position;
+}
+
 TEST (SectionEditor, PanelsTakeTheirValuesFromThePatch)
 {
     EditorRig r ({{1, 0, 1},
