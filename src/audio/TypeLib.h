@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ModulePanelBuilder.h"
 #include "NetListItem.h"
 #include "PrmPropLib.h"
 #include "TapState.h"
@@ -55,6 +56,14 @@ public:
     /** The descriptor's background ("Total/BkgdImg/Img"); null when not named. */
     juce::Image getBkgdImg();
 
+    /** The module's on-floor panel: made by `builder` from the descriptor on the first call and
+        kept (owned by the wrapper). Null when there is no descriptor or no panel can be built. */
+    FxChainPanel* createUIOnDemand (ModulePanelBuilder& builder);
+
+    /** Appends the panel (createUIOnDemand) and a new state to `chain`, which retains the
+        wrapper; false when there is no panel. */
+    bool efx_copy_chain (FxChain& chain, ModulePanelBuilder& builder) override;
+
     //==============================================================================
     void setBlockSize (int n) override;
     void setSampleRate (double rate) override;
@@ -73,6 +82,8 @@ public:
     int getPrmMaxInt (int index) override;
     bool getPrmDisp (int index, juce::String& text) override;
     int getPrmNum() override;
+    /** The step of the parameter's initial value; 0 outside the parameters. */
+    int getInitPrm (int index);
     void initPrms() override;
     void doTap (int index, bool cache) override;
     void setTime (int index, double value) override;
