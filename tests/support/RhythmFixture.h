@@ -32,9 +32,10 @@ struct InstrumentLog
 
     static juce::File file() { return juce::File (QEL_TEST_FIXTURE_DIR).getChildFile ("FixtureInstrument.so"); }
 
-    InstrumentLog()
+    /** The log of the instrument loaded from `loaded` (a copy is a library of its own). */
+    explicit InstrumentLog (const juce::File& loaded = file())
     {
-        handle = dlopen (file().getFullPathName().toRawUTF8(), RTLD_NOW);
+        handle = dlopen (loaded.getFullPathName().toRawUTF8(), RTLD_NOW);
         count = (int (*)()) dlsym (handle, "fixtureInstrumentEventCount");
         event = (void (*) (int, int*, long long*, int*)) dlsym (handle, "fixtureInstrumentEvent");
         clearLog = (void (*)()) dlsym (handle, "fixtureInstrumentClear");
