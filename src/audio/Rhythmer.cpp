@@ -223,9 +223,14 @@ bool Rhythmer::keepsTimeAndKey (const juce::String& songPath, const juce::File& 
     return recorded && songFile.getParentDirectory() == juce::File (AppInfo::getPresetSongPath (false));
 }
 
+juce::File Rhythmer::getRhythmFolder() const
+{
+    return rhythmFolderOverride != juce::File() ? rhythmFolderOverride : juce::File (AppInfo::getRhythmPath (true));
+}
+
 bool Rhythmer::loadPatterns (const Song& loadedSong, juce::OwnedArray<PatternInfo>& into) const
 {
-    const juce::File rhythmFolder (AppInfo::getRhythmPath (true));
+    const auto rhythmFolder = getRhythmFolder();
     const auto previewFolder = getPreviewFolder();
 
     std::map<juce::String, juce::File> index;

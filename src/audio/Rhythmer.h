@@ -121,6 +121,11 @@ public:
     juce::String transMeasureAndBeat (juce::uint32 position) const;
     juce::String getMeasureAndBeat() const;
 
+    /** The folder whose patterns songs name; the user's rhythm folder unless set (an offline
+        renderer may point at the installed presets). */
+    void setRhythmFolder (const juce::File& folder) { rhythmFolderOverride = folder; }
+    juce::File getRhythmFolder() const;
+
     /** Marks the temporary rhythm machine of a song preview. */
     void setPreview (bool isPreview) noexcept { preview = isPreview; }
     bool isPreview() const noexcept { return preview; }
@@ -169,6 +174,7 @@ private:
     Song song;
     int songRoot = 0;
     bool preview = false;
+    juce::File rhythmFolderOverride;
 
     // Audio thread state (changed on the message thread only under g_cLocateLock).
     std::vector<TimedEvent> timeline;
