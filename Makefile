@@ -41,6 +41,7 @@ bench: deps
 	$(BUILD_DIR)/bin/qel-bench-midi
 	$(BUILD_DIR)/bin/qel-bench-volume
 	$(BUILD_DIR)/bin/qel-bench-archive
+	$(BUILD_DIR)/bin/qel-bench-rhythm
 
 install: build
 	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
