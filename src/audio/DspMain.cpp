@@ -109,7 +109,25 @@ void DspMain::audioDeviceAboutToStart (juce::AudioIODevice* device)
     items->prepare (rate, blockSize);
 }
 
-void DspMain::audioDeviceStopped() {}
+void DspMain::audioDeviceStopped()
+{
+    // The callback no longer runs, so nothing takes the published snapshots and the audio
+    // thread's own would keep items alive (with their files open) until the next start: let go
+    // of it now. The next block after a restart takes the newest published snapshot.
+    JamArray* released = nullptr;
+
+    {
+        const juce::ScopedLock sl (g_cLocateLock);
+        released = std::exchange (audioSnapshot, nullptr);
+    }
+
+    if (released != nullptr)
+        released->decReferenceCount();
+
+    // The audio thread may already have taken the newest snapshot: publish one again for the next
+    // start. (Outside g_cLocateLock: the item collection's lock is always taken before it.)
+    publishSnapshot();
+}
 
 void DspMain::allocateBuffers (int samples)
 {
@@ -181,6 +199,8 @@ void DspMain::audioDeviceIOCallbackWithContext (const float* const* inputs, int 
         inputPeaks[(size_t) ch].store (signedPeak (inputs[ch], numSamples), std::memory_order_relaxed);
         outputPeaks[(size_t) ch].store (signedPeak (outputs[ch], numSamples), std::memory_order_relaxed);
     }
+
+    blocksProcessed.fetch_add (1, std::memory_order_relaxed);
 }
 
 void DspMain::mixBlock (const float* const* inputs, float* const* outputs, int offset, int n) noexcept

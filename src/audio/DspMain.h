@@ -104,6 +104,9 @@ public:
     void resetInputPeak (int channel) noexcept { inputPeaks[(size_t) channel].store (-1.0f, std::memory_order_relaxed); }
     void resetOutputPeak (int channel) noexcept { outputPeaks[(size_t) channel].store (-1.0f, std::memory_order_relaxed); }
 
+    /** Audio blocks mixed since this engine was made. Any thread. */
+    juce::int64 getBlocksProcessed() const noexcept { return blocksProcessed.load (std::memory_order_relaxed); }
+
     /** Samples each mix buffer holds. */
     int getCapacity() const noexcept { return capacity; }
 
@@ -147,6 +150,7 @@ private:
 
     std::array<std::atomic<float>, 2> inputPeaks;
     std::array<std::atomic<float>, 2> outputPeaks;
+    std::atomic<juce::int64> blocksProcessed { 0 };
 
     std::vector<float> inLeft, inRight, rhythmLeft, rhythmRight, scratchLeft, scratchRight, sumLeft, sumRight;
     std::vector<double> tunerLeft, tunerRight;

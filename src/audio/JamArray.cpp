@@ -1,5 +1,7 @@
 #include "JamArray.h"
 
+#include "Locate.h"
+
 #include "../lib/AppSetting.h"
 #include "../lib/Project.h"
 #include "../lib/EngineOwner.h"
@@ -179,7 +181,11 @@ void JamArray::update (const Project& toolSet)
     }
 
     if (rhythmItem != nullptr)
+    {
+        // The audio thread may be processing this item (a snapshot holds it).
+        const juce::ScopedLock locate (g_cLocateLock);
         rhythmItem->SetPreCnt (toolSet.PreCount);
+    }
 
     for (int i = 0; i < toolSet.RecorderFile.size(); ++i)
     {

@@ -14,6 +14,18 @@ class EngineOwner;
     Items are reference-counted; the audio engine's item collection and every snapshot of it hold
     references, so an item taken out of the collection lives until the last snapshot that holds it
     has been released (on the message thread).
+
+    Threads and g_cLocateLock (Locate.h). A snapshot keeps an item alive; it does not keep its
+    state still. Once an item has been published to the audio thread:
+    - process(), StreamerStoppedOrLooped() and LocateHadJumped() run on the audio thread with
+      g_cLocateLock held by the audio callback;
+    - every call from another thread that changes what process() reads (SetPreCnt(),
+      readSetting(), the transport commands) is made under g_cLocateLock. readSetting() does its
+      slow work (reading files) before it takes the lock and holds the lock only to swap the new
+      state in, so the audio thread never waits on a disk;
+    - prepare() is called only while no device runs (audioDeviceAboutToStart) or before the item
+      is published.
+    JamArray keeps to this for the calls it makes.
 */
 class PlayableItem : public juce::ReferenceCountedObject
 {
@@ -93,6 +105,9 @@ public:
     /** Whether the last block's position lay beyond the song length. */
     bool isPastEnd() const noexcept { return pastEnd.load (std::memory_order_relaxed); }
 
+    /** Reads the item's setting `file` (inside the Tool Set folder `folder`); false when it
+        cannot. On a published item: slow work first, then g_cLocateLock for the swap (see the
+        class comment). */
     virtual bool readSetting (const juce::String& file, const juce::String& folder) = 0;
 
     /** Writes the item's setting into the Tool Set folder `folder`; false when it has none to write

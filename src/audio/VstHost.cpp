@@ -10,8 +10,10 @@ namespace K390
 {
 namespace
 {
-/** The one time record, shared by every module and rewritten by each time query. */
-VstTimeInfo timeInfo;
+/** The time record a query answers with: one per thread, so that a query on the message thread
+    never rewrites the record a module on the audio thread is reading. It stays valid until the
+    same thread asks again. */
+thread_local VstTimeInfo timeInfo;
 
 /** What a shell plug-in should create next; this host loads no shells, so it stays 0. */
 VstIntPtr shellUidToCreate = 0;

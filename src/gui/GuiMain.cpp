@@ -3,8 +3,7 @@
 namespace K390
 {
 
-GuiMain::GuiMain (InstController* c)
-    : controller (c)
+GuiMain::GuiMain (InstController* c) : controller (c)
 {
     const juce::MessageManagerLock mml;
     setSize (700, 500);
