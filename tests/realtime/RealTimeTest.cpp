@@ -40,6 +40,8 @@ public:
     void Stop() override {}
     void Zero() override {}
     void prepare (double, int) override {}
+    void processPlay (juce::uint32, const float**, float**, int, int) override {}
+    void processPreCnt (juce::uint32, const float**, float**, int, int) override {}
 
     void process (const float** in, float** out, int n) override
     {
