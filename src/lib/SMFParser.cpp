@@ -81,6 +81,9 @@ bool matches (const SMFLoader& data, int offset, const char* id)
     return true;
 }
 
+/** Writes `message` to the application's log, as every error object does when it is made. */
+void logError (const juce::String& message) { const YException logged (message); }
+
 int word (const SMFLoader& data, int offset) { return (data.MessageOut (offset) << 8) | data.MessageOut (offset + 1); }
 } // namespace
 
@@ -95,7 +98,7 @@ int SMFLoader::ReadFile (const juce::String& path)
 
     if (file.getSize() > maxFileSize)
     {
-        YException (SMFParser::errorLoading);
+        logError (SMFParser::errorLoading);
         return 0;
     }
 
@@ -113,7 +116,7 @@ int SMFLoader::setData (const void* data, size_t size)
 
     if (size > (size_t) maxFileSize)
     {
-        YException (SMFParser::errorLoading);
+        logError (SMFParser::errorLoading);
         return 0;
     }
 
@@ -151,7 +154,7 @@ void SMFParser::loadData (const void* data, size_t size)
 bool SMFParser::fail (const char* message)
 {
     lastError = message;
-    YException (juce::String (message));
+    logError (message);
     return false;
 }
 

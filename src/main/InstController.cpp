@@ -800,6 +800,10 @@ int InstController::_addJamItem (int type)
 
         if (! dsp->addItem (PlayableItem::RhythmMachine))
             return 0;
+
+        // The new rhythm machine wrote its song into the Tool Set folder as its setting file.
+        if (settings.CurrentProject.isNotEmpty() && dsp->doRhythmMachineExists())
+            project.SongFile.set (0, juce::String (Rhythmer::settingFileBase) + "." + Rhythmer::settingFileExtension);
     }
     else if (type == PlayableItem::RecorderItem)
     {

@@ -121,3 +121,15 @@ TEST (RhythmJam, SongPreviewParksTheToolSetsRhythmMachineAndPutsItBack)
     rig.call (IC::SongPreviewExit);
     EXPECT_EQ (rig.rhythm(), own);
 }
+
+TEST (RhythmJam, AddingARhythmMachineGivesTheToolSetItsSongSettingFile)
+{
+    JamRig rig;
+    const auto folder = rig.folders.documents().getChildFile ("jam");
+    folder.createDirectory();
+    rig.controller->getSettings().CurrentProject = folder.getFullPathName();
+
+    ASSERT_EQ (rig.call (IC::AddJamItem, PlayableItem::RhythmMachine), -1);
+    EXPECT_EQ (rig.controller->getProject().SongFile, juce::StringArray ("RhythmerSetting.xml"));
+    EXPECT_TRUE (folder.getChildFile ("RhythmerSetting.xml").loadFileAsString().contains ("<SongName>Eight</SongName>"));
+}
