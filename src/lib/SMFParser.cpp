@@ -59,7 +59,7 @@ struct Reader
         {
             int b = 0;
 
-            if (!byte (b))
+            if (! byte (b))
                 return 0;
 
             out = (out << 7) | (juce::uint32) (b & 0x7f);
@@ -93,7 +93,7 @@ int SMFLoader::ReadFile (const juce::String& path)
     bytes.clear();
     const juce::File file (path);
 
-    if (!file.existsAsFile())
+    if (! file.existsAsFile())
         return 0;
 
     if (file.getSize() > maxFileSize)
@@ -104,7 +104,7 @@ int SMFLoader::ReadFile (const juce::String& path)
 
     juce::MemoryBlock block;
 
-    if (!file.loadFileAsData (block))
+    if (! file.loadFileAsData (block))
         return 0;
 
     return setData (block.getData(), block.getSize());
@@ -131,10 +131,7 @@ int SMFLoader::MessageOut (int pos) const noexcept
 }
 
 //==============================================================================
-SMFParser::SMFParser()
-    : loader (std::make_unique<SMFLoader>())
-{
-}
+SMFParser::SMFParser() : loader (std::make_unique<SMFLoader>()) {}
 
 SMFParser::~SMFParser() = default;
 
@@ -163,8 +160,8 @@ bool SMFParser::executeParse (juce::OwnedArray<Note>& notes)
     lastError.clear();
     const auto& data = *loader;
 
-    if (data.getFileSize() < SmfLayout::firstEvent || !matches (data, SmfLayout::headerId, "MThd") ||
-        !matches (data, SmfLayout::trackId, "MTrk"))
+    if (data.getFileSize() < SmfLayout::firstEvent || ! matches (data, SmfLayout::headerId, "MThd")
+        || ! matches (data, SmfLayout::trackId, "MTrk"))
         return fail (errorChunkHeader);
 
     if (word (data, SmfLayout::format) != 0)
@@ -177,11 +174,11 @@ bool SMFParser::executeParse (juce::OwnedArray<Note>& notes)
         return fail (errorDivision);
 
     const float secondsFactor = 60.0f / (float) division;
-    Reader r{data, SmfLayout::firstEvent};
+    Reader r{ data, SmfLayout::firstEvent };
     juce::uint32 ticks = 0;
     int status = 0;
 
-    while (!r.atEnd())
+    while (! r.atEnd())
     {
         juce::uint32 delta = 0;
         const int q = r.quantity (delta);
@@ -196,7 +193,7 @@ bool SMFParser::executeParse (juce::OwnedArray<Note>& notes)
 
         int next = 0;
 
-        if (!r.peek (next))
+        if (! r.peek (next))
             break;
 
         if ((next & 0x80) != 0)
@@ -211,7 +208,7 @@ bool SMFParser::executeParse (juce::OwnedArray<Note>& notes)
         {
             int key = 0, velocity = 0;
 
-            if (!r.byte (key) || !r.byte (velocity))
+            if (! r.byte (key) || ! r.byte (velocity))
                 break;
 
             notes.add (new Note (secondsFactor * (float) ticks, status & 0x0f, key & 0x7f,
@@ -219,12 +216,12 @@ bool SMFParser::executeParse (juce::OwnedArray<Note>& notes)
         }
         else if (kind == 0xa0 || kind == 0xb0 || kind == 0xe0)
         {
-            if (!r.skip (2))
+            if (! r.skip (2))
                 break;
         }
         else if (kind == 0xc0 || kind == 0xd0)
         {
-            if (!r.skip (1))
+            if (! r.skip (1))
                 break;
         }
         else if (status == 0xf0 || status == 0xf7)
@@ -235,14 +232,14 @@ bool SMFParser::executeParse (juce::OwnedArray<Note>& notes)
             if (ql < 0)
                 return fail (errorData);
 
-            if (ql == 0 || !r.skip (length))
+            if (ql == 0 || ! r.skip (length))
                 break;
         }
         else if (status == 0xff)
         {
             int type = 0;
 
-            if (!r.byte (type))
+            if (! r.byte (type))
                 break;
 
             if (type == SmfLayout::metaEndOfTrack && data.MessageOut (r.pos) == 0)
@@ -257,7 +254,7 @@ bool SMFParser::executeParse (juce::OwnedArray<Note>& notes)
             if (ql < 0)
                 return fail (errorData);
 
-            if (ql == 0 || !r.skip (length))
+            if (ql == 0 || ! r.skip (length))
                 break;
         }
         // Any other status (system common and real-time, or none yet) has no data bytes here.

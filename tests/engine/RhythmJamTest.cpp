@@ -131,5 +131,6 @@ TEST (RhythmJam, AddingARhythmMachineGivesTheToolSetItsSongSettingFile)
 
     ASSERT_EQ (rig.call (IC::AddJamItem, PlayableItem::RhythmMachine), -1);
     EXPECT_EQ (rig.controller->getProject().SongFile, juce::StringArray ("RhythmerSetting.xml"));
-    EXPECT_TRUE (folder.getChildFile ("RhythmerSetting.xml").loadFileAsString().contains ("<SongName>Eight</SongName>"));
+    EXPECT_TRUE (
+        folder.getChildFile ("RhythmerSetting.xml").loadFileAsString().contains ("<SongName>Eight</SongName>"));
 }
