@@ -47,6 +47,9 @@ bench: deps
 	$(BUILD_DIR)/bin/qel-bench-volume
 	$(BUILD_DIR)/bin/qel-bench-archive
 	$(BUILD_DIR)/bin/qel-bench-rhythm
+	$(BUILD_DIR)/bin/qel-bench-instrument
+	$(BUILD_DIR)/bin/qel-bench-documents
+	$(BUILD_DIR)/bin/qel-bench-floor
 
 install: build
 	cmake --install $(BUILD_DIR) --prefix $(PREFIX)

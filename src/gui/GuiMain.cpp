@@ -1,5 +1,14 @@
 #include "GuiMain.h"
 
+#include "floor/SectionEditor.h"
+#include "../lib/InstContMes.h"
+
+namespace
+{
+/** Where the effects editor sits in the main component. */
+const juce::Point<int> editorPosition (1, 354);
+} // namespace
+
 namespace K390
 {
 
@@ -7,11 +16,19 @@ GuiMain::GuiMain (InstController* c) : controller (c)
 {
     const juce::MessageManagerLock mml;
     setSize (700, 500);
+
+    editor = std::make_unique<SectionEditor> (controller);
+    editor->setTopLeftPosition (editorPosition);
+    addAndMakeVisible (*editor);
 }
 
 GuiMain::~GuiMain() = default;
 
-void GuiMain::UpdateAndDraw (int) {}
+void GuiMain::UpdateAndDraw (int updateState)
+{
+    if ((updateState & UpdateEditor) != 0)
+        editor->UpdateAndDrawReq();
+}
 
 void GuiMain::RepaintUI (int repaintState)
 {
@@ -22,15 +39,18 @@ void GuiMain::RepaintUI (int repaintState)
         if (auto* window = getTopLevelComponent(); window != this)
             window->repaint();
     }
+
+    if ((repaintState & RepaintEditor) != 0)
+        editor->repaint();
 }
 
-// The tuner, the effects editor and the pedal assign section are not part of the main component
-// yet: until they are, the main view drops tuner pitches, tool-tip refreshes and pedal messages.
+// The tuner and the pedal assign section are not part of the main component yet: until they
+// are, the main view drops tuner pitches, and pedal messages reach only the effects editor.
 void GuiMain::pitchDetected (float) {}
 
-void GuiMain::updateToolTip() {}
+void GuiMain::updateToolTip() { editor->updateTooltip(); }
 
-void GuiMain::midiReceived (const MidiRecvEv&) {}
+void GuiMain::midiReceived (const MidiRecvEv& ev) { editor->midiReceived (ev); }
 
 void GuiMain::stopUpdatingJamSection() { ++jamUpdateStopCount; }
 

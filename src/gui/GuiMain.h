@@ -4,6 +4,10 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <memory>
+
+class SectionEditor;
+
 namespace K390
 {
 class InstController;
@@ -29,9 +33,13 @@ public:
     /** Nesting depth of the requests to pause the jam section's updates. */
     int getJamUpdateStopCount() const noexcept { return jamUpdateStopCount; }
 
+    /** The effects editor section. */
+    SectionEditor* getEditor() const noexcept { return editor.get(); }
+
 private:
     InstController* controller;
     int jamUpdateStopCount = 0;
+    std::unique_ptr<SectionEditor> editor;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GuiMain)
 };

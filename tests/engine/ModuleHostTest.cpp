@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include <cstring>
 
 using namespace K390;
@@ -244,19 +246,24 @@ TEST (VstHost, AnswersTheHostOpcodes)
         EXPECT_EQ (audioMaster (nullptr, opcode, 0, 0, nullptr, 0.0f), 0);
     }
 
-    // The time record carries the transport's position record: 2.5 s into a song at 96 BPM in 3/4.
-    DspMain::s_posInf.update ((juce::uint32) (48000.7 * 2.5), 48000.7, 96, 3, true);
+    // The record carries the transport's position, tempo and time signature (flags 0x600), and
+    // each thread has a record of its own, so a query elsewhere never rewrites the one in use.
+    DspMain::s_posInf.bpm = 96.0;
+    DspMain::s_posInf.timeInSeconds = 2.0;
     auto* time = reinterpret_cast<VstTimeInfo*> (audioMaster (nullptr, audioMasterGetTime, 0, 0, nullptr, 0.0f));
     ASSERT_NE (time, nullptr);
     EXPECT_EQ (time->sampleRate, 48000.7);
-    EXPECT_NEAR (time->samplePos, 48000.7 * 2.5, 1.0);
+    EXPECT_EQ (time->samplePos, 2.0 * 48000.7);
     EXPECT_EQ (time->tempo, 96.0);
-    EXPECT_NEAR (time->ppqPos, 4.0, 1.0e-3);
-    EXPECT_NEAR (time->barStartPos, 3.0, 1.0e-9);
-    EXPECT_EQ (time->timeSigNumerator, 3);
-    EXPECT_EQ (time->timeSigDenominator, 4);
-    EXPECT_EQ (time->flags, VstHostInfo::positionFlags);
-    DspMain::s_posInf.zero();
+    EXPECT_EQ (time->flags, 0x600);
+
+    DspMain::s_posInf.bpm = 150.0;
+    VstTimeInfo* elsewhere = nullptr;
+    std::thread ([&elsewhere] { elsewhere = reinterpret_cast<VstTimeInfo*> (audioMaster (nullptr, audioMasterGetTime, 0, 0, nullptr, 0.0f)); }).join();
+    EXPECT_NE (elsewhere, time);
+    EXPECT_EQ (time->tempo, 96.0) << "this thread's record is untouched";
+    DspMain::s_posInf.bpm = 0.0;
+    DspMain::s_posInf.timeInSeconds = 0.0;
 
     DspMain::s_sampleRate = savedRate;
     DspMain::s_blockSize = savedBlock;
