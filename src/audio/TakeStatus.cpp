@@ -111,7 +111,7 @@ bool TakeStatus::ReadXML (juce::XmlElement* e)
     return true;
 }
 
-bool TakeStatus::WriteXML (juce::XmlElement* e)
+bool TakeStatus::writeTo (juce::XmlElement* e) const
 {
     if (e == nullptr)
         return false;
@@ -150,6 +150,12 @@ void TakeStatus::openReaders (const juce::File& folder, const TakeStatus* loaded
         if (! Project::isPlainFileName (r->fileName))
             continue;
 
+        const auto path = folder.getChildFile (r->fileName);
+
+        if (! path.existsAsFile())
+            continue;
+
+        // The same file (or its copy in a folder the take moved to) is read once.
         if (loaded != nullptr)
         {
             for (auto* other : loaded->records)
@@ -163,12 +169,7 @@ void TakeStatus::openReaders (const juce::File& folder, const TakeStatus* loaded
         }
 
         if (r->reader == nullptr)
-        {
-            const auto path = folder.getChildFile (r->fileName);
-
-            if (path.existsAsFile())
-                r->reader = std::make_unique<WaveFile> (path, false);
-        }
+            r->reader = std::make_unique<WaveFile> (path, false);
 
         if (r->reader != nullptr && ! r->reader->isPlayable())
         {

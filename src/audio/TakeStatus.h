@@ -60,7 +60,8 @@ public:
     TakeStatus& operator= (const TakeStatus& other);
 
     bool ReadXML (juce::XmlElement* e) override;
-    bool WriteXML (juce::XmlElement* e) override;
+    bool WriteXML (juce::XmlElement* e) override { return writeTo (e); }
+    bool writeTo (juce::XmlElement* e) const;
 
     int size() const noexcept { return records.size(); }
     const OneRecord* operator[] (int index) const noexcept { return records[index]; }
@@ -69,8 +70,9 @@ public:
     juce::uint32 getLength() const noexcept { return length.load (std::memory_order_relaxed); }
 
     /** Opens a reader for every region from `folder`; a region whose file is missing or not
-        playable keeps no reader (and is skipped in playback). Readers of the same files in
-        `loaded` (may be null) are shared instead of reading the files again. */
+        playable keeps no reader (and is skipped in playback). Where `loaded` (may be null) has a
+        reader of a file of the same name (the same file, or the one it was copied from), its
+        samples are shared instead of reading the file again. */
     void openReaders (const juce::File& folder, const TakeStatus* loaded = nullptr);
     void closeReaders();
 
