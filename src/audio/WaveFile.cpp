@@ -73,7 +73,9 @@ public:
         : juce::Thread ("wav streaming thread"),
           owner (fileToWrite),
           frameFifo (fifoFrames),
-          ring ((size_t) fifoFrames * WavFormat::channels)
+          ring ((size_t) fifoFrames * WavFormat::channels),
+          segmentFifo (juce::jmax (minSegments, fifoFrames / smallestBlock)),
+          segments ((size_t) segmentFifo.getTotalSize())
     {
     }
 
@@ -145,13 +147,15 @@ private:
         }
     }
 
-    static constexpr int maxSegments = 512;
+    /** Room for as many blocks as the frames fill when every block is this short. */
+    static constexpr int smallestBlock = 16;
+    static constexpr int minSegments = 512;
 
     WaveFile& owner;
     juce::AbstractFifo frameFifo;
     std::vector<juce::int16> ring;
-    juce::AbstractFifo segmentFifo{ maxSegments };
-    std::array<Segment, maxSegments> segments{};
+    juce::AbstractFifo segmentFifo;
+    std::vector<Segment> segments;
 };
 
 //==============================================================================
