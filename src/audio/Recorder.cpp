@@ -447,7 +447,7 @@ void Recorder::RecPressed (bool on)
 {
     if (! on)
     {
-        recState = Idle;
+        const bool wasRecording = recState.exchange (Idle) == Recording;
 
         if (! getCurrentState()->isStopped())
         {
@@ -456,6 +456,12 @@ void Recorder::RecPressed (bool on)
                 fadeInPoint = fadeAtNextBlock;
             }
 
+            PunchOut();
+        }
+        else if (wasRecording || punchOutPending.load())
+        {
+            // The transport was stopped without the audio thread ending the recording (stopped at
+            // once): what was recorded still becomes a region.
             PunchOut();
         }
 

@@ -27,7 +27,12 @@ void SpeedStage::prepare (double sampleRate, int maxBlock)
 
 void SpeedStage::setSpeed (int percent)
 {
-    const float value = RecorderStatus::isSlowed (percent) ? StretchRate::outputForSpeed (percent) : 1.0f;
+    setOutput (RecorderStatus::isSlowed (percent) ? StretchRate::outputForSpeed (percent) : 1.0f);
+}
+
+void SpeedStage::setOutput (float value)
+{
+    value = juce::jlimit (0.0f, 1.0f, value);
     output.store (value, std::memory_order_relaxed);
     module->setPrmFloat (0, value, true);
 }

@@ -45,6 +45,9 @@ public:
     /** A slowed speed in percent (50 ... 99), or normal (0 or 100). */
     void setSpeed (int percent);
 
+    /** The module's OUTPUT directly: 0 half speed ... 1 normal (StretchRate). */
+    void setOutput (float value);
+
     /** The module's OUTPUT for the speed set last. */
     float getOutput() const noexcept { return output.load (std::memory_order_relaxed); }
 

@@ -161,6 +161,14 @@ private:
 //==============================================================================
 WaveFile::WaveFile (const juce::File& fileToOpen, bool forWriting) : file (fileToOpen) { _init (forWriting); }
 
+WaveFile::WaveFile (const juce::File& fileToWrite, int rate, int channels)
+    : file (fileToWrite),
+      numChannels (juce::jlimit (1, WavFormat::channels, channels)),
+      sampleRate (rate)
+{
+    _init (true);
+}
+
 WaveFile::WaveFile (const WaveFile& reader, std::shared_ptr<const Samples> shared)
     : file (reader.file),
       recognised (reader.recognised),
@@ -220,11 +228,12 @@ void WaveFile::_init (bool forWriting)
             return;
         }
 
+        // The working form unless another rate or channel count was asked for.
         formatTag = WavFormat::formatPcm;
-        numChannels = WavFormat::channels;
-        sampleRate = WavFormat::sampleRate;
-        blockAlign = WavFormat::blockAlign;
+        numChannels = numChannels > 0 ? numChannels : WavFormat::channels;
+        sampleRate = sampleRate > 0 ? sampleRate : WavFormat::sampleRate;
         bitsPerSample = WavFormat::bitsPerSample;
+        blockAlign = numChannels * WavFormat::bytesPerSample;
         dataOffset = WavFormat::headerSize;
 
         if (! _writeHeader())
@@ -233,7 +242,8 @@ void WaveFile::_init (bool forWriting)
             return;
         }
 
-        recognised = playable = true;
+        recognised = true;
+        playable = sampleRate == WavFormat::sampleRate && numChannels == WavFormat::channels;
         return;
     }
 
@@ -379,10 +389,26 @@ void WaveFile::processPlay (juce::int64 position, float* const* out, int offset,
     }
 }
 
+void WaveFile::read (juce::int64 position, float* const* out, int offset, int count) const noexcept
+{
+    if (! convertible || samples == nullptr || count <= 0)
+        return;
+
+    const auto from = juce::jmax ((juce::int64) 0, position);
+    const auto to = juce::jmin (position + count, dataFrames);
+
+    for (auto f = from; f < to; ++f)
+    {
+        const auto k = offset + (int) (f - position);
+        out[0][k] = (float) _sampleAt (f, 0) * WavFormat::fromShort;
+        out[1][k] = (float) _sampleAt (f, 1) * WavFormat::fromShort;
+    }
+}
+
 //==============================================================================
 bool WaveFile::_writeHeader()
 {
-    const auto dataBytes = (juce::uint32) (writtenFrames.load() * WavFormat::blockAlign);
+    const auto dataBytes = (juce::uint32) (writtenFrames.load() * blockAlign);
     juce::MemoryOutputStream h (WavFormat::headerSize);
     h.write ("RIFF", 4);
     h.writeInt ((int) (dataBytes + WavFormat::riffSizeBeyondData));
@@ -390,10 +416,10 @@ bool WaveFile::_writeHeader()
     h.write ("fmt ", 4);
     h.writeInt (WavFormat::fmtChunkSize);
     h.writeShort ((short) WavFormat::formatPcm);
-    h.writeShort ((short) WavFormat::channels);
-    h.writeInt (WavFormat::sampleRate);
-    h.writeInt (WavFormat::byteRate);
-    h.writeShort ((short) WavFormat::blockAlign);
+    h.writeShort ((short) numChannels);
+    h.writeInt (sampleRate);
+    h.writeInt (sampleRate * blockAlign);
+    h.writeShort ((short) blockAlign);
     h.writeShort ((short) WavFormat::bitsPerSample);
     h.write ("data", 4);
     h.writeInt ((int) dataBytes);
@@ -418,23 +444,23 @@ bool WaveFile::_writeAt (juce::int64 frameIndex, const juce::int16* frames, int 
         return output != nullptr;
 
     // A data chunk cannot grow past what its 32-bit size can say.
-    const auto room = maxDataBytes / WavFormat::blockAlign - frameIndex;
+    const auto room = maxDataBytes / blockAlign - frameIndex;
 
     if (room <= 0)
         return false;
 
     count = (int) juce::jmin ((juce::int64) count, room);
-    const auto target = dataOffset + frameIndex * WavFormat::blockAlign;
+    const auto target = dataOffset + frameIndex * blockAlign;
 
     if (output->getPosition() != target && ! output->setPosition (target))
         return false;
 
 #if JUCE_BIG_ENDIAN
-    for (int i = 0; i < count * WavFormat::channels; ++i)
+    for (int i = 0; i < count * numChannels; ++i)
         if (! output->writeShort (frames[i]))
             return false;
 #else
-    if (! output->write (frames, (size_t) count * WavFormat::blockAlign))
+    if (! output->write (frames, (size_t) count * (size_t) blockAlign))
         return false;
 #endif
 
@@ -460,7 +486,8 @@ void WaveFile::_streamed (juce::int64 position, const juce::int16* frames, int c
 
 bool WaveFile::startStreaming (int fifoFrames)
 {
-    if (! writing || output == nullptr)
+    // Recordings are in the working form only.
+    if (! writing || output == nullptr || ! playable)
         return false;
 
     if (streamer == nullptr)
@@ -533,13 +560,11 @@ bool WaveFile::recFlush()
 bool WaveFile::writeFrames (juce::int64 frameIndex, const float* const* in, int index, int count)
 {
     jassert (streamer == nullptr);
-    std::vector<juce::int16> frames ((size_t) juce::jmax (0, count) * WavFormat::channels);
+    std::vector<juce::int16> frames ((size_t) juce::jmax (0, count) * (size_t) numChannels);
 
     for (int i = 0; i < count; ++i)
-    {
-        frames[(size_t) i * 2] = WavFormat::toSample (in[0][index + i]);
-        frames[(size_t) i * 2 + 1] = WavFormat::toSample (in[1][index + i]);
-    }
+        for (int ch = 0; ch < numChannels; ++ch)
+            frames[(size_t) (i * numChannels + ch)] = WavFormat::toSample (in[ch][index + i]);
 
     return writeSamples (frameIndex, frames.data(), count);
 }

@@ -33,8 +33,13 @@ class OneRecord;
 class WaveFile
 {
 public:
-    /** Opens `file` for reading, or (`forWriting`) replaces it by an empty 16-bit stereo file. */
+    /** Opens `file` for reading, or (`forWriting`) replaces it by an empty 16-bit stereo 44100 Hz
+        file. */
     WaveFile (const juce::File& file, bool forWriting);
+
+    /** Replaces `file` by an empty 16-bit file of `sampleRate` and 1 or 2 `channels`, for writing
+        with writeFrames() (a file not in the working form is not playable and does not stream). */
+    WaveFile (const juce::File& file, int sampleRate, int channels);
     ~WaveFile();
 
     /** An independent reader of the same file as `reader`, sharing its samples in memory. */
@@ -43,10 +48,11 @@ public:
     const juce::File& getFile() const noexcept { return file; }
     bool isForWriting() const noexcept { return writing; }
 
-    /** The file parsed as RIFF/WAVE with a format chunk and a data chunk. */
+    /** The file parsed as RIFF/WAVE with a format chunk and a data chunk; for a write file, that
+        it was created and its header written. */
     bool isRecognised() const noexcept { return recognised; }
 
-    /** Recognised and 16-bit stereo PCM at 44100 Hz; a write file that opened is always playable. */
+    /** Recognised and 16-bit stereo PCM at 44100 Hz (a write file in that form that opened). */
     bool isPlayable() const noexcept { return playable; }
 
     /** 8- or 16-bit PCM whose samples are in memory: can be converted to the working form. */
@@ -67,6 +73,10 @@ public:
         out[1] from index `offset`. Positions before 0 or past the end are left untouched, so a
         region overwrites only the frames it has. Only for playable readers. */
     void processPlay (juce::int64 position, float* const* out, int offset, int count) const noexcept;
+
+    /** As processPlay(), for any convertible reader (8 or 16 bits, any rate; a mono file gives
+        both channels the same samples). */
+    void read (juce::int64 position, float* const* out, int offset, int count) const noexcept;
 
     //==============================================================================
     // Writing
@@ -89,11 +99,11 @@ public:
         False when a write failed (the header then describes what did get written). */
     bool recFlush();
 
-    /** Writes `count` frames of in[0] and in[1] from index `index` at frame `frameIndex` of the
-        data, at once. Not while streaming. */
+    /** Writes `count` frames of in[0] and in[1] (in[0] alone for a mono file) from index `index`
+        at frame `frameIndex` of the data, at once. Not while streaming. */
     bool writeFrames (juce::int64 frameIndex, const float* const* in, int index, int count);
 
-    /** Writes `count` interleaved stereo 16-bit frames at frame `frameIndex` of the data. */
+    /** Writes `count` interleaved 16-bit frames at frame `frameIndex` of the data. */
     bool writeSamples (juce::int64 frameIndex, const juce::int16* frames, int count);
 
     /** Writes the header with the final sizes and flushes the file. */
