@@ -85,8 +85,7 @@ TEST (AudioThread, TheCallbackNeverAllocatesWithItemsTheVolumeModuleAndTheTunerF
     owner.tunerVisible = true;
     DspMain dsp (&owner);
     ASSERT_TRUE (dsp.getTuner().hasModule());
-    dsp.setItemFactory ([] (PlayableItem::PlayableItemType type)
-                        { return PlayableItem::Ptr (new FakeItem (type, 0.1f)); });
+    dsp.setItemFactory ([] (PlayableItem::PlayableItemType type) { return PlayableItem::Ptr (new FakeItem (type, 0.1f)); });
     dsp.addItem (PlayableItem::RhythmMachine);
 
     for (int i = 0; i < 3; ++i)
@@ -100,20 +99,18 @@ TEST (AudioThread, TheCallbackNeverAllocatesWithItemsTheVolumeModuleAndTheTunerF
     const int sizes[] = { 64, 256, 512, 4096, 1, 333 };
     int allocations = -1;
 
-    std::thread audio (
-        [&]
-        {
-            juce::AudioBuffer<float> in (2, 8192), out (2, 8192);
-            in.clear();
-            QelTest::AllocationCounter::Scope scope;
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> in (2, 8192), out (2, 8192);
+        in.clear();
+        QelTest::AllocationCounter::Scope scope;
 
-            for (int round = 0; round < 3; ++round)
-                for (int n : sizes)
-                    dsp.audioDeviceIOCallbackWithContext (in.getArrayOfReadPointers(), 2, out.getArrayOfWritePointers(),
-                                                          2, n, {});
+        for (int round = 0; round < 3; ++round)
+            for (int n : sizes)
+                dsp.audioDeviceIOCallbackWithContext (in.getArrayOfReadPointers(), 2, out.getArrayOfWritePointers(), 2, n, {});
 
-            allocations = scope.allocations();
-        });
+        allocations = scope.allocations();
+    });
 
     audio.join();
     EXPECT_EQ (allocations, 0);
@@ -126,17 +123,14 @@ TEST (AudioThread, TheCallbackNeverAllocatesWithItemsTheVolumeModuleAndTheTunerF
         else
             dsp.removeItem (PlayableItem::RecorderItem, 0);
 
-        std::thread (
-            [&]
-            {
-                juce::AudioBuffer<float> in (2, 512), out (2, 512);
-                in.clear();
-                QelTest::AllocationCounter::Scope scope;
-                dsp.audioDeviceIOCallbackWithContext (in.getArrayOfReadPointers(), 2, out.getArrayOfWritePointers(), 2,
-                                                      512, {});
-                allocations = scope.allocations();
-            })
-            .join();
+        std::thread ([&]
+        {
+            juce::AudioBuffer<float> in (2, 512), out (2, 512);
+            in.clear();
+            QelTest::AllocationCounter::Scope scope;
+            dsp.audioDeviceIOCallbackWithContext (in.getArrayOfReadPointers(), 2, out.getArrayOfWritePointers(), 2, 512, {});
+            allocations = scope.allocations();
+        }).join();
 
         EXPECT_EQ (allocations, 0) << "round " << round;
         dsp.collectRetiredSnapshots();
@@ -162,22 +156,21 @@ TEST (AudioThread, LiveAudioSurvivesItemsToolSetsKnobsAndReplugsFromEveryThread)
     const auto folder = rig.folders.userFolder ("toolsets").getChildFile ("Stress");
     ASSERT_TRUE (c._saveProject (folder.getFullPathName()));
 
-    std::atomic<bool> running{ true };
-    std::thread knobs (
-        [&rig, &running]
+    std::atomic<bool> running { true };
+    std::thread knobs ([&rig, &running]
+    {
+        std::mt19937 random (7);
+
+        for (int i = 0; running.load(); ++i)
         {
-            std::mt19937 random (7);
+            rig.pedal.getMidi().turnKnob (1 + (int) (random() % 7), (int) (random() % 4), (int) (random() % 50));
 
-            for (int i = 0; running.load(); ++i)
-            {
-                rig.pedal.getMidi().turnKnob (1 + (int) (random() % 7), (int) (random() % 4), (int) (random() % 50));
+            if (i % 25 == 0)
+                rig.pedal.getMidi().selectPatch ((int) (random() % 100));
 
-                if (i % 25 == 0)
-                    rig.pedal.getMidi().selectPatch ((int) (random() % 100));
-
-                juce::Thread::sleep (2);
-            }
-        });
+            juce::Thread::sleep (2);
+        }
+    });
 
     const auto blocksAtStart = rig.pedal.getBlocksRendered();
     const auto end = juce::Time::getMillisecondCounter() + 1000;
@@ -188,27 +181,13 @@ TEST (AudioThread, LiveAudioSurvivesItemsToolSetsKnobsAndReplugsFromEveryThread)
     {
         switch (random() % 9)
         {
-            case 0:
-                rig.call (IC::AddJamItem, PlayableItem::RhythmMachine);
-                break;
-            case 1:
-                rig.call (IC::AddJamItem, PlayableItem::RecorderItem);
-                break;
-            case 2:
-                c.DirectCall (IC::RemoveJamItem, PlayableItem::RecorderItem, 0, 0, nullptr);
-                break;
-            case 3:
-                rig.call (IC::RemoveJamItem, PlayableItem::RhythmMachine);
-                break;
-            case 4:
-                rig.call (IC::SetMasterLevel, (int) (random() % 101));
-                break;
-            case 5:
-                c.setTunerVisible (random() % 2 == 0);
-                break;
-            case 6:
-                rig.call (IC::SetEditedSnapshot);
-                break;
+            case 0: rig.call (IC::AddJamItem, PlayableItem::RhythmMachine); break;
+            case 1: rig.call (IC::AddJamItem, PlayableItem::RecorderItem); break;
+            case 2: c.DirectCall (IC::RemoveJamItem, PlayableItem::RecorderItem, 0, 0, nullptr); break;
+            case 3: rig.call (IC::RemoveJamItem, PlayableItem::RhythmMachine); break;
+            case 4: rig.call (IC::SetMasterLevel, (int) (random() % 101)); break;
+            case 5: c.setTunerVisible (random() % 2 == 0); break;
+            case 6: rig.call (IC::SetEditedSnapshot); break;
             case 7:
                 if (step % 7 == 0)
                 {
