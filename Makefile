@@ -46,6 +46,9 @@ bench: deps
 	$(BUILD_DIR)/bin/qel-bench-midi
 	$(BUILD_DIR)/bin/qel-bench-volume
 	$(BUILD_DIR)/bin/qel-bench-archive
+	$(BUILD_DIR)/bin/qel-bench-recorder
+	$(BUILD_DIR)/bin/qel-bench-wav
+	$(BUILD_DIR)/bin/qel-bench-stretch
 
 install: build
 	cmake --install $(BUILD_DIR) --prefix $(PREFIX)

@@ -550,9 +550,12 @@ bool WaveFile::recFlush()
 
     const juce::ScopedLock sl (streamLock);
 
-    if (droppedFrames.load() > 0)
-        juce::Logger::writeToLog ("A recording lost " + juce::String (droppedFrames.load())
+    if (const auto dropped = droppedFrames.load(); dropped > droppedLogged)
+    {
+        juce::Logger::writeToLog ("A recording lost " + juce::String (dropped - droppedLogged)
                                   + " frames: " + file.getFullPathName());
+        droppedLogged = dropped;
+    }
 
     return _writeHeader() && ! writeError;
 }

@@ -183,6 +183,7 @@ private:
     std::atomic<juce::int64> endOfLastWrite{ -1 };
     std::atomic<juce::int64> pendingFrames{ 0 };
     std::atomic<juce::int64> droppedFrames{ 0 };
+    juce::int64 droppedLogged = 0;
     /** The audio thread's own record of where the queued data ends (timeline frames). */
     juce::int64 queuedEnd = -1;
     juce::int64 queuedFirst = -1;
