@@ -42,9 +42,13 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     const K390::WaveFile reader (input, false);
 
-    // No more frames than the file's bytes can hold.
-    if (reader.getLength() < 0
-        || (reader.isRecognised() && reader.getLength() * reader.getNumChannels() > (juce::int64) size))
+    // No more frames than the file's bytes can hold (a frame takes at least one byte, and a
+    // convertible file's frame its channels' samples).
+    if (reader.getLength() < 0 || reader.getLength() > (juce::int64) size)
+        std::abort();
+
+    if (reader.isConvertible()
+        && reader.getLength() * reader.getNumChannels() * (reader.getBitsPerSample() / 8) > (juce::int64) size)
         std::abort();
 
     if (reader.isPlayable())

@@ -378,6 +378,10 @@ void WaveFile::processPlay (juce::int64 position, float* const* out, int offset,
 
     const auto from = juce::jmax ((juce::int64) 0, position);
     const auto to = juce::jmin (position + count, dataFrames);
+
+    if (from >= to)
+        return;
+
     const auto* src = samples->values.data() + from * WavFormat::channels;
     float* left = out[0] + offset + (from - position);
     float* right = out[1] + offset + (from - position);

@@ -282,6 +282,18 @@ TEST (WaveFileReading, PlaybackWritesOnlyTheFramesTheDataChunkHas)
     EXPECT_EQ (left[14], 99 * lsb);
     EXPECT_EQ (left[15], 7.0f);
 
+    // A data chunk without frames plays nothing, wherever it is asked to.
+    const auto empty = scratch / "empty.wav";
+    ASSERT_TRUE (WavBytes().fmt ({}).data16 (0, 2, [] (int, int) { return 0; }).writeTo (empty));
+    const WaveFile silent (empty, false);
+    ASSERT_TRUE (silent.isPlayable());
+    std::fill (left.begin(), left.end(), 7.0f);
+
+    for (const juce::int64 position : { -600, -5, 0, 100 })
+        silent.processPlay (position, out, 0, 512);
+
+    EXPECT_EQ (std::count (left.begin(), left.end(), 7.0f), 512);
+
     // A shared reader plays the same samples.
     const auto shared = WaveFile::shareReader (reader);
     EXPECT_EQ (decode (*shared).left, decode (reader).left);
