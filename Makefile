@@ -50,6 +50,9 @@ bench: deps
 	$(BUILD_DIR)/bin/qel-bench-instrument
 	$(BUILD_DIR)/bin/qel-bench-documents
 	$(BUILD_DIR)/bin/qel-bench-floor
+	$(BUILD_DIR)/bin/qel-bench-recorder
+	$(BUILD_DIR)/bin/qel-bench-wav
+	$(BUILD_DIR)/bin/qel-bench-stretch
 
 install: build
 	cmake --install $(BUILD_DIR) --prefix $(PREFIX)

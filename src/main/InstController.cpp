@@ -4,6 +4,7 @@
 #include "../audio/DspMain.h"
 #include "../audio/MidiMain.h"
 #include "../audio/Rhythmer.h"
+#include "../audio/Recorder.h"
 #include "../audio/Synchronizer.h"
 #include "../lib/AppInfo.h"
 #include "../lib/FileCopyThread.h"
@@ -77,6 +78,9 @@ InstController::InstController (PlatformBackend& backendToUse, ControllerUi& uiT
     {
         if (type == PlayableItem::RhythmMachine)
             return new Rhythmer (this);
+
+        if (type == PlayableItem::RecorderItem)
+            return new Recorder (this);
 
         return nullptr;
     });
@@ -890,6 +894,25 @@ void InstController::handleMessage (const juce::Message& message)
     }
 
     const auto* m = dynamic_cast<const InstContMesBase*> (&message);
+
+    // A recorder's recording ended on the audio thread: finish it, unless the recorder has left
+    // the jam meanwhile (the message's reference kept it alive until now).
+    if (m != nullptr && m->controller == this && m->type == MesPunchOut)
+    {
+        if (auto* recorder = static_cast<const InstContMesPunchOut*> (m)->getRecorder())
+        {
+            const auto jam = dsp->copyJamArray();
+
+            for (int i = 0; i < jam->getNumRecorders(); ++i)
+                if (jam->getRecorder (i) == recorder)
+                    recorder->PunchOut();
+        }
+
+        if (mainView != nullptr)
+            mainView->updateToolTip();
+
+        return;
+    }
 
     if (m == nullptr || m->controller != this || mainView == nullptr)
         return;
