@@ -100,6 +100,7 @@ InstController::InstController (PlatformBackend& backendToUse, ControllerUi& uiT
     mainView = ui.createMainView (*this);
     mainViewExists = true;
     midiView = mainView.get();
+    rebuildDemoList();
 
     devConnection = std::make_unique<DevConnection> (this, backend.createHotPlugMonitor());
 
@@ -593,6 +594,24 @@ int InstController::DirectCall (int code, int a, int b, int c, void* p)
 
         case NotifyUrlRequest:
         case Reserved43:
+            return -1;
+
+        // The engine's preview player arrives with the rhythm machine; until then entering and
+        // leaving a preview changes what the menus allow and pauses the jam section's updates.
+        case SongPreviewEnter:
+            songPreview = true;
+            _stopJam();
+            return -1;
+
+        case SongPreviewExit:
+            _startJam();
+            songPreview = false;
+            return -1;
+
+        case UpdateDownloadState:
+            if (mainView != nullptr)
+                mainView->UpdateDLState();
+
             return -1;
 
         case IsDeviceAttached:

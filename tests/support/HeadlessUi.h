@@ -29,6 +29,7 @@ public:
     void RepaintUI (int s) override { calls.push_back ({"repaint", s}); }
     void pitchDetected (float p) override { calls.push_back ({"pitch", 0, p}); }
     void updateToolTip() override { calls.push_back ({"tooltip"}); }
+    void UpdateDLState() override { calls.push_back ({"downloadState"}); }
     void stopUpdatingJamSection() override { calls.push_back ({"stopJam"}); }
     void startUpdatingJamSection() override { calls.push_back ({"startJam"}); }
 
@@ -62,6 +63,9 @@ public:
         }
     }
 
+    void showVersion (const K390::VersionInfo& pedal) override { versionsShown.add (pedal.text); }
+    void requestQuit() override { ++quitRequests; }
+
     std::unique_ptr<K390::MainView> createMainView (K390::InstController& controller) override
     {
         if (onCreateMainView)
@@ -76,6 +80,8 @@ public:
     int splashClosedWith = -1;
     std::vector<bool> progressRuns;
     RecordingView* view = nullptr;
+    juce::StringArray versionsShown;
+    int quitRequests = 0;
     std::function<void (K390::InstController&)> onCreateMainView;
 };
 

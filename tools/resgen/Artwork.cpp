@@ -1,4 +1,5 @@
 #include "Artwork.h"
+#include "MainWindowArt.h"
 
 #include "Palette.h"
 
@@ -483,6 +484,7 @@ std::vector<ImageSet> getImageSets()
               { "nodrag.png", 24, 24, drawNoDragCursor },
               { "typechg_cur.png", 21, 21, drawTypeChangeCursor },
           } },
+        mainWindowImages(), projectSectionImages(), tabSectionImages(),
     };
 }
 

@@ -47,11 +47,15 @@ void ProgressWindow::timerCallback()
 
 void ProgressWindow::paint (juce::Graphics& g)
 {
+    g.drawImageAt (background, 0, 0);
+
     const int w = bar.getWidth();
+
+    if (w <= 0)
+        return;
+
     const int d = (int) ((float) w * fraction);
     const int c = (int) ((juce::int64) (juce::Time::getMillisecondCounterHiRes() / tickMs) % w);
-
-    g.drawImageAt (background, 0, 0);
 
     // The stripes scroll one pixel per tick inside the filled length, wrapping at its end.
     if (c < d)
@@ -64,14 +68,15 @@ void ProgressWindow::paint (juce::Graphics& g)
         g.drawImage (light, barX, barY, d, light.getHeight(), w - d, 0, d, light.getHeight());
 }
 
-void ProgressWindow::show (ProgressWindowListener* listener, juce::Component* parent, bool initializing)
+bool ProgressWindow::show (ProgressWindowListener* listener, juce::Component* parent, bool initializing)
 {
     ProgressWindow content (listener);
 
     if (initializing)
     {
-        YShowModalDialog ("Initializing Qel Tools...", &content, false);
-        return;
+        // Under the splash, whose picture and text stay in view.
+        YShowModalDialog ("Initializing Qel Tools...", &content, false, parent);
+        return true;
     }
 
     juce::DialogWindow::LaunchOptions options;
@@ -87,8 +92,13 @@ void ProgressWindow::show (ProgressWindowListener* listener, juce::Component* pa
     dialog->runModalLoop();
     dialog.reset();
 
-    if (listener != nullptr)
+    // Closing the window after the work has ended cancels nothing.
+    const bool ended = listener == nullptr || listener->isProgressEnd();
+
+    if (! ended)
         listener->cancelProgressWindow();
+
+    return ended;
 }
 
 } // namespace K390
