@@ -41,6 +41,7 @@ bench: deps
 	$(BUILD_DIR)/bin/qel-bench-midi
 	$(BUILD_DIR)/bin/qel-bench-volume
 	$(BUILD_DIR)/bin/qel-bench-archive
+	xvfb-run -a -s "-screen 0 1280x1024x24" $(BUILD_DIR)/bin/qel-bench-startup
 
 install: build
 	cmake --install $(BUILD_DIR) --prefix $(PREFIX)

@@ -37,9 +37,11 @@ HelloWorldWindow::HelloWorldWindow (K390::PlatformBackend& backend)
     g_pcCommandManager->registerAllCommandsForTarget (juce::JUCEApplication::getInstance());
     addKeyListener (g_pcCommandManager->getKeyMappings());
 
-    setContentNonOwned (mainComponent, true);
+    // The menu bar first, so that the window grows by its height instead of squeezing the
+    // sections.
     setMenuBar (mainComponent);
     mainComponent->setApplicationCommandManagerToWatch (g_pcCommandManager);
+    setContentNonOwned (mainComponent, true);
 
     centreWithSize (getWidth(), getHeight());
 

@@ -1,3 +1,4 @@
+#include "gui/GuiMain.h"
 #include "gui/WindowPlacement.h"
 #include "gui/component/VersionInf.h"
 #include "main/InstController.h"
@@ -79,7 +80,7 @@ TEST (MainWindow, ShowsTheMainComponentUnderItsMenuBarWithTheCommandsRegistered)
     auto* main = window.getMainComponent();
     ASSERT_NE (main, nullptr);
 
-    EXPECT_EQ (window.getContentComponent(), main);
+    EXPECT_EQ (window.getContentComponent(), static_cast<juce::Component*> (main));
     EXPECT_EQ (main->getWidth(), 700);
     EXPECT_EQ (main->getHeight(), 500);
     EXPECT_EQ (window.getMenuBarComponent() != nullptr, true);
@@ -120,7 +121,8 @@ TEST (MainWindow, APositionFarOffEveryDisplayIsBroughtBackAndSavedThere)
 
 TEST (WindowPlacement, KeepsAGrabbableWindowAndMovesAnyOtherOntoTheNearestDisplay)
 {
-    const juce::Array<juce::Rectangle<int>> displays = { { 0, 0, 1280, 1024 }, { 1280, 0, 1920, 1080 } };
+    const juce::Array<juce::Rectangle<int>> displays { juce::Rectangle<int> (0, 0, 1280, 1024),
+                                                       juce::Rectangle<int> (1280, 0, 1920, 1080) };
     constexpr int title = 26;
 
     const struct

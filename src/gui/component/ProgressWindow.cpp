@@ -14,11 +14,19 @@ constexpr int tickMs = 40;
 
 ProgressWindow::ProgressWindow (ProgressWindowListener* l) : listener (l)
 {
-    background = juce::ImageCache::getFromMemory (ResGlobal::mixdown_bkgd_png, ResGlobal::mixdown_bkgd_pngSize);
-    bar = juce::ImageCache::getFromMemory (ResGlobal::mixdown_bar_png, ResGlobal::mixdown_bar_pngSize);
-    light = juce::ImageCache::getFromMemory (ResGlobal::mixdown_light_png, ResGlobal::mixdown_light_pngSize);
-    setSize (background.getWidth(), background.getHeight());
+    setImages (juce::ImageCache::getFromMemory (ResGlobal::mixdown_bkgd_png, ResGlobal::mixdown_bkgd_pngSize),
+               juce::ImageCache::getFromMemory (ResGlobal::mixdown_bar_png, ResGlobal::mixdown_bar_pngSize),
+               juce::ImageCache::getFromMemory (ResGlobal::mixdown_light_png, ResGlobal::mixdown_light_pngSize));
     startTimer (tickMs);
+}
+
+void ProgressWindow::setImages (const juce::Image& newBackground, const juce::Image& newBar, const juce::Image& newLight)
+{
+    background = newBackground;
+    bar = newBar;
+    light = newLight;
+    setSize (background.getWidth(), background.getHeight());
+    repaint();
 }
 
 void ProgressWindow::timerCallback()

@@ -22,6 +22,10 @@ public:
 
     void paint (juce::Graphics& g) override;
 
+    /** Replaces the embedded pictures: the background (also the window's size), the bar and its
+        light. */
+    void setImages (const juce::Image& background, const juce::Image& bar, const juce::Image& light);
+
     /** The fraction shown at the last tick. */
     float getFraction() const noexcept { return fraction; }
 
