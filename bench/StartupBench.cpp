@@ -36,7 +36,7 @@ double startOnce()
     const auto t0 = juce::Time::getMillisecondCounterHiRes();
     auto window = std::make_unique<HelloWorldWindow> (backend);
 
-    while (! (window->isShowing() && window->getMainComponent()->getPaintCount() > 0))
+    while (!(window->isShowing() && window->getMainComponent()->getPaintCount() > 0))
         juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
 
     const double elapsed = juce::Time::getMillisecondCounterHiRes() - t0 - window->getSplashHoldMs();
@@ -69,7 +69,7 @@ int main (int argc, char** argv)
     documents.createDirectory();
     AppInfo::setDocumentsOverride (documents);
 
-    std::vector<double> first { startOnce() };
+    std::vector<double> first{startOnce()};
     std::vector<double> later;
 
     for (int i = 0; i < runs; ++i)

@@ -1,8 +1,8 @@
 #include "GuiMain.h"
 
+#include "../main/InstController.h"
 #include "MainLayout.h"
 #include "ResImages.h"
-#include "../main/InstController.h"
 
 juce::ApplicationCommandManager* g_pcCommandManager = nullptr;
 
@@ -13,12 +13,13 @@ namespace
 using Ids = CommandIds;
 
 /** The pedal notice: at the foot of the jam section's place, clear of the editor's floor. */
-const juce::Rectangle<int> noticeBounds { MainLayout::jamSection.x + 8,
-                                          MainLayout::jamSection.y + MainLayout::jamSection.h - 8 - 58,
-                                          MainLayout::jamSection.w - 16, 58 };
+const juce::Rectangle<int> noticeBounds{MainLayout::jamSection.x + 8,
+                                        MainLayout::jamSection.y + MainLayout::jamSection.h - 8 - 58,
+                                        MainLayout::jamSection.w - 16, 58};
 } // namespace
 
-GuiMain::GuiMain (InstController* c) : controller (c)
+GuiMain::GuiMain (InstController* c)
+    : controller (c)
 {
     const juce::MessageManagerLock mml;
     setSize (MainLayout::mainComponent.w, MainLayout::mainComponent.h);
@@ -100,10 +101,7 @@ void GuiMain::startUpdatingJamSection()
         jamPaused = false;
 }
 
-bool GuiMain::isTunerVisible() const
-{
-    return tabSection != nullptr && tabSection->isShowing (SectionTab::tunerPage);
-}
+bool GuiMain::isTunerVisible() const { return tabSection != nullptr && tabSection->isShowing (SectionTab::tunerPage); }
 
 void GuiMain::updatePedalNotice()
 {
@@ -111,7 +109,7 @@ void GuiMain::updatePedalNotice()
 }
 
 //==============================================================================
-juce::StringArray GuiMain::getMenuBarNames() { return { "File", "Edit", "Device", "Help" }; }
+juce::StringArray GuiMain::getMenuBarNames() { return {"File", "Edit", "Device", "Help"}; }
 
 juce::PopupMenu GuiMain::getMenuForIndex (int index, const juce::String&)
 {

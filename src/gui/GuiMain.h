@@ -1,9 +1,9 @@
 #pragma once
 
+#include "../main/MainView.h"
 #include "PedalNotice.h"
 #include "SectionProj.h"
 #include "SectionTab.h"
-#include "../main/MainView.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -94,12 +94,12 @@ private:
     std::unique_ptr<SectionTab> tabSection;
     std::unique_ptr<SectionProj> projectSection;
     PedalNotice pedalNotice;
-    juce::TooltipWindow tooltips { this, 600 };
+    juce::TooltipWindow tooltips{this, 600};
 
     int jamUpdateStopCount = 0;
     bool jamPaused = false;
     juce::Image background;
-    std::atomic<int> paintCount { 0 };
+    std::atomic<int> paintCount{0};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GuiMain)
 };

@@ -7,22 +7,26 @@ namespace
 {
 juce::LookAndFeel_V4::ColourScheme paletteScheme()
 {
-    return { Palette::windowBackground, // window background
-             Palette::panelBackground,  // widget background
-             Palette::well,             // menu background
-             Palette::panelBorder,      // outline
-             Palette::textPrimary,      // default text
-             Palette::panelRaised,      // default fill
-             Palette::edge,             // highlighted text
-             Palette::accent,           // highlighted fill
-             Palette::textPrimary };    // menu text
+    return {Palette::windowBackground, // window background
+            Palette::panelBackground,  // widget background
+            Palette::well,             // menu background
+            Palette::panelBorder,      // outline
+            Palette::textPrimary,      // default text
+            Palette::panelRaised,      // default fill
+            Palette::edge,             // highlighted text
+            Palette::accent,           // highlighted fill
+            Palette::textPrimary};     // menu text
 }
 
 /** A title bar button: a thin glyph, lit on hover, drawn on the title bar picture. */
 class TitleBarButton : public juce::Button
 {
 public:
-    TitleBarButton (const juce::String& name, bool isClose) : juce::Button (name), close (isClose) {}
+    TitleBarButton (const juce::String& name, bool isClose)
+        : juce::Button (name),
+          close (isClose)
+    {
+    }
 
     void paintButton (juce::Graphics& g, bool over, bool down) override
     {
@@ -40,8 +44,8 @@ public:
 
         if (close)
         {
-            g.drawLine ({ glyph.getTopLeft(), glyph.getBottomRight() }, 1.4f);
-            g.drawLine ({ glyph.getTopRight(), glyph.getBottomLeft() }, 1.4f);
+            g.drawLine ({glyph.getTopLeft(), glyph.getBottomRight()}, 1.4f);
+            g.drawLine ({glyph.getTopRight(), glyph.getBottomLeft()}, 1.4f);
         }
         else
         {
@@ -54,7 +58,8 @@ private:
 };
 } // namespace
 
-K390LookAndFeel::K390LookAndFeel() : juce::LookAndFeel_V4 (paletteScheme())
+K390LookAndFeel::K390LookAndFeel()
+    : juce::LookAndFeel_V4 (paletteScheme())
 {
     titleBar = juce::ImageCache::getFromMemory (ResGlobal::window_bar_skin_png, ResGlobal::window_bar_skin_pngSize);
     setDefaultSansSerifTypefaceName (Palette::fontFamily());
@@ -152,8 +157,9 @@ void K390LookAndFeel::drawScrollbar (juce::Graphics& g, juce::ScrollBar&, int x,
     // The track: shaded across the bar, like a groove.
     const auto grooveFrom = Palette::well.brighter (0.15f);
     const auto grooveTo = Palette::well;
-    g.setGradientFill (vertical ? juce::ColourGradient (grooveFrom, bar.getX(), 0.0f, grooveTo, bar.getRight(), 0.0f, false)
-                                : juce::ColourGradient (grooveFrom, 0.0f, bar.getY(), grooveTo, 0.0f, bar.getBottom(), false));
+    g.setGradientFill (
+        vertical ? juce::ColourGradient (grooveFrom, bar.getX(), 0.0f, grooveTo, bar.getRight(), 0.0f, false)
+                 : juce::ColourGradient (grooveFrom, 0.0f, bar.getY(), grooveTo, 0.0f, bar.getBottom(), false));
     g.fillRoundedRectangle (bar, corner);
 
     if (thumbSize <= 0)
@@ -172,8 +178,8 @@ void K390LookAndFeel::drawScrollbar (juce::Graphics& g, juce::ScrollBar&, int x,
 
 void K390LookAndFeel::drawMenuBarBackground (juce::Graphics& g, int width, int height, bool, juce::MenuBarComponent&)
 {
-    g.setGradientFill (juce::ColourGradient (Palette::panelRaised, 0.0f, 0.0f, Palette::panelBackground, 0.0f,
-                                             (float) height, false));
+    g.setGradientFill (
+        juce::ColourGradient (Palette::panelRaised, 0.0f, 0.0f, Palette::panelBackground, 0.0f, (float) height, false));
     g.fillAll();
     g.setColour (Palette::edge);
     g.fillRect (0, height - 1, width, 1);
@@ -183,7 +189,7 @@ void K390LookAndFeel::drawMenuBarItem (juce::Graphics& g, int width, int height,
                                        const juce::String& itemText, bool isMouseOverItem, bool isMenuOpen, bool,
                                        juce::MenuBarComponent& menuBar)
 {
-    if (! menuBar.isEnabled())
+    if (!menuBar.isEnabled())
     {
         g.setColour (Palette::textDisabled);
     }

@@ -11,36 +11,36 @@ struct Box
 {
     int x, y, w, h;
 
-    juce::Rectangle<int> rect() const noexcept { return { x, y, w, h }; }
+    juce::Rectangle<int> rect() const noexcept { return {x, y, w, h}; }
     juce::Rectangle<int> translated (int dx, int dy) const noexcept { return rect().translated (dx, dy); }
 };
 
 /** The main component and its five sections. */
-constexpr Box mainComponent { 0, 0, 700, 500 };
-constexpr Box tabSection { 0, 0, 300, 350 };
-constexpr Box projectSection { 300, 0, 400, 37 };
-constexpr Box jamSection { 300, 38, 400, 308 };
-constexpr Box editorSection { 1, 354, 652, 146 };
-constexpr Box pedalAssignSection { 656, 349, 45, 152 };
+constexpr Box mainComponent{0, 0, 700, 500};
+constexpr Box tabSection{0, 0, 300, 350};
+constexpr Box projectSection{300, 0, 400, 37};
+constexpr Box jamSection{300, 38, 400, 308};
+constexpr Box editorSection{1, 354, 652, 146};
+constexpr Box pedalAssignSection{656, 349, 45, 152};
 
 /** Inside the tab section: the page of the chosen tab, and the four tab buttons (search,
     librarian, tuner, download), overlapping like folder tabs. */
-constexpr Box tabPage { 0, 37, 300, 313 };
+constexpr Box tabPage{0, 37, 300, 313};
 constexpr int tabButtonY = 2;
 constexpr int tabButtonWidth = 87;
 constexpr int tabButtonHeight = 44;
-constexpr int tabButtonX[4] = { 1, 77, 152, 227 };
+constexpr int tabButtonX[4] = {1, 77, 152, 227};
 
 /** Inside the project section. The buttons reach below the section, which shows their top
     18 pixels. */
-constexpr Box projectName { 8, 4, 160, 14 };
+constexpr Box projectName{8, 4, 160, 14};
 constexpr int projectButtonY = 19;
 constexpr int projectButtonWidth = 53;
 constexpr int projectButtonHeight = 23;
-constexpr int projectButtonX[4] = { 2, 45, 88, 131 }; // new, open, save, folder
-constexpr Box masterSlider { 182, 18, 54, 10 };
-constexpr Box inputMeter { 242, 18, 43, 14 };
-constexpr Box outputMeter { 290, 18, 43, 14 };
+constexpr int projectButtonX[4] = {2, 45, 88, 131}; // new, open, save, folder
+constexpr Box masterSlider{182, 18, 54, 10};
+constexpr Box inputMeter{242, 18, 43, 14};
+constexpr Box outputMeter{290, 18, 43, 14};
 constexpr int pedalIconX = 350;
 constexpr int pedalIconY = 8;
 constexpr int pedalIconWidth = 44;

@@ -5,10 +5,7 @@
 namespace K390
 {
 
-PedalNotice::PedalNotice()
-{
-    setInterceptsMouseClicks (false, false);
-}
+PedalNotice::PedalNotice() { setInterceptsMouseClicks (false, false); }
 
 void PedalNotice::paint (juce::Graphics& g)
 {

@@ -1,13 +1,13 @@
 #include "SectionProj.h"
 
+#include "../lib/AppInfo.h"
+#include "../main/InstController.h"
 #include "GuiMain.h"
 #include "K390LookAndFeel.h"
 #include "MainLayout.h"
 #include "Palette.h"
 #include "ResImages.h"
 #include "component/ToolTipEx.h"
-#include "../lib/AppInfo.h"
-#include "../main/InstController.h"
 
 namespace K390
 {
@@ -23,7 +23,8 @@ juce::Image resource (const char* data, int size) { return juce::ImageCache::get
     button's visible face. */
 void setButtonImages (juce::ImageButton& b, const juce::Image& on, const juce::Image& off)
 {
-    b.setImages (false, false, true, off, 1.0f, {}, off, 1.0f, juce::Colours::white.withAlpha (0.08f), on, 1.0f, {}, 0.3f);
+    b.setImages (false, false, true, off, 1.0f, {}, off, 1.0f, juce::Colours::white.withAlpha (0.08f), on, 1.0f, {},
+                 0.3f);
     b.setWantsKeyboardFocus (false);
 }
 
@@ -31,10 +32,7 @@ void setButtonImages (juce::ImageButton& b, const juce::Image& on, const juce::I
 class MasterSliderLook : public K390LookAndFeel
 {
 public:
-    MasterSliderLook()
-    {
-        thumb = resource (ResGlobal::master_knob_png, ResGlobal::master_knob_pngSize);
-    }
+    MasterSliderLook() { thumb = resource (ResGlobal::master_knob_png, ResGlobal::master_knob_pngSize); }
 
     int getSliderThumbRadius (juce::Slider&) override { return masterThumbWidth / 2; }
 
@@ -61,7 +59,10 @@ private:
 class MasterSlider : public juce::Slider
 {
 public:
-    explicit MasterSlider (std::function<juce::String()> textToShow) : tipText (std::move (textToShow)) {}
+    explicit MasterSlider (std::function<juce::String()> textToShow)
+        : tipText (std::move (textToShow))
+    {
+    }
 
     ~MasterSlider() override
     {
@@ -114,7 +115,8 @@ private:
 } // namespace
 
 //==============================================================================
-SectionProj::SectionProj (InstController* c) : controller (c)
+SectionProj::SectionProj (InstController* c)
+    : controller (c)
 {
     setBounds (projectSection.rect());
     setWantsKeyboardFocus (true);
@@ -151,7 +153,7 @@ SectionProj::SectionProj (InstController* c) : controller (c)
     saveButton.setTooltip ("Save the Tool Set");
     folderButton.setTooltip ("Show the Tool Set's folder");
 
-    juce::ImageButton* buttons[] = { &newButton, &loadButton, &saveButton, &folderButton };
+    juce::ImageButton* buttons[] = {&newButton, &loadButton, &saveButton, &folderButton};
 
     for (int i = 0; i < 4; ++i)
     {
@@ -202,7 +204,7 @@ SectionProj::~SectionProj()
 void SectionProj::UpdateAndDrawReq()
 {
     // The name being typed is not overwritten; the edit ends when the editor loses the focus.
-    if (! nameEditor.hasKeyboardFocus (false))
+    if (!nameEditor.hasKeyboardFocus (false))
         nameEditor.setText (controller->getProject().Name, false);
 
     masterSlider->setValue (controller->DirectCall (InstController::GetMasterLevel, 0, 0, 0, nullptr),
@@ -311,7 +313,7 @@ bool SectionProj::revealInFileBrowser (const juce::File& folder)
     // A file URL, so that no folder name can read as an option or another kind of address.
     const auto url = juce::URL (folder).toString (false);
 
-    if (launch != nullptr && launch ({ "xdg-open", url }))
+    if (launch != nullptr && launch ({"xdg-open", url}))
         return true;
 
     juce::Logger::writeToLog ("Could not open the folder in the file browser: " + folder.getFullPathName());

@@ -71,11 +71,11 @@ private:
 
     InstController* controller;
 
-    juce::TextEditor nameEditor { "ProjectName" };
-    juce::ImageButton newButton { "ProjectNew" }, loadButton { "ProjectLoad" }, saveButton { "ProjectSave" },
-        folderButton { "ProjectFolder" };
+    juce::TextEditor nameEditor{"ProjectName"};
+    juce::ImageButton newButton{"ProjectNew"}, loadButton{"ProjectLoad"}, saveButton{"ProjectSave"},
+        folderButton{"ProjectFolder"};
     std::unique_ptr<juce::Slider> masterSlider;
-    LvMeter inputMeter { this }, outputMeter { this };
+    LvMeter inputMeter{this}, outputMeter{this};
 
     juce::Image pedalOn, pedalOff;
     bool pedalAttached = false;

@@ -17,17 +17,17 @@ struct TabPictures
 };
 
 const TabPictures tabPictures[SectionTab::numPages] = {
-    { "TAB_BTN_SEARCH", ResTab::btnsearchon_png, ResTab::btnsearchoff_png, ResTab::btnsearchon_pngSize,
-      ResTab::btnsearchoff_pngSize },
-    { "TAB_BTN_LIBRARIAN", ResTab::btnlibrarianon_png, ResTab::btnlibrarianoff_png, ResTab::btnlibrarianon_pngSize,
-      ResTab::btnlibrarianoff_pngSize },
-    { "TAB_BTN_TUNER", ResTab::btntuneron_png, ResTab::btntuneroff_png, ResTab::btntuneron_pngSize,
-      ResTab::btntuneroff_pngSize },
-    { "TAB_BTN_DOWNLOAD", ResTab::btndownloadon_png, ResTab::btndownloadoff_png, ResTab::btndownloadon_pngSize,
-      ResTab::btndownloadoff_pngSize },
+    {"TAB_BTN_SEARCH", ResTab::btnsearchon_png, ResTab::btnsearchoff_png, ResTab::btnsearchon_pngSize,
+     ResTab::btnsearchoff_pngSize},
+    {"TAB_BTN_LIBRARIAN", ResTab::btnlibrarianon_png, ResTab::btnlibrarianoff_png, ResTab::btnlibrarianon_pngSize,
+     ResTab::btnlibrarianoff_pngSize},
+    {"TAB_BTN_TUNER", ResTab::btntuneron_png, ResTab::btntuneroff_png, ResTab::btntuneron_pngSize,
+     ResTab::btntuneroff_pngSize},
+    {"TAB_BTN_DOWNLOAD", ResTab::btndownloadon_png, ResTab::btndownloadoff_png, ResTab::btndownloadon_pngSize,
+     ResTab::btndownloadoff_pngSize},
 };
 
-const char* const pageNames[SectionTab::numPages] = { "Search", "Librarian", "Tuner", "Download" };
+const char* const pageNames[SectionTab::numPages] = {"Search", "Librarian", "Tuner", "Download"};
 } // namespace
 
 SectionTab::SectionTab()
@@ -75,7 +75,7 @@ void SectionTab::buttonClicked (juce::Button* b)
 {
     for (int i = 0; i < numPages; ++i)
     {
-        if (b != &buttons[i] || ! b->getToggleState())
+        if (b != &buttons[i] || !b->getToggleState())
             continue;
 
         // The chosen tab stands in front of its neighbours, behind its page.

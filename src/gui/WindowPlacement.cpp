@@ -17,7 +17,8 @@ juce::Rectangle<int> placeOnDisplays (juce::Rectangle<int> window, const juce::A
     {
         const auto visible = area.getIntersection (titleBar);
 
-        if (visible.getHeight() == titleBar.getHeight() && visible.getWidth() >= juce::jmin (minimumGrabWidth, window.getWidth()))
+        if (visible.getHeight() == titleBar.getHeight() &&
+            visible.getWidth() >= juce::jmin (minimumGrabWidth, window.getWidth()))
             return window;
     }
 
@@ -25,7 +26,8 @@ juce::Rectangle<int> placeOnDisplays (juce::Rectangle<int> window, const juce::A
     auto nearest = displays.getFirst();
 
     for (const auto& area : displays)
-        if (area.getConstrainedPoint (centre).getDistanceFrom (centre) < nearest.getConstrainedPoint (centre).getDistanceFrom (centre))
+        if (area.getConstrainedPoint (centre).getDistanceFrom (centre) <
+            nearest.getConstrainedPoint (centre).getDistanceFrom (centre))
             nearest = area;
 
     return window.constrainedWithin (nearest);

@@ -30,9 +30,10 @@ struct CommandIds
     };
 
     /** The fixed commands in registration order. */
-    static constexpr int fixed[] = { newToolSet, open,   save,    saveAs,     importToolSet,     importRhythm,
-                                     exportToolSet, mixDown, exit,  undo,       redo,              connect,
-                                     connectionSetting, autoRun, cpuMeter, drummerAndBassist, version };
+    static constexpr int fixed[] = {
+        newToolSet, open, save, saveAs,  importToolSet,     importRhythm, exportToolSet, mixDown,
+        exit,       undo, redo, connect, connectionSetting, autoRun,      cpuMeter,      drummerAndBassist,
+        version};
 };
 
 } // namespace K390

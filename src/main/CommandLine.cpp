@@ -38,8 +38,8 @@ CommandLineOptions parseCommandLine (const juce::StringArray& args)
         {
             const auto section = i + 1 < args.size() ? args[i + 1] : juce::String();
 
-            if (std::find (std::begin (screenshotSections), std::end (screenshotSections), section)
-                == std::end (screenshotSections))
+            if (std::find (std::begin (screenshotSections), std::end (screenshotSections), section) ==
+                std::end (screenshotSections))
             {
                 options.error = "--show needs a section: editor, search, librarian, tuner or download";
                 break;

@@ -27,7 +27,7 @@ struct CommandLineOptions
 };
 
 /** The sections --show accepts: the effects editor (with the first tab) or one of the tabs. */
-inline const char* const screenshotSections[] = { "editor", "search", "librarian", "tuner", "download" };
+inline const char* const screenshotSections[] = {"editor", "search", "librarian", "tuner", "download"};
 
 /** Reads the arguments (without the program name). */
 CommandLineOptions parseCommandLine (const juce::StringArray& args);

@@ -21,23 +21,23 @@ struct CommandEntry
 };
 
 constexpr CommandEntry commandTable[] = {
-    { Ids::newToolSet, "New", "File", 'n' },
-    { Ids::open, "Open", "File", 'o' },
-    { Ids::save, "Save", "File", 's' },
-    { Ids::saveAs, "Save As", "File", 'a' },
-    { Ids::importToolSet, "Tool Set", "File", 0 },
-    { Ids::importRhythm, "Rhythm", "File", 0 },
-    { Ids::exportToolSet, "Tool Set", "File", 0 },
-    { Ids::mixDown, "Mix Down", "File", 'm' },
-    { Ids::exit, "Exit", "File", 'q' },
-    { Ids::undo, "Undo", "Edit", 'z' },
-    { Ids::redo, "Redo", "Edit", 'y' },
-    { Ids::connect, "Connect", "Device", 'e' },
-    { Ids::connectionSetting, "Connection setting", "Device", 't' },
-    { Ids::autoRun, "Auto Run", "Device", 'r' },
-    { Ids::cpuMeter, "CPU Meter", "Device", 'p' },
-    { Ids::drummerAndBassist, "Drummer & Bassist", "Device", 'd' },
-    { Ids::version, "Version", "Help", 'v' },
+    {Ids::newToolSet, "New", "File", 'n'},
+    {Ids::open, "Open", "File", 'o'},
+    {Ids::save, "Save", "File", 's'},
+    {Ids::saveAs, "Save As", "File", 'a'},
+    {Ids::importToolSet, "Tool Set", "File", 0},
+    {Ids::importRhythm, "Rhythm", "File", 0},
+    {Ids::exportToolSet, "Tool Set", "File", 0},
+    {Ids::mixDown, "Mix Down", "File", 'm'},
+    {Ids::exit, "Exit", "File", 'q'},
+    {Ids::undo, "Undo", "Edit", 'z'},
+    {Ids::redo, "Redo", "Edit", 'y'},
+    {Ids::connect, "Connect", "Device", 'e'},
+    {Ids::connectionSetting, "Connection setting", "Device", 't'},
+    {Ids::autoRun, "Auto Run", "Device", 'r'},
+    {Ids::cpuMeter, "CPU Meter", "Device", 'p'},
+    {Ids::drummerAndBassist, "Drummer & Bassist", "Device", 'd'},
+    {Ids::version, "Version", "Help", 'v'},
 };
 
 static_assert (std::size (commandTable) == std::size (CommandIds::fixed));
@@ -91,7 +91,7 @@ void InstController::getCommandInfo (juce::CommandID id, juce::ApplicationComman
     if (juce::isPositiveAndBelow (demoIndex, demoList.size()))
     {
         info.setInfo (demoList[demoIndex].getFileNameWithoutExtension(), {}, "File", 0);
-        info.setActive (! preview);
+        info.setActive (!preview);
         return;
     }
 
@@ -105,7 +105,7 @@ void InstController::getCommandInfo (juce::CommandID id, juce::ApplicationComman
     if (entry->key != 0)
         info.addDefaultKeypress (entry->key, juce::ModifierKeys::commandModifier);
 
-    bool enabled = ! preview && ! isUnavailable (id);
+    bool enabled = !preview && !isUnavailable (id);
     bool ticked = false;
 
     switch (id)
@@ -124,7 +124,7 @@ void InstController::getCommandInfo (juce::CommandID id, juce::ApplicationComman
             break;
 
         case Ids::autoRun:
-            ticked = settings.EasyBoot && ! preview;
+            ticked = settings.EasyBoot && !preview;
             break;
 
         case Ids::drummerAndBassist:
@@ -186,11 +186,11 @@ bool InstController::perform (const juce::ApplicationCommandTarget::InvocationIn
         case Ids::connect:
             // Toggles the audio connection only; MIDI stays as it is.
             dsp->stopAll();
-            _connect (! isAudioDeviceOpen(), false);
+            _connect (!isAudioDeviceOpen(), false);
             return true;
 
         case Ids::autoRun:
-            settings.EasyBoot = ! settings.EasyBoot;
+            settings.EasyBoot = !settings.EasyBoot;
             return true;
 
         case Ids::version:

@@ -1,12 +1,12 @@
 #include "MainWindow.h"
 
-#include "InstController.h"
 #include "../gui/AppUi.h"
 #include "../gui/GuiMain.h"
 #include "../gui/K390LookAndFeel.h"
-#include "Palette.h"
 #include "../gui/WindowPlacement.h"
 #include "../gui/component/GuiDialogService.h"
+#include "InstController.h"
+#include "Palette.h"
 
 HelloWorldWindow::HelloWorldWindow (K390::PlatformBackend& backend)
     : juce::DocumentWindow ("Qel Tools", Palette::windowBackground,

@@ -1,14 +1,15 @@
 #include "Screenshot.h"
 
-#include "MainWindow.h"
 #include "../gui/GuiMain.h"
+#include "MainWindow.h"
 
 #include <iostream>
 
 Screenshot::Screenshot (HelloWorldWindow& windowToShoot, const juce::File& fileToWrite, const juce::String& section)
-    : window (windowToShoot), file (fileToWrite)
+    : window (windowToShoot),
+      file (fileToWrite)
 {
-    const juce::StringArray tabs { "search", "librarian", "tuner", "download" };
+    const juce::StringArray tabs{"search", "librarian", "tuner", "download"};
 
     if (auto* main = window.getMainComponent(); main != nullptr && tabs.contains (section))
         main->getTabSection().showPage ((K390::SectionTab::Page) tabs.indexOf (section));
@@ -43,8 +44,9 @@ void Screenshot::timerCallback()
         written = written && out->getStatus().wasOk();
     }
 
-    finish (written && temporary.overwriteTargetFileWithTemporary() ? juce::String()
-                                                                     : "cannot write the screenshot '" + file.getFullPathName() + "'");
+    finish (written && temporary.overwriteTargetFileWithTemporary()
+                ? juce::String()
+                : "cannot write the screenshot '" + file.getFullPathName() + "'");
 }
 
 void Screenshot::finish (const juce::String& error)

@@ -1,8 +1,8 @@
+#include "main/MainWindow.h"
 #include "gui/GuiMain.h"
 #include "gui/WindowPlacement.h"
 #include "gui/component/VersionInf.h"
 #include "main/InstController.h"
-#include "main/MainWindow.h"
 #include "main/Screenshot.h"
 #include "sim/SimBackend.h"
 #include "support/AppRig.h"
@@ -31,7 +31,12 @@ struct CountingApp : juce::JUCEApplication
 /** The main window as the application opens it, on the simulated pedal, in private folders. */
 struct WindowRig
 {
-    WindowRig() : pedal (Sim::SimPedal::AudioClock::stepped), backend (pedal) { folders.createUserFolders(); }
+    WindowRig()
+        : pedal (Sim::SimPedal::AudioClock::stepped),
+          backend (pedal)
+    {
+        folders.createUserFolders();
+    }
 
     HelloWorldWindow& open()
     {
@@ -57,7 +62,7 @@ TEST (MainWindow, CloseButtonAsksAboutUnsavedEditsAndCancelKeepsTheApplicationRu
     ASSERT_NE (close, nullptr);
 
     window.getController().DirectCall (IC::SetEditedSnapshot, 0, 0, 0, nullptr);
-    rig.dialogs.answers = { 0 };
+    rig.dialogs.answers = {0};
     close->triggerClick();
     AppRig::pump (50);
 
@@ -66,7 +71,7 @@ TEST (MainWindow, CloseButtonAsksAboutUnsavedEditsAndCancelKeepsTheApplicationRu
     EXPECT_EQ (rig.app.quitRequests, 0) << "Cancel: the application keeps running";
     EXPECT_TRUE (window.isVisible());
 
-    rig.dialogs.answers = { 1 };
+    rig.dialogs.answers = {1};
     close->triggerClick();
     AppRig::pump (50);
     EXPECT_EQ (rig.dialogs.asked.size(), 2u);
@@ -121,8 +126,8 @@ TEST (MainWindow, APositionFarOffEveryDisplayIsBroughtBackAndSavedThere)
 
 TEST (WindowPlacement, KeepsAGrabbableWindowAndMovesAnyOtherOntoTheNearestDisplay)
 {
-    const juce::Array<juce::Rectangle<int>> displays { juce::Rectangle<int> (0, 0, 1280, 1024),
-                                                       juce::Rectangle<int> (1280, 0, 1920, 1080) };
+    const juce::Array<juce::Rectangle<int>> displays{juce::Rectangle<int> (0, 0, 1280, 1024),
+                                                     juce::Rectangle<int> (1280, 0, 1920, 1080)};
     constexpr int title = 26;
 
     const struct
@@ -130,24 +135,24 @@ TEST (WindowPlacement, KeepsAGrabbableWindowAndMovesAnyOtherOntoTheNearestDispla
         const char* what;
         juce::Rectangle<int> window, expected;
     } cases[] = {
-        { "inside the first display", { 64, 64, 702, 552 }, { 64, 64, 702, 552 } },
-        { "across both displays", { 1000, 100, 702, 552 }, { 1000, 100, 702, 552 } },
-        { "partly off the bottom, title bar on screen", { 100, 900, 702, 552 }, { 100, 900, 702, 552 } },
-        { "title bar just above the top", { 100, -10, 702, 552 }, { 100, 0, 702, 552 } },
-        { "far off, upper right", { 100000, -100000, 702, 552 }, { 2498, 0, 702, 552 } },
-        { "far off, lower left", { -5000, 5000, 702, 552 }, { 0, 472, 702, 552 } },
-        { "only a sliver on screen", { 1260 + 1920, 300, 702, 552 }, { 2498, 300, 702, 552 } },
+        {"inside the first display", {64, 64, 702, 552}, {64, 64, 702, 552}},
+        {"across both displays", {1000, 100, 702, 552}, {1000, 100, 702, 552}},
+        {"partly off the bottom, title bar on screen", {100, 900, 702, 552}, {100, 900, 702, 552}},
+        {"title bar just above the top", {100, -10, 702, 552}, {100, 0, 702, 552}},
+        {"far off, upper right", {100000, -100000, 702, 552}, {2498, 0, 702, 552}},
+        {"far off, lower left", {-5000, 5000, 702, 552}, {0, 472, 702, 552}},
+        {"only a sliver on screen", {1260 + 1920, 300, 702, 552}, {2498, 300, 702, 552}},
     };
 
     for (const auto& c : cases)
         EXPECT_EQ (placeOnDisplays (c.window, displays, title), c.expected) << c.what;
 
-    EXPECT_EQ (placeOnDisplays ({ 5, 5, 10, 10 }, {}, title), juce::Rectangle<int> (5, 5, 10, 10)) << "no displays known";
+    EXPECT_EQ (placeOnDisplays ({5, 5, 10, 10}, {}, title), juce::Rectangle<int> (5, 5, 10, 10)) << "no displays known";
 }
 
 TEST (VersionInf, ShowsTheApplicationsAndThePedalsVersions)
 {
-    VersionInf window ({ "2.03" });
+    VersionInf window ({"2.03"});
     EXPECT_EQ (window.getWidth(), 452);
     EXPECT_EQ (window.getHeight(), 283);
     EXPECT_EQ (window.getSystemLine(), "System version: " + AppInfo::getVersionInfo());

@@ -27,7 +27,12 @@ struct Listener : ProgressWindowListener
 /** Closes the modal dialog (as Escape or its close button would) after `ticks` ticks. */
 struct CloseAfterTicks : juce::Timer
 {
-    CloseAfterTicks (Listener& l, int t) : listener (l), ticks (t) { startTimer (5); }
+    CloseAfterTicks (Listener& l, int t)
+        : listener (l),
+          ticks (t)
+    {
+        startTimer (5);
+    }
 
     void timerCallback() override
     {
@@ -48,7 +53,7 @@ struct CloseAfterTicks : juce::Timer
 
 TEST (ProgressWindow, WorkThatHasEndedClosesTheDialogAtTheFirstTickAndIsNotCancelled)
 {
-    for (bool initializing : { false, true })
+    for (bool initializing : {false, true})
     {
         Listener listener;
         listener.ended = true;
@@ -107,7 +112,12 @@ TEST (ProgressWindow, FirstStartProgressStandsClearOfTheSplash)
 
     struct Watch : juce::Timer
     {
-        Watch (Listener& l, juce::Rectangle<int>& b) : listener (l), bounds (b) { startTimer (5); }
+        Watch (Listener& l, juce::Rectangle<int>& b)
+            : listener (l),
+              bounds (b)
+        {
+            startTimer (5);
+        }
 
         void timerCallback() override
         {

@@ -19,13 +19,14 @@ struct ScriptedMeterSource : LvMeterListener
     }
 
     std::vector<int> answers[2];
-    size_t next[2] = { 0, 0 };
+    size_t next[2] = {0, 0};
 };
 
 /** The main component on the desktop, so that its editor can take the keyboard focus. */
 struct OnDesktop
 {
-    explicit OnDesktop (juce::Component& c) : component (c)
+    explicit OnDesktop (juce::Component& c)
+        : component (c)
     {
         component.addToDesktop (0);
         component.setVisible (true);
@@ -70,14 +71,14 @@ TEST (LvMeter, EachTickTakesANewLevelDecaysWithoutOneAndLatchesOverload)
         int answer, level;
         bool overload;
     } ticks[] = {
-        { 300, 300, false }, { -1, 240, false }, { -1, 192, false }, { 0, 0, false },  { 509, 509, false },
-        { 510, 511, true },  { -1, 408, true },  { 100, 100, true }, { 4000, 511, true }, { -5, 408, true },
+        {300, 300, false}, {-1, 240, false}, {-1, 192, false}, {0, 0, false},     {509, 509, false},
+        {510, 511, true},  {-1, 408, true},  {100, 100, true}, {4000, 511, true}, {-5, 408, true},
     };
 
     for (const auto& t : ticks)
         source.answers[0].push_back (t.answer);
 
-    source.answers[1] = { 1 };
+    source.answers[1] = {1};
 
     for (size_t i = 0; i < std::size (ticks); ++i)
     {
@@ -89,8 +90,8 @@ TEST (LvMeter, EachTickTakesANewLevelDecaysWithoutOneAndLatchesOverload)
     EXPECT_EQ (meter.getLevel (1), 0) << "the right channel decayed on its own: 1, then 0";
     EXPECT_FALSE (meter.isOverloaded (1));
 
-    meter.mouseDown (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f, 0.0f,
-                                       0.0f, &meter, &meter, juce::Time(), {}, juce::Time(), 1, false));
+    meter.mouseDown (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f,
+                                       0.0f, 0.0f, &meter, &meter, juce::Time(), {}, juce::Time(), 1, false));
     EXPECT_FALSE (meter.isOverloaded (0)) << "a click clears the light";
     EXPECT_EQ (meter.getLevel (0), 408);
 }
@@ -98,8 +99,8 @@ TEST (LvMeter, EachTickTakesANewLevelDecaysWithoutOneAndLatchesOverload)
 TEST (LvMeter, BarsShowTheLevelsInTheirRows)
 {
     ScriptedMeterSource source;
-    source.answers[0] = { 511 };
-    source.answers[1] = { 0 };
+    source.answers[0] = {511};
+    source.answers[1] = {0};
     LvMeter meter (&source);
     meter.setSize (43, 14);
     meter.tick();
@@ -122,7 +123,7 @@ TEST (GuiMain, NestedStopsResumeTheJamSectionOnlyAtTheLastStart)
     {
         bool stop;
         bool pausedAfter;
-    } steps[] = { { true, true }, { true, true }, { false, true }, { false, false }, { true, true }, { false, false } };
+    } steps[] = {{true, true}, {true, true}, {false, true}, {false, false}, {true, true}, {false, false}};
 
     for (size_t i = 0; i < std::size (steps); ++i)
     {
@@ -139,17 +140,24 @@ TEST (GuiMain, MenusListTheCommandsAndADemoSubmenuOnlyWithDemoToolSets)
     rig.folders.createUserFolders();
     rig.start();
 
-    EXPECT_EQ (rig.main().getMenuBarNames(), juce::StringArray ({ "File", "Edit", "Device", "Help" }));
+    EXPECT_EQ (rig.main().getMenuBarNames(), juce::StringArray ({"File", "Edit", "Device", "Help"}));
 
-    const juce::StringArray file = { "New 2000",          "Open 2001",   "Save 2002", "Save As 2003",
-                                     "Import [Tool Set 2040, Rhythm 2041]", "Export [Tool Set 2048]",
-                                     "--",                "Mix Down 2004", "--",      "Exit 2005" };
+    const juce::StringArray file = {"New 2000",
+                                    "Open 2001",
+                                    "Save 2002",
+                                    "Save As 2003",
+                                    "Import [Tool Set 2040, Rhythm 2041]",
+                                    "Export [Tool Set 2048]",
+                                    "--",
+                                    "Mix Down 2004",
+                                    "--",
+                                    "Exit 2005"};
     EXPECT_EQ (describe (rig.main().getMenuForIndex (0, "File")), file);
-    EXPECT_EQ (describe (rig.main().getMenuForIndex (1, "Edit")), juce::StringArray ({ "Undo 2010", "Redo 2011" }));
+    EXPECT_EQ (describe (rig.main().getMenuForIndex (1, "Edit")), juce::StringArray ({"Undo 2010", "Redo 2011"}));
     EXPECT_EQ (describe (rig.main().getMenuForIndex (2, "Device")),
-               juce::StringArray ({ "Auto Run 2021", "Drummer & Bassist 2023", "--", "CPU Meter 2022", "--", "Connect 201f",
-                                    "--", "Connection setting 2020" }));
-    EXPECT_EQ (describe (rig.main().getMenuForIndex (3, "Help")), juce::StringArray ({ "Version 2030" }));
+               juce::StringArray ({"Auto Run 2021", "Drummer & Bassist 2023", "--", "CPU Meter 2022", "--",
+                                   "Connect 201f", "--", "Connection setting 2020"}));
+    EXPECT_EQ (describe (rig.main().getMenuForIndex (3, "Help")), juce::StringArray ({"Version 2030"}));
 
     rig.stop();
     const auto toolsets = rig.folders.userFolder ("toolsets");
@@ -303,6 +311,6 @@ TEST (SectionProj, ControlsFollowTheControllerAndTheFolderButtonRevealsTheToolSe
     ASSERT_TRUE (AppRig::waitFor ([&rig] { return rig.main().isPedalNoticeShown(); }));
     EXPECT_FALSE (section.showsPedalAttached());
     rig.pedal.plug();
-    ASSERT_TRUE (AppRig::waitFor ([&rig] { return ! rig.main().isPedalNoticeShown(); }));
+    ASSERT_TRUE (AppRig::waitFor ([&rig] { return !rig.main().isPedalNoticeShown(); }));
     EXPECT_TRUE (section.showsPedalAttached());
 }

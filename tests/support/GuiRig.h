@@ -26,7 +26,9 @@ public:
 class GuiRig
 {
 public:
-    GuiRig() : pedal (K390::Sim::SimPedal::AudioClock::stepped), backend (pedal)
+    GuiRig()
+        : pedal (K390::Sim::SimPedal::AudioClock::stepped),
+          backend (pedal)
     {
         g_pcCommandManager = &commands;
     }

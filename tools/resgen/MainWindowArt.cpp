@@ -29,7 +29,7 @@ void spacedText (juce::Graphics& g, const juce::String& text, juce::Rectangle<fl
     }
 
     const float width = x - spacing;
-    const float left = justification.testFlags (juce::Justification::left) ? area.getX()
+    const float left = justification.testFlags (juce::Justification::left)    ? area.getX()
                        : justification.testFlags (juce::Justification::right) ? area.getRight() - width
                                                                               : area.getCentreX() - width * 0.5f;
     const float baseline = area.getCentreY() + (font.getAscent() - font.getDescent()) * 0.5f;
@@ -43,8 +43,8 @@ void well (juce::Graphics& g, juce::Rectangle<float> r, float corner)
     g.setColour (Palette::well);
     g.fillRoundedRectangle (r, corner);
     g.setGradientFill (juce::ColourGradient (juce::Colours::black.withAlpha (0.55f), 0.0f, r.getY(),
-                                             juce::Colours::transparentBlack, 0.0f, r.getY() + juce::jmin (6.0f, r.getHeight()),
-                                             false));
+                                             juce::Colours::transparentBlack, 0.0f,
+                                             r.getY() + juce::jmin (6.0f, r.getHeight()), false));
     g.fillRoundedRectangle (r, corner);
     g.setColour (juce::Colours::white.withAlpha (0.07f));
     g.drawLine (r.getX() + corner, r.getBottom() + 0.5f, r.getRight() - corner, r.getBottom() + 0.5f, 1.0f);
@@ -53,8 +53,8 @@ void well (juce::Graphics& g, juce::Rectangle<float> r, float corner)
 /** A panel of a section: its background, a hairline border and a faint light along the top. */
 void sectionPanel (juce::Graphics& g, juce::Rectangle<float> r, juce::Colour base)
 {
-    g.setGradientFill (juce::ColourGradient (base.brighter (0.06f), 0.0f, r.getY(), base.darker (0.08f), 0.0f,
-                                             r.getBottom(), false));
+    g.setGradientFill (
+        juce::ColourGradient (base.brighter (0.06f), 0.0f, r.getY(), base.darker (0.08f), 0.0f, r.getBottom(), false));
     g.fillRect (r);
     g.setColour (Palette::panelBorder);
     g.drawRect (r, 1.0f);
@@ -67,10 +67,7 @@ void sectionPanel (juce::Graphics& g, juce::Rectangle<float> r, juce::Colour bas
 
 /** The level, in dBFS, at which bar column `column` (0 = first) lights: the meter shows
     511 x sqrt (peak), and the bar is value x 39 / 511 pixels long. */
-float columnLevelDb (int column)
-{
-    return 40.0f * std::log10 ((float) (column + 1) / (float) meterBarLength);
-}
+float columnLevelDb (int column) { return 40.0f * std::log10 ((float) (column + 1) / (float) meterBarLength); }
 
 juce::Colour meterColour (int column)
 {
@@ -113,7 +110,7 @@ juce::Image drawLevelBar()
     juce::Graphics g (image);
 
     // The cap: a small mark at the start of each channel's row.
-    for (int row : { 0, meterRightRow })
+    for (int row : {0, meterRightRow})
     {
         g.setColour (Palette::textSecondary.withAlpha (0.8f));
         g.fillRect (0, row, 2, meterBarHeight);
@@ -157,14 +154,15 @@ void drawProjectHeader (juce::Graphics& g)
     const auto slider = masterSlider.translated (ox, oy).toFloat();
     const float grooveY = slider.getCentreY() - 1.0f;
     const float half = (float) masterThumbWidth * 0.5f;
-    well (g, { slider.getX() + half - 1.0f, grooveY, slider.getWidth() - 2.0f * half + 2.0f, 3.0f }, 1.5f);
+    well (g, {slider.getX() + half - 1.0f, grooveY, slider.getWidth() - 2.0f * half + 2.0f, 3.0f}, 1.5f);
 
     // The meters' wells and their unlit LEDs.
-    for (const auto& meter : { inputMeter, outputMeter })
+    for (const auto& meter : {inputMeter, outputMeter})
     {
         const auto r = meter.translated (ox, oy);
-        well (g, juce::Rectangle<float> ((float) r.getX() - 2.0f, (float) r.getY() - 2.0f, (float) meterStripWidth + 4.0f,
-                                         (float) meterStripHeight + 4.0f),
+        well (g,
+              juce::Rectangle<float> ((float) r.getX() - 2.0f, (float) r.getY() - 2.0f, (float) meterStripWidth + 4.0f,
+                                      (float) meterStripHeight + 4.0f),
               2.0f);
         meterBar (g, r.getX() + meterCapWidth, r.getY(), false);
         meterBar (g, r.getX() + meterCapWidth, r.getY() + meterRightRow, false);
@@ -205,7 +203,8 @@ void drawFloor (juce::Graphics& g)
     g.fillRect (floor.withHeight (14.0f));
 
     // The pedal assign strip: a narrow raised panel at the board's right end.
-    sectionPanel (g, toFloat (pedalAssignSection).withWidth (700.0f - (float) pedalAssignSection.x), Palette::panelRaised);
+    sectionPanel (g, toFloat (pedalAssignSection).withWidth (700.0f - (float) pedalAssignSection.x),
+                  Palette::panelRaised);
 }
 
 juce::Image drawSkin()
@@ -241,8 +240,8 @@ juce::Image drawTitleBar()
 
     // An amber pilot light at the left end, as on the pedal.
     const juce::Point<float> pilot (12.0f, r.getCentreY());
-    g.setGradientFill (juce::ColourGradient (Palette::ledAmber.withAlpha (0.45f), pilot, Palette::ledAmber.withAlpha (0.0f),
-                                             pilot.translated (8.0f, 0.0f), true));
+    g.setGradientFill (juce::ColourGradient (Palette::ledAmber.withAlpha (0.45f), pilot,
+                                             Palette::ledAmber.withAlpha (0.0f), pilot.translated (8.0f, 0.0f), true));
     g.fillEllipse (juce::Rectangle<float> (16.0f, 16.0f).withCentre (pilot));
     g.setColour (Palette::ledAmber);
     g.fillEllipse (juce::Rectangle<float> (5.0f, 5.0f).withCentre (pilot));
@@ -287,7 +286,7 @@ juce::Image drawProjectButton (const juce::String& label, bool pressed)
     g.setColour (pressed ? Palette::accent.withAlpha (0.9f) : Palette::edge);
     g.drawRoundedRectangle (face, 3.0f, 1.0f);
 
-    if (! pressed)
+    if (!pressed)
     {
         g.setColour (juce::Colours::white.withAlpha (0.12f));
         g.drawLine (face.getX() + 3.0f, face.getY() + 1.0f, face.getRight() - 3.0f, face.getY() + 1.0f, 1.0f);
@@ -322,9 +321,9 @@ juce::Image drawPedalIcon (bool lit)
     g.setColour (Palette::edge);
     g.drawRoundedRectangle (body, 3.5f, 1.0f);
 
-    for (float kx : { 9.0f, 17.5f, 26.0f })
+    for (float kx : {9.0f, 17.5f, 26.0f})
     {
-        const auto knob = juce::Rectangle<float> (5.0f, 5.0f).withCentre ({ kx, 8.0f });
+        const auto knob = juce::Rectangle<float> (5.0f, 5.0f).withCentre ({kx, 8.0f});
         g.setColour (Palette::edge);
         g.fillEllipse (knob);
         g.setColour (lit ? Palette::textPrimary : Palette::textDisabled);
@@ -332,9 +331,9 @@ juce::Image drawPedalIcon (bool lit)
     }
 
     // The foot switch.
-    const auto foot = juce::Rectangle<float> (8.0f, 8.0f).withCentre ({ 17.5f, 18.0f });
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xffd5d8dd), foot.getX(), foot.getY(), juce::Colour (0xff5d6168),
-                                             foot.getRight(), foot.getBottom(), false));
+    const auto foot = juce::Rectangle<float> (8.0f, 8.0f).withCentre ({17.5f, 18.0f});
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0xffd5d8dd), foot.getX(), foot.getY(),
+                                             juce::Colour (0xff5d6168), foot.getRight(), foot.getBottom(), false));
     g.fillEllipse (foot);
     g.setColour (Palette::edge);
     g.drawEllipse (foot, 0.8f);
@@ -344,8 +343,9 @@ juce::Image drawPedalIcon (bool lit)
 
     if (lit)
     {
-        g.setGradientFill (juce::ColourGradient (Palette::ledGreen.withAlpha (0.6f), led, Palette::ledGreen.withAlpha (0.0f),
-                                                 led.translated (6.0f, 0.0f), true));
+        g.setGradientFill (juce::ColourGradient (Palette::ledGreen.withAlpha (0.6f), led,
+                                                 Palette::ledGreen.withAlpha (0.0f), led.translated (6.0f, 0.0f),
+                                                 true));
         g.fillEllipse (juce::Rectangle<float> (12.0f, 12.0f).withCentre (led));
     }
 
@@ -386,7 +386,8 @@ void drawTabIcon (juce::Graphics& g, TabIcon icon, juce::Point<float> c, juce::C
             juce::Path handle;
             handle.startNewSubPath (c.translated (1.5f, 1.5f));
             handle.lineTo (c.translated (5.0f, 5.0f));
-            g.strokePath (handle, juce::PathStrokeType (2.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+            g.strokePath (handle,
+                          juce::PathStrokeType (2.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
             break;
         }
 
@@ -394,8 +395,9 @@ void drawTabIcon (juce::Graphics& g, TabIcon icon, juce::Point<float> c, juce::C
         {
             // Three patch cards in a row of a rack.
             for (int i = 0; i < 3; ++i)
-                g.drawRoundedRectangle (juce::Rectangle<float> (3.0f, 10.0f).withCentre (c.translated (-4.0f + 4.0f * (float) i, 0.0f)),
-                                        0.8f, 1.2f);
+                g.drawRoundedRectangle (
+                    juce::Rectangle<float> (3.0f, 10.0f).withCentre (c.translated (-4.0f + 4.0f * (float) i, 0.0f)),
+                    0.8f, 1.2f);
 
             g.fillRect (juce::Rectangle<float> (13.0f, 1.2f).withCentre (c.translated (0.0f, 5.8f)));
             break;
@@ -466,18 +468,18 @@ juce::Image drawTab (const juce::String& label, TabIcon icon, bool on)
     }
     else
     {
-        g.setGradientFill (juce::ColourGradient (juce::Colour (0xff1c1f24), 0.0f, top, juce::Colour (0xff15171b), 0.0f, bottom,
-                                                 false));
+        g.setGradientFill (juce::ColourGradient (juce::Colour (0xff1c1f24), 0.0f, top, juce::Colour (0xff15171b), 0.0f,
+                                                 bottom, false));
         g.fillPath (shape);
         g.setColour (Palette::panelBorder.darker (0.15f));
         g.strokePath (outline, juce::PathStrokeType (1.0f));
     }
 
-    drawTabIcon (g, icon, { (float) tabButtonWidth * 0.5f, top + 11.0f }, on ? Palette::accent : Palette::textSecondary);
+    drawTabIcon (g, icon, {(float) tabButtonWidth * 0.5f, top + 11.0f}, on ? Palette::accent : Palette::textSecondary);
 
     g.setColour (on ? Palette::textPrimary : Palette::textSecondary);
     g.setFont (Palette::font (9.0f, Palette::Weight::semibold));
-    spacedText (g, label, { 0.0f, top + 20.0f, (float) tabButtonWidth, 11.0f }, 0.9f, juce::Justification::centred);
+    spacedText (g, label, {0.0f, top + 20.0f, (float) tabButtonWidth, 11.0f}, 0.9f, juce::Justification::centred);
     return image;
 }
 } // namespace
@@ -485,49 +487,49 @@ juce::Image drawTab (const juce::String& label, TabIcon icon, bool on)
 //==============================================================================
 ImageSet mainWindowImages()
 {
-    return { "ResGlobal",
-             {
-                 { "skin.png", mainComponent.w, mainComponent.h, drawSkin },
-                 { "window_bar_skin.png", titleBarWidth, titleBarHeight, drawTitleBar },
-                 { "master_knob.png", masterThumbWidth, masterThumbHeight, drawMasterThumb },
-                 { "level_bar.png", meterStripWidth, meterStripHeight, drawLevelBar },
-             } };
+    return {"ResGlobal",
+            {
+                {"skin.png", mainComponent.w, mainComponent.h, drawSkin},
+                {"window_bar_skin.png", titleBarWidth, titleBarHeight, drawTitleBar},
+                {"master_knob.png", masterThumbWidth, masterThumbHeight, drawMasterThumb},
+                {"level_bar.png", meterStripWidth, meterStripHeight, drawLevelBar},
+            }};
 }
 
 ImageSet projectSectionImages()
 {
     const int w = projectButtonWidth, h = projectButtonHeight;
 
-    return { "ResProj",
-             {
-                 { "btnnewon.png", w, h, [] { return drawProjectButton ("NEW", true); } },
-                 { "btnnewoff.png", w, h, [] { return drawProjectButton ("NEW", false); } },
-                 { "btnloadon.png", w, h, [] { return drawProjectButton ("OPEN", true); } },
-                 { "btnloadoff.png", w, h, [] { return drawProjectButton ("OPEN", false); } },
-                 { "btnsaveon.png", w, h, [] { return drawProjectButton ("SAVE", true); } },
-                 { "btnsaveoff.png", w, h, [] { return drawProjectButton ("SAVE", false); } },
-                 { "btnfolderon.png", w, h, [] { return drawProjectButton ("FOLDER", true); } },
-                 { "btnfolderoff.png", w, h, [] { return drawProjectButton ("FOLDER", false); } },
-                 { "pedal_on.png", pedalIconWidth, pedalIconHeight, [] { return drawPedalIcon (true); } },
-                 { "pedal_off.png", pedalIconWidth, pedalIconHeight, [] { return drawPedalIcon (false); } },
-             } };
+    return {"ResProj",
+            {
+                {"btnnewon.png", w, h, [] { return drawProjectButton ("NEW", true); }},
+                {"btnnewoff.png", w, h, [] { return drawProjectButton ("NEW", false); }},
+                {"btnloadon.png", w, h, [] { return drawProjectButton ("OPEN", true); }},
+                {"btnloadoff.png", w, h, [] { return drawProjectButton ("OPEN", false); }},
+                {"btnsaveon.png", w, h, [] { return drawProjectButton ("SAVE", true); }},
+                {"btnsaveoff.png", w, h, [] { return drawProjectButton ("SAVE", false); }},
+                {"btnfolderon.png", w, h, [] { return drawProjectButton ("FOLDER", true); }},
+                {"btnfolderoff.png", w, h, [] { return drawProjectButton ("FOLDER", false); }},
+                {"pedal_on.png", pedalIconWidth, pedalIconHeight, [] { return drawPedalIcon (true); }},
+                {"pedal_off.png", pedalIconWidth, pedalIconHeight, [] { return drawPedalIcon (false); }},
+            }};
 }
 
 ImageSet tabSectionImages()
 {
     const int w = tabButtonWidth, h = tabButtonHeight;
 
-    return { "ResTab",
-             {
-                 { "btnsearchon.png", w, h, [] { return drawTab ("SEARCH", TabIcon::search, true); } },
-                 { "btnsearchoff.png", w, h, [] { return drawTab ("SEARCH", TabIcon::search, false); } },
-                 { "btnlibrarianon.png", w, h, [] { return drawTab ("LIBRARIAN", TabIcon::librarian, true); } },
-                 { "btnlibrarianoff.png", w, h, [] { return drawTab ("LIBRARIAN", TabIcon::librarian, false); } },
-                 { "btntuneron.png", w, h, [] { return drawTab ("TUNER", TabIcon::tuner, true); } },
-                 { "btntuneroff.png", w, h, [] { return drawTab ("TUNER", TabIcon::tuner, false); } },
-                 { "btndownloadon.png", w, h, [] { return drawTab ("DOWNLOAD", TabIcon::download, true); } },
-                 { "btndownloadoff.png", w, h, [] { return drawTab ("DOWNLOAD", TabIcon::download, false); } },
-             } };
+    return {"ResTab",
+            {
+                {"btnsearchon.png", w, h, [] { return drawTab ("SEARCH", TabIcon::search, true); }},
+                {"btnsearchoff.png", w, h, [] { return drawTab ("SEARCH", TabIcon::search, false); }},
+                {"btnlibrarianon.png", w, h, [] { return drawTab ("LIBRARIAN", TabIcon::librarian, true); }},
+                {"btnlibrarianoff.png", w, h, [] { return drawTab ("LIBRARIAN", TabIcon::librarian, false); }},
+                {"btntuneron.png", w, h, [] { return drawTab ("TUNER", TabIcon::tuner, true); }},
+                {"btntuneroff.png", w, h, [] { return drawTab ("TUNER", TabIcon::tuner, false); }},
+                {"btndownloadon.png", w, h, [] { return drawTab ("DOWNLOAD", TabIcon::download, true); }},
+                {"btndownloadoff.png", w, h, [] { return drawTab ("DOWNLOAD", TabIcon::download, false); }},
+            }};
 }
 
 } // namespace Artwork

@@ -15,44 +15,44 @@ namespace Palette
 // Surfaces
 
 /** The window behind everything. */
-const juce::Colour windowBackground { 0xff16181c };
+const juce::Colour windowBackground{0xff16181c};
 /** A section's panel, a raised part of it (a control's face, a header) and its border. */
-const juce::Colour panelBackground { 0xff1e2127 };
-const juce::Colour panelRaised { 0xff262a31 };
-const juce::Colour panelBorder { 0xff33373f };
+const juce::Colour panelBackground{0xff1e2127};
+const juce::Colour panelRaised{0xff262a31};
+const juce::Colour panelBorder{0xff33373f};
 /** Recessed wells (text fields, meters, slots): darker than the window. */
-const juce::Colour well { 0xff0f1013 };
+const juce::Colour well{0xff0f1013};
 /** Hard edges and the darkest shadows. */
-const juce::Colour edge { 0xff0b0c0e };
+const juce::Colour edge{0xff0b0c0e};
 
 //==============================================================================
 // Text (each at least 4.5:1 against the panel and window backgrounds, except disabled text)
 
-const juce::Colour textPrimary { 0xffe8e6e3 };
-const juce::Colour textSecondary { 0xffa7adb7 };
-const juce::Colour textDisabled { 0xff5c626c };
+const juce::Colour textPrimary{0xffe8e6e3};
+const juce::Colour textSecondary{0xffa7adb7};
+const juce::Colour textDisabled{0xff5c626c};
 
 //==============================================================================
 // Accent: selection, keyboard focus, the active tab
 
-const juce::Colour accent { 0xfff2a33a };
+const juce::Colour accent{0xfff2a33a};
 /** The accent in shadow: the lower end of its gradients. */
-const juce::Colour accentDark { 0xffa8661a };
+const juce::Colour accentDark{0xffa8661a};
 
 //==============================================================================
 // LEDs, lit; each glows in its own hue
 
-const juce::Colour ledRed { 0xffff3b30 };
-const juce::Colour ledGreen { 0xff34c759 };
-const juce::Colour ledAmber { 0xffffb020 };
-const juce::Colour ledBlue { 0xff3da5ff };
+const juce::Colour ledRed{0xffff3b30};
+const juce::Colour ledGreen{0xff34c759};
+const juce::Colour ledAmber{0xffffb020};
+const juce::Colour ledBlue{0xff3da5ff};
 
 //==============================================================================
 // Level meters: green up to -12 dBFS, yellow up to -3 dBFS, red above
 
-const juce::Colour meterGreen { 0xff34c759 };
-const juce::Colour meterYellow { 0xffffd60a };
-const juce::Colour meterRed { 0xffff3b30 };
+const juce::Colour meterGreen{0xff34c759};
+const juce::Colour meterYellow{0xffffd60a};
+const juce::Colour meterRed{0xffff3b30};
 constexpr float meterYellowFromDb = -12.0f;
 constexpr float meterRedFromDb = -3.0f;
 
@@ -88,8 +88,8 @@ constexpr float titleSize = 19.0f;
 /** The family: Inter where it is installed, Liberation Sans otherwise. */
 inline juce::String fontFamily()
 {
-    static const juce::String family = juce::Font::findAllTypefaceNames().contains ("Inter") ? "Inter"
-                                                                                             : "Liberation Sans";
+    static const juce::String family =
+        juce::Font::findAllTypefaceNames().contains ("Inter") ? "Inter" : "Liberation Sans";
     return family;
 }
 
@@ -114,5 +114,8 @@ inline juce::Font font (float height, Weight weight)
     return juce::Font (family, height, juce::Font::bold);
 }
 
-inline juce::Font font (float height, bool bold = false) { return font (height, bold ? Weight::bold : Weight::regular); }
+inline juce::Font font (float height, bool bold = false)
+{
+    return font (height, bold ? Weight::bold : Weight::regular);
+}
 } // namespace Palette

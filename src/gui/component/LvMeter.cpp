@@ -1,13 +1,14 @@
 #include "LvMeter.h"
 
-#include "ResImages.h"
 #include "../MainLayout.h"
+#include "ResImages.h"
 
 namespace K390
 {
 using namespace MainLayout;
 
-LvMeter::LvMeter (LvMeterListener* l) : listener (l)
+LvMeter::LvMeter (LvMeterListener* l)
+    : listener (l)
 {
     strip = juce::ImageCache::getFromMemory (ResGlobal::level_bar_png, ResGlobal::level_bar_pngSize);
     setOpaque (false);
@@ -50,7 +51,7 @@ void LvMeter::tick()
 
 void LvMeter::paint (juce::Graphics& g)
 {
-    if (! strip.isValid())
+    if (!strip.isValid())
         return;
 
     g.drawImage (strip, 0, 0, meterCapWidth, meterStripHeight, 0, 0, meterCapWidth, meterStripHeight);
@@ -64,7 +65,8 @@ void LvMeter::paint (juce::Graphics& g)
             g.drawImage (strip, meterCapWidth, row, length, meterBarHeight, meterCapWidth, row, length, meterBarHeight);
 
         if (channels[channel].overload)
-            g.drawImage (strip, meterOverloadColumn, row, 1, meterBarHeight, meterOverloadColumn, row, 1, meterBarHeight);
+            g.drawImage (strip, meterOverloadColumn, row, 1, meterBarHeight, meterOverloadColumn, row, 1,
+                         meterBarHeight);
     }
 }
 

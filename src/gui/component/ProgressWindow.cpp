@@ -1,7 +1,7 @@
 #include "ProgressWindow.h"
 
-#include "YDialog.h"
 #include "ResImages.h"
+#include "YDialog.h"
 
 namespace K390
 {
@@ -12,7 +12,8 @@ constexpr int barY = 24;
 constexpr int tickMs = 40;
 } // namespace
 
-ProgressWindow::ProgressWindow (ProgressWindowListener* l) : listener (l)
+ProgressWindow::ProgressWindow (ProgressWindowListener* l)
+    : listener (l)
 {
     setImages (juce::ImageCache::getFromMemory (ResGlobal::mixdown_bkgd_png, ResGlobal::mixdown_bkgd_pngSize),
                juce::ImageCache::getFromMemory (ResGlobal::mixdown_bar_png, ResGlobal::mixdown_bar_pngSize),
@@ -20,7 +21,8 @@ ProgressWindow::ProgressWindow (ProgressWindowListener* l) : listener (l)
     startTimer (tickMs);
 }
 
-void ProgressWindow::setImages (const juce::Image& newBackground, const juce::Image& newBar, const juce::Image& newLight)
+void ProgressWindow::setImages (const juce::Image& newBackground, const juce::Image& newBar,
+                                const juce::Image& newLight)
 {
     background = newBackground;
     bar = newBar;
@@ -45,7 +47,7 @@ void ProgressWindow::timerCallback()
         fraction = juce::jlimit (0.0f, 1.0f, listener->getCurrentPercentage());
         repaint();
 
-        if (! finished)
+        if (!finished)
             return;
     }
 
@@ -103,7 +105,7 @@ bool ProgressWindow::show (ProgressWindowListener* listener, juce::Component* pa
     // Closing the window after the work has ended cancels nothing.
     const bool ended = listener == nullptr || listener->isProgressEnd();
 
-    if (! ended)
+    if (!ended)
         listener->cancelProgressWindow();
 
     return ended;

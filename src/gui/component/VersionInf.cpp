@@ -1,7 +1,7 @@
 #include "VersionInf.h"
 
-#include "ResImages.h"
 #include "../../lib/AppInfo.h"
+#include "ResImages.h"
 
 namespace K390
 {
@@ -11,7 +11,8 @@ constexpr int defaultWidth = 452;
 constexpr int defaultHeight = 283;
 } // namespace
 
-VersionInf::VersionInf (const VersionInfo& p) : pedal (p)
+VersionInf::VersionInf (const VersionInfo& p)
+    : pedal (p)
 {
     image = juce::ImageCache::getFromMemory (ResGlobal::version_png, ResGlobal::version_pngSize);
     setSize (image.isValid() ? image.getWidth() : defaultWidth, image.isValid() ? image.getHeight() : defaultHeight);
