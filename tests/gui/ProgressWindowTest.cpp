@@ -92,7 +92,9 @@ TEST (ProgressWindow, FillsTheBarToTheReportedFraction)
     const auto filled = image.getPixelAt (28 + 40, 24 + 20);
     const auto empty = image.getPixelAt (28 + 200, 24 + 20);
 
-    EXPECT_GT (filled.getRed(), 150) << "amber inside the filled half";
+    // The stripes scroll, so the pixel may be on one: amber, light or shaded.
+    EXPECT_GT (filled.getRed(), 110) << "amber inside the filled half";
+    EXPECT_GT (filled.getRed(), 2 * filled.getBlue()) << "amber inside the filled half";
     EXPECT_LT (empty.getBrightness(), 0.25f) << "the dark slot beyond it";
 
     // A missing bar picture draws the background alone.
