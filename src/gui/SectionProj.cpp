@@ -184,9 +184,9 @@ SectionProj::SectionProj (InstController* c)
 
     launch = [this] (const juce::StringArray& command)
     {
-        // The previous one has long handed the folder over; this also reaps it.
-        if (browser != nullptr && browser->isRunning())
-            return false;
+        // Asking whether the previous one still runs also reaps it once it has ended.
+        if (browser != nullptr)
+            browser->isRunning();
 
         browser = std::make_unique<juce::ChildProcess>();
         return browser->start (command, 0);
