@@ -95,9 +95,16 @@ TEST (MainWindow, ShowsTheMainComponentUnderItsMenuBarWithTheCommandsRegistered)
     ASSERT_NE (g_pcCommandManager, nullptr);
     const auto ctrlQ = juce::KeyPress ('q', juce::ModifierKeys::commandModifier, 0);
     EXPECT_EQ (g_pcCommandManager->getKeyMappings()->findCommandForKeyPress (ctrlQ), CommandIds::exit);
-    EXPECT_EQ (g_pcCommandManager->getKeyMappings()->findCommandForKeyPress (
-                   juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0)),
-               CommandIds::undo);
+    const auto ctrlZ = juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0);
+    EXPECT_EQ (g_pcCommandManager->getKeyMappings()->findCommandForKeyPress (ctrlZ), CommandIds::undo);
+
+    // A key reaches the controller through the main component.
+    auto& c = window.getController();
+    c.getProject().Name = "Edited";
+    c.DirectCall (IC::SetEditedSnapshot, 0, 0, 0, nullptr);
+    EXPECT_TRUE (g_pcCommandManager->getKeyMappings()->keyPressed (ctrlZ, &window)) << "as the window's key listener";
+    AppRig::pump (50);
+    EXPECT_EQ (c.getProject().Name, "New Tool Set") << "Ctrl+Z undid the edit";
 }
 
 TEST (MainWindow, APositionFarOffEveryDisplayIsBroughtBackAndSavedThere)
