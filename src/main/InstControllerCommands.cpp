@@ -105,11 +105,16 @@ void InstController::getCommandInfo (juce::CommandID id, juce::ApplicationComman
     if (entry->key != 0)
         info.addDefaultKeypress (entry->key, juce::ModifierKeys::commandModifier);
 
-    bool enabled = !preview && !isUnavailable (id);
+    bool enabled = !preview;
     bool ticked = false;
 
     switch (id)
     {
+        case Ids::mixDown:
+        case Ids::connectionSetting:
+            enabled = enabled && DspMain::s_isConnected.load();
+            break;
+
         case Ids::undo:
             enabled = enabled && history != nullptr && history->getNumUndo() >= 2;
             break;
@@ -135,7 +140,7 @@ void InstController::getCommandInfo (juce::CommandID id, juce::ApplicationComman
             break;
     }
 
-    info.setActive (enabled);
+    info.setActive (enabled && !isUnavailable (id));
     info.setTicked (ticked);
 }
 
