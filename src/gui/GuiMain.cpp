@@ -46,8 +46,6 @@ GuiMain::~GuiMain()
     tabSection.reset();
 }
 
-juce::Rectangle<int> GuiMain::getEditorBounds() { return MainLayout::editorSection.rect(); }
-
 //==============================================================================
 void GuiMain::UpdateAndDraw (int s)
 {

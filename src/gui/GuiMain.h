@@ -84,9 +84,6 @@ public:
     SectionProj& getProjectSection() noexcept { return *projectSection; }
     bool isPedalNoticeShown() const noexcept { return pedalNotice.isVisible(); }
 
-    /** The place of the effects editor. */
-    static juce::Rectangle<int> getEditorBounds();
-
 private:
     void updatePedalNotice();
 
