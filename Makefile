@@ -1,10 +1,12 @@
 # The two commands of the README:
 #   make run    installs what is missing, builds the application and starts it
 #   make test   installs what is missing, builds the test tree (sanitizers) and runs every test,
-#               then builds the fuzz targets (clang, libFuzzer) and runs each briefly
+#               runs the real-time tests again under ThreadSanitizer, then builds the fuzz targets
+#               (clang, libFuzzer) and runs each briefly
 
 BUILD_DIR ?= build
 TEST_DIR  ?= build-test
+TSAN_DIR  ?= build-tsan
 FUZZ_DIR  ?= build-fuzz
 JOBS      ?= 2
 PREFIX    ?= /usr/local
@@ -30,6 +32,9 @@ test: deps
 	cmake --build $(TEST_DIR) -j$(JOBS)
 	cd $(TEST_DIR) && ctest --output-on-failure -j$(JOBS) -LE gui
 	cd $(TEST_DIR) && xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -L gui
+	cmake -S . -B $(TSAN_DIR) -DCMAKE_BUILD_TYPE=Debug -DQEL_BUILD_TESTS=ON -DQEL_TSAN=ON $(CMAKE_GENERATOR_ARGS)
+	cmake --build $(TSAN_DIR) --target qel_realtime_tests -j$(JOBS)
+	cd $(TSAN_DIR) && ctest --output-on-failure -L tsan
 	CC=clang-14 CXX=clang++-14 cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=Debug -DQEL_FUZZ=ON $(CMAKE_GENERATOR_ARGS)
 	cmake --build $(FUZZ_DIR) -j$(JOBS)
 	cd $(FUZZ_DIR) && ctest --output-on-failure -j$(JOBS) -L fuzz
@@ -47,4 +52,4 @@ install: build
 	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
 
 clean:
-	rm -rf $(BUILD_DIR) $(TEST_DIR) $(FUZZ_DIR)
+	rm -rf $(BUILD_DIR) $(TEST_DIR) $(TSAN_DIR) $(FUZZ_DIR)

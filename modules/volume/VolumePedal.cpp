@@ -100,8 +100,25 @@ void VolumePedal::setSampleRate (float newRate)
 //==============================================================================
 void VolumePedal::processDoubleReplacing (double** inputs, double** outputs, VstInt32 n)
 {
-    const std::lock_guard<std::recursive_mutex> guard (lock);
     const FlushToZeroScope ftz;
+
+    // The audio thread never waits: while the host holds the lock (a rate change rebuilding the
+    // fade tables, a program change), this block keeps the gain the last one ended with and
+    // touches nothing else.
+    const std::unique_lock<std::recursive_mutex> guard (lock, std::try_to_lock);
+
+    if (! guard.owns_lock())
+    {
+        const double held = appliedGain.load (std::memory_order_relaxed);
+
+        for (int i = 0; i < n; ++i)
+        {
+            outputs[0][i] = inputs[0][i] * held;
+            outputs[1][i] = inputs[1][i] * held;
+        }
+
+        return;
+    }
 
     const float on = values[onOffParam].load (std::memory_order_relaxed);
     const float volume = values[volumeParam].load (std::memory_order_relaxed);
@@ -168,6 +185,7 @@ void VolumePedal::processDoubleReplacing (double** inputs, double** outputs, Vst
     lastVolume = volume;
     lastType = type;
     previousGain = targetGain;
+    appliedGain.store (fadeState == steady ? (on == 1.0f ? targetGain : 1.0) : 0.0, std::memory_order_relaxed);
 }
 
 //==============================================================================

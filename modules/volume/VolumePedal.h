@@ -15,8 +15,9 @@
 
     Threads: processDoubleReplacing on the audio thread, everything else on the host's message
     thread. Parameter changes and processing take the same recursive lock, so a change lands
-    between blocks; getParameter and the texts read single 32-bit values without it. Processing
-    never allocates and takes blocks of any length.
+    between blocks; the audio thread only tries it, and a block that finds it taken keeps the
+    gain the previous block ended with. getParameter and the texts read single 32-bit values
+    without it. Processing never allocates and takes blocks of any length.
 */
 class VolumePedal : public Y_TypeBase
 {
@@ -113,6 +114,8 @@ private:
     FadeState fadeState = steady;
 
     double targetGain = 0.0, previousGain = 0.0;
+    /** The gain the last processed block ended with, for a block that finds the lock taken. */
+    std::atomic<double> appliedGain { 0.0 };
     float lastVolume = -1.0f, lastType = -1.0f;
     bool programLoaded = true;
 };

@@ -1,5 +1,7 @@
 #include "DspLoader.h"
 
+#include "../lib/ThreadName.h"
+
 #include "../lib/AppInfo.h"
 
 namespace K390
@@ -47,8 +49,15 @@ DspLoader::DspLoader() : juce::Thread ("Dsp Module Loading Thread")
 
 DspLoader::~DspLoader()
 {
+    // Asked to stop and waited for, never killed: a killed thread could leave `lock` held. The
+    // scan looks at the exit flag before each module, so the wait is one module's load at most.
     signalThreadShouldExit();
-    stopThread (stopTimeoutMs);
+
+    if (! waitForThreadToExit (stopTimeoutMs))
+    {
+        juce::Logger::writeToLog ("The module loader is still loading a module; waiting for it to finish.");
+        waitForThreadToExit (-1);
+    }
 
     const juce::ScopedLock sl (lock);
 
@@ -59,6 +68,8 @@ DspLoader::~DspLoader()
 
 void DspLoader::run()
 {
+    setShortThreadName ("qel-dsp-load");
+
     started = true;
 
     try

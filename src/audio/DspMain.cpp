@@ -1,6 +1,7 @@
 #include "DspMain.h"
 
 #include "Locate.h"
+#include "Synchronizer.h"
 #include "../lib/EngineOwner.h"
 
 namespace K390
@@ -11,6 +12,7 @@ std::atomic<int> DspMain::s_blockSize { 512 };
 std::atomic<int> DspMain::s_inLatencyInSample { 0 };
 std::atomic<int> DspMain::s_outLatencyInSample { 0 };
 std::atomic<bool> DspMain::s_isConnected { false };
+HostPosition DspMain::s_posInf;
 
 namespace
 {
@@ -39,6 +41,8 @@ DspMain::DspMain (EngineOwner* ownerToUse)
     : owner (ownerToUse),
       items (new JamArray (ownerToUse))
 {
+    s_posInf.zero();
+
     for (auto& p : inputPeaks)
         p.store (-1.0f);
 
@@ -104,7 +108,25 @@ void DspMain::audioDeviceAboutToStart (juce::AudioIODevice* device)
     items->prepare (rate, blockSize);
 }
 
-void DspMain::audioDeviceStopped() {}
+void DspMain::audioDeviceStopped()
+{
+    // The callback no longer runs, so nothing takes the published snapshots and the audio
+    // thread's own would keep items alive (with their files open) until the next start: let go
+    // of it now. The next block after a restart takes the newest published snapshot.
+    JamArray* released = nullptr;
+
+    {
+        const juce::ScopedLock sl (g_cLocateLock);
+        released = std::exchange (audioSnapshot, nullptr);
+    }
+
+    if (released != nullptr)
+        released->decReferenceCount();
+
+    // The audio thread may already have taken the newest snapshot: publish one again for the next
+    // start. (Outside g_cLocateLock: the item collection's lock is always taken before it.)
+    publishSnapshot();
+}
 
 void DspMain::allocateBuffers (int samples)
 {
@@ -176,6 +198,8 @@ void DspMain::audioDeviceIOCallbackWithContext (const float* const* inputs, int 
         inputPeaks[(size_t) ch].store (signedPeak (inputs[ch], numSamples), std::memory_order_relaxed);
         outputPeaks[(size_t) ch].store (signedPeak (outputs[ch], numSamples), std::memory_order_relaxed);
     }
+
+    blocksProcessed.fetch_add (1, std::memory_order_relaxed);
 }
 
 void DspMain::mixBlock (const float* const* inputs, float* const* outputs, int offset, int n) noexcept
@@ -242,6 +266,8 @@ void DspMain::mixBlock (const float* const* inputs, float* const* outputs, int o
     flush();
     volumePedal->processReplacingF (out, out, n);
     flush();
+
+    Synchronizer::getInstance()->Forward (n);
 }
 
 //==============================================================================

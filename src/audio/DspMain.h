@@ -1,5 +1,6 @@
 #pragma once
 
+#include "HostPosition.h"
 #include "JamArray.h"
 #include "TypeLib.h"
 #include "../lib/Denormal.h"
@@ -83,6 +84,9 @@ public:
     void resetInputPeak (int channel) noexcept { inputPeaks[(size_t) channel].store (-1.0f, std::memory_order_relaxed); }
     void resetOutputPeak (int channel) noexcept { outputPeaks[(size_t) channel].store (-1.0f, std::memory_order_relaxed); }
 
+    /** Audio blocks mixed since this engine was made. Any thread. */
+    juce::int64 getBlocksProcessed() const noexcept { return blocksProcessed.load (std::memory_order_relaxed); }
+
     /** Samples each mix buffer holds. */
     int getCapacity() const noexcept { return capacity; }
 
@@ -101,6 +105,9 @@ public:
     static std::atomic<int> s_outLatencyInSample;
     /** True while DspMain is installed on an open device (set by the controller). */
     static std::atomic<bool> s_isConnected;
+    /** The transport's position for hosted plug-ins: zeroed at construction, refreshed after
+        every block by Synchronizer::Forward(). */
+    static HostPosition s_posInf;
 
     /** The denormal flush every output sample goes through (see Denormal.h). */
     static void kill_denormal_by_quantization (float& x) noexcept { K390::kill_denormal_by_quantization (x); }
@@ -123,6 +130,7 @@ private:
 
     std::array<std::atomic<float>, 2> inputPeaks;
     std::array<std::atomic<float>, 2> outputPeaks;
+    std::atomic<juce::int64> blocksProcessed { 0 };
 
     std::vector<float> inLeft, inRight, rhythmLeft, rhythmRight, scratchLeft, scratchRight, sumLeft, sumRight;
     std::vector<double> tunerLeft, tunerRight;

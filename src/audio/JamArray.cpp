@@ -1,8 +1,11 @@
 #include "JamArray.h"
 
+#include "Locate.h"
+
 #include "../lib/AppSetting.h"
 #include "../lib/Project.h"
 #include "../lib/EngineOwner.h"
+#include "Synchronizer.h"
 
 namespace K390
 {
@@ -154,6 +157,9 @@ void JamArray::update (const Project& toolSet)
     const juce::ScopedLock sl (lock);
     const auto folder = getToolSetFolder();
 
+    // A Tool Set starts with the transport at zero and no loop.
+    Synchronizer::getInstance()->getState().Reset();
+
     if (toolSet.SongFile.isEmpty())
     {
         rhythmItem = nullptr;
@@ -168,7 +174,11 @@ void JamArray::update (const Project& toolSet)
     }
 
     if (rhythmItem != nullptr)
+    {
+        // The audio thread may be processing this item (a snapshot holds it).
+        const juce::ScopedLock locate (g_cLocateLock);
         rhythmItem->SetPreCnt (toolSet.PreCount);
+    }
 
     for (int i = 0; i < toolSet.RecorderFile.size(); ++i)
     {

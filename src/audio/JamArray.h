@@ -12,7 +12,7 @@ class Project;
 /** The playable items of the jam: at most one rhythm machine and any number of recorders.
 
     The audio engine owns the live collection and changes it only under its lock, on the message
-    thread. The audio thread never takes that lock: it works on copies (snapshots) that the engine
+    thread. Where both are needed, this lock is taken before g_cLocateLock, never after it. The audio thread never takes that lock: it works on copies (snapshots) that the engine
     publishes after each change. Copying takes the source's lock and copies the owner and the item
     references; block size, sample rate and the item factory are not part of a copy.
 */

@@ -78,8 +78,9 @@ TypeLib::~TypeLib()
     moduleLibrary.reset();
     listener.reset();
 
+    // The image cache may already be gone at shut-down; it is never made again for this.
     if (imagesRetained)
-        if (auto* cache = FlyWeight::getInstance())
+        if (auto* cache = FlyWeight::getInstanceWithoutCreating())
             cache->releaseNode (name);
 }
 

@@ -10,8 +10,10 @@ namespace K390
 {
 namespace
 {
-/** The one time record, shared by every module and rewritten by each time query. */
-VstTimeInfo timeInfo;
+/** The time record a query answers with: one per thread, so that a query on the message thread
+    never rewrites the record a module on the audio thread is reading. It stays valid until the
+    same thread asks again. */
+thread_local VstTimeInfo timeInfo;
 
 /** What a shell plug-in should create next; this host loads no shells, so it stays 0. */
 VstIntPtr shellUidToCreate = 0;
@@ -34,10 +36,16 @@ VstIntPtr canDo (const char* text)
 VstTimeInfo* fillTimeInfo()
 {
     std::memset (&timeInfo, 0, sizeof (timeInfo));
+    const auto& pos = DspMain::s_posInf;
     timeInfo.sampleRate = DspMain::s_sampleRate.load();
-
-    // The engine keeps no musical position record yet, so no position field is claimed valid
-    // (flags stay 0) and the sample position is 0.
+    timeInfo.samplePos = timeInfo.sampleRate * pos.timeInSeconds.load();
+    timeInfo.tempo = pos.bpm.load();
+    timeInfo.ppqPos = pos.ppqPosition.load();
+    timeInfo.barStartPos = pos.ppqPositionOfLastBarStart.load();
+    timeInfo.timeSigNumerator = pos.timeSigNumerator.load();
+    timeInfo.timeSigDenominator = pos.timeSigDenominator.load();
+    timeInfo.smpteFrameRate = pos.frameRate.load();
+    timeInfo.flags = VstHostInfo::positionFlags;
     return &timeInfo;
 }
 

@@ -18,8 +18,7 @@ const juce::Rectangle<int> noticeBounds{MainLayout::jamSection.x + 8,
                                         MainLayout::jamSection.w - 16, 58};
 } // namespace
 
-GuiMain::GuiMain (InstController* c)
-    : controller (c)
+GuiMain::GuiMain (InstController* c) : controller (c)
 {
     const juce::MessageManagerLock mml;
     setSize (MainLayout::mainComponent.w, MainLayout::mainComponent.h);

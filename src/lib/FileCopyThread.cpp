@@ -1,5 +1,7 @@
 #include "FileCopyThread.h"
 
+#include "ThreadName.h"
+
 #include "AppInfo.h"
 
 namespace K390
@@ -11,6 +13,8 @@ FileCopyThread::~FileCopyThread() { stopThread (10000); }
 
 void FileCopyThread::run()
 {
+    setShortThreadName ("qel-file-copy");
+
     target = 0.1f;
     AppInfo::getSettingPath (true);
     target = 0.3f;

@@ -4,6 +4,8 @@
 #include "ArchiveReader.h"
 #include "FlyWeight.h"
 #include "Denormal.h"
+#include "../audio/DspMain.h"
+#include "../audio/Synchronizer.h"
 
 #include <cmath>
 #include <cstdio>
@@ -255,6 +257,12 @@ juce::int64 SnappedSamplePos (juce::int64 position, int tempo, double sampleRate
     const double beatSeconds = tempo != 0 ? 60.0 / tempo : 0.5;
     const double samplesPerBeat = beatSeconds * (sampleRate != 0.0 ? sampleRate : 44100.0);
     return (juce::int64) (std::trunc ((double) position / samplesPerBeat) * samplesPerBeat);
+}
+
+juce::int64 SnappedSamplePos (juce::int64 position)
+{
+    return SnappedSamplePos (position, K390::Synchronizer::getInstance()->getState().getTempo(),
+                             K390::DspMain::s_sampleRate.load());
 }
 
 namespace

@@ -35,6 +35,10 @@ double FromCurve (int type, double power, double value, double rangeA, double ra
     a second) and `sampleRate` (0: 44100). */
 juce::int64 SnappedSamplePos (juce::int64 position, int tempo, double sampleRate);
 
+/** `position` rounded toward zero to a whole beat at the shared transport's tempo and the
+    device's sample rate. */
+juce::int64 SnappedSamplePos (juce::int64 position);
+
 /** A linear fade of `length` samples starting at the absolute sample `fadeStart`, applied to the
     part of it that falls in one channel's block of `count` samples starting at `blockStart`
     (the fade may have begun in an earlier block). Samples outside the fade are not touched.

@@ -1,5 +1,7 @@
 #include "DevConnection.h"
 
+#include "../lib/ThreadName.h"
+
 namespace K390
 {
 
@@ -27,6 +29,13 @@ DevConnection::~DevConnection()
 
 void DevConnection::run()
 {
+    setShortThreadName ("qel-hotplug");
+
+    // A pedal plugged in or out between the controller's presence test and this thread's start
+    // sent no notification that anyone heard: look once before waiting.
+    if (! threadShouldExit())
+        listener->devChanged();
+
     while (! threadShouldExit())
         if (monitor->waitForChange (-1) && ! threadShouldExit())
             listener->devChanged();

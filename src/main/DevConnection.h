@@ -19,8 +19,8 @@ public:
     virtual void devChanged() = 0;
 };
 
-/** The hot-plug watcher: a thread that waits for USB attach and detach notifications and calls
-    its listener's devChanged() for each, on this thread.
+/** The hot-plug watcher: a thread that calls its listener's devChanged() once when it starts and
+    then for each USB attach and detach notification, on this thread.
 
     It starts at construction. The destructor stops the monitor, which ends any wait at once, and
     waits for the thread to end: 2000 ms as a rule, longer only while the listener is still

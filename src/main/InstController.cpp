@@ -3,6 +3,7 @@
 #include "../audio/DspLoader.h"
 #include "../audio/DspMain.h"
 #include "../audio/MidiMain.h"
+#include "../audio/Synchronizer.h"
 #include "../lib/AppInfo.h"
 #include "../lib/FileCopyThread.h"
 #include "../lib/FlyWeight.h"
@@ -45,6 +46,10 @@ InstController::InstController (PlatformBackend& backendToUse, ControllerUi& uiT
 {
     const juce::MessageManagerLock mml;
 
+    // Messages posted to the controller hold a weak reference to it, whose shared part the
+    // framework makes on first use without a lock; make it here, before other threads post.
+    const juce::WeakReference<juce::MessageListener> firstReference (this);
+
     ui.showSplash();
 
     attached = QelAcquire();
@@ -65,6 +70,7 @@ InstController::InstController (PlatformBackend& backendToUse, ControllerUi& uiT
     pluginFormats.addDefaultFormats();
 
     dsp = new DspMain (this);
+    Synchronizer::getInstance()->getState().setController (this);
 
     midi = std::make_unique<MidiMain> (this);
     midi->setLog (backend.getMidiLog());
@@ -89,11 +95,27 @@ InstController::InstController (PlatformBackend& backendToUse, ControllerUi& uiT
     // its default device when the name is not found; the pedal is the only device this
     // application uses, so anything else is closed again at once.
     const auto found = AudioDeviceMatch::find (deviceManager, PedalIdentity::audioDeviceName);
-    deviceManager.initialise (2, 2, nullptr, false, found.isValid() ? found.deviceName : juce::String (PedalIdentity::audioDeviceName));
 
-    if (! found.isValid() || deviceManager.getCurrentAudioDevice() == nullptr
-        || deviceManager.getCurrentAudioDevice()->getName() != found.deviceName)
-        deviceManager.closeAudioDevice();
+    if (found.isValid())
+    {
+        deviceManager.initialise (2, 2, nullptr, false, found.deviceName);
+
+        if (deviceManager.getCurrentAudioDevice() == nullptr
+            || deviceManager.getCurrentAudioDevice()->getName() != found.deviceName)
+            deviceManager.closeAudioDevice();
+    }
+    else
+    {
+        // Without the pedal's interface nothing is opened: a setup that names no device keeps
+        // the framework from trying its default one.
+        juce::XmlElement noDevice ("DEVICESETUP");
+        noDevice.setAttribute ("audioInputDeviceName", juce::String());
+        noDevice.setAttribute ("audioOutputDeviceName", juce::String());
+        deviceManager.initialise (2, 2, &noDevice, false);
+    }
+
+    if (! attached.load())
+        juce::Logger::writeToLog (logNoPedal);
 
     _connect (attached, true);
 
@@ -109,23 +131,27 @@ InstController::InstController (PlatformBackend& backendToUse, ControllerUi& uiT
 
 InstController::~InstController()
 {
+    // The watcher goes first, so that no connection in progress can switch editor mode on again
+    // after it has been left.
+    shuttingDown = true;
+    shutdownSignal.signal();
+    devConnection.reset();
+
     midi->exitSlaveMode();
 
     if (tunerVisible.load())
         midi->reqExitBypass();
 
-    shuttingDown = true;
-    shutdownSignal.signal();
-    devConnection.reset();
-
     _connect (false, true);
     midiView = nullptr;
+    juce::Logger::writeToLog ("Audio blocks processed: " + juce::String (dsp->getBlocksProcessed()));
 
     _writeSettingFile();
 
     history.reset();
     midiPorts.reset();
     midi.reset();
+    Synchronizer::getInstance()->getState().setController (nullptr);
     delete dsp;
     dsp = nullptr;
     DspLoader::deleteInstance();
@@ -148,9 +174,17 @@ void InstController::_readSettingFile()
     {
         YXMLDocument document (file);
 
-        // An unreadable file is worth a log line as well as a refused record.
+        // An unreadable file is worth a log line as well as a refused record. It is kept beside
+        // the one written at exit, so the user's Tool Set path, window and levels can still be
+        // found in it.
         if (auto* root = document.getRoot(); root == nullptr || ! settings.ReadXML (root))
+        {
             juce::Logger::writeToLog (logSettingRead);
+            const auto kept = file.getSiblingFile (file.getFileName() + ".bad");
+
+            if (file.copyFileTo (kept))
+                juce::Logger::writeToLog ("The unreadable settings were kept as " + kept.getFullPathName() + ".");
+        }
 
         DirectCall (SetMasterLevel, settings.MasterLv, 0, 0, nullptr);
     }
@@ -173,7 +207,8 @@ void InstController::_writeSettingFile()
 //==============================================================================
 void InstController::_connect (bool connect, bool withMidi)
 {
-    const std::lock_guard<std::mutex> guard (connectMutex);
+    // The device manager calls DspMain and its change listeners on this thread.
+    jassert (juce::MessageManager::existsAndIsLockedByCurrentThread());
 
     if (connect)
     {
@@ -372,11 +407,23 @@ bool InstController::_searchMidiInputDisable (const juce::String& name)
 
 void InstController::_refreshDeviceList()
 {
-    const std::lock_guard<std::mutex> guard (connectMutex);
-
     for (auto* type : deviceManager.getAvailableDeviceTypes())
         type->scanForDevices();
 }
+
+namespace
+{
+/** A change of the pedal's presence, handed from the hot-plug watcher to the message thread,
+    which owns the device manager. */
+struct DeviceChangeMessage : public juce::Message
+{
+    explicit DeviceChangeMessage (bool nowAttached)
+        : attached (nowAttached)
+    {
+    }
+    const bool attached;
+};
+} // namespace
 
 void InstController::devChanged()
 {
@@ -394,12 +441,26 @@ void InstController::devChanged()
 
         if (shuttingDown.load())
             return;
-
-        _refreshDeviceList();
     }
 
-    _connect (now, true);
-    RequestMessage (new InstContUpdateUI (UpdateProj));
+    // The device manager, its callbacks and the settings belong to the message thread. A message
+    // still queued when the controller goes is dropped by the framework.
+    postMessage (new DeviceChangeMessage (now));
+}
+
+void InstController::_applyDeviceChange (bool nowAttached)
+{
+    jassert (juce::MessageManager::getInstance()->isThisTheMessageThread());
+
+    // A later change that has already been seen makes this one stale; its own message follows.
+    if (shuttingDown.load() || nowAttached != attached.load())
+        return;
+
+    if (nowAttached)
+        _refreshDeviceList();
+
+    _connect (nowAttached, true);
+    _postUpdate (UpdateProj);
 }
 
 void InstController::midiReceived (MidiRecvEv* ev)
@@ -534,6 +595,10 @@ int InstController::DirectCall (int code, int a, int b, int c, void* p)
             dsp->stoppedOrLooped();
             return -1;
 
+        case LocateHadJumped:
+            dsp->locateHadJumped (Synchronizer::getInstance()->getState().getPosition());
+            return -1;
+
         case GetJamArray:
             jassert (p != nullptr);
 
@@ -662,8 +727,7 @@ int InstController::DirectCall (int code, int a, int b, int c, void* p)
             return -1;
 
         default:
-            // Codes outside the table are programming errors. LocateHadJumped arrives with the
-            // shared transport, whose position it reports.
+            // Codes outside the table are programming errors.
             jassertfalse;
             return 0;
     }
@@ -761,6 +825,12 @@ void* InstController::_uiThreadPort (void* m)
 
 void InstController::handleMessage (const juce::Message& message)
 {
+    if (const auto* change = dynamic_cast<const DeviceChangeMessage*> (&message))
+    {
+        _applyDeviceChange (change->attached);
+        return;
+    }
+
     const auto* m = dynamic_cast<const InstContMesBase*> (&message);
 
     if (m == nullptr || m->controller != this || mainView == nullptr)

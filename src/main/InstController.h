@@ -31,9 +31,8 @@ class PlatformBackend;
     the message thread).
 
     The pedal's MIDI messages arrive through midiReceived() on the MIDI input thread, and USB
-    attach and detach through devChanged() on the hot-plug watcher's thread; both threads and the
-    message thread connect and disconnect the devices through _connect(), which a mutex
-    serialises.
+    attach and detach through devChanged() on the hot-plug watcher's thread, which hands the
+    device work to the message thread: only the message thread opens and closes devices.
 */
 class InstController : public juce::MessageListener,
                        public EngineOwner,
@@ -58,9 +57,10 @@ public:
 
     void handleMessage (const juce::Message& message) override;
 
-    /** A USB device with the pedal's identity came or went (hot-plug watcher's thread): runs the
-        presence test and, when it changed, connects or disconnects audio and MIDI (after a
-        1000 ms pause on attach), then posts an update of the project section. */
+    /** A USB device with the pedal's identity came or went, or the watcher has just started
+        (hot-plug watcher's thread): runs the presence test and, when it changed, hands the
+        connection or disconnection of audio and MIDI to the message thread (after a 1000 ms pause
+        on attach), which then updates the project section. */
     void devChanged() override;
 
     /** A message from the pedal (MIDI input thread): a parameter change or a whole edit buffer is
@@ -80,6 +80,14 @@ public:
     /** Loads the Tool Set with folder path `folder`; false (nothing changed) when its document is
         missing, unreadable or made for another device. */
     bool _loadProject (const juce::String& folder);
+
+    /** Reads the Tool Set with folder path `folder` into `into`, which starts as a copy of the
+        current one; false when its document is missing, unreadable or made for another device. */
+    bool _readProject (const juce::String& folder, Project& into) const;
+
+    /** `loaded` (read from folder path `folder`) becomes the current Tool Set: the history starts
+        again, the items follow it, the pedal takes its patch and every section updates. */
+    void _takeLoadedProject (const juce::String& folder, const Project& loaded);
 
     /** Saves the current Tool Set into folder path `folder`, its document beside it. */
     bool _saveProject (const juce::String& folder);
@@ -159,7 +167,7 @@ public:
     MidiMain* getMidiMain() noexcept { return midi.get(); }
 
     /** Opens (true) or closes (false) the pedal's audio device and, with `withMidi`, its MIDI
-        ports. Any thread; serialised. */
+        ports. Message thread. */
     void _connect (bool connect, bool withMidi);
 
     /** The log lines this class writes. */
@@ -167,6 +175,8 @@ public:
     static constexpr const char* logSettingWrite = "Failed writing setting file.";
     static constexpr const char* logAudioInit = "Failed initializing audio I/O.";
     static constexpr const char* logMidiInit = "Failed initializing MIDI I/O.";
+    static constexpr const char* logNoPedal =
+        "No P4v pedal was found. Plug it in, or start Qel Tools with --simulated-pedal to try it without one.";
 
     /** The MIDI port search: tries, and the pause between them. The pause after an attach. */
     static constexpr int midiSearchTries = 10;
@@ -180,6 +190,14 @@ public:
 private:
     static void* _uiThreadPort (void* m);
 
+    /** A copy of the current Tool Set, taken under the edit buffer's lock (the MIDI input thread
+        writes the edit buffer). */
+    Project _copyOfProject() const;
+
+    /** Clears the jam items and loads the Tool Set with folder `folder`, after reading and checking
+        its document; a document that cannot be read is reported and changes nothing. */
+    bool _replaceProjectWith (const juce::File& folder);
+
     /** Whether unsaved edits may be dropped: true when there are none or the user says OK. */
     bool _askIfEdited();
 
@@ -192,6 +210,9 @@ private:
 
     /** The Tool Set folder named by the settings at start-up, inside the user Tool Set folder. */
     juce::String _startupProjectFolder() const;
+
+    /** The message thread's half of devChanged(). */
+    void _applyDeviceChange (bool nowAttached);
 
     /** The Undo and Redo commands: the history steps, the pedal and the engine follow. */
     void _undoOrRedo (bool undo);
@@ -217,8 +238,10 @@ private:
     bool _searchMidiInputDisable (const juce::String& name);
     void _refreshDeviceList();
 
-    // Declaration order is the order the Part gives for the members (see the destructor for the
-    // order things are released in).
+    // The main component, the engine, the device manager, the settings and the Tool Set with its
+    // history, in this order. The destructor releases what it owns explicitly, in the order the
+    // shut-down needs (devices closed before the settings are written, the MIDI handler after
+    // its ports, the engine before the main component); the members left then go in reverse.
     std::unique_ptr<MainView> mainView;
     DspMain* dsp = nullptr;
     juce::AudioDeviceManager deviceManager;
@@ -239,7 +262,6 @@ private:
 
     PlatformBackend& backend;
     ControllerUi& ui;
-    std::mutex connectMutex;
 
     // The device link. `midi` is created at start-up and deleted at shut-down after the ports.
     std::unique_ptr<MidiMain> midi;

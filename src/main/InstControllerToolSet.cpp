@@ -45,11 +45,7 @@ bool readToolSetDocument (const juce::File& folder, Project& into)
 } // namespace
 
 //==============================================================================
-Project* InstController::CreateMemento()
-{
-    const juce::ScopedLock sl (project.editBuf.getLock());
-    return new Project (project);
-}
+Project* InstController::CreateMemento() { return new Project (_copyOfProject()); }
 
 void InstController::RestoreMemento (Project* m)
 {
@@ -104,17 +100,23 @@ juce::String InstController::_startupProjectFolder() const
     return AppInfo::getProjectPath (false) + juce::File::getSeparatorString() + name;
 }
 
-bool InstController::_loadProject (const juce::String& folderPath)
+Project InstController::_copyOfProject() const
+{
+    const juce::ScopedLock sl (project.editBuf.getLock());
+    return project;
+}
+
+bool InstController::_readProject (const juce::String& folderPath, Project& into) const
 {
     if (folderPath.isEmpty())
         return false;
 
-    const juce::File folder (folderPath);
-    Project loaded (project);
+    into = _copyOfProject();
+    return readToolSetDocument (juce::File (folderPath), into);
+}
 
-    if (! readToolSetDocument (folder, loaded))
-        return false;
-
+void InstController::_takeLoadedProject (const juce::String& folderPath, const Project& loaded)
+{
     {
         const juce::ScopedLock sl (project.editBuf.getLock());
         project = loaded;
@@ -126,10 +128,20 @@ bool InstController::_loadProject (const juce::String& folderPath)
         project.edited = false;
     }
 
-    settings.CurrentProject = folder.getFullPathName();
+    settings.CurrentProject = juce::File (folderPath).getFullPathName();
     dsp->updateByProject (project);
     midi->sendEditBuf (&project.editBuf); // the pedal takes the Tool Set's patch
     _postUpdate (UpdateAll);
+}
+
+bool InstController::_loadProject (const juce::String& folderPath)
+{
+    Project loaded;
+
+    if (! _readProject (folderPath, loaded))
+        return false;
+
+    _takeLoadedProject (folderPath, loaded);
     return true;
 }
 
@@ -193,26 +205,26 @@ bool InstController::_saveProject (const juce::String& folderPath)
 
 void InstController::_openProjectFromMenu (const juce::File& document)
 {
-    const auto folder = folderOfDocument (document);
-
     // Read and check the document before anything is cleared, so a bad file leaves the current
     // Tool Set and its jam items as they were.
-    Project check (project);
+    if (! _replaceProjectWith (folderOfDocument (document)))
+        _postUpdate (UpdateAll);
+}
 
-    if (readToolSetDocument (folder, check))
+bool InstController::_replaceProjectWith (const juce::File& folder)
+{
+    Project loaded;
+
+    if (! _readProject (folder.getFullPathName(), loaded))
     {
-        clearJamItems();
-
-        if (_loadProject (folder.getFullPathName()))
-        {
-            _postUpdate (UpdateAll);
-            return;
-        }
+        juce::Logger::writeToLog (logToolSetRead);
+        YExceptionInvalidProjData().showErrorDialog();
+        return false;
     }
 
-    juce::Logger::writeToLog (logToolSetRead);
-    YExceptionInvalidProjData().showErrorDialog();
-    _postUpdate (UpdateAll);
+    clearJamItems();
+    _takeLoadedProject (folder.getFullPathName(), loaded);
+    return true;
 }
 
 //==============================================================================
@@ -301,11 +313,7 @@ void InstController::saveProject()
     const auto historyFiles = _collectHistoryRecorderFiles();
 
     if (_saveProject (settings.CurrentProject))
-    {
         _cleanupRecorders (historyFiles);
-        history->Clear();
-        project.edited = false;
-    }
 
     _startJam();
 }
@@ -341,8 +349,6 @@ void InstController::saveProjectAs()
             if (_saveProject (target.getFullPathName()))
             {
                 _cleanupRecorders (historyFiles);
-                history->Clear();
-                project.edited = false;
                 _postUpdate (UpdateAll);
             }
         }
@@ -359,22 +365,8 @@ void InstController::loadDemoProject (const juce::File& document)
     _stopJam();
     dsp->stopAll();
 
-    const auto folder = juce::File (AppInfo::getProjectPath (true)).getChildFile (document.getFileNameWithoutExtension());
-    Project check (project);
-
-    if (readToolSetDocument (folder, check))
-    {
-        clearJamItems();
-
-        if (_loadProject (folder.getFullPathName()))
-        {
-            _startJam();
-            return;
-        }
-    }
-
-    juce::Logger::writeToLog (logToolSetRead);
-    YExceptionInvalidProjData().showErrorDialog();
+    _replaceProjectWith (
+        juce::File (AppInfo::getProjectPath (true)).getChildFile (document.getFileNameWithoutExtension()));
     _startJam();
 }
 

@@ -1,13 +1,21 @@
 // The application object and the program's entry point.
 
 #include "CommandLine.h"
+#include "InstController.h"
 #include "MainWindow.h"
 #include "Screenshot.h"
 #include "../platform/LinuxBackend.h"
 #include "../sim/SimBackend.h"
 
+#include <jack/jack.h>
+
+#include <cerrno>
 #include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
 #include <iostream>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace
 {
@@ -19,7 +27,56 @@ std::unique_ptr<K390::MidiLog> g_midiLog;
 /** Set by SIGTERM and SIGINT; the application polls it and quits through its normal path. */
 volatile std::sig_atomic_t g_quitSignal = 0;
 
-extern "C" void onQuitSignal (int) { g_quitSignal = 1; }
+/** Set once the main window stands. Before that the message loop does not run, so nothing would
+    poll the flag above: a signal during start-up (a start that hangs on a device, say) ends the
+    program at once instead. */
+volatile std::sig_atomic_t g_startupFinished = 0;
+
+extern "C" void onQuitSignal (int signalNumber)
+{
+    g_quitSignal = 1;
+
+    if (g_startupFinished == 0)
+    {
+        static const char message[] = "qel-tools: interrupted during start-up\n";
+        [[maybe_unused]] const auto written = ::write (STDERR_FILENO, message, sizeof (message) - 1);
+        ::_exit (128 + signalNumber);
+    }
+}
+
+/** The framework's JACK back end asks for a JACK server while it looks for devices; without one
+    the JACK library prints its complaints on stderr. They go to the log instead. */
+extern "C" void onJackMessage (const char* text)
+{
+    if (juce::Logger::getCurrentLogger() != nullptr && text != nullptr)
+        juce::Logger::writeToLog ("JACK: " + juce::String::fromUTF8 (text));
+}
+
+/** One Qel Tools per user: a lock on a file in the user's runtime folder (or state folder), held
+    for the life of the process. The framework's own instance lock is machine-wide, so another
+    user's copy or a stale lock would block everyone. Answers false when another copy holds it. */
+bool takeInstanceLock()
+{
+    juce::File folder;
+
+    if (const char* runtime = std::getenv ("XDG_RUNTIME_DIR"); runtime != nullptr && juce::File::isAbsolutePath (runtime)
+                                                                 && juce::File (runtime).isDirectory())
+        folder = juce::File (runtime);
+    else if (const char* state = std::getenv ("XDG_STATE_HOME"); state != nullptr && juce::File::isAbsolutePath (state))
+        folder = juce::File (state).getChildFile ("qel-tools");
+    else
+        folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".local/state/qel-tools");
+
+    folder.createDirectory();
+    const auto path = folder.getChildFile ("qel-tools.lock").getFullPathName();
+    const int fd = ::open (path.toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+
+    // Without a place for the lock the application still starts.
+    if (fd < 0)
+        return true;
+
+    return ::flock (fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
+}
 
 void installQuitSignals()
 {
@@ -37,7 +94,8 @@ class JUCEHelloWorldApplication : public juce::JUCEApplication, private juce::Ti
 public:
     const juce::String getApplicationName() override { return "Qel Tools"; }
     const juce::String getApplicationVersion() override { return "1.0"; }
-    bool moreThanOneInstanceAllowed() override { return false; }
+    // One copy per user is kept by takeInstanceLock() instead.
+    bool moreThanOneInstanceAllowed() override { return true; }
     void anotherInstanceStarted (const juce::String&) override {}
 
     void initialise (const juce::String&) override
@@ -57,7 +115,12 @@ public:
 
         backend->setMidiLog (std::move (g_midiLog));
 
+        // The controller logs this too; on a terminal it is the first thing a new user sees.
+        if (! backend->isPedalPresent())
+            std::cerr << "qel-tools: " << K390::InstController::logNoPedal << std::endl;
+
         mainWindow = std::make_unique<HelloWorldWindow> (*backend);
+        g_startupFinished = 1;
         startTimer (100);
 
         if (g_options.screenshotFile.isNotEmpty())
@@ -143,6 +206,18 @@ int main (int argc, char* argv[])
             return 2;
         }
     }
+
+    if (! takeInstanceLock())
+    {
+        std::cerr << "qel-tools: Qel Tools is already running" << std::endl;
+        return 1;
+    }
+
+    jack_set_error_function (onJackMessage);
+    jack_set_info_function (onJackMessage);
+
+    // The quit path is in place before the long start-up work begins.
+    installQuitSignals();
 
     juce::JUCEApplicationBase::createInstance = &createApplication;
     return juce::JUCEApplicationBase::main (argc, (const char**) argv);

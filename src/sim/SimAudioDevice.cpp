@@ -1,5 +1,7 @@
 #include "SimAudioDevice.h"
 
+#include "../lib/ThreadName.h"
+
 #include "../platform/PedalIdentity.h"
 
 namespace K390::Sim
@@ -108,6 +110,8 @@ bool SimAudioIODevice::renderBlock()
 
 void SimAudioIODevice::run()
 {
+    setShortThreadName ("qel-sim-audio");
+
     const double blockMs = 1000.0 * bufferSize / 44100.0;
     double deadline = juce::Time::getMillisecondCounterHiRes();
 

@@ -1,5 +1,7 @@
 #include "SimPedalMidi.h"
 
+#include "../lib/ThreadName.h"
+
 #include "FactoryPatches.h"
 #include "SimPedal.h"
 #include "../audio/MidiCodec.h"
@@ -247,6 +249,8 @@ juce::MidiMessage SimPedalMidi::makeStoredPatchMessage (int number) const
 //==============================================================================
 void SimPedalMidi::run()
 {
+    setShortThreadName ("qel-sim-midi");
+
     while (! threadShouldExit())
     {
         std::optional<juce::MidiMessage> next;

@@ -24,6 +24,10 @@ printf '%s' "$ours" | grep -q "^qel-tools: unknown option '--no-such-option'" ||
 
 "$app" --midi-log 2>/dev/null && fail "--midi-log without a file was accepted"
 
+# The runtime folder holds the one-copy-per-user lock.
+export XDG_RUNTIME_DIR="$home/run"
+mkdir -p "$XDG_RUNTIME_DIR"
+
 run_until_ready() {
     "$app" --simulated-pedal "$@" &
     pid=$!
@@ -35,8 +39,27 @@ run_until_ready() {
     # The splash stays up for a second; give the start-up time to finish.
     sleep 3
     kill -0 "$pid" 2>/dev/null || fail "the application is not running"
+
+    # The main window is on the screen.
+    if [ -n "${DISPLAY:-}" ]; then
+        window=$(xwininfo -root -tree | grep '"Qel Tools": ("Qel Tools"' | awk '{print $1}' | head -n 1)
+        [ -n "$window" ] || fail "no main window"
+        xwininfo -id "$window" | grep -q "Map State: IsViewable" || fail "the main window is not mapped"
+    fi
+
+    # A second copy for the same user refuses to start, in one line.
+    set +e
+    second=$("$app" --simulated-pedal 2>&1 >/dev/null); second_rc=$?
+    set -e
+    [ "$second_rc" -eq 1 ] || fail "a second copy started (exit $second_rc)"
+    printf '%s\n' "$second" | grep -v '^JUCE v' | grep -q "already running" || fail "the second copy said: $second"
+
     kill -TERM "$pid"
     wait "$pid" || fail "the application did not end cleanly on SIGTERM"
+
+    # The audio ran: the engine counts the blocks it mixed.
+    blocks=$(grep -o 'Audio blocks processed: [0-9]*' "$settings/ErrLogP4v.log" | tail -n 1 | grep -o '[0-9]*$')
+    [ "${blocks:-0}" -gt 10 ] || fail "no audio blocks were rendered (${blocks:-none})"
 }
 
 midilog="$home/midi.log"
@@ -76,5 +99,17 @@ grep -q '<WindowX>150</WindowX>' "$file" || fail "window x was not read back"
 grep -q '<WindowY>120</WindowY>' "$file" || fail "window y was not read back"
 grep -q '<MasterLv>37</MasterLv>' "$file" || fail "master level was not read back"
 [ "$(grep -c 'Qel Tools P4v log start:' "$settings/ErrLogP4v.log")" -eq 2 ] || fail "the log was not appended to"
+
+# SIGTERM half a second after the start, while it is still starting, ends it within two seconds.
+"$app" --simulated-pedal 2>/dev/null &
+pid=$!
+sleep 0.5
+kill -TERM "$pid"
+for _ in $(seq 1 20); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+done
+kill -0 "$pid" 2>/dev/null && { kill -KILL "$pid"; fail "SIGTERM during start-up did not end the application within 2 s"; }
+wait "$pid" 2>/dev/null || true
 
 echo "ok"

@@ -213,8 +213,9 @@ TEST (DeviceConnection, EditsOnThePedalReachTheToolSetsEditBuffer)
         << "the whole patch, name included";
 
     // The main view hears of both after the edit buffer holds them.
-    EXPECT_TRUE (AppRig::waitFor ([&rig] { return rig.ui.view->midiKinds[K390::RecvPrmChg] >= 1
-                                                 && rig.ui.view->midiKinds[K390::RecvEditBuf] >= 1; }));
+    EXPECT_TRUE (AppRig::waitFor (
+        [&rig]
+        { return rig.ui.view->midiKinds[K390::RecvPrmChg] >= 1 && rig.ui.view->midiKinds[K390::RecvEditBuf] >= 1; }));
 }
 
 //==============================================================================
@@ -333,6 +334,54 @@ TEST (DeviceConnection, HotPlugFollowsThePedal)
     EXPECT_FALSE (rig.logText().contains (IC::logAudioInit));
 }
 
+TEST (DeviceConnection, APedalPluggedInDuringStartUpIsConnected)
+{
+    AppRig rig;
+    rig.folders.createUserFolders();
+    rig.pedal.unplug();
+
+    // After the presence test, before the watcher exists: no notification reaches anyone.
+    rig.ui.onCreateMainView = [&rig] (K390::InstController&) { rig.pedal.plug(); };
+    auto& c = rig.start();
+
+    ASSERT_TRUE (AppRig::waitFor ([&c] { return DspMain::s_isConnected.load() && c.getMidiMain()->hasMidiOutput(); }));
+    EXPECT_TRUE (c.isPedalAttached());
+    EXPECT_EQ (receivedByPedal (rig), list ({ editorOn, identityRequest, defaultEditBuffer }));
+    EXPECT_EQ (rig.backend.getPauses(), std::vector<int> { IC::attachPauseMs });
+}
+
+TEST (DeviceConnection, AConnectionStillQueuedAtExitIsDropped)
+{
+    AppRig rig;
+    rig.folders.createUserFolders();
+    auto& c = rig.start();
+
+    // Unplugged and plugged again: the watcher hands both changes to the message thread, which
+    // does not run them before the application quits.
+    juce::WaitableEvent attachPaused;
+    rig.backend.onPause = [&attachPaused] (int ms, juce::WaitableEvent&)
+    {
+        if (ms == IC::attachPauseMs)
+            attachPaused.signal();
+    };
+
+    rig.pedal.unplug();
+
+    for (int i = 0; i < 500 && c.isPedalAttached(); ++i)
+        juce::Thread::sleep (2);
+
+    rig.pedal.plug();
+    ASSERT_TRUE (attachPaused.wait (5000));
+    juce::Thread::sleep (20);
+    rig.pedal.getMidi().clearReceived();
+
+    rig.stop();
+    AppRig::pump (50);
+
+    EXPECT_FALSE (receivedByPedal (rig).contains (editorOn));
+    EXPECT_FALSE (rig.pedal.getMidi().isEditorMode());
+}
+
 TEST (DeviceConnection, ShutDownEndsThePauseAfterAnAttachAtOnce)
 {
     AppRig rig;
@@ -353,4 +402,58 @@ TEST (DeviceConnection, ShutDownEndsThePauseAfterAnAttachAtOnce)
     EXPECT_FALSE (rig.logText().contains ("still connecting")) << "the watcher ended within its time";
     EXPECT_FALSE (rig.logText().contains ("killing thread"));
     EXPECT_TRUE (rig.pedal.getMidi().getReceived().empty()) << "no connection was made after shut-down began";
+}
+
+//==============================================================================
+namespace
+{
+int countEntries (const char* folder)
+{
+    return juce::File (folder).getNumberOfChildFiles (
+        juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*");
+}
+
+juce::StringArray threadNames()
+{
+    juce::StringArray names;
+
+    for (const auto& task :
+         juce::RangedDirectoryIterator (juce::File ("/proc/self/task"), false, "*", juce::File::findDirectories))
+        names.add (task.getFile().getChildFile ("comm").loadFileAsString().trim());
+
+    return names;
+}
+} // namespace
+
+TEST (DeviceConnection, AHundredReplugsLeaveNoThreadOrDescriptorBehindAndThreadsAreNamed)
+{
+    AppRig rig;
+    rig.folders.createUserFolders();
+    auto& c = rig.start();
+
+    auto replug = [&rig, &c]
+    {
+        rig.pedal.unplug();
+        ASSERT_TRUE (
+            AppRig::waitFor ([&c] { return !DspMain::s_isConnected.load() && !c.getMidiMain()->hasMidiOutput(); }));
+        rig.pedal.plug();
+        ASSERT_TRUE (
+            AppRig::waitFor ([&c] { return DspMain::s_isConnected.load() && c.getMidiMain()->hasMidiOutput(); }));
+    };
+
+    replug(); // the first cycle may start what the framework keeps for later
+    const int descriptors = countEntries ("/proc/self/fd");
+    const int threads = countEntries ("/proc/self/task");
+
+    for (int i = 0; i < 100; ++i)
+        replug();
+
+    AppRig::pump (50);
+    EXPECT_EQ (countEntries ("/proc/self/fd"), descriptors);
+    EXPECT_EQ (countEntries ("/proc/self/task"), threads);
+
+    // Each of the application's threads shows its own short name to the system.
+    const auto names = threadNames();
+    EXPECT_TRUE (names.contains ("qel-hotplug")) << names.joinIntoString (", ");
+    EXPECT_TRUE (names.contains ("qel-sim-midi")) << names.joinIntoString (", ");
 }

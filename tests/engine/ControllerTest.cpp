@@ -1,5 +1,6 @@
 #include "support/AppRig.h"
 #include "support/FakeItem.h"
+#include "support/ModuleFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -86,7 +87,7 @@ TEST (ControllerStartup, StoredBufferSizeIsRoundedToWhatTheDeviceOffers)
     }
 }
 
-TEST (ControllerStartup, UnpluggedPedalLeavesAudioClosedWithoutComplaint)
+TEST (ControllerStartup, UnpluggedPedalOpensNothingAndTheLogSaysHowToRunWithoutIt)
 {
     AppRig rig;
     rig.folders.createUserFolders();
@@ -96,20 +97,29 @@ TEST (ControllerStartup, UnpluggedPedalLeavesAudioClosedWithoutComplaint)
     EXPECT_FALSE (c.isPedalAttached());
     EXPECT_EQ (c.getAudioDeviceManager().getCurrentAudioDevice(), nullptr);
     EXPECT_FALSE (DspMain::s_isConnected.load());
-    EXPECT_FALSE (rig.logText().contains (IC::logAudioInit));
+    EXPECT_FALSE (rig.logText().contains (IC::logAudioInit)) << "not a failure: there is nothing to open";
+    EXPECT_TRUE (rig.logText().contains ("--simulated-pedal"));
     EXPECT_EQ (rig.step(), 0);
 }
 
-TEST (ControllerStartup, UnreadableSettingsFileIsLoggedAndDefaultsStay)
+TEST (ControllerStartup, UnreadableSettingsFileIsLoggedKeptAsideAndDefaultsStay)
 {
     AppRig rig;
     rig.folders.createUserFolders();
-    rig.settingFile().replaceWithText ("not a settings file <<<");
+    const juce::String damaged ("<Setting><CurrentProject>/home/me/My Set</CurrentProject><MasterLv>4");
+    rig.settingFile().replaceWithText (damaged);
     auto& c = rig.start();
 
     EXPECT_TRUE (rig.logText().contains ("Failed reading setting file."));
     EXPECT_EQ (c.getSettings().MasterLv, 100);
     EXPECT_EQ (c.getSettings().WindowX, 0) << "the file exists, so the first-start position is not used";
+
+    // The damaged file survives the settings written at exit, for the user to recover from.
+    rig.stop();
+    const auto kept = rig.settingFile().getSiblingFile ("QelToolsP4v.xml.bad");
+    EXPECT_EQ (kept.loadFileAsString(), damaged);
+    EXPECT_TRUE (rig.logText().contains (kept.getFullPathName()));
+    EXPECT_TRUE (rig.settingFile().loadFileAsString().contains ("<MasterLv>100</MasterLv>"));
 }
 
 TEST (ControllerShutdown, WritesTheSettingsAndTheNextStartReadsThemBack)
@@ -205,25 +215,69 @@ TEST (ControllerDirectCalls, JamQueriesAndMasterLevel)
 
     EXPECT_EQ (rig.call (IC::SetMasterLevel, 65), -1);
     EXPECT_EQ (rig.call (IC::GetMasterLevel), 65);
-    EXPECT_EQ (rig.call (IC::NotifyUrlRequest), -1);
-    EXPECT_EQ (rig.call (IC::Reserved43), -1);
 }
 
-TEST (ControllerDirectCalls, TunerCountsAsVisibleUntilTheMainComponentExists)
+TEST (ControllerDirectCalls, TheTunerIsFedWhileItIsShownOrBeforeTheMainComponentExists)
 {
-    AppRig rig;
-    rig.folders.createUserFolders();
-    int answerDuringStartup = 0;
-    rig.ui.onCreateMainView = [&answerDuringStartup] (InstController& c)
+    enum View
     {
-        answerDuringStartup = c.DirectCall (IC::IsTunerVisible, 0, 0, 0, nullptr);
+        notYet,
+        present
     };
 
-    auto& c = rig.start();
-    EXPECT_EQ (answerDuringStartup, -1);
-    EXPECT_EQ (rig.call (IC::IsTunerVisible), 0);
-    c.setTunerVisible (true);
-    EXPECT_EQ (rig.call (IC::IsTunerVisible), -1);
+    struct Case
+    {
+        View view;
+        bool visible;
+        bool module;
+        bool fed;
+    };
+
+    const Case cases[] = {
+        { notYet, false, true, true },  // start-up: counted as shown until the main view says
+        { notYet, false, false, false },
+        { present, false, true, false },
+        { present, true, true, true },
+        { present, true, false, false }, // shown, but no detector to feed
+    };
+
+    for (const auto& k : cases)
+    {
+        const auto what = juce::String ("view ") + (k.view == present ? "present" : "not yet") + ", visible "
+                        + (k.visible ? "yes" : "no") + ", module " + (k.module ? "yes" : "no");
+        QelTest::FreshDspLoader loader;
+        AppRig rig;
+        rig.folders.createUserFolders();
+
+        if (k.module)
+        {
+            // The fixture module reports 440 Hz from every block: it stands in for the tuner.
+            const auto resources = rig.folders.contents().getChildFile ("resources");
+            QelTest::installModule (QelTest::fixtureModules(), "Both.qel", resources).moveFileTo (resources.getChildFile ("Tuner.qel"));
+        }
+
+        bool fed = false;
+        auto blocksFeed = [&rig, &fed] (InstController& c)
+        {
+            float pitch = 0.0f;
+            c.getDspMain()->getTuner().takePendingCallback (pitch); // nothing from before
+            EXPECT_EQ (rig.step (2), 2);
+            fed = c.getDspMain()->getTuner().takePendingCallback (pitch) && pitch == 440.0f;
+        };
+
+        if (k.view == notYet)
+            rig.ui.onCreateMainView = blocksFeed;
+
+        auto& c = rig.start();
+
+        if (k.view == present)
+        {
+            c.setTunerVisible (k.visible);
+            blocksFeed (c);
+        }
+
+        EXPECT_EQ (fed, k.fed) << what;
+    }
 }
 
 TEST (ControllerMessages, PostedMessagesReachTheMainViewOnTheMessageThread)

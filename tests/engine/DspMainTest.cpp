@@ -1,6 +1,7 @@
 #include "audio/DspMain.h"
 #include "sim/SimAudioDevice.h"
 #include "support/FakeItem.h"
+#include "support/FakeOwner.h"
 #include "support/ModuleFiles.h"
 #include "support/TempFolders.h"
 
@@ -54,7 +55,8 @@ struct Engine
     QelTest::FreshDspLoader loader;
     Sim::SimPedal pedal;
     Sim::SimAudioIODevice device;
-    DspMain dsp { nullptr };
+    QelTest::FakeOwner owner;
+    DspMain dsp { &owner };
 };
 
 bool allEqual (const float* samples, int n, float value)
@@ -287,4 +289,30 @@ TEST (DspMain, RecorderQueriesAndTransportNotificationsReachEveryItem)
     EXPECT_TRUE (e.dsp.doRecOrRecWaitExists());
     e.dsp.stoppedOrLooped();
     EXPECT_EQ (log.stoppedOrLooped.load(), 2);
+}
+
+TEST (DspMain, ItemsRemovedWhileTheDeviceIsStoppedGoAtOnceAndARestartPlaysTheCurrentItems)
+{
+    FakeItem::Log log;
+    Engine e;
+    e.useItems ({ 0.5f, 0.25f }, &log);
+    e.dsp.addItem (PlayableItem::RecorderItem);
+    std::thread ([&e] { e.run (256); }).join();
+
+    e.dsp.audioDeviceStopped();
+    e.dsp.removeItem (PlayableItem::RecorderItem, 0);
+    EXPECT_EQ (log.destroyed.load(), 1) << "no audio thread holds the item any more";
+
+    e.dsp.addItem (PlayableItem::RecorderItem);
+    e.dsp.audioDeviceAboutToStart (&e.device);
+    juce::AudioBuffer<float> out;
+    std::thread ([&e, &out] { out = e.run (256); }).join();
+    EXPECT_TRUE (allEqual (out.getReadPointer (0), 256, 0.25f)) << "the item added while stopped plays";
+
+    // Stopping right after the audio thread took the newest snapshot keeps the items for the
+    // next start.
+    e.dsp.audioDeviceStopped();
+    std::thread ([&e, &out] { out = e.run (256); }).join();
+    EXPECT_TRUE (allEqual (out.getReadPointer (0), 256, 0.25f));
+    EXPECT_EQ (e.owner.callsOf (EngineOwner::IsTunerVisible), 3) << "asked once per block";
 }

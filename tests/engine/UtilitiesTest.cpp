@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <unistd.h>
+
 #include <vector>
 
 TEST (Curve, MapsThroughPowerCurvesIntoTheOutputRangeWhicheverWayItIsGiven)
@@ -126,8 +129,25 @@ TEST (Fade, ChangesOnlyTheSamplesInsideTheFade)
     EXPECT_EQ (in[29], 1.0f);
 }
 
-TEST (AppGetUserName, AnswersTheLoginName)
+TEST (AppGetUserName, AnswersTheAccountsNameWhateverTheEnvironmentSays)
 {
-    EXPECT_TRUE (Utilities::AppGetUserName().isNotEmpty());
+    // The account's own entry in the password file, found by the process's user number.
+    juce::String expected;
+    const auto uid = juce::String ((int) ::getuid());
+
+    for (const auto& line : juce::StringArray::fromLines (juce::File ("/etc/passwd").loadFileAsString()))
+        if (const auto fields = juce::StringArray::fromTokens (line, ":", ""); fields.size() > 2 && fields[2] == uid)
+            expected = fields[0];
+
+    ASSERT_TRUE (expected.isNotEmpty()) << "this machine lists the test's user in /etc/passwd";
+
+    const juce::String savedUser (std::getenv ("USER")), savedLogName (std::getenv ("LOGNAME"));
+    ::setenv ("USER", "somebody-else", 1);
+    ::setenv ("LOGNAME", "somebody-else", 1);
+    const auto answered = Utilities::AppGetUserName();
+    ::setenv ("USER", savedUser.toRawUTF8(), 1);
+    ::setenv ("LOGNAME", savedLogName.toRawUTF8(), 1);
+
+    EXPECT_EQ (answered, expected);
     EXPECT_FALSE (Utilities::isVista());
 }

@@ -65,7 +65,13 @@ private:
 class AppRig
 {
 public:
-    AppRig() : pedal (K390::Sim::SimPedal::AudioClock::stepped), backend (pedal) {}
+    /** With the stepped clock (the default) blocks run only when a test calls step(); with the
+        real-time clock the simulated device runs them on its own thread. */
+    explicit AppRig (K390::Sim::SimPedal::AudioClock clock = K390::Sim::SimPedal::AudioClock::stepped)
+        : pedal (clock),
+          backend (pedal)
+    {
+    }
     ~AppRig() { stop(); }
 
     K390::InstController& start()

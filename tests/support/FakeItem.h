@@ -50,6 +50,8 @@ public:
         preparedRate = rate;
         preparedBlock = block;
     }
+    void processPlay (juce::uint32, const float**, float**, int, int) override {}
+    void processPreCnt (juce::uint32, const float**, float**, int, int) override {}
     void process (const float**, float** out, int n) override
     {
         for (int i = 0; i < n; ++i)

@@ -25,13 +25,13 @@ public:
         float pitch = 0.0f;
     };
 
-    void UpdateAndDraw (int s) override { calls.push_back ({"update", s}); }
-    void RepaintUI (int s) override { calls.push_back ({"repaint", s}); }
-    void pitchDetected (float p) override { calls.push_back ({"pitch", 0, p}); }
-    void updateToolTip() override { calls.push_back ({"tooltip"}); }
-    void UpdateDLState() override { calls.push_back ({"downloadState"}); }
-    void stopUpdatingJamSection() override { calls.push_back ({"stopJam"}); }
-    void startUpdatingJamSection() override { calls.push_back ({"startJam"}); }
+    void UpdateAndDraw (int s) override { calls.push_back ({ "update", s }); }
+    void RepaintUI (int s) override { calls.push_back ({ "repaint", s }); }
+    void pitchDetected (float p) override { calls.push_back ({ "pitch", 0, p }); }
+    void updateToolTip() override { calls.push_back ({ "tooltip" }); }
+    void UpdateDLState() override { calls.push_back ({ "downloadState" }); }
+    void stopUpdatingJamSection() override { calls.push_back ({ "stopJam" }); }
+    void startUpdatingJamSection() override { calls.push_back ({ "startJam" }); }
 
     /** Called on the MIDI input thread: only counts, by kind. */
     void midiReceived (const K390::MidiRecvEv& ev) override
@@ -56,7 +56,7 @@ public:
     {
         progressRuns.push_back (initializing);
 
-        while (!listener.isProgressEnd())
+        while (! listener.isProgressEnd())
         {
             listener.getCurrentPercentage();
             juce::Thread::sleep (5);

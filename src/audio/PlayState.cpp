@@ -1,0 +1,402 @@
+#include "PlayState.h"
+
+#include "../lib/EngineOwner.h"
+#include "DspMain.h"
+#include "Synchronizer.h"
+
+#include <cmath>
+
+namespace K390
+{
+
+PlayState::PlayState (bool isShared)
+    : shared (isShared)
+{
+}
+
+bool PlayState::deviceRuns() noexcept { return DspMain::s_isConnected.load (std::memory_order_relaxed); }
+
+juce::uint32 PlayState::now() noexcept { return Synchronizer::getInstance()->getClock(); }
+
+int PlayState::fadeLength() noexcept
+{
+    // 10 ms at the device's rate, in whole samples.
+    return juce::jmax (1, (int) DspMain::s_sampleRate.load (std::memory_order_relaxed) / 100);
+}
+
+int PlayState::getUsableTempo() const noexcept { return juce::jlimit (minTempo, maxTempo, getTempo()); }
+
+juce::uint32 PlayState::getCountInLength() const noexcept
+{
+    int beats = getPreCnt();
+
+    if (beats == countInEightBeats)
+        beats = 8;
+
+    if (beats <= 0)
+        return 0;
+
+    const auto rate = (juce::int64) DspMain::s_sampleRate.load (std::memory_order_relaxed);
+    return (juce::uint32) ((juce::int64) beats * rate * 60 / getUsableTempo());
+}
+
+juce::uint32 PlayState::movedBy (juce::uint32 from, juce::int64 delta) noexcept
+{
+    const juce::int64 moved = (juce::int64) from + delta;
+
+    if (moved < 0 || moved > (juce::int64) 0xffffffffu)
+        return 0;
+
+    return (juce::uint32) moved;
+}
+
+void PlayState::setFades (juce::int64 in, juce::int64 out) noexcept
+{
+    fadeInClock.store (in, std::memory_order_relaxed);
+    fadeOutClock.store (out, std::memory_order_relaxed);
+}
+
+void PlayState::postJamUpdate()
+{
+    if (!shared)
+        return;
+
+    if (auto* owner = getController())
+        owner->RequestMessage (new InstContUpdateUI (UpdateJam));
+}
+
+void PlayState::notifyJumped()
+{
+    if (!shared)
+        return;
+
+    if (auto* owner = getController())
+        owner->DirectCall (EngineOwner::LocateHadJumped, 0, 0, 0, nullptr);
+}
+
+//==============================================================================
+void PlayState::Start()
+{
+    if (!deviceRuns() || !isStopped())
+        return;
+
+    const juce::ScopedLock sl (g_cLocateLock);
+
+    if (isStopped())
+    {
+        pending.store (NoCommand);
+        state.store (StartRequested);
+    }
+}
+
+void PlayState::Stop()
+{
+    if (!deviceRuns())
+    {
+        state.store (Stopped);
+        pending.store (NoCommand);
+        return;
+    }
+
+    if (!isStopped())
+    {
+        const juce::ScopedLock sl (g_cLocateLock);
+        const auto t = now();
+        pending.store (PendingStop);
+        pendingClock.store (t);
+        fadeOutClock.store (t);
+    }
+
+    _waitStop (200);
+}
+
+void PlayState::StopImmediately()
+{
+    {
+        const juce::ScopedLock sl (g_cLocateLock);
+        state.store (Stopped);
+        pending.store (NoCommand);
+        setFades (-1, -1);
+    }
+
+    if (deviceRuns())
+        postJamUpdate();
+}
+
+void PlayState::Zero()
+{
+    if (!deviceRuns())
+    {
+        state.store (Stopped);
+        pending.store (NoCommand);
+        position.store (0);
+        speedRemainder = 0.0;
+        return;
+    }
+
+    {
+        const juce::ScopedLock sl (g_cLocateLock);
+
+        if (isStopped())
+        {
+            position.store (0);
+            speedRemainder = 0.0;
+            pending.store (NoCommand);
+            postJamUpdate();
+        }
+        else
+        {
+            const auto t = now();
+            pending.store (PendingZero);
+            pendingClock.store (t);
+            fadeOutClock.store (t);
+        }
+    }
+
+    _waitStop (200);
+    notifyJumped();
+}
+
+void PlayState::Skip (int samples)
+{
+    if (!deviceRuns())
+    {
+        state.store (Stopped);
+        pending.store (NoCommand);
+        speedRemainder = 0.0;
+        position.store (movedBy (getPosition(), samples));
+        return;
+    }
+
+    {
+        const juce::ScopedLock sl (g_cLocateLock);
+
+        if (isStopped())
+        {
+            position.store (movedBy (getPosition(), samples));
+            postJamUpdate();
+        }
+        else
+        {
+            const auto t = now();
+            skipAmount = samples;
+            pending.store (samples >= 0 ? PendingSkipForward : PendingSkipBackward);
+            pendingClock.store (t);
+            fadeOutClock.store (t);
+        }
+    }
+
+    _waitStop (200);
+    notifyJumped();
+}
+
+void PlayState::Jump (juce::uint32 newPosition)
+{
+    if (!deviceRuns())
+    {
+        state.store (Stopped);
+        pending.store (NoCommand);
+        speedRemainder = 0.0;
+        position.store (newPosition);
+        return;
+    }
+
+    bool jumped = false;
+
+    {
+        const juce::ScopedLock sl (g_cLocateLock);
+        speedRemainder = 0.0;
+
+        // A jump while playing is ignored: the transport moves only while stopped.
+        if (isStopped())
+        {
+            position.store (newPosition);
+            postJamUpdate();
+            jumped = true;
+        }
+    }
+
+    if (jumped)
+        notifyJumped();
+}
+
+void PlayState::SetSpeed (int newSpeed)
+{
+    const juce::ScopedLock sl (g_cLocateLock);
+    speed.store (newSpeed);
+}
+
+void PlayState::Reset()
+{
+    const juce::ScopedLock sl (g_cLocateLock);
+    state.store (Stopped);
+    pending.store (NoCommand);
+    setFades (-1, -1);
+    position.store (0);
+    startPosition.store (0);
+    speedRemainder = 0.0;
+    range = LocateRange();
+}
+
+void PlayState::setLocateRange (const LocateRange& newRange)
+{
+    const juce::ScopedLock sl (g_cLocateLock);
+    range = newRange;
+}
+
+LocateRange PlayState::getLocateRange() const
+{
+    const juce::ScopedLock sl (g_cLocateLock);
+    return range;
+}
+
+void PlayState::_waitStop (int ms)
+{
+    if (isStopped() || !deviceRuns())
+        return;
+
+    for (int waited = 0; waited <= ms && getPendingCommand() != NoCommand; waited += 10)
+        juce::Thread::sleep (10);
+}
+
+//==============================================================================
+void PlayState::PreProc()
+{
+    const auto t = now();
+    const int before = getState();
+
+    switch (before)
+    {
+        case Stopped:
+            setFades (-1, -1);
+            break;
+
+        case StartRequested:
+        {
+            auto* owner = getController();
+            const bool armed =
+                owner != nullptr && owner->DirectCall (EngineOwner::IsRecordingOrWaiting, 0, 0, 0, nullptr) != 0;
+            state.store (getPreCnt() != 0 && armed && isCountInEnabled() ? CountingIn : Playing);
+            startClock.store (t);
+            startPosition.store (getPosition());
+            setFades (t, -1);
+            break;
+        }
+
+        case RestartRequested:
+            state.store (Playing);
+            startClock.store (t);
+            startPosition.store (getPosition());
+            setFades (t, -1);
+            break;
+
+        case CountingIn:
+        {
+            const auto length = getCountInLength();
+            const auto elapsed = (juce::uint32) (t - getStartClock());
+
+            if (elapsed >= length)
+            {
+                // Playing began inside the previous block, which already played its part: the
+                // position carries on from there.
+                const auto begun = getStartClock() + length;
+                state.store (Playing);
+                startClock.store (begun);
+                position.store (getStartPosition() + (juce::uint32) (t - begun));
+                setFades (t, -1);
+            }
+
+            break;
+        }
+
+        default:
+            break;
+    }
+
+    const int command = getPendingCommand();
+
+    if (command != NoCommand && (juce::uint32) (t - getPendingClock()) >= (juce::uint32) fadeLength())
+    {
+        switch (command)
+        {
+            case PendingStop:
+                state.store (Stopped);
+                break;
+
+            case PendingZero:
+                position.store (0);
+                speedRemainder = 0.0;
+                state.store (Stopped);
+                break;
+
+            case PendingSkipForward:
+            case PendingSkipBackward:
+                position.store (movedBy (getPosition(), skipAmount));
+
+                if (!isStopped())
+                    state.store (RestartRequested);
+
+                break;
+
+            default:
+                state.store (Stopped);
+                speedRemainder = 0.0;
+                break;
+        }
+
+        pending.store (NoCommand);
+        setFades (-1, -1);
+    }
+
+    if (before != Stopped && isStopped())
+        if (auto* owner = getController())
+            owner->DirectCall (EngineOwner::PreProcStoppedOrLooped, 0, 0, 0, nullptr);
+}
+
+void PlayState::PostProc (juce::uint32 t)
+{
+    if (getState() != Playing)
+        return;
+
+    const auto before = getPosition();
+    const int s = getSpeed();
+
+    if (s == 0)
+    {
+        position.store (t + getStartPosition() - getStartClock());
+    }
+    else
+    {
+        const auto elapsed = (juce::int32) (t - getStartClock());
+        const float exponent = (float) (s - 50) / 50.0f - 1.0f;
+        const double h = (double) std::pow (2.0f, exponent) * elapsed + speedRemainder;
+
+        if (elapsed > 0)
+        {
+            const double whole = std::floor (h);
+            position.store (movedBy (before, (juce::int64) whole));
+            speedRemainder = h - whole;
+        }
+        else
+        {
+            speedRemainder = h - std::floor (h);
+        }
+
+        startClock.store (t);
+    }
+
+    const auto after = getPosition();
+
+    if (range.on && after >= range.end && before < range.end)
+    {
+        startPosition.store (range.start);
+        position.store (range.start);
+        startClock.store (t);
+        setFades (t, -1);
+
+        if (auto* owner = getController())
+            owner->DirectCall (EngineOwner::PostProcStoppedOrLooped, 0, 0, 0, nullptr);
+    }
+}
+
+} // namespace K390

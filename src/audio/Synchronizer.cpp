@@ -1,0 +1,26 @@
+#include "Synchronizer.h"
+
+#include "DspMain.h"
+
+namespace K390
+{
+
+JUCE_IMPLEMENT_SINGLETON (Synchronizer)
+
+Synchronizer::Synchronizer() = default;
+
+Synchronizer::~Synchronizer() { clearSingletonInstance(); }
+
+void Synchronizer::Forward (int n)
+{
+    const auto t = getClock() + (juce::uint32) n;
+    clock.store (t, std::memory_order_relaxed);
+    shared.PostProc (t);
+
+    const int state = shared.getState();
+    DspMain::s_posInf.update (shared.getPosition(), DspMain::s_sampleRate.load (std::memory_order_relaxed),
+                              shared.getUsableTempo(), getBeatsPerBar(),
+                              state == PlayState::Playing || state == PlayState::CountingIn);
+}
+
+} // namespace K390

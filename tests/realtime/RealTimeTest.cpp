@@ -1,0 +1,221 @@
+// What the audio thread may and may not do, checked on the real engine: it never allocates, and
+// the whole application stays free of data races (ThreadSanitizer) while the audio runs and the
+// other threads change what it plays.
+
+#include "audio/DspMain.h"
+#include "audio/Locate.h"
+#include "main/InstController.h"
+#include "sim/SimAudioDevice.h"
+#include "support/AllocationCounter.h"
+#include "support/AppRig.h"
+#include "support/FakeItem.h"
+#include "support/FakeOwner.h"
+#include "support/ModuleFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <thread>
+
+using namespace K390;
+using QelTest::AppRig;
+using QelTest::FakeItem;
+using IC = InstController;
+
+namespace
+{
+/** An item whose sound changes with its setting: readSetting() swaps the level in under the
+    transport lock, as the item contract asks, while the audio thread plays it. */
+class SettingItem : public PlayableItem
+{
+public:
+    explicit SettingItem (PlayableItemType type) : PlayableItem (type) {}
+
+    void SetPreCnt (int beats) override
+    {
+        const juce::ScopedLock sl (g_cLocateLock);
+        preCount = beats;
+    }
+    void Start() override {}
+    void Stop() override {}
+    void Zero() override {}
+    void prepare (double, int) override {}
+
+    void process (const float** in, float** out, int n) override
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            out[0][i] = in[0][i] * level + (float) preCount * 1.0e-6f;
+            out[1][i] = in[1][i] * level;
+        }
+    }
+
+    juce::uint32 getSongLength() override { return 44100; }
+
+    bool readSetting (const juce::String& file, const juce::String&) override
+    {
+        // The slow part first (here: a little arithmetic on the name), then the swap.
+        const float next = 0.25f + 0.01f * (float) (file.hashCode() & 7);
+        const juce::ScopedLock sl (g_cLocateLock);
+        level = next;
+        return true;
+    }
+
+private:
+    float level = 0.5f;
+    int preCount = 0;
+};
+
+PlayableItem::Ptr makeSettingItem (PlayableItem::PlayableItemType type) { return new SettingItem (type); }
+} // namespace
+
+//==============================================================================
+TEST (AudioThread, TheCallbackNeverAllocatesWithItemsTheVolumeModuleAndTheTunerFed)
+{
+    QelTest::TempFolders folders;
+    QelTest::FreshDspLoader loader;
+    const auto resources = folders.contents().getChildFile ("resources");
+    QelTest::installModule (QelTest::builtResources(), "Dadori_Rovur.qel", resources);
+
+    // The fixture module reports a pitch from every block: it stands in for the tuner.
+    QelTest::installModule (QelTest::fixtureModules(), "Both.qel", resources);
+    resources.getChildFile ("Both.qel").moveFileTo (resources.getChildFile ("Tuner.qel"));
+
+    Sim::SimPedal pedal (Sim::SimPedal::AudioClock::stepped);
+    Sim::SimAudioIODevice device (pedal, "USB Audio CODEC ");
+    device.open (3, 3, 44100.0, 256);
+
+    QelTest::FakeOwner owner;
+    owner.tunerVisible = true;
+    DspMain dsp (&owner);
+    ASSERT_TRUE (dsp.getTuner().hasModule());
+    dsp.setItemFactory ([] (PlayableItem::PlayableItemType type) { return PlayableItem::Ptr (new FakeItem (type, 0.1f)); });
+    dsp.addItem (PlayableItem::RhythmMachine);
+
+    for (int i = 0; i < 3; ++i)
+        dsp.addItem (PlayableItem::RecorderItem);
+
+    dsp.audioDeviceAboutToStart (&device);
+    dsp.setMaster (0.7f);
+
+    // Blocks of the sizes the device offers, one larger than any (mixed in pieces), and blocks
+    // after the item collection changed (a new snapshot to take, an old one to hand back).
+    const int sizes[] = { 64, 256, 512, 4096, 1, 333 };
+    int allocations = -1;
+
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> in (2, 8192), out (2, 8192);
+        in.clear();
+        QelTest::AllocationCounter::Scope scope;
+
+        for (int round = 0; round < 3; ++round)
+            for (int n : sizes)
+                dsp.audioDeviceIOCallbackWithContext (in.getArrayOfReadPointers(), 2, out.getArrayOfWritePointers(), 2, n, {});
+
+        allocations = scope.allocations();
+    });
+
+    audio.join();
+    EXPECT_EQ (allocations, 0);
+
+    // Once more with changes published between blocks.
+    for (int round = 0; round < 4; ++round)
+    {
+        if (round % 2 == 0)
+            dsp.addItem (PlayableItem::RecorderItem);
+        else
+            dsp.removeItem (PlayableItem::RecorderItem, 0);
+
+        std::thread ([&]
+        {
+            juce::AudioBuffer<float> in (2, 512), out (2, 512);
+            in.clear();
+            QelTest::AllocationCounter::Scope scope;
+            dsp.audioDeviceIOCallbackWithContext (in.getArrayOfReadPointers(), 2, out.getArrayOfWritePointers(), 2, 512, {});
+            allocations = scope.allocations();
+        }).join();
+
+        EXPECT_EQ (allocations, 0) << "round " << round;
+        dsp.collectRetiredSnapshots();
+    }
+
+    float pitch = 0.0f;
+    EXPECT_TRUE (dsp.getTuner().takePendingCallback (pitch)) << "the tuner was fed";
+}
+
+//==============================================================================
+// The whole application with the simulated pedal's real-time clock, for about a second, while
+// the message thread adds and removes items, reloads the Tool Set, changes the master level and
+// the tuner's visibility, the pedal's knobs turn (MIDI input thread) and the pedal is unplugged
+// and plugged in again (hot-plug watcher). Built and run under ThreadSanitizer by the test
+// command, where any data race fails it; elsewhere it checks that everything keeps running.
+TEST (AudioThread, LiveAudioSurvivesItemsToolSetsKnobsAndReplugsFromEveryThread)
+{
+    AppRig rig (Sim::SimPedal::AudioClock::realTime);
+    rig.folders.createUserFolders();
+    auto& c = rig.start();
+    c.getDspMain()->setItemFactory (makeSettingItem);
+
+    const auto folder = rig.folders.userFolder ("toolsets").getChildFile ("Stress");
+    ASSERT_TRUE (c._saveProject (folder.getFullPathName()));
+
+    std::atomic<bool> running { true };
+    std::thread knobs ([&rig, &running]
+    {
+        std::mt19937 random (7);
+
+        for (int i = 0; running.load(); ++i)
+        {
+            rig.pedal.getMidi().turnKnob (1 + (int) (random() % 7), (int) (random() % 4), (int) (random() % 50));
+
+            if (i % 25 == 0)
+                rig.pedal.getMidi().selectPatch ((int) (random() % 100));
+
+            juce::Thread::sleep (2);
+        }
+    });
+
+    const auto blocksAtStart = rig.pedal.getBlocksRendered();
+    const auto end = juce::Time::getMillisecondCounter() + 1000;
+    std::mt19937 random (11);
+    int replugs = 0;
+
+    for (int step = 0; juce::Time::getMillisecondCounter() < end; ++step)
+    {
+        switch (random() % 8)
+        {
+            case 0: rig.call (IC::AddJamItem, PlayableItem::RhythmMachine); break;
+            case 1: rig.call (IC::AddJamItem, PlayableItem::RecorderItem); break;
+            case 2: c.DirectCall (IC::RemoveJamItem, PlayableItem::RecorderItem, 0, 0, nullptr); break;
+            case 3: rig.call (IC::RemoveJamItem, PlayableItem::RhythmMachine); break;
+            case 4: rig.call (IC::SetMasterLevel, (int) (random() % 101)); break;
+            case 5: c.setTunerVisible (random() % 2 == 0); break;
+            case 6: rig.call (IC::SetEditedSnapshot); break;
+            default:
+                if (step % 5 == 0)
+                    c._loadProject (folder.getFullPathName());
+                break;
+        }
+
+        if (step % 60 == 59)
+        {
+            ++replugs;
+            rig.pedal.unplug();
+            AppRig::waitFor ([&c] { return ! DspMain::s_isConnected.load(); }, 2000);
+            rig.pedal.plug();
+            AppRig::waitFor ([&c] { return DspMain::s_isConnected.load(); }, 2000);
+        }
+
+        rig.call (IC::ReadOutputPeak, step % 2);
+        AppRig::pump (1);
+    }
+
+    running = false;
+    knobs.join();
+
+    EXPECT_GT (replugs, 0);
+    EXPECT_TRUE (AppRig::waitFor ([&rig, blocksAtStart] { return rig.pedal.getBlocksRendered() > blocksAtStart + 20; }))
+        << "the audio kept running";
+    rig.stop();
+}
