@@ -448,9 +448,11 @@ TEST (DeviceConnection, AHundredReplugsLeaveNoThreadOrDescriptorBehindAndThreads
     for (int i = 0; i < 100; ++i)
         replug();
 
+    // No growth (a thread that was still finishing its own work at the first count, such as the
+    // module loader's scan, may have ended since).
     AppRig::pump (50);
-    EXPECT_EQ (countEntries ("/proc/self/fd"), descriptors);
-    EXPECT_EQ (countEntries ("/proc/self/task"), threads);
+    EXPECT_LE (countEntries ("/proc/self/fd"), descriptors);
+    EXPECT_LE (countEntries ("/proc/self/task"), threads);
 
     // Each of the application's threads shows its own short name to the system.
     const auto names = threadNames();

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include <cstring>
 
 using namespace K390;
@@ -244,11 +246,24 @@ TEST (VstHost, AnswersTheHostOpcodes)
         EXPECT_EQ (audioMaster (nullptr, opcode, 0, 0, nullptr, 0.0f), 0);
     }
 
+    // The record carries the transport's position, tempo and time signature (flags 0x600), and
+    // each thread has a record of its own, so a query elsewhere never rewrites the one in use.
+    DspMain::s_posInf.bpm = 96.0;
+    DspMain::s_posInf.timeInSeconds = 2.0;
     auto* time = reinterpret_cast<VstTimeInfo*> (audioMaster (nullptr, audioMasterGetTime, 0, 0, nullptr, 0.0f));
     ASSERT_NE (time, nullptr);
     EXPECT_EQ (time->sampleRate, 48000.7);
-    EXPECT_EQ (time->samplePos, 0.0);
-    EXPECT_EQ (time->flags, 0) << "no position is claimed without a position record";
+    EXPECT_EQ (time->samplePos, 2.0 * 48000.7);
+    EXPECT_EQ (time->tempo, 96.0);
+    EXPECT_EQ (time->flags, 0x600);
+
+    DspMain::s_posInf.bpm = 150.0;
+    VstTimeInfo* elsewhere = nullptr;
+    std::thread ([&elsewhere] { elsewhere = reinterpret_cast<VstTimeInfo*> (audioMaster (nullptr, audioMasterGetTime, 0, 0, nullptr, 0.0f)); }).join();
+    EXPECT_NE (elsewhere, time);
+    EXPECT_EQ (time->tempo, 96.0) << "this thread's record is untouched";
+    DspMain::s_posInf.bpm = 0.0;
+    DspMain::s_posInf.timeInSeconds = 0.0;
 
     DspMain::s_sampleRate = savedRate;
     DspMain::s_blockSize = savedBlock;

@@ -24,31 +24,25 @@ using IC = InstController;
 
 namespace
 {
-/** An item whose sound changes with its setting: readSetting() swaps the level in under the
-    transport lock, as the item contract asks, while the audio thread plays it. */
+/** An item on the real transport whose sound changes with its setting: readSetting() swaps the
+    level in under the transport lock, as the item contract asks, while the audio thread plays it. */
 class SettingItem : public PlayableItem
 {
 public:
     explicit SettingItem (PlayableItemType type) : PlayableItem (type) {}
 
-    void SetPreCnt (int beats) override
-    {
-        const juce::ScopedLock sl (g_cLocateLock);
-        preCount = beats;
-    }
-    void Start() override {}
-    void Stop() override {}
-    void Zero() override {}
     void prepare (double, int) override {}
 
-    void process (const float** in, float** out, int n) override
+    void processPlay (juce::uint32, const float** in, float** out, int offset, int count) override
     {
-        for (int i = 0; i < n; ++i)
+        for (int i = offset; i < offset + count; ++i)
         {
-            out[0][i] = in[0][i] * level + (float) preCount * 1.0e-6f;
+            out[0][i] = in[0][i] * level;
             out[1][i] = in[1][i] * level;
         }
     }
+
+    void processPreCnt (juce::uint32, const float**, float**, int, int) override {}
 
     juce::uint32 getSongLength() override { return 44100; }
 
@@ -63,7 +57,6 @@ public:
 
 private:
     float level = 0.5f;
-    int preCount = 0;
 };
 
 PlayableItem::Ptr makeSettingItem (PlayableItem::PlayableItemType type) { return new SettingItem (type); }
@@ -183,7 +176,7 @@ TEST (AudioThread, LiveAudioSurvivesItemsToolSetsKnobsAndReplugsFromEveryThread)
 
     for (int step = 0; juce::Time::getMillisecondCounter() < end; ++step)
     {
-        switch (random() % 8)
+        switch (random() % 9)
         {
             case 0: rig.call (IC::AddJamItem, PlayableItem::RhythmMachine); break;
             case 1: rig.call (IC::AddJamItem, PlayableItem::RecorderItem); break;
@@ -192,6 +185,22 @@ TEST (AudioThread, LiveAudioSurvivesItemsToolSetsKnobsAndReplugsFromEveryThread)
             case 4: rig.call (IC::SetMasterLevel, (int) (random() % 101)); break;
             case 5: c.setTunerVisible (random() % 2 == 0); break;
             case 6: rig.call (IC::SetEditedSnapshot); break;
+            case 7:
+                if (step % 7 == 0)
+                {
+                    // The transport, from the message thread, while the audio thread plays.
+                    JamArray::Ptr jam;
+                    rig.call (IC::GetJamArray, 0, &jam);
+
+                    if (auto* rhythm = jam->getRhythmItem())
+                    {
+                        if (step % 3 == 0)
+                            rhythm->Start();
+                        else
+                            rhythm->Skip (2048);
+                    }
+                }
+                break;
             default:
                 if (step % 5 == 0)
                     c._loadProject (folder.getFullPathName());
