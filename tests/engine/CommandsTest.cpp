@@ -52,8 +52,8 @@ void expectCommands (InstController& c, const Expected& e)
 }
 
 /** Always enabled outside a song preview. */
-const std::vector<int> fileAndHelp = {Ids::newToolSet, Ids::open,    Ids::save,   Ids::saveAs,
-                                      Ids::exit,       Ids::autoRun, Ids::version};
+const std::vector<int> fileAndHelp = { Ids::newToolSet, Ids::open,    Ids::save,   Ids::saveAs,
+                                       Ids::exit,       Ids::autoRun, Ids::version };
 
 std::vector<int> plus (std::vector<int> ids, std::initializer_list<int> more)
 {
@@ -64,8 +64,8 @@ std::vector<int> plus (std::vector<int> ids, std::initializer_list<int> more)
 void writeDemo (const juce::File& toolsets, const juce::String& name)
 {
     toolsets.getChildFile (name + ".xml")
-        .replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Project><Name>" + name +
-                          "</Name><VersionInfo>P4v</VersionInfo><Demo>1</Demo></Project>");
+        .replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Project><Name>" + name
+                          + "</Name><VersionInfo>P4v</VersionInfo><Demo>1</Demo></Project>");
 }
 } // namespace
 
@@ -77,45 +77,47 @@ TEST (Commands, EnabledAndTickedStatesFollowTheApplication)
     QelTest::ScriptedDialogs dialogs;
 
     // Fresh Tool Set: one snapshot, so nothing to undo; the pedal is attached and its audio open.
-    expectCommands (c, {"fresh", plus (fileAndHelp, {Ids::connect}), {Ids::connect, Ids::autoRun}});
+    expectCommands (c, { "fresh", plus (fileAndHelp, { Ids::connect }), { Ids::connect, Ids::autoRun } });
 
     rig.call (IC::SetEditedSnapshot);
-    expectCommands (c, {"after an edit", plus (fileAndHelp, {Ids::connect, Ids::undo}), {Ids::connect, Ids::autoRun}});
+    expectCommands (
+        c, { "after an edit", plus (fileAndHelp, { Ids::connect, Ids::undo }), { Ids::connect, Ids::autoRun } });
 
     EXPECT_TRUE (perform (c, Ids::undo));
-    expectCommands (c, {"after undo", plus (fileAndHelp, {Ids::connect, Ids::redo}), {Ids::connect, Ids::autoRun}});
+    expectCommands (c,
+                    { "after undo", plus (fileAndHelp, { Ids::connect, Ids::redo }), { Ids::connect, Ids::autoRun } });
 
     EXPECT_TRUE (perform (c, Ids::autoRun));
     EXPECT_FALSE (c.getSettings().EasyBoot);
-    expectCommands (c, {"auto run off", plus (fileAndHelp, {Ids::connect, Ids::redo}), {Ids::connect}});
+    expectCommands (c, { "auto run off", plus (fileAndHelp, { Ids::connect, Ids::redo }), { Ids::connect } });
     EXPECT_TRUE (perform (c, Ids::autoRun));
 
     // Connect toggles the audio device and shows a tick exactly while one is open.
     EXPECT_TRUE (perform (c, Ids::connect));
     EXPECT_FALSE (c.isAudioDeviceOpen());
     EXPECT_FALSE (DspMain::s_isConnected.load());
-    expectCommands (c, {"audio closed", plus (fileAndHelp, {Ids::connect, Ids::redo}), {Ids::autoRun}});
+    expectCommands (c, { "audio closed", plus (fileAndHelp, { Ids::connect, Ids::redo }), { Ids::autoRun } });
     EXPECT_TRUE (c.getMidiMain()->hasMidiOutput()) << "MIDI stays connected";
 
     EXPECT_TRUE (perform (c, Ids::connect));
     EXPECT_TRUE (c.isAudioDeviceOpen());
     EXPECT_EQ (rig.step (2), 2) << "the engine runs again";
-    expectCommands (c,
-                    {"audio open again", plus (fileAndHelp, {Ids::connect, Ids::redo}), {Ids::connect, Ids::autoRun}});
+    expectCommands (
+        c, { "audio open again", plus (fileAndHelp, { Ids::connect, Ids::redo }), { Ids::connect, Ids::autoRun } });
 
     // A song preview disables every command, Exit included, and hides the auto run tick.
     writeDemo (rig.folders.userFolder ("toolsets"), "Demo One");
     c.rebuildDemoList();
     EXPECT_EQ (rig.call (IC::SongPreviewEnter), -1);
-    expectCommands (c, {"song preview", {}, {Ids::connect}});
+    expectCommands (c, { "song preview", {}, { Ids::connect } });
     EXPECT_FALSE (isEnabled (c, Ids::demoFirst));
     EXPECT_EQ (rig.call (IC::SongPreviewExit), -1);
     EXPECT_TRUE (isEnabled (c, Ids::demoFirst));
 
     // Without the pedal there is nothing to connect to.
     rig.pedal.unplug();
-    ASSERT_TRUE (AppRig::waitFor ([&c] { return !c.isPedalAttached(); }));
-    expectCommands (c, {"pedal unplugged", plus (fileAndHelp, {Ids::redo}), {Ids::autoRun}});
+    ASSERT_TRUE (AppRig::waitFor ([&c] { return ! c.isPedalAttached() && ! c.isAudioDeviceOpen(); }));
+    expectCommands (c, { "pedal unplugged", plus (fileAndHelp, { Ids::redo }), { Ids::autoRun } });
 }
 
 TEST (Commands, FixedCommandsComeInOrderWithTheirKeysThenOnePerDemoToolSet)
@@ -135,23 +137,23 @@ TEST (Commands, FixedCommandsComeInOrderWithTheirKeysThenOnePerDemoToolSet)
         const char* category;
         char key;
     } table[] = {
-        {0x2000, "New", "File", 'n'},
-        {0x2001, "Open", "File", 'o'},
-        {0x2002, "Save", "File", 's'},
-        {0x2003, "Save As", "File", 'a'},
-        {0x2040, "Tool Set", "File", 0},
-        {0x2041, "Rhythm", "File", 0},
-        {0x2048, "Tool Set", "File", 0},
-        {0x2004, "Mix Down", "File", 'm'},
-        {0x2005, "Exit", "File", 'q'},
-        {0x2010, "Undo", "Edit", 'z'},
-        {0x2011, "Redo", "Edit", 'y'},
-        {0x201F, "Connect", "Device", 'e'},
-        {0x2020, "Connection setting", "Device", 't'},
-        {0x2021, "Auto Run", "Device", 'r'},
-        {0x2022, "CPU Meter", "Device", 'p'},
-        {0x2023, "Drummer & Bassist", "Device", 'd'},
-        {0x2030, "Version", "Help", 'v'},
+        { 0x2000, "New", "File", 'n' },
+        { 0x2001, "Open", "File", 'o' },
+        { 0x2002, "Save", "File", 's' },
+        { 0x2003, "Save As", "File", 'a' },
+        { 0x2040, "Tool Set", "File", 0 },
+        { 0x2041, "Rhythm", "File", 0 },
+        { 0x2048, "Tool Set", "File", 0 },
+        { 0x2004, "Mix Down", "File", 'm' },
+        { 0x2005, "Exit", "File", 'q' },
+        { 0x2010, "Undo", "Edit", 'z' },
+        { 0x2011, "Redo", "Edit", 'y' },
+        { 0x201F, "Connect", "Device", 'e' },
+        { 0x2020, "Connection setting", "Device", 't' },
+        { 0x2021, "Auto Run", "Device", 'r' },
+        { 0x2022, "CPU Meter", "Device", 'p' },
+        { 0x2023, "Drummer & Bassist", "Device", 'd' },
+        { 0x2030, "Version", "Help", 'v' },
     };
 
     for (int i = 0; i < 17; ++i)
@@ -166,8 +168,9 @@ TEST (Commands, FixedCommandsComeInOrderWithTheirKeysThenOnePerDemoToolSet)
         if (row.key == 0)
             EXPECT_TRUE (info.defaultKeypresses.isEmpty()) << row.name;
         else
-            EXPECT_EQ (info.defaultKeypresses,
-                       juce::Array<juce::KeyPress> ({juce::KeyPress (row.key, juce::ModifierKeys::commandModifier, 0)}))
+            EXPECT_EQ (
+                info.defaultKeypresses,
+                juce::Array<juce::KeyPress> ({ juce::KeyPress (row.key, juce::ModifierKeys::commandModifier, 0) }))
                 << row.name;
     }
 
@@ -188,7 +191,7 @@ TEST (Commands, FixedCommandsComeInOrderWithTheirKeysThenOnePerDemoToolSet)
     EXPECT_EQ (infoOf (again, 0x2101).categoryName, "File");
 
     // An identifier past the demo list, or none of ours, gets nothing filled in.
-    for (int unknown : {0x2102, 0x1234})
+    for (int unknown : { 0x2102, 0x1234 })
     {
         const auto info = infoOf (again, unknown);
         EXPECT_TRUE (info.shortName.isEmpty()) << unknown;
@@ -209,14 +212,14 @@ TEST (Commands, ExitAsksAboutUnsavedEditsAndQuitsOnlyWhenAllowed)
     rig.ui.view->calls.clear();
 
     rig.call (IC::SetEditedSnapshot);
-    dialogs.answers = {0};
+    dialogs.answers = { 0 };
     EXPECT_FALSE (perform (c, Ids::exit));
     ASSERT_EQ (dialogs.asked.size(), 1u);
     EXPECT_EQ (dialogs.asked[0].text, "Toolset has been edited. Are you sure?");
     EXPECT_EQ (rig.ui.quitRequests, 1) << "Cancel keeps the application running";
     EXPECT_EQ (rig.ui.view->calls.size(), 0u) << "and the jam section keeps updating";
 
-    dialogs.answers = {1};
+    dialogs.answers = { 1 };
     EXPECT_TRUE (perform (c, Ids::exit));
     EXPECT_EQ (rig.ui.quitRequests, 2);
     EXPECT_TRUE (c.getProject().edited) << "the Tool Set is not saved on the way out";
@@ -237,7 +240,7 @@ TEST (Commands, SaveAsWritesTheToolSetWhereTheDialogSays)
     EXPECT_TRUE (c.getProject().edited);
 
     const auto document = rig.folders.userFolder ("toolsets").getChildFile ("Tuesday.xml");
-    dialogs.files = {document.getFullPathName()};
+    dialogs.files = { document.getFullPathName() };
     EXPECT_TRUE (perform (c, Ids::saveAs));
     EXPECT_TRUE (document.existsAsFile());
     EXPECT_TRUE (document.loadFileAsString().contains ("<Name>Tuesday</Name>"));
@@ -267,7 +270,7 @@ TEST (Commands, VersionShowsThePedalsFirmwareVersion)
 
     ASSERT_TRUE (AppRig::waitFor ([&c] { return c.getMidiMain()->getVersion().text.isNotEmpty(); }));
     EXPECT_TRUE (perform (c, Ids::version));
-    EXPECT_EQ (rig.ui.versionsShown, juce::StringArray ({"2.03"}));
+    EXPECT_EQ (rig.ui.versionsShown, juce::StringArray ({ "2.03" }));
 }
 
 TEST (Commands, UndoAndRedoSendThePatchToThePedalAndRefreshEverySection)
@@ -307,8 +310,8 @@ TEST (Commands, UndoAndRedoSendThePatchToThePedalAndRefreshEverySection)
     for (const auto& call : rig.ui.view->calls)
         seen.push_back (call.what + (call.what == "update" ? juce::String (call.value) : juce::String()));
 
-    const std::vector<juce::String> expected = {"stopJam", "startJam", "update65535",
-                                                "stopJam", "startJam", "update65535"};
+    const std::vector<juce::String> expected = { "stopJam", "startJam", "update65535",
+                                                 "stopJam", "startJam", "update65535" };
     EXPECT_EQ (seen, expected);
 }
 
