@@ -46,6 +46,9 @@ bench: deps
 	$(BUILD_DIR)/bin/qel-bench-midi
 	$(BUILD_DIR)/bin/qel-bench-volume
 	$(BUILD_DIR)/bin/qel-bench-archive
+	$(BUILD_DIR)/bin/qel-bench-instrument
+	$(BUILD_DIR)/bin/qel-bench-documents
+	$(BUILD_DIR)/bin/qel-bench-floor
 	xvfb-run -a -s "-screen 0 1280x1024x24" $(BUILD_DIR)/bin/qel-bench-startup
 
 install: build

@@ -4,7 +4,9 @@
 //     qel-bench-archive [LOOKUPS]
 //
 // For archives of small and of larger entries it prints entries per second and megabytes per
-// second, reading each entry from the archive (warm file system cache) in a shuffled order.
+// second, reading each entry from the archive (warm file system cache) in a shuffled order, and
+// the time of the first lookup into a freshly written archive, which opens it and indexes the
+// folder it looks into (later lookups use that index).
 
 #include "lib/ArchiveReader.h"
 #include "lib/ArchiveWriter.h"
@@ -47,7 +49,7 @@ int main (int argc, char** argv)
     work.createDirectory();
 
     std::printf ("Archive reads by path (getBinary), %d lookups each\n", lookups);
-    std::printf ("%8s %10s %14s %12s\n", "entries", "bytes", "entries/s", "MB/s");
+    std::printf ("%8s %10s %14s %12s %12s\n", "entries", "bytes", "entries/s", "MB/s", "first (us)");
 
     struct Shape
     {
@@ -78,6 +80,17 @@ int main (int argc, char** argv)
         juce::MemoryBlock data;
         int size = 0;
         juce::int64 bytesRead = 0;
+
+        const auto first = juce::Time::getHighResolutionTicks();
+
+        if (!ArchiveReader::getBinary (paths.back(), data, size))
+        {
+            std::fprintf (stderr, "lookup failed\n");
+            return 1;
+        }
+
+        const double firstSeconds =
+            juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - first);
         const auto t0 = juce::Time::getHighResolutionTicks();
 
         for (int i = 0; i < rounds; ++i)
@@ -92,7 +105,8 @@ int main (int argc, char** argv)
         }
 
         const double seconds = juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - t0);
-        std::printf ("%8d %10d %14.0f %12.1f\n", shape.files, shape.bytes, rounds / seconds, (double) bytesRead / seconds / 1.0e6);
+        std::printf ("%8d %10d %14.0f %12.1f %12.0f\n", shape.files, shape.bytes, rounds / seconds,
+                     (double) bytesRead / seconds / 1.0e6, firstSeconds * 1.0e6);
         archive.deleteFile();
     }
 

@@ -1,3 +1,5 @@
+set(QEL_RESOURCES_SCRIPT_DIR ${CMAKE_CURRENT_LIST_DIR})
+
 # Resource archives packed at build time by qel-archive.
 #
 #   qel_pack_resources(<target> FOLDER <folder> [ARCHIVE <file>])
@@ -31,4 +33,33 @@ function(qel_pack_resources name)
         VERBATIM)
 
     add_custom_target(${name} ALL DEPENDS ${archive})
+endfunction()
+
+# Resource archives generated at build time.
+#
+#   qel_pack_generated(<target> TOOL <generator> FOLDER <folder>)
+#
+# Adds the target <target> (built by default) that runs `<generator> <folder>` and then packs
+# every folder it wrote into the staged resources folder as "<name>.yrc"; files it wrote at the
+# top of <folder> are copied there as they are. Runs again whenever the generator changes.
+function(qel_pack_generated name)
+    cmake_parse_arguments(PARSE_ARGV 1 arg "" "TOOL;FOLDER" "")
+
+    if(NOT arg_TOOL OR NOT arg_FOLDER)
+        message(FATAL_ERROR "qel_pack_generated(${name}): TOOL and FOLDER are required")
+    endif()
+
+    set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${name}.stamp)
+
+    add_custom_command(
+        OUTPUT ${stamp}
+        COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0 $<TARGET_FILE:${arg_TOOL}> ${arg_FOLDER}
+        COMMAND ${CMAKE_COMMAND} -DARCHIVER=$<TARGET_FILE:qel-archive> -DFOLDER=${arg_FOLDER}
+                -DDESTINATION=${QEL_SHARE_DIR}/resources -P ${QEL_RESOURCES_SCRIPT_DIR}/QelPackFolders.cmake
+        COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
+        DEPENDS ${arg_TOOL} qel-archive ${QEL_RESOURCES_SCRIPT_DIR}/QelPackFolders.cmake
+        COMMENT "Generating and packing ${arg_FOLDER}"
+        VERBATIM)
+
+    add_custom_target(${name} ALL DEPENDS ${stamp})
 endfunction()

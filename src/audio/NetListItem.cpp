@@ -1,5 +1,7 @@
 #include "NetListItem.h"
 
+#include "FxChain.h"
+
 namespace K390
 {
 

@@ -10,6 +10,9 @@
 namespace K390
 {
 class EngineOwner;
+class FxChain;
+class FxChainPanel;
+class ModulePanelBuilder;
 
 /** A rule of the module descriptor: when parameter `source` is edited, parameter `target` is
     set to step `step` of the source's description. */
@@ -45,6 +48,10 @@ public:
     virtual int getStartNumOutSig (int jack) { return 0; }
     virtual int getDryInSigNum() { return 0; }
 
+    /** Appends the wrapper's panel (made by `builder` on first demand) to `chain` with a new
+        state; false when there is no panel. */
+    virtual bool efx_copy_chain (FxChain& chain, ModulePanelBuilder& builder) { return false; }
+
     virtual void setPrm (int index, int step, bool cache) {}
     virtual int getPrm (int index, bool cached) { return 0; }
     virtual int getPrmMaxInt (int index) { return 0; }
@@ -62,6 +69,9 @@ public:
     juce::XmlElement* getDescriptor() const noexcept { return descriptor.get(); }
     const std::vector<PrmLinkage>& getLinkages() const noexcept { return linkages; }
 
+    /** The module's on-floor panel, once made (owned by the wrapper), or null. */
+    FxChainPanel* getPanel() const noexcept { return panel.get(); }
+
     /** Integer lists the panel keeps with its wrapper (the chain's state is made from elements
         0 and 1 of each). */
     std::array<juce::Array<int>, 3> panelLists;
@@ -76,6 +86,7 @@ protected:
     bool panelLoaded = false;
     std::unique_ptr<juce::XmlElement> descriptor;
     std::vector<PrmLinkage> linkages;
+    std::unique_ptr<FxChainPanel> panel;
 
 private:
     std::atomic<int> refCount { 0 };

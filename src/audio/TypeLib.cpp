@@ -2,6 +2,7 @@
 
 #include "DspLoader.h"
 #include "DspMain.h"
+#include "FxChain.h"
 #include "../lib/AppInfo.h"
 #include "../lib/ArchiveReader.h"
 #include "../lib/FlyWeight.h"
@@ -179,6 +180,25 @@ juce::Image TypeLib::getBkgdImg()
     return image.isEmpty() ? juce::Image() : Utilities::getImage (name, image);
 }
 
+FxChainPanel* TypeLib::createUIOnDemand (ModulePanelBuilder& builder)
+{
+    if (panel == nullptr && initGUI() && descriptor != nullptr)
+        panel = builder.createPanel (*this, *descriptor);
+
+    return panel.get();
+}
+
+bool TypeLib::efx_copy_chain (FxChain& chain, ModulePanelBuilder& builder)
+{
+    auto* p = createUIOnDemand (builder);
+
+    if (p == nullptr)
+        return false;
+
+    chain._addItemAndState (p, new FxState (*this));
+    return true;
+}
+
 bool TypeLib::loadDescriptor (const juce::String& xmlText)
 {
     juce::String error;
@@ -276,6 +296,11 @@ const PrmPropLib* TypeLib::getPrmProp (int index) const { return validIndex (ind
 
 int TypeLib::getPrmNum() { return numParams; }
 
+int TypeLib::getInitPrm (int index)
+{
+    return validIndex (index) ? props.getUnchecked (index)->toStep (defaults[(size_t) index]) : 0;
+}
+
 int TypeLib::getPrmMaxInt (int index) { return validIndex (index) ? props.getUnchecked (index)->steps : 0; }
 
 int TypeLib::getPrm (int index, bool cached)
@@ -334,7 +359,13 @@ void TypeLib::applyLinkages (int index, bool cache)
     if (module == nullptr || ! validIndex (index))
         return;
 
-    initGUI();
+    // The rules come with the descriptor. A module without one would otherwise reread its
+    // resource archive on every parameter change: it is looked for once here.
+    if (!panelLoaded && !descriptorSoughtForLinkages)
+    {
+        descriptorSoughtForLinkages = true;
+        initGUI();
+    }
 
     for (const auto& rule : linkages)
     {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ModulePanelBuilder.h"
 #include "NetListItem.h"
 #include "PrmPropLib.h"
 #include "TapState.h"
@@ -42,7 +43,8 @@ public:
     /** Reads the module descriptor "EfxType.xml" from the module's resource archive (once):
         the descriptor, the linkage rules, and a hold on the module's image group in the image
         cache (released by the destructor). False when the descriptor is missing or does not
-        parse; the next call then tries again. */
+        parse; the next call then tries again. Parameter changes (which apply the linkage rules)
+        look for a missing descriptor only once per wrapper. */
     bool initGUI();
 
     /** Takes the module descriptor from its text: the descriptor root and the linkage rules.
@@ -53,6 +55,14 @@ public:
     juce::Image getThumb();
     /** The descriptor's background ("Total/BkgdImg/Img"); null when not named. */
     juce::Image getBkgdImg();
+
+    /** The module's on-floor panel: made by `builder` from the descriptor on the first call and
+        kept (owned by the wrapper). Null when there is no descriptor or no panel can be built. */
+    FxChainPanel* createUIOnDemand (ModulePanelBuilder& builder);
+
+    /** Appends the panel (createUIOnDemand) and a new state to `chain`, which retains the
+        wrapper; false when there is no panel. */
+    bool efx_copy_chain (FxChain& chain, ModulePanelBuilder& builder) override;
 
     //==============================================================================
     void setBlockSize (int n) override;
@@ -72,6 +82,8 @@ public:
     int getPrmMaxInt (int index) override;
     bool getPrmDisp (int index, juce::String& text) override;
     int getPrmNum() override;
+    /** The step of the parameter's initial value; 0 outside the parameters. */
+    int getInitPrm (int index);
     void initPrms() override;
     void doTap (int index, bool cache) override;
     void setTime (int index, double value) override;
@@ -136,6 +148,7 @@ private:
     std::atomic<bool> pending { false };
     std::unique_ptr<CallbackPump> pump;
     bool imagesRetained = false;
+    bool descriptorSoughtForLinkages = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TypeLib)
 };

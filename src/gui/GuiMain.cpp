@@ -2,6 +2,7 @@
 
 #include "../main/InstController.h"
 #include "MainLayout.h"
+#include "floor/SectionEditor.h"
 #include "ResImages.h"
 
 juce::ApplicationCommandManager* g_pcCommandManager = nullptr;
@@ -25,14 +26,18 @@ GuiMain::GuiMain (InstController* c) : controller (c)
     setOpaque (true);
     background = juce::ImageCache::getFromMemory (ResGlobal::skin_png, ResGlobal::skin_pngSize);
 
-    // The sections in their order: tab, project, then the jam section, the effects editor and the
-    // pedal assign section, which take their places (MainLayout) as they are built.
+    // The sections in their order: tab, project, (jam), effects editor, (pedal assign). The jam
+    // and pedal assign sections take their places (MainLayout) when they are built.
     tabSection = std::make_unique<SectionTab>();
     tabSection->onPageChanged = [this] { controller->setTunerVisible (isTunerVisible()); };
     addAndMakeVisible (*tabSection);
 
     projectSection = std::make_unique<SectionProj> (controller);
     addAndMakeVisible (*projectSection);
+
+    editor = std::make_unique<SectionEditor> (controller);
+    editor->setTopLeftPosition (MainLayout::editorSection.x, MainLayout::editorSection.y);
+    addAndMakeVisible (*editor);
 
     pedalNotice.setBounds (noticeBounds);
     addChildComponent (pedalNotice);
@@ -41,6 +46,7 @@ GuiMain::GuiMain (InstController* c) : controller (c)
 
 GuiMain::~GuiMain()
 {
+    editor.reset();
     projectSection.reset();
     tabSection.reset();
 }
@@ -56,6 +62,9 @@ void GuiMain::UpdateAndDraw (int s)
         projectSection->UpdateAndDrawReq();
         updatePedalNotice();
     }
+
+    if ((s & UpdateEditor) != 0)
+        editor->UpdateAndDrawReq();
 }
 
 void GuiMain::RepaintUI (int s)
@@ -73,15 +82,17 @@ void GuiMain::RepaintUI (int s)
 
     if ((s & RepaintProj) != 0)
         projectSection->repaint();
+
+    if ((s & RepaintEditor) != 0)
+        editor->repaint();
 }
 
 void GuiMain::pitchDetected (float pitch) { tabSection->pitchDetected (pitch); }
 
-// The effects editor refreshes its tool tip here, and takes the pedal's messages (then the pedal
-// assign section) in midiReceived(), once they are built.
-void GuiMain::updateToolTip() {}
+void GuiMain::updateToolTip() { editor->updateTooltip(); }
 
-void GuiMain::midiReceived (const MidiRecvEv&) {}
+// The pedal assign section takes the pedal's messages after the editor once it is built.
+void GuiMain::midiReceived (const MidiRecvEv& ev) { editor->midiReceived (ev); }
 
 // The download section starts over here once it is built.
 void GuiMain::UpdateDLState() {}

@@ -10,6 +10,8 @@
 #include <atomic>
 #include <memory>
 
+class SectionEditor;
+
 /** The application's command manager: created by the main window for its lifetime (tests make
     their own). Null while there is none. */
 extern juce::ApplicationCommandManager* g_pcCommandManager;
@@ -80,6 +82,9 @@ public:
     /** How many times the component has been painted; the screenshot waits for the first. */
     int getPaintCount() const noexcept { return paintCount.load(); }
 
+    /** The effects editor section. */
+    SectionEditor* getEditor() const noexcept { return editor.get(); }
+
     SectionTab& getTabSection() noexcept { return *tabSection; }
     SectionProj& getProjectSection() noexcept { return *projectSection; }
     bool isPedalNoticeShown() const noexcept { return pedalNotice.isVisible(); }
@@ -90,6 +95,7 @@ private:
     InstController* controller;
     std::unique_ptr<SectionTab> tabSection;
     std::unique_ptr<SectionProj> projectSection;
+    std::unique_ptr<SectionEditor> editor;
     PedalNotice pedalNotice;
     juce::TooltipWindow tooltips{this, 600};
 

@@ -9,12 +9,23 @@ namespace K390
 {
 namespace
 {
-juce::Time parseDownloadTime (const juce::String& text)
+/** The local time written as `text` in AppSetting::timeFormat (white space around it allowed);
+    false when the text is not such a time. A text that does not read back as itself (a letter
+    among the digits, month 13, 31 April, an hour the clock skipped) would be written back as
+    another time, so it is refused too. */
+bool parseDownloadTime (const juce::String& untrimmed, juce::Time& time)
 {
+    const auto text = untrimmed.trim();
     auto piece = [&text] (int start, int end) { return YXMLLib::parseLeadingInt (text.substring (start, end)); };
 
-    return juce::Time (piece (0, 4), piece (4, 6) - 1, piece (6, 8), piece (9, 11), piece (11, 13), piece (13, 15), 0,
-                       true);
+    const juce::Time parsed (piece (0, 4), piece (4, 6) - 1, piece (6, 8), piece (9, 11), piece (11, 13),
+                             piece (13, 15), 0, true);
+
+    if (parsed.formatted (AppSetting::timeFormat) != text)
+        return false;
+
+    time = parsed;
+    return true;
 }
 } // namespace
 
@@ -33,8 +44,10 @@ bool AppSetting::ReadXML (juce::XmlElement* e)
 
     const auto timeText = YXMLLib::searchGetString (e, "TimeLastDownloadInfo");
 
-    if (timeText.isNotEmpty())
-        TimeLastDownloadInfo = parseDownloadTime (timeText);
+    // An empty or unreadable text keeps the time as it was.
+    if (timeText.isNotEmpty() && !parseDownloadTime (timeText, TimeLastDownloadInfo))
+        juce::Logger::writeToLog ("Ignored the setting TimeLastDownloadInfo \"" + timeText.substring (0, 40) +
+                                  "\": not a time of the form YYYYMMDD_HHMMSS.");
 
     BufferSize = YXMLLib::searchGetInt (e, "BufferSize", 0);
     DrummerX = YXMLLib::searchGetInt (e, "DrummerX", 0);
@@ -57,7 +70,8 @@ bool AppSetting::WriteXML (juce::XmlElement* e)
         WindowY = g_pcMainWin->getWindowY();
     }
 
-    auto add = [e] (const char* tag, const juce::String& text) { YXMLLib::addTagAndText (e, tag, text); };
+    YXMLLib::Appender appender (e);
+    auto add = [&appender] (const char* tag, const juce::String& text) { appender.addTagAndText (tag, text); };
 
     add ("HostVersion", HostVersion);
     add ("EasyBoot", juce::String (EasyBoot ? 1 : 0));

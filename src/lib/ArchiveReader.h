@@ -9,8 +9,14 @@
 
     Archives are outside input. Every count, size and offset is checked against the file and the
     record that encloses it, nesting is limited, and nothing is read outside a name's field; a
-    malformed archive answers false (or an empty result), never more. All functions may be called
-    from any thread; each opens the archive itself.
+    malformed archive answers false (or an empty result), never more. Only regular files are opened
+    (a pipe or a device is refused at once instead of being waited on). Names are UTF-8 as stored.
+
+    All functions may be called from any thread. getBinary() keeps the last few archives it read
+    open, each folder's entries indexed by name the first time a lookup enters it, for as long as
+    the file system reports the same file (device, inode, size, modification and change times): an
+    archive replaced or rewritten is opened and indexed afresh. The other functions open the
+    archive themselves each time.
 */
 class ArchiveReader
 {
@@ -19,10 +25,10 @@ public:
     static bool isArchive (const juce::File& file);
 
     /** Unpacks the whole archive into `folder` (created when missing). Entry names that could
-        reach outside the folder ("", ".", "..", names with a separator) are refused, and so is
-        an existing symbolic link in the way: the whole call then answers false, as it does for
-        any malformed archive or any file that cannot be written. What was unpacked before a
-        failure stays in `folder`. */
+        reach outside the folder ("", ".", "..", names with a separator) are refused, and so are
+        two entries of the same path and an existing symbolic link in the way: the whole call then
+        answers false, as it does for any malformed archive or any file that cannot be written.
+        What was unpacked before a failure stays in `folder`. */
     static bool extractAll (const juce::File& archive, const juce::File& folder);
 
     /** Reads one entry. `path` names it as if the archive were a folder: for example

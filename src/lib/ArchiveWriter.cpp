@@ -3,6 +3,9 @@
 #include "ArchiveFormat.h"
 #include "Utilities.h"
 
+#include <algorithm>
+#include <dirent.h>
+#include <string>
 #include <sys/stat.h>
 #include <vector>
 
@@ -22,7 +25,62 @@ struct Node
 
 void logFailure (const juce::String& text) { juce::Logger::writeToLog ("Archiver: " + text); }
 
-bool nameFits (const juce::String& name) { return name.getNumBytesAsUTF8() < (size_t) nameField; }
+bool nameFits (const std::string& name) { return name.size() < (size_t) nameField; }
+
+/** A name as it can be shown on one line: malformed bytes as U+FFFD, control characters as '?'. */
+juce::String displayName (const std::string& name)
+{
+    auto text = Utilities::decodeUtf8 (name.data(), name.size());
+
+    for (juce::juce_wchar c = 1; c < 0x20; ++c)
+        text = text.replaceCharacter (c, '?');
+
+    return text;
+}
+
+/** Why a file name cannot be stored so that the readers get it back as it is; empty when it can.
+    The readers decode names as UTF-8 and refuse a name holding a separator (so '\\' too). */
+juce::String whyNameCannotBeStored (const std::string& name)
+{
+    if (!Utilities::isValidUtf8 (name.data(), name.size()))
+        return "it is not valid UTF-8";
+
+    if (name.find ('\\') != std::string::npos)
+        return "it holds a backslash";
+
+    if (!nameFits (name))
+        return "it is too long";
+
+    return {};
+}
+
+/** The file or folder `name` (as listed) in `folder`. The name is appended as it stands, never
+    parsed as a path the way File::getChildFile() would (which takes "~x" for a home folder). */
+juce::File childOf (const juce::File& folder, const juce::String& name)
+{
+    return juce::File (folder.getFullPathName() + "/" + name);
+}
+
+/** The names in `folder` as the file system stores them (bytes, not decoded), "." and ".."
+    left out; false when it cannot be listed. */
+bool listNames (const juce::File& folder, std::vector<std::string>& names)
+{
+    DIR* dir = ::opendir (folder.getFullPathName().toRawUTF8());
+
+    if (dir == nullptr)
+        return false;
+
+    while (const auto* entry = ::readdir (dir))
+    {
+        const std::string name (entry->d_name);
+
+        if (name != "." && name != "..")
+            names.push_back (name);
+    }
+
+    ::closedir (dir);
+    return true;
+}
 
 /** Lists `node`'s folder into its children, recursively, and computes the record's length. */
 bool scan (Node& node, const juce::File& target, int depth)
@@ -34,47 +92,60 @@ bool scan (Node& node, const juce::File& target, int depth)
         return false;
     }
 
-    auto files = node.file.findChildFiles (juce::File::findFilesAndDirectories, false, "*");
-    std::sort (files.begin(), files.end(),
-               [] (const juce::File& a, const juce::File& b) { return a.getFileName().compare (b.getFileName()) < 0; });
+    std::vector<std::string> names;
+
+    if (!listNames (node.file, names))
+    {
+        logFailure ("cannot read " + node.file.getFullPathName() + ".");
+        return false;
+    }
 
     node.size = recordHeaderSize;
+    std::vector<Node> children;
 
-    for (const auto& file : files)
+    for (const auto& rawName : names)
     {
-        if (file == target)
-            continue;
-
         // The kind of entry from the file system itself: links are not followed, and sockets,
         // pipes and devices (which the framework may take for folders, or which block when
         // opened) are not archived.
+        const auto rawPath = node.file.getFullPathName().toStdString() + "/" + rawName;
         struct stat info;
 
-        if (::lstat (file.getFullPathName().toRawUTF8(), &info) != 0)
+        if (::lstat (rawPath.c_str(), &info) != 0)
         {
-            logFailure ("cannot read " + file.getFullPathName() + ".");
+            logFailure ("cannot read " + node.file.getFullPathName() + "/" + displayName (rawName) + ".");
             return false;
         }
 
         if (S_ISLNK (info.st_mode))
         {
-            juce::Logger::writeToLog ("Archiver: left out the symbolic link " + file.getFullPathName() + ".");
+            juce::Logger::writeToLog ("Archiver: left out the symbolic link " + node.file.getFullPathName() + "/" +
+                                      displayName (rawName) + ".");
             continue;
         }
 
-        if (! S_ISDIR (info.st_mode) && ! S_ISREG (info.st_mode))
+        // Every name must come back out of the archive as itself, or two entries could become one
+        // file, or the readers could refuse the whole archive.
+        if (const auto why = whyNameCannotBeStored (rawName); why.isNotEmpty())
+        {
+            logFailure ("cannot store the name \"" + displayName (rawName) + "\" in " + node.file.getFullPathName() +
+                        ": " + why + ".");
+            return false;
+        }
+
+        const auto name = juce::String::fromUTF8 (rawName.data(), (int) rawName.size());
+        const auto file = childOf (node.file, name);
+
+        if (file == target)
+            continue;
+
+        if (!S_ISDIR (info.st_mode) && !S_ISREG (info.st_mode))
         {
             logFailure ("cannot read " + file.getFullPathName() + ": not a plain file or folder.");
             return false;
         }
 
-        Node child{file, file.getFileName(), S_ISDIR (info.st_mode), 0, {}};
-
-        if (! nameFits (child.name))
-        {
-            logFailure ("the name of " + file.getFullPathName() + " is too long.");
-            return false;
-        }
+        Node child{file, name, S_ISDIR (info.st_mode), 0, {}};
 
         if (child.isFolder)
         {
@@ -100,9 +171,13 @@ bool scan (Node& node, const juce::File& target, int depth)
             return false;
         }
 
-        node.children.push_back (std::move (child));
+        children.push_back (std::move (child));
     }
 
+    // Children in name order: the same tree always packs to the same bytes.
+    std::sort (children.begin(), children.end(),
+               [] (const Node& a, const Node& b) { return a.name.compare (b.name) < 0; });
+    node.children = std::move (children);
     return true;
 }
 

@@ -44,9 +44,14 @@ bool EditBuf::ReadXML (juce::XmlElement* e)
 
     setPrm (assignModule, assignParam, YXMLLib::searchGetInt (e, "AssignTarget", 0));
 
+    // "Module<m>/Prm<p>", with each module element looked up once rather than once per parameter.
     for (int m = 0; m < numModules; ++m)
+    {
+        auto* module = YXMLLib::search (e, "Module" + juce::String (m));
+
         for (int p = 0; p < numParams; ++p)
-            setPrm (m, p, YXMLLib::searchGetInt (e, "Module" + juce::String (m) + "/Prm" + juce::String (p), 0));
+            setPrm (m, p, YXMLLib::searchGetInt (module, "Prm" + juce::String (p), 0));
+    }
 
     return true;
 }
@@ -56,14 +61,15 @@ bool EditBuf::WriteXML (juce::XmlElement* e)
     if (e == nullptr)
         return false;
 
-    YXMLLib::addTagAndText (e, "AssignTarget", juce::String (getPrm (assignModule, assignParam)));
+    YXMLLib::Appender appender (e);
+    appender.addTagAndText ("AssignTarget", juce::String (getPrm (assignModule, assignParam)));
 
     for (int m = 0; m < numModules; ++m)
     {
-        auto* module = e->createNewChildElement ("Module" + juce::String (m));
+        YXMLLib::Appender module (appender.add ("Module" + juce::String (m)));
 
         for (int p = 0; p < numParams; ++p)
-            YXMLLib::addTagAndText (module, "Prm" + juce::String (p), juce::String (getPrm (m, p)));
+            module.addTagAndText ("Prm" + juce::String (p), juce::String (getPrm (m, p)));
     }
 
     return true;

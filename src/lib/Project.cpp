@@ -2,6 +2,10 @@
 
 #include "YXMLLib.h"
 
+#include <limits>
+#include <unordered_map>
+#include <vector>
+
 namespace K390
 {
 namespace
@@ -10,6 +14,56 @@ namespace
 juce::String fileNameIfAbsolute (const juce::String& text)
 {
     return juce::File::isAbsolutePath (text) ? juce::File (text).getFileName() : text;
+}
+
+/** The texts of the query "RecorderFile,idx=<i>" for i = 0, 1, 2, ... up to the first empty one, in
+    one pass over the children: for each i, the first RecorderFile whose idx is the text of i, or an
+    earlier one without idx (which meets every condition). */
+juce::StringArray recorderFilesOf (const juce::XmlElement& e)
+{
+    constexpr const char* tag = "RecorderFile";
+    constexpr const char* idx = "idx";
+
+    std::unordered_map<juce::String, int> firstWithIdx; // index among the RecorderFile children
+    std::vector<const juce::XmlElement*> elements;
+    int firstWithoutIdx = std::numeric_limits<int>::max();
+
+    for (auto* child : e.getChildIterator())
+    {
+        if (!child->getTagName().equalsIgnoreCase (tag))
+            continue;
+
+        const int position = (int) elements.size();
+        elements.push_back (child);
+
+        if (!child->hasAttribute (idx))
+            firstWithoutIdx = juce::jmin (firstWithoutIdx, position);
+        else
+            firstWithIdx.emplace (child->getStringAttribute (idx), position);
+    }
+
+    juce::StringArray files;
+
+    // There can be no more entries than elements (an element without idx answers every i).
+    for (int i = 0; i < (int) elements.size(); ++i)
+    {
+        int position = firstWithoutIdx;
+
+        if (const auto found = firstWithIdx.find (juce::String (i)); found != firstWithIdx.end())
+            position = juce::jmin (position, found->second);
+
+        if (position >= (int) elements.size())
+            break;
+
+        const auto text = elements[(size_t) position]->getAllSubText();
+
+        if (text.isEmpty())
+            break;
+
+        files.add (text);
+    }
+
+    return files;
 }
 } // namespace
 
@@ -65,32 +119,33 @@ bool Project::ReadXML (juce::XmlElement* e)
     SongFile.clear();
 
     if (const auto song = YXMLLib::searchGetString (e, "SongFile"); song.isNotEmpty())
-        SongFile.add (song);
+    {
+        if (isPlainFileName (song))
+            SongFile.add (song);
+        else
+            juce::Logger::writeToLog ("Skipped a song file that is not a plain file name: " + song.substring (0, 200));
+    }
 
     RecorderFile.clear();
+    int skipped = 0;
+    juce::String firstSkipped;
 
-    // Entries are looked up by their idx attribute, so there can be no more of them than there are
-    // elements (an element without idx answers every lookup; the bound keeps that finite).
-    int elements = 0;
-
-    for (auto* child : e->getChildIterator())
-        if (child->getTagName().equalsIgnoreCase ("RecorderFile"))
-            ++elements;
-
-    for (int i = 0; i < elements; ++i)
+    for (const auto& file : recorderFilesOf (*e))
     {
-        const auto file = YXMLLib::searchQueryGetString (e, "RecorderFile,idx=" + juce::String (i));
+        if (isPlainFileName (file))
+            RecorderFile.add (file);
+        else if (skipped++ == 0)
+            firstSkipped = file;
+    }
 
-        if (file.isEmpty())
-            break;
-
-        if (! isPlainFileName (file))
-        {
-            juce::Logger::writeToLog ("Skipped a recorder file that is not a plain file name: " + file);
-            continue;
-        }
-
-        RecorderFile.add (file);
+    // One line however many there are.
+    if (skipped > 0)
+    {
+        const auto first = firstSkipped.substring (0, 200);
+        juce::Logger::writeToLog (skipped == 1
+                                      ? "Skipped a recorder file that is not a plain file name: " + first
+                                      : "Skipped " + juce::String (skipped) +
+                                            " recorder files that are not plain file names, the first: " + first);
     }
 
     demo = YXMLLib::searchGetInt (e, "Demo", 0) != 0;
@@ -102,18 +157,22 @@ bool Project::WriteXML (juce::XmlElement* e)
     if (e == nullptr)
         return false;
 
-    YXMLLib::addTagAndText (e, "Name", Name);
-    YXMLLib::addTagAndText (e, "CurrentPatchSet", fileNameIfAbsolute (CurrentPatchSet));
-    YXMLLib::addTagAndText (e, "CurrentPatchIdx", juce::String (CurrentPatchIdx));
-    YXMLLib::addTagAndText (e, "PreCount", juce::String (PreCount));
+    {
+        YXMLLib::Appender appender (e);
+        appender.addTagAndText ("Name", Name);
+        appender.addTagAndText ("CurrentPatchSet", fileNameIfAbsolute (CurrentPatchSet));
+        appender.addTagAndText ("CurrentPatchIdx", juce::String (CurrentPatchIdx));
+        appender.addTagAndText ("PreCount", juce::String (PreCount));
 
-    if (! SongFile.isEmpty())
-        YXMLLib::addTagAndText (e, "SongFile", fileNameIfAbsolute (SongFile[0]));
+        if (!SongFile.isEmpty())
+            appender.addTagAndText ("SongFile", fileNameIfAbsolute (SongFile[0]));
 
-    for (int i = 0; i < RecorderFile.size(); ++i)
-        YXMLLib::addTagTextAndAttribute (e, "RecorderFile", fileNameIfAbsolute (RecorderFile[i]), "idx", i);
+        for (int i = 0; i < RecorderFile.size(); ++i)
+            appender.addTagTextAndAttribute ("RecorderFile", fileNameIfAbsolute (RecorderFile[i]), "idx", i);
 
-    YXMLLib::addTagAndText (e, "VersionInfo", deviceModel);
+        appender.addTagAndText ("VersionInfo", deviceModel);
+    }
+
     return editBuf.WriteXML (e);
 }
 
@@ -121,8 +180,9 @@ juce::String Project::filterName (const juce::String& name) { return name.retain
 
 bool Project::isPlainFileName (const juce::String& name)
 {
-    return name.isNotEmpty() && name != "." && name != ".." && ! name.containsAnyOf ("/\\")
-        && ! name.containsChar (0);
+    // The framework takes a name starting with '~' for a path in a home folder.
+    return name.isNotEmpty() && name != "." && name != ".." && !name.containsAnyOf ("/\\") && !name.containsChar (0) &&
+           !juce::File::isAbsolutePath (name);
 }
 
 juce::File Project::documentOf (const juce::File& folder)

@@ -17,8 +17,8 @@ public:
     /** Every field back to its initial value; one recorder with no file yet. */
     void New();
 
-    /** False (and nothing changed) for a document of another device model. Recorder file entries
-        that are not plain file names are skipped and logged. */
+    /** False (and nothing changed) for a document of another device model. Song and recorder file
+        entries that are not plain file names are skipped and logged. Linear in the document. */
     bool ReadXML (juce::XmlElement* e) override;
 
     /** Paths in CurrentPatchSet, SongFile and RecorderFile are written as their file names. */
@@ -47,7 +47,8 @@ public:
     static juce::String filterName (const juce::String& name);
 
     /** Whether `name` can name a file inside a Tool Set folder: not empty, no separator, not "." or
-        "..". Recorder file names from documents must pass this; others are skipped. */
+        "..", not taken for an absolute path (as "~name" is). Song and recorder file names from
+        documents must pass this; others are skipped. */
     static bool isPlainFileName (const juce::String& name);
 
     /** The document of the Tool Set with folder `folder`: parent + "/" + last component + ".xml". */

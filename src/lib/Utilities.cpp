@@ -7,10 +7,13 @@
 #include "../audio/DspMain.h"
 #include "../audio/Synchronizer.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Utilities
@@ -78,19 +81,9 @@ size_t validSequenceLength (const juce::uint8* p, size_t left)
 }
 } // namespace
 
-juce::String decodeText (const void* data, size_t size)
+juce::String decodeUtf8 (const void* data, size_t size)
 {
     const auto* bytes = static_cast<const juce::uint8*> (data);
-
-    if (size >= 2 && ((bytes[0] == 0xff && bytes[1] == 0xfe) || (bytes[0] == 0xfe && bytes[1] == 0xff)))
-        return juce::String::createStringFromData (data, (int) juce::jmin (size, (size_t) std::numeric_limits<int>::max()));
-
-    if (size >= 3 && bytes[0] == 0xef && bytes[1] == 0xbb && bytes[2] == 0xbf)
-    {
-        bytes += 3;
-        size -= 3;
-    }
-
     juce::MemoryOutputStream clean (size + 16);
 
     for (size_t i = 0; i < size;)
@@ -110,11 +103,108 @@ juce::String decodeText (const void* data, size_t size)
     return juce::String::fromUTF8 (static_cast<const char*> (clean.getData()), (int) clean.getDataSize());
 }
 
-juce::String loadTextFile (const juce::File& file)
+bool isValidUtf8 (const void* data, size_t size)
+{
+    const auto* bytes = static_cast<const juce::uint8*> (data);
+
+    for (size_t i = 0; i < size;)
+    {
+        const auto length = validSequenceLength (bytes + i, size - i);
+
+        if (length == 0)
+            return false;
+
+        i += length;
+    }
+
+    return true;
+}
+
+juce::String decodeText (const void* data, size_t size)
+{
+    const auto* bytes = static_cast<const juce::uint8*> (data);
+
+    if (size >= 2 && ((bytes[0] == 0xff && bytes[1] == 0xfe) || (bytes[0] == 0xfe && bytes[1] == 0xff)))
+        return juce::String::createStringFromData (data,
+                                                   (int) juce::jmin (size, (size_t) std::numeric_limits<int>::max()));
+
+    if (size >= 3 && bytes[0] == 0xef && bytes[1] == 0xbb && bytes[2] == 0xbf)
+        return decodeUtf8 (bytes + 3, size - 3);
+
+    return decodeUtf8 (bytes, size);
+}
+
+juce::Result readRegularFile (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& data)
+{
+    data.reset();
+
+    // Without O_NONBLOCK, opening a pipe would wait for a writer; the kind of file is checked on
+    // what was opened, so it cannot change between the check and the read.
+    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+
+    if (fd < 0)
+        return juce::Result::fail ("cannot open it (" + juce::String (std::strerror (errno)) + ")");
+
+    struct stat info;
+    juce::Result result = juce::Result::ok();
+
+    if (::fstat (fd, &info) != 0 || !S_ISREG (info.st_mode))
+        result = juce::Result::fail ("not a regular file");
+    else if ((juce::int64) info.st_size > maxBytes)
+        result = juce::Result::fail ("larger than " + juce::String (maxBytes) + " bytes");
+
+    if (result.wasOk())
+    {
+        // Read one byte more than allowed, so a file that grew since fstat() is refused too.
+        data.setSize ((size_t) info.st_size + 1);
+        size_t filled = 0;
+
+        for (;;)
+        {
+            if (filled == data.getSize())
+            {
+                if ((juce::int64) filled > maxBytes)
+                    break;
+
+                data.setSize (juce::jmin ((size_t) maxBytes + 1, filled * 2 + 4096));
+            }
+
+            const auto got = ::read (fd, static_cast<char*> (data.getData()) + filled, data.getSize() - filled);
+
+            if (got < 0 && errno == EINTR)
+                continue;
+
+            if (got < 0)
+            {
+                result = juce::Result::fail ("cannot read it (" + juce::String (std::strerror (errno)) + ")");
+                break;
+            }
+
+            if (got == 0)
+                break;
+
+            filled += (size_t) got;
+        }
+
+        if (result.wasOk() && (juce::int64) filled > maxBytes)
+            result = juce::Result::fail ("larger than " + juce::String (maxBytes) + " bytes");
+
+        data.setSize (result.wasOk() ? filled : 0);
+    }
+
+    ::close (fd);
+    return result;
+}
+
+juce::String loadTextFile (const juce::File& file, juce::int64 maxBytes, juce::String* error)
 {
     juce::MemoryBlock data;
+    const auto read = readRegularFile (file, maxBytes, data);
 
-    if (! file.loadFileAsData (data))
+    if (error != nullptr)
+        *error = read.getErrorMessage();
+
+    if (read.failed())
         return {};
 
     return decodeText (data.getData(), data.getSize());

@@ -63,8 +63,22 @@ void SplitString (juce::StringArray& array, const juce::String& text, juce::juce
     starting with a UTF-16 byte-order mark is read as UTF-16. */
 juce::String decodeText (const void* data, size_t size);
 
-/** The whole content of a text file, decoded as decodeText() does; empty when it cannot be read. */
-juce::String loadTextFile (const juce::File& file);
+/** Bytes that are UTF-8 and nothing else (names, not documents): every malformed sequence (and
+    every NUL) becomes U+FFFD; a leading byte-order mark is kept as the character it is. */
+juce::String decodeUtf8 (const void* data, size_t size);
+
+/** True when `size` bytes are well-formed UTF-8 without NUL: exactly the bytes that decodeUtf8()
+    turns into a text whose UTF-8 form is the same bytes. */
+bool isValidUtf8 (const void* data, size_t size);
+
+/** Reads the whole of `file` into `data`, when it is a regular file (a symbolic link is followed to
+    one) of at most `maxBytes`. Anything else (a folder, a pipe, a device such as /dev/zero, a larger
+    file) is refused at once, without waiting on it or reading it; the result then says why. */
+juce::Result readRegularFile (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& data);
+
+/** The whole content of a text file read with readRegularFile(), decoded as decodeText() does;
+    empty when it is refused or cannot be read (with the reason in `error` when given). */
+juce::String loadTextFile (const juce::File& file, juce::int64 maxBytes, juce::String* error = nullptr);
 
 /** Writes `text` to `file` through a temporary sibling that is renamed into place, so a failed
     write leaves the old file as it was. Answers false (and leaves no temporary behind) on failure. */

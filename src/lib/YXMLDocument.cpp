@@ -3,9 +3,30 @@
 #include "Utilities.h"
 #include "YXMLParser.h"
 
-YXMLDocument::YXMLDocument (const juce::String& source) : text (source) {}
+namespace
+{
+void logRefused (const juce::File& file, const juce::String& reason)
+{
+    juce::Logger::writeToLog ("Refused the document " + file.getFullPathName() + ": " + reason + ".");
+}
+} // namespace
 
-YXMLDocument::YXMLDocument (const juce::File& file) : text (Utilities::loadTextFile (file)) {}
+YXMLDocument::YXMLDocument (const juce::String& sourceText)
+    : text (sourceText)
+{
+}
+
+YXMLDocument::YXMLDocument (const juce::File& file)
+    : source (file)
+{
+    text = Utilities::loadTextFile (file, maxFileSize, &error);
+
+    if (error.isNotEmpty())
+    {
+        parsed = true;
+        logRefused (file, error);
+    }
+}
 
 juce::XmlElement* YXMLDocument::getRoot()
 {
@@ -13,8 +34,12 @@ juce::XmlElement* YXMLDocument::getRoot()
     {
         parsed = true;
 
-        root = YXMLParser::parse (text, error);
+        bool limitReached = false;
+        root = YXMLParser::parse (text, error, YXMLParser::Limits(), &limitReached);
         text.clear();
+
+        if (limitReached && source != juce::File())
+            logRefused (source, error);
     }
 
     return root.get();

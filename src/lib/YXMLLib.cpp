@@ -60,6 +60,60 @@ void YXMLLib::addTagTextAndAttribute (juce::XmlElement* parent, const juce::Stri
     child->setAttribute (attributeName, value);
 }
 
+YXMLLib::Appender::Appender (juce::XmlElement* parentToUse)
+    : parent (parentToUse)
+{
+}
+
+YXMLLib::Appender::~Appender() { flush(); }
+
+juce::XmlElement* YXMLLib::Appender::add (const juce::String& tag)
+{
+    children.push_back (std::make_unique<juce::XmlElement> (tag));
+    return children.back().get();
+}
+
+void YXMLLib::Appender::addTagAndText (const juce::String& tag, const juce::String& text)
+{
+    add (tag)->addTextElement (text);
+}
+
+void YXMLLib::Appender::addTagTextAndAttribute (const juce::String& tag, const juce::String& text,
+                                                const juce::String& attributeName, int value)
+{
+    auto* child = add (tag);
+    child->addTextElement (text);
+    child->setAttribute (attributeName, value);
+}
+
+void YXMLLib::Appender::flush()
+{
+    if (parent == nullptr || children.empty())
+    {
+        children.clear();
+        return;
+    }
+
+    // The existing children are taken off the front (constant time each), then everything is put
+    // back by prepending from the last: the only constant-time insertion the framework offers.
+    std::vector<juce::XmlElement*> all;
+    all.reserve ((size_t) parent->getNumChildElements() + children.size());
+
+    while (auto* first = parent->getFirstChildElement())
+    {
+        parent->removeChildElement (first, false);
+        all.push_back (first);
+    }
+
+    for (auto& child : children)
+        all.push_back (child.release());
+
+    children.clear();
+
+    for (auto child = all.rbegin(); child != all.rend(); ++child)
+        parent->prependChildElement (*child);
+}
+
 juce::XmlElement* YXMLLib::search (juce::XmlElement* element, const juce::String& path)
 {
     juce::StringArray pieces;

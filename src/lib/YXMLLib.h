@@ -2,6 +2,9 @@
 
 #include <juce_core/juce_core.h>
 
+#include <memory>
+#include <vector>
+
 /** Path-based access to XML elements.
 
     A path is a text of element names separated by "/", split at every "/" with empty pieces kept
@@ -13,9 +16,41 @@
 class YXMLLib
 {
 public:
+    /** Appends `tag` holding `text` to `parent`. Each call walks `parent`'s existing children: a
+        writer of many siblings uses an Appender instead. */
     static void addTagAndText (juce::XmlElement* parent, const juce::String& tag, const juce::String& text);
     static void addTagTextAndAttribute (juce::XmlElement* parent, const juce::String& tag, const juce::String& text,
                                         const juce::String& attributeName, int value);
+
+    /** Appends children to one element in time linear in their number.
+
+        The framework's addChildElement() walks every earlier sibling, so adding n children one by
+        one takes n² steps. An Appender collects the children it makes and attaches them, after the
+        element's existing children and in the order made, in one pass when flush() is called or
+        when it is destroyed. Not for use across threads.
+    */
+    class Appender
+    {
+    public:
+        /** `parent` may be null: then nothing is appended. */
+        explicit Appender (juce::XmlElement* parent);
+        ~Appender();
+
+        /** A new child element `tag` (attached at the next flush). */
+        juce::XmlElement* add (const juce::String& tag);
+        void addTagAndText (const juce::String& tag, const juce::String& text);
+        void addTagTextAndAttribute (const juce::String& tag, const juce::String& text,
+                                     const juce::String& attributeName, int value);
+
+        /** Attaches what was made so far. */
+        void flush();
+
+    private:
+        juce::XmlElement* parent;
+        std::vector<std::unique_ptr<juce::XmlElement>> children;
+
+        JUCE_DECLARE_NON_COPYABLE (Appender)
+    };
 
     static juce::XmlElement* search (juce::XmlElement* element, const juce::String& path);
     static int searchGetInt (juce::XmlElement* element, const juce::String& path, int defaultValue);

@@ -22,11 +22,28 @@ using Text = std::basic_string<Char>;
 
 juce::String toString (const Text& t) { return juce::String (juce::CharPointer_UTF32 (t.c_str())); }
 
+/** An element whose end tag has not been read yet, with the children read so far. They are
+    attached when it ends: prepending is the framework's only constant-time way to add a child. */
+struct OpenElement
+{
+    juce::XmlElement* element;
+    std::vector<std::unique_ptr<juce::XmlElement>> children;
+
+    void attachChildren()
+    {
+        for (auto child = children.rbegin(); child != children.rend(); ++child)
+            element->prependChildElement (child->release());
+
+        children.clear();
+    }
+};
+
 /** Parsing state over the text as UTF-32; every read is checked against the end. */
 class Parser
 {
 public:
-    Parser (const juce::String& text, int maxDepthToUse) : maxDepth (maxDepthToUse)
+    Parser (const juce::String& text, const YXMLParser::Limits& limitsToUse)
+        : limits (limitsToUse)
     {
         chars.reserve ((size_t) text.length());
 
@@ -42,30 +59,31 @@ public:
         if (! startsWith ("<") || atEnd (1) || ! isNameStart (at (1)))
             return fail ("no root element");
 
+        // Every element read is owned either by `root` or by the open element it belongs to.
         std::unique_ptr<juce::XmlElement> root;
-        std::vector<juce::XmlElement*> open;
+        std::vector<OpenElement> open;
 
         ++pos;
 
         bool selfClosing = false;
-        auto first = readElementStart (selfClosing);
+        root = readElementStart (selfClosing);
 
-        if (first == nullptr)
+        if (root == nullptr)
             return nullptr;
 
-        root = std::move (first);
-
         if (! selfClosing)
-            open.push_back (root.get());
+            open.push_back ({root.get(), {}});
 
         while (! open.empty())
         {
+            auto& current = open.back();
+
             if (atEnd())
-                return fail ("unexpected end of document inside <" + open.back()->getTagName() + ">");
+                return fail ("unexpected end of document inside <" + current.element->getTagName() + ">");
 
             if (at (0) != '<')
             {
-                if (! readText (*open.back()))
+                if (!readText (current))
                     return nullptr;
 
                 continue;
@@ -76,14 +94,15 @@ public:
                 pos += 2;
                 const auto name = readName();
 
-                if (name != open.back()->getTagName())
-                    return fail ("mismatched end tag </" + name + "> for <" + open.back()->getTagName() + ">");
+                if (name != current.element->getTagName())
+                    return fail ("mismatched end tag </" + name + "> for <" + current.element->getTagName() + ">");
 
                 skipSpace();
 
                 if (! consume (">"))
                     return fail ("malformed end tag");
 
+                current.attachChildren();
                 open.pop_back();
             }
             else if (startsWith ("<!--"))
@@ -98,7 +117,8 @@ public:
                 if (! skipPast ("]]>", 9))
                     return fail ("unterminated CDATA section");
 
-                open.back()->addChildElement (juce::XmlElement::createTextElement (substring (start, pos - 3)));
+                if (!addChild (current, juce::XmlElement::createTextElement (substring (start, pos - 3))))
+                    return nullptr;
             }
             else if (startsWith ("<?"))
             {
@@ -107,8 +127,8 @@ public:
             }
             else if (! atEnd (1) && isNameStart (at (1)))
             {
-                if ((int) open.size() >= maxDepth)
-                    return fail ("elements nested too deeply");
+                if ((int) open.size() >= limits.maxDepth)
+                    return failLimit ("elements nested too deeply");
 
                 ++pos;
                 auto child = readElementStart (selfClosing);
@@ -116,11 +136,11 @@ public:
                 if (child == nullptr)
                     return nullptr;
 
-                auto* raw = child.release();
-                open.back()->addChildElement (raw);
+                auto* raw = child.get();
+                current.children.push_back (std::move (child));
 
                 if (! selfClosing)
-                    open.push_back (raw);
+                    open.push_back ({raw, {}}); // `current` is not used after this
             }
             else
             {
@@ -134,6 +154,7 @@ public:
     }
 
     juce::String error;
+    bool limitReached = false;
 
 private:
     bool atEnd (size_t offset = 0) const { return pos + offset >= chars.size(); }
@@ -192,6 +213,33 @@ private:
             error = message;
 
         return nullptr;
+    }
+
+    std::nullptr_t failLimit (const juce::String& message)
+    {
+        limitReached = true;
+        return fail (message);
+    }
+
+    /** Counts one more node against the document's limit. */
+    bool countNode()
+    {
+        if (++nodes <= limits.maxNodes)
+            return true;
+
+        failLimit ("more than " + juce::String (limits.maxNodes) + " nodes");
+        return false;
+    }
+
+    bool addChild (OpenElement& parent, juce::XmlElement* child)
+    {
+        std::unique_ptr<juce::XmlElement> owned (child);
+
+        if (!countNode())
+            return false;
+
+        parent.children.push_back (std::move (owned));
+        return true;
     }
 
     /** The prolog (or, after the root, the epilogue): white space, the XML declaration,
@@ -265,7 +313,11 @@ private:
         if (name.isEmpty())
             return fail ("tag name missing");
 
+        if (!countNode())
+            return nullptr;
+
         auto element = std::make_unique<juce::XmlElement> (name);
+        int attributes = 0;
 
         for (;;)
         {
@@ -313,12 +365,18 @@ private:
             if (! consume (quote == '"' ? "\"" : "'"))
                 return fail ("unterminated value of attribute " + attribute);
 
+            if (++attributes > limits.maxAttributes)
+                return failLimit ("more than " + juce::String (limits.maxAttributes) + " attributes on <" + name + ">");
+
+            if (!countNode())
+                return nullptr;
+
             element->setAttribute (attribute, toString (value));
         }
     }
 
     /** Text up to the next '<', with references decoded; kept unless it is only white space. */
-    bool readText (juce::XmlElement& parent)
+    bool readText (OpenElement& parent)
     {
         Text text;
         bool meaningful = false;
@@ -329,10 +387,7 @@ private:
             appendCharacter (text);
         }
 
-        if (meaningful)
-            parent.addChildElement (juce::XmlElement::createTextElement (toString (text)));
-
-        return true;
+        return !meaningful || addChild (parent, juce::XmlElement::createTextElement (toString (text)));
     }
 
     /** Appends the character (or decoded reference) at the current position and moves past it.
@@ -409,14 +464,25 @@ private:
 
     std::vector<Char> chars;
     size_t pos = 0;
-    const int maxDepth;
+    const YXMLParser::Limits limits;
+    int nodes = 0;
 };
 } // namespace
 
-std::unique_ptr<juce::XmlElement> YXMLParser::parse (const juce::String& text, juce::String& error, int maxDepth)
+std::unique_ptr<juce::XmlElement> YXMLParser::parse (const juce::String& text, juce::String& error,
+                                                     const Limits& limits, bool* limitReached)
 {
-    Parser parser (text, maxDepth);
+    Parser parser (text, limits);
     auto root = parser.run();
     error = parser.error;
+
+    if (limitReached != nullptr)
+        *limitReached = parser.limitReached;
+
     return root;
+}
+
+std::unique_ptr<juce::XmlElement> YXMLParser::parse (const juce::String& text, juce::String& error)
+{
+    return parse (text, error, Limits());
 }

@@ -10,12 +10,6 @@ namespace K390
 {
 namespace
 {
-int hexValue (const char* text)
-{
-    const auto t = juce::String (text != nullptr ? text : "").trim();
-    return t.isNotEmpty() && t.containsOnly ("0123456789abcdefABCDEF") ? t.getHexValue32() : -1;
-}
-
 /** Walks the USB devices udev knows; -1 when udev cannot be used, else whether the pedal is there. */
 int isPedalPresentByUdev()
 {
@@ -42,9 +36,14 @@ int isPedalPresentByUdev()
 
             const char* product = udev_device_get_sysattr_value (device, "product");
 
-            if (hexValue (udev_device_get_sysattr_value (device, "idVendor")) == PedalIdentity::vendorId
-                && hexValue (udev_device_get_sysattr_value (device, "idProduct")) == PedalIdentity::productId
-                && product != nullptr && juce::String (product).containsIgnoreCase (PedalIdentity::productName))
+            const auto text = [device] (const char* attribute)
+            {
+                const char* value = udev_device_get_sysattr_value (device, attribute);
+                return juce::String (value != nullptr ? value : "");
+            };
+
+            if (UsbHotPlugMonitor::idsArePedals (text ("idVendor"), text ("idProduct")) && product != nullptr &&
+                juce::String (product).containsIgnoreCase (PedalIdentity::productName))
                 found = 1;
 
             udev_device_unref (device);

@@ -1,13 +1,17 @@
 #include "MidiLog.h"
 
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
+#include <iostream>
 #include <unistd.h>
 
 namespace K390
 {
 
 MidiLog::MidiLog (const juce::File& file)
-    : startMs (juce::Time::getMillisecondCounterHiRes())
+    : startMs (juce::Time::getMillisecondCounterHiRes()),
+      path (file.getFullPathName())
 {
     fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
 }
@@ -31,7 +35,7 @@ juce::String MidiLog::formatLine (double seconds, bool outgoing, const juce::uin
 
 void MidiLog::write (bool outgoing, const juce::uint8* data, int size)
 {
-    if (fd < 0)
+    if (fd < 0 || failed.load (std::memory_order_relaxed))
         return;
 
     const double seconds = (juce::Time::getMillisecondCounterHiRes() - startMs) / 1000.0;
@@ -41,10 +45,34 @@ void MidiLog::write (bool outgoing, const juce::uint8* data, int size)
     // nothing waits in a buffer of ours.
     const auto* text = line.toRawUTF8();
     const auto length = strlen (text);
+    size_t done = 0;
 
-    // A full disk loses the line; the application goes on.
-    const auto written = ::write (fd, text, length);
-    juce::ignoreUnused (written);
+    while (done < length)
+    {
+        const auto written = ::write (fd, text + done, length - done);
+
+        if (written < 0 && errno == EINTR)
+            continue;
+
+        if (written <= 0)
+        {
+            reportFailure (written < 0 ? errno : ENOSPC);
+            return;
+        }
+
+        done += (size_t) written;
+    }
+}
+
+void MidiLog::reportFailure (int error)
+{
+    // Only the first failing thread reports; every later write is skipped.
+    if (failed.exchange (true))
+        return;
+
+    const auto message = "Stopped writing the MIDI log " + path + ": " + juce::String (std::strerror (error)) + ".";
+    std::cerr << "qel-tools: " << message << std::endl;
+    juce::Logger::writeToLog (message);
 }
 
 } // namespace K390

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
+
 namespace K390
 {
 
@@ -11,7 +13,9 @@ namespace K390
     the bytes in upper-case hexadecimal separated by single spaces:
         12.345678 out F0 52 00 4B 50 F7
     The file is opened for appending, and each line goes to it in one write as it is made, so the
-    file is complete even when the application is killed. Any thread.
+    file is complete even when the application is killed. The first write that fails (a full disk,
+    /dev/full) is reported on stderr and in the application's log, and the log writes nothing
+    more. Any thread.
 */
 class MidiLog
 {
@@ -22,14 +26,21 @@ public:
 
     bool isOpen() const noexcept { return fd >= 0; }
 
+    /** Whether a write has failed, after which nothing more is written. */
+    bool hasFailed() const noexcept { return failed.load(); }
+
     void write (bool outgoing, const juce::uint8* data, int size);
 
     /** The line write() makes, without its line end. */
     static juce::String formatLine (double seconds, bool outgoing, const juce::uint8* data, int size);
 
 private:
+    void reportFailure (int error);
+
     int fd = -1;
     const double startMs;
+    const juce::String path;
+    std::atomic<bool> failed{false};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiLog)
 };

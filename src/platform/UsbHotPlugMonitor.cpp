@@ -14,18 +14,24 @@ namespace
 /** The control socket of a running udev daemon; without it the "udev" event source stays silent. */
 constexpr const char* udevControl = "/run/udev/control";
 
-int readHexFile (const juce::File& f)
-{
-    const auto text = f.loadFileAsString().trim();
-    return text.isNotEmpty() && text.containsOnly ("0123456789abcdefABCDEF") ? text.getHexValue32() : -1;
-}
+/** Longer texts than this are no USB identifier (and would overflow the value). */
+constexpr int maxHexDigits = 8;
+} // namespace
 
-int hexField (const juce::String& text)
+int UsbHotPlugMonitor::parseHexId (const juce::String& text)
 {
     const auto t = text.trim();
-    return t.isNotEmpty() && t.containsOnly ("0123456789abcdefABCDEF") ? t.getHexValue32() : -1;
+
+    if (t.isEmpty() || t.length() > maxHexDigits || !t.containsOnly ("0123456789abcdefABCDEF"))
+        return -1;
+
+    return (int) (juce::uint32) t.getHexValue32();
 }
-} // namespace
+
+bool UsbHotPlugMonitor::idsArePedals (const juce::String& vendorId, const juce::String& productId)
+{
+    return parseHexId (vendorId) == PedalIdentity::vendorId && parseHexId (productId) == PedalIdentity::productId;
+}
 
 UsbHotPlugMonitor::UsbHotPlugMonitor (juce::File sysfsUsbDevices, bool allowUdev, int pollIntervalMs)
     : usbDevices (std::move (sysfsUsbDevices)),
@@ -86,14 +92,13 @@ bool UsbHotPlugMonitor::productPropertyMatches (const juce::String& productPrope
     juce::StringArray parts;
     parts.addTokens (productProperty, "/", {});
 
-    return parts.size() >= 2 && hexField (parts[0]) == PedalIdentity::vendorId
-        && hexField (parts[1]) == PedalIdentity::productId;
+    return parts.size() >= 2 && idsArePedals (parts[0], parts[1]);
 }
 
 bool UsbHotPlugMonitor::folderHasPedalIds (const juce::File& folder)
 {
-    return readHexFile (folder.getChildFile ("idVendor")) == PedalIdentity::vendorId
-        && readHexFile (folder.getChildFile ("idProduct")) == PedalIdentity::productId;
+    return idsArePedals (folder.getChildFile ("idVendor").loadFileAsString(),
+                         folder.getChildFile ("idProduct").loadFileAsString());
 }
 
 std::set<juce::String> UsbHotPlugMonitor::scanMatchingDevices() const

@@ -48,6 +48,14 @@ public:
     /** Whether a sysfs USB device folder carries the pedal's vendor and product identifiers. */
     static bool folderHasPedalIds (const juce::File& folder);
 
+    /** A USB identifier as sysfs and udev write it: hexadecimal digits (at most 8), white space
+        around them allowed; -1 for anything else. */
+    static int parseHexId (const juce::String& text);
+
+    /** Whether texts of a vendor and a product identifier (as parseHexId() reads them) are the
+        pedal's. */
+    static bool idsArePedals (const juce::String& vendorId, const juce::String& productId);
+
 private:
     bool waitForUdev (int timeoutMs);
     bool waitForPoll (int timeoutMs);

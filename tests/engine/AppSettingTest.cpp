@@ -1,5 +1,6 @@
 #include "lib/AppSetting.h"
 #include "lib/YXMLDocument.h"
+#include "support/ScriptedDialogs.h"
 
 #include <gtest/gtest.h>
 
@@ -90,6 +91,50 @@ TEST (AppSetting, DownloadTimeIsReadAsLocalTimeAndAnEmptyTextKeepsThePreviousOne
     auto empty = parse ("<Setting><TimeLastDownloadInfo></TimeLastDownloadInfo></Setting>");
     ASSERT_TRUE (s.ReadXML (empty.get()));
     EXPECT_EQ (s.TimeLastDownloadInfo, juce::Time (2009, 0, 31, 23, 59, 59, 0, true));
+}
+
+TEST (AppSetting, DownloadTimeThatIsNotATimeKeepsThePreviousOneAndIsWrittenBackUnchanged)
+{
+    const juce::Time previous (2009, 0, 31, 23, 59, 59, 0, true);
+
+    struct Case
+    {
+        const char* text;
+        bool accepted;
+    };
+
+    const Case cases[] = {
+        {"x", false},
+        {"2009013_235959", false},  // one digit short: every piece would shift
+        {"20091331_000000", false}, // month 13
+        {"20090431_120000", false}, // 31 April would become 1 May
+        {"20090131_246000", false}, // hour 24
+        {"2009O131_235959", false}, // a letter among the digits
+        {"20090131-235959", false}, // wrong separator
+        {"20090131_235959 and more", false},
+        {"  20100704_080910\n", true}, // white space around a time is no harm
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        QelTest::LogCapture log;
+        AppSetting s;
+        s.TimeLastDownloadInfo = previous;
+
+        juce::XmlElement root ("Setting");
+        root.createNewChildElement ("TimeLastDownloadInfo")->addTextElement (c.text);
+        ASSERT_TRUE (s.ReadXML (&root));
+
+        const auto expected = c.accepted ? juce::Time (2010, 6, 4, 8, 9, 10, 0, true) : previous;
+        EXPECT_EQ (s.TimeLastDownloadInfo, expected);
+        EXPECT_EQ (log.lines.size(), c.accepted ? 0 : 1);
+
+        juce::XmlElement written ("Setting");
+        ASSERT_TRUE (s.WriteXML (&written));
+        EXPECT_EQ (written.getChildByName ("TimeLastDownloadInfo")->getAllSubText(),
+                   c.accepted ? "20100704_080910" : "20090131_235959");
+    }
 }
 
 TEST (AppSetting, MasterLevelFromTheFileIsClampedToPercent)

@@ -1,14 +1,22 @@
 #include "lib/ArchiveReader.h"
 #include "lib/ArchiveWriter.h"
 
+#include "support/ScriptedDialogs.h"
+
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <functional>
 #include <map>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -83,6 +91,17 @@ std::map<juce::String, juce::String> treeOf (const juce::File& folder)
     }
 
     return tree;
+}
+
+/** Creates `folder`/`name` holding `text`, with `name` taken as bytes (it need not be UTF-8). */
+void rawFile (const juce::File& folder, const char* name, const char* text)
+{
+    folder.createDirectory();
+    const auto path = folder.getFullPathName().toStdString() + "/" + name;
+    const int fd = ::open (path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE (fd, 0) << path;
+    EXPECT_EQ (::write (fd, text, std::strlen (text)), (ssize_t) std::strlen (text));
+    ::close (fd);
 }
 
 juce::MemoryBlock pack (const juce::File& folder, const juce::File& target)
@@ -262,6 +281,26 @@ TEST (ArchiveWriter, RefusesWhatItCannotStoreFaithfullyAndKeepsTheOldTarget)
              ::close (fd);
              return s.root.getChildFile ("sock");
          }},
+        {"a name that is not UTF-8 (two such names would unpack into one file)",
+         [] (const Scratch& s)
+         {
+             s.file ("latin/ok.txt", "fine");
+             rawFile (s.root.getChildFile ("latin"), "b\xe9.txt", "e acute");
+             rawFile (s.root.getChildFile ("latin"), "b\xe8.txt", "e grave");
+             return s.root.getChildFile ("latin");
+         }},
+        {"a name starting with the bytes FF FE",
+         [] (const Scratch& s)
+         {
+             rawFile (s.root.getChildFile ("bom").getChildFile ("sub"), "\xff\xfex", "utf-16?");
+             return s.root.getChildFile ("bom");
+         }},
+        {"a name with a backslash, which readers refuse",
+         [] (const Scratch& s)
+         {
+             rawFile (s.root.getChildFile ("slash"), "a\\b.txt", "x");
+             return s.root.getChildFile ("slash");
+         }},
         {"folders nested deeper than a reader accepts",
          [] (const Scratch& s)
          {
@@ -279,8 +318,12 @@ TEST (ArchiveWriter, RefusesWhatItCannotStoreFaithfullyAndKeepsTheOldTarget)
         Scratch scratch;
         const auto target = scratch.file ("out/target.yrc", "old archive");
 
+        QelTest::LogCapture log;
         EXPECT_FALSE (ArchiveWriter().archive (c.makeFolder (scratch), target));
         EXPECT_EQ (target.loadFileAsString(), "old archive");
+        ASSERT_FALSE (log.lines.isEmpty());
+        EXPECT_TRUE (log.lines[log.lines.size() - 1].startsWith ("Archiver: ")) << "the reason, on one line";
+        EXPECT_FALSE (log.lines[log.lines.size() - 1].containsAnyOf ("\r\n"));
         EXPECT_EQ (target.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1)
             << "no temporary file is left";
     }
@@ -481,4 +524,239 @@ TEST (ArchiveReader, IsArchiveNeedsTheWholeSignature)
     EXPECT_FALSE (write (longer));
     EXPECT_FALSE (ArchiveReader::isArchive (scratch.root.getChildFile ("missing")));
     EXPECT_FALSE (ArchiveReader::isArchive (scratch.root));
+}
+
+TEST (ArchiveWriter, OddButValidNamesComeBackAsThemselvesAndStayInsideTheTarget)
+{
+    Scratch scratch;
+    const auto home = scratch.root.getChildFile ("home");
+    home.createDirectory();
+
+    /** Points HOME at a folder of the test while it runs. */
+    struct HomeFolder
+    {
+        explicit HomeFolder (const juce::File& folder)
+        {
+            if (const char* home = std::getenv ("HOME"))
+                previous = home;
+
+            ::setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
+        }
+
+        ~HomeFolder() { ::setenv ("HOME", previous.c_str(), 1); }
+
+        std::string previous;
+    } homeFolder (home);
+
+    // "~" and "~x" would be home folders to File::getChildFile(); a leading U+FEFF is a character,
+    // not a byte-order mark.
+    const auto tree = scratch.root.getChildFile ("tree");
+    scratch.file ("tree/~/evil.txt", "inside");
+    scratch.file ("tree/~x", "tilde");
+    scratch.file (juce::String::fromUTF8 ("tree/\xef\xbb\xbf"
+                                          "bom.txt"),
+                  "bom");
+    scratch.file (juce::String::fromUTF8 ("tree/\xef\xbf\xbd.txt"), "replacement character");
+    scratch.file ("tree/with space.txt", "space");
+
+    const auto archive = scratch.root.getChildFile ("odd.yrc");
+    pack (tree, archive);
+    const auto out = scratch.root.getChildFile ("out");
+    EXPECT_TRUE (ArchiveReader::extractAll (archive, out));
+    EXPECT_EQ (treeOf (out), treeOf (tree));
+    EXPECT_EQ (home.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0) << "nothing escaped";
+
+    EXPECT_EQ (ArchiveReader::createString (archive.getFullPathName() + "/~/evil.txt"), "inside");
+    EXPECT_EQ (ArchiveReader::createString (archive.getFullPathName() + juce::String::fromUTF8 ("/\xef\xbb\xbf"
+                                                                                                "BOM.TXT")),
+               "bom");
+}
+
+TEST (ArchiveReader, DuplicateNamesAreRefusedOnExtraction)
+{
+    Scratch scratch;
+    scratch.file ("dup/a.txt", "first");
+    scratch.file ("dup/b.txt", "second");
+    auto data = pack (scratch.root.getChildFile ("dup"), scratch.root.getChildFile ("dup.yrc"));
+
+    // Entries in name order: a.txt at 576, b.txt at 1104; b.txt renamed to a.txt, and to A.txt.
+    struct Case
+    {
+        const char* name;
+        bool extracted;
+    };
+
+    for (const auto& c : {Case{"a.txt", false}, Case{"A.txt", true}})
+    {
+        SCOPED_TRACE (c.name);
+        setName (data, 1104 + 4, c.name);
+        const auto archive = scratch.root.getChildFile ("twice.yrc");
+        archive.replaceWithData (data.getData(), data.getSize());
+        const auto out = scratch.root.getChildFile (juce::String ("out-") + c.name);
+
+        QelTest::LogCapture log;
+        EXPECT_EQ (ArchiveReader::extractAll (archive, out), c.extracted);
+
+        if (c.extracted)
+        {
+            EXPECT_EQ (out.getChildFile ("a.txt").loadFileAsString(), "first");
+            EXPECT_EQ (out.getChildFile ("A.txt").loadFileAsString(), "second");
+        }
+        else
+        {
+            EXPECT_EQ (out.getChildFile ("a.txt").loadFileAsString(), "first") << "never overwritten";
+            ASSERT_EQ (log.lines.size(), 1);
+            EXPECT_TRUE (log.lines[0].contains ("holds a.txt twice")) << log.lines[0];
+        }
+    }
+}
+
+TEST (ArchiveReader, PipesAndDevicesAreRefusedAtOnce)
+{
+    Scratch scratch;
+    const auto fifo = scratch.root.getChildFile ("pipe.yrc");
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    const auto zero = scratch.root.getChildFile ("zero.yrc");
+    ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (zero, true));
+
+    // Opening or reading either would block or never end.
+    for (const auto& file : {fifo, zero})
+    {
+        SCOPED_TRACE (file.getFileName());
+        EXPECT_FALSE (ArchiveReader::isArchive (file));
+
+        juce::String error;
+        EXPECT_FALSE (ArchiveReader::forEachEntry (
+            file, [] (const ArchiveReader::Entry&) {}, &error));
+        EXPECT_EQ (error, "not a regular file");
+        EXPECT_FALSE (ArchiveReader::extractAll (file, scratch.root.getChildFile ("out")));
+
+        juce::MemoryBlock data;
+        int size = -1;
+        EXPECT_FALSE (ArchiveReader::getBinary (file.getFullPathName(), data, size));
+        EXPECT_FALSE (ArchiveReader::getBinary (file.getFullPathName() + "/resource/x.png", data, size));
+        EXPECT_EQ (size, 0);
+    }
+}
+
+TEST (ArchiveReader, LookupsTakeTheFirstOfNamesThatDifferOnlyInCase)
+{
+    Scratch scratch;
+    scratch.file ("res/Knob.PNG", "upper");
+    scratch.file ("res/knob.png", "lower");
+    const auto archive = scratch.root.getChildFile ("case.yrc");
+    pack (scratch.root.getChildFile ("res"), archive);
+
+    // Stored in name order, "Knob.PNG" first.
+    for (const auto* name : {"/knob.png", "/Knob.PNG", "/KNOB.PNG"})
+        EXPECT_EQ (ArchiveReader::createString (archive.getFullPathName() + name), "upper") << name;
+}
+
+TEST (ArchiveReader, LookupsFollowAnArchiveThatIsReplacedOrRewritten)
+{
+    Scratch scratch;
+    const auto archive = scratch.root.getChildFile ("res.yrc");
+    const auto entry = archive.getFullPathName() + "/resource/img.png";
+
+    scratch.file ("v1/resource/img.png", "first");
+    pack (scratch.root.getChildFile ("v1"), archive);
+    EXPECT_EQ (ArchiveReader::createString (entry), "first");
+
+    // Packed again (a new file renamed into place) with other content and other entries.
+    scratch.file ("v2/aaa.txt", "moves every offset");
+    scratch.file ("v2/resource/img.png", "second");
+    pack (scratch.root.getChildFile ("v2"), archive);
+    EXPECT_EQ (ArchiveReader::createString (entry), "second");
+
+    // Rewritten in place.
+    scratch.file ("v3/resource/img.png", "third, longer");
+    const auto packed = pack (scratch.root.getChildFile ("v3"), scratch.root.getChildFile ("v3.yrc"));
+    {
+        juce::FileOutputStream out (archive);
+        ASSERT_TRUE (out.openedOk());
+        out.setPosition (0);
+        out.truncate();
+        out.write (packed.getData(), packed.getSize());
+    }
+    EXPECT_EQ (ArchiveReader::createString (entry), "third, longer");
+
+    archive.deleteFile();
+    EXPECT_EQ (ArchiveReader::createString (entry), "") << "gone with its file";
+}
+
+TEST (ArchiveReader, LookupsFromManyThreadsAtOnceFindTheirOwnEntries)
+{
+    Scratch scratch;
+    constexpr int files = 300;
+
+    for (int i = 0; i < files; ++i)
+        scratch.file ("res/resource/img" + juce::String (i) + ".png", "content of " + juce::String (i));
+
+    scratch.file ("res/other/x.txt", "x");
+    const auto archive = scratch.root.getChildFile ("many.yrc");
+    pack (scratch.root.getChildFile ("res"), archive);
+
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back (
+            [&, t]
+            {
+                for (int n = 0; n < 600; ++n)
+                {
+                    const int i = (n * 7 + t * 31) % files;
+                    const auto path = archive.getFullPathName() + "/resource/img" + juce::String (i) + ".png";
+
+                    if (ArchiveReader::createString (path) != "content of " + juce::String (i) ||
+                        ArchiveReader::createString (archive.getFullPathName() + "/other/x.txt") != "x")
+                        ++wrong;
+                }
+            });
+
+    for (auto& thread : threads)
+        thread.join();
+
+    EXPECT_EQ (wrong.load(), 0);
+}
+
+TEST (ArchiveReader, FoldersTooLargeToIndexAreSearchedEntryByEntry)
+{
+    // A root record of more entries than are indexed, made by hand: every entry an empty file
+    // named by its number, except the last, which holds two bytes.
+    constexpr int count = 65537;
+    juce::MemoryOutputStream out;
+    out << "YOSK QEL       ARCHIVE DATA VER1000         ";
+    out.writeRepeatedByte (0, 4);
+    out << "1000";
+    out.writeInt (56);
+    out.write ("ROOT", 4);
+    out.writeRepeatedByte (0, 508);
+    out.writeInt (count);
+    out.writeInt (520);
+
+    const int contentStart = 520 + 528 * count;
+
+    for (int i = 0; i < count; ++i)
+    {
+        const auto name = "N" + juce::String (i);
+        out.writeInt (0);
+        out.write (name.toRawUTF8(), name.getNumBytesAsUTF8());
+        out.writeRepeatedByte (0, 512 - name.getNumBytesAsUTF8());
+        out.writeInt (contentStart - (520 + 528 * i));
+        out.writeInt (i == count - 1 ? 2 : 0);
+        out.writeInt (528);
+    }
+
+    out << "ok";
+
+    Scratch scratch;
+    const auto archive = scratch.root.getChildFile ("large.yrc");
+    ASSERT_TRUE (archive.replaceWithData (out.getData(), out.getDataSize()));
+
+    const auto base = archive.getFullPathName();
+    EXPECT_EQ (ArchiveReader::createString (base + "/N" + juce::String (count - 1)), "ok");
+    EXPECT_EQ (ArchiveReader::createString (base + "/n" + juce::String (count - 1)), "ok") << "without regard to case";
+    EXPECT_EQ (ArchiveReader::createString (base + "/N0"), "") << "found, but empty";
+    EXPECT_EQ (ArchiveReader::createString (base + "/missing"), "");
 }

@@ -15,8 +15,12 @@ TEST (UsbHotPlugMonitor, UdevProductPropertyNamesThePedal)
     };
 
     const Case cases[] = {
-        { "1209/7/100", true }, { "1209/0007/0100", true }, { "1209/7", true },       { "1209/8/100", false },
-        { "46d/c52b/1201", false }, { "", false },         { "garbage", false },     { "1209", false },
+        {"1209/7/100", true},       {"1209/0007/0100", true},
+        {"1209/7", true},           {"1209/8/100", false},
+        {"46d/c52b/1201", false},   {"", false},
+        {"garbage", false},         {"1209", false},
+        {"100001209/7/100", false}, // would wrap around to the pedal's vendor in 32 bits
+        {"1209/-7/100", false},     {"0x1209/7/100", false},
     };
 
     for (const auto& c : cases)

@@ -465,3 +465,21 @@ TEST (MidiLog, OneFlushedLinePerMessageBothWays)
     EXPECT_FALSE (MidiLog (file.getChildFile ("not/a/folder/log")).isOpen());
     file.deleteFile();
 }
+
+TEST (MidiLog, AFailedWriteIsReportedOnceAndEndsTheLog)
+{
+    // Every write to /dev/full fails as on a full disk.
+    MidiLog log (juce::File ("/dev/full"));
+    ASSERT_TRUE (log.isOpen());
+    LogCapture captured;
+
+    const juce::uint8 message[] = {0xF0, 0x52, 0x00, 0x4B, 0x50, 0xF7};
+    EXPECT_FALSE (log.hasFailed());
+    log.write (true, message, 6);
+    EXPECT_TRUE (log.hasFailed());
+    log.write (false, message, 6);
+    log.write (true, message, 6);
+
+    ASSERT_EQ (captured.lines.size(), 1);
+    EXPECT_TRUE (captured.lines[0].startsWith ("Stopped writing the MIDI log /dev/full: ")) << captured.lines[0];
+}

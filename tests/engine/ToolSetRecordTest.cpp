@@ -104,15 +104,97 @@ TEST (Project, ReadingDocuments)
         EXPECT_EQ (p.editBuf.getPrm (8, 2), 0);
     }
     {
-        SCOPED_TRACE ("recorder files that are not plain file names are skipped and logged");
+        SCOPED_TRACE ("recorder files that are not plain file names are skipped and logged in one line");
         QelTest::LogCapture log;
         auto p = fresh();
         ASSERT_TRUE (read (p, "<Project><RecorderFile idx=\"0\">../../outside.xml</RecorderFile>"
                               "<RecorderFile idx=\"1\">/etc/passwd</RecorderFile>"
                               "<RecorderFile idx=\"2\">..</RecorderFile>"
-                              "<RecorderFile idx=\"3\">RecorderSetting3.xml</RecorderFile></Project>"));
+                              "<RecorderFile idx=\"3\">RecorderSetting3.xml</RecorderFile>"
+                              "<RecorderFile idx=\"4\">~</RecorderFile></Project>"));
         EXPECT_EQ (p.RecorderFile, juce::StringArray ({ "RecorderSetting3.xml" }));
-        EXPECT_EQ (log.lines.size(), 3);
+        ASSERT_EQ (log.lines.size(), 1);
+        EXPECT_TRUE (log.lines[0].contains ("Skipped 4 recorder files")) << log.lines[0];
+        EXPECT_TRUE (log.lines[0].contains ("../../outside.xml")) << "the first one is named";
+    }
+}
+
+TEST (Project, RecorderFilesAreWhatTheQueryForEachIndexFinds)
+{
+    // The reader takes all entries in one pass; each must be what "RecorderFile,idx=<i>" finds.
+    const char* documents[] = {
+        "<Project><RecorderFile idx='1'>b</RecorderFile><RecorderFile idx='0'>a</RecorderFile>"
+        "<RecorderFile>c</RecorderFile><RecorderFile idx='0'>dup</RecorderFile></Project>",
+        "<Project><RecorderFile idx='0'>a</RecorderFile><RecorderFile idx='2'>c</RecorderFile>"
+        "<recorderfile idx='1'>b</recorderfile><RecorderFile idx='01'>no</RecorderFile></Project>",
+        "<Project><RecorderFile idx='0'></RecorderFile><RecorderFile idx='1'>b</RecorderFile></Project>",
+        "<Project><RecorderFile idx='0'>a</RecorderFile><Other/><RecorderFile IDX='5'>any</RecorderFile></Project>",
+        "<Project/>",
+    };
+
+    for (const auto* text : documents)
+    {
+        SCOPED_TRACE (text);
+        YXMLDocument doc{juce::String (text)};
+        int elements = 0;
+
+        for (auto* child : doc.getRoot()->getChildIterator())
+            elements += child->getTagName().equalsIgnoreCase ("RecorderFile") ? 1 : 0;
+
+        // An element without idx meets every condition: no more entries than elements.
+        juce::StringArray expected;
+
+        for (int i = 0; i < elements; ++i)
+        {
+            const auto file = YXMLLib::searchQueryGetString (doc.getRoot(), "RecorderFile,idx=" + juce::String (i));
+
+            if (file.isEmpty())
+                break;
+
+            expected.add (file);
+        }
+
+        Project p;
+        ASSERT_TRUE (p.ReadXML (doc.getRoot()));
+        EXPECT_EQ (p.RecorderFile, expected);
+    }
+}
+
+TEST (Project, SongFileMustBeAPlainFileNameInTheToolSetFolder)
+{
+    struct Case
+    {
+        const char* text;
+        bool kept;
+    };
+
+    // "~" and "~name" would be taken for home folders when the name is made a path.
+    const Case cases[] = {
+        {"RhythmerSetting.xml", true},
+        {"My Song (2).xml", true},
+        {"../RhythmerSetting.xml", false},
+        {"/etc/passwd", false},
+        {"sub/song.xml", false},
+        {"a\\b.xml", false},
+        {"..", false},
+        {".", false},
+        {"~", false},
+        {"~root/song.xml", false},
+        {"~song.xml", false},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        QelTest::LogCapture log;
+        Project p;
+        p.SongFile.add ("Before.xml");
+        juce::XmlElement root ("Project");
+        root.createNewChildElement ("SongFile")->addTextElement (c.text);
+
+        ASSERT_TRUE (p.ReadXML (&root));
+        EXPECT_EQ (p.SongFile, c.kept ? juce::StringArray ({c.text}) : juce::StringArray());
+        EXPECT_EQ (log.lines.size(), c.kept ? 0 : 1);
     }
 }
 

@@ -334,6 +334,44 @@ TEST (TypeLib, DescriptorAndImagesComeFromTheModulesResourceArchive)
     FlyWeight::deleteInstance();
 }
 
+TEST (TypeLib, ParameterChangesLookForAMissingDescriptorOnlyOnce)
+{
+    FixtureModuleFolder folder;
+
+    {
+        TypeLib lib ("Fixture", nullptr, true, false);
+        auto* module = lib.getModule();
+        ASSERT_NE (module, nullptr);
+
+        lib.setPrm (1, 0, true);
+        lib.setPrm (0, 3, true); // no resource archive yet: no rules
+        EXPECT_EQ (lib.getDescriptor(), nullptr);
+        ASSERT_NE (lib.getPrmProp (0)->toFloat (10), module->getParameter (1));
+
+        // The archive appearing now is not read by later parameter changes...
+        const auto source = folder.folders.contents().getChildFile ("archive-source");
+        ASSERT_TRUE (source.createDirectory());
+        ASSERT_TRUE (source.getChildFile ("EfxType.xml")
+                         .replaceWithText ("<EfxType><Ctrls><Ctrl index='0' prm='0'><SetWhenEdited>"
+                                           "<WillSet><Prm>1</Prm><To>10</To></WillSet>"
+                                           "</SetWhenEdited></Ctrl></Ctrls></EfxType>"));
+        ASSERT_TRUE (ArchiveWriter().archive (source, folder.resources().getChildFile ("Fixture.yrc")));
+
+        const float before = module->getParameter (1);
+        lib.setPrm (0, 4, true);
+        EXPECT_EQ (lib.getDescriptor(), nullptr);
+        EXPECT_EQ (module->getParameter (1), before);
+
+        // ... but a request for the panel still is, and from then on the rules apply.
+        EXPECT_TRUE (lib.initGUI());
+        lib.setPrm (0, 5, true);
+        EXPECT_FLOAT_EQ (module->getParameter (1), lib.getPrmProp (0)->toFloat (10));
+    }
+
+    // After the wrapper, which releases its images there.
+    FlyWeight::deleteInstance();
+}
+
 TEST (TypeLib, ModuleReportsWaitForTheMessageThread)
 {
     FixtureModuleFolder folder;

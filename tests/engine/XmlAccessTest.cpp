@@ -1,6 +1,10 @@
 #include "lib/Utilities.h"
 #include "lib/YXMLDocument.h"
 #include "lib/YXMLParser.h"
+#include "support/ScriptedDialogs.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -91,6 +95,45 @@ TEST (YXMLLib, AddedElementsCarryTextAndAttribute)
 
     EXPECT_EQ (root.toString (juce::XmlElement::TextFormat().withoutHeader().singleLine()),
                "<Root><Name>value</Name><RecorderFile idx=\"3\">f.xml</RecorderFile></Root>");
+}
+
+TEST (YXMLLib, AppenderAddsAfterTheExistingChildrenInOrder)
+{
+    juce::XmlElement root ("Root");
+    YXMLLib::addTagAndText (&root, "First", "1");
+
+    {
+        YXMLLib::Appender appender (&root);
+        appender.addTagAndText ("A", "a");
+
+        for (int i = 0; i < 1000; ++i)
+            appender.addTagTextAndAttribute ("Item", juce::String (i), "idx", i);
+
+        YXMLLib::Appender nested (appender.add ("Nested"));
+        nested.addTagAndText ("Inner", "x");
+        nested.flush();
+        EXPECT_EQ (root.getNumChildElements(), 1) << "attached when the appender is done";
+    }
+
+    ASSERT_EQ (root.getNumChildElements(), 1 + 1 + 1000 + 1);
+    EXPECT_EQ (root.getChildElement (0)->getTagName(), "First");
+    EXPECT_EQ (root.getChildElement (1)->getAllSubText(), "a");
+
+    int i = 0;
+
+    for (auto* item : root.getChildWithTagNameIterator ("Item"))
+    {
+        EXPECT_EQ (item->getIntAttribute ("idx"), i);
+        EXPECT_EQ (item->getAllSubText(), juce::String (i));
+        ++i;
+    }
+
+    EXPECT_EQ (i, 1000);
+    EXPECT_EQ (YXMLLib::searchGetString (&root, "Nested/Inner"), "x");
+    EXPECT_EQ (root.getChildElement (1002)->getTagName(), "Nested");
+
+    YXMLLib::Appender nowhere (nullptr);
+    nowhere.addTagAndText ("Lost", "");
 }
 
 TEST (YXMLDocument, UnparsableTextHasNoRootAndSaysWhy)
@@ -241,10 +284,8 @@ TEST (YXMLParser, CharacterReferencesOutsideUnicodeBecomeReplacementCharacters)
 
 TEST (YXMLParser, NestingDeeperThanTheLimitIsRefusedWithoutRecursion)
 {
-    juce::String deep;
-
-    for (int i = 0; i < 100000; ++i)
-        deep << "<a>";
+    // Built in one go: appending to a juce::String a piece at a time copies it every time.
+    const auto deep = juce::String::repeatedString ("<a>", 100000);
 
     juce::String error;
     EXPECT_EQ (YXMLParser::parse (deep, error), nullptr);
@@ -259,4 +300,182 @@ TEST (YXMLParser, NestingDeeperThanTheLimitIsRefusedWithoutRecursion)
         ok << "</a>";
 
     EXPECT_NE (YXMLParser::parse (ok, error), nullptr) << error;
+}
+
+TEST (YXMLParser, ManySiblingsBuildTheSameTreeAsTheFrameworksParser)
+{
+    // Siblings on several levels, with text, CDATA and attributes between them.
+    juce::MemoryOutputStream text;
+    text << "<Root a='1'>";
+
+    for (int i = 0; i < 20000; ++i)
+    {
+        text << "<E i='" << i << "'>" << i << "</E>";
+
+        if (i % 5000 == 0)
+        {
+            text << "<Group>";
+
+            for (int j = 0; j < 3000; ++j)
+                text << (j % 3 == 0 ? "<Leaf/>" : j % 3 == 1 ? "<![CDATA[c]]>" : "t<Mid><X/>y</Mid>");
+
+            text << "</Group>";
+        }
+    }
+
+    text << "tail</Root>";
+
+    juce::String error;
+    auto ours = YXMLParser::parse (text.toString(), error);
+    ASSERT_NE (ours, nullptr) << error;
+    auto framework = juce::parseXML (text.toString());
+    ASSERT_NE (framework, nullptr);
+    EXPECT_TRUE (ours->isEquivalentTo (framework.get(), false));
+    EXPECT_EQ (ours->getNumChildElements(), 20000 + 4 + 1);
+    EXPECT_EQ (ours->getChildElement (19999 + 4)->getIntAttribute ("i"), 19999) << "order kept";
+}
+
+TEST (YXMLParser, DocumentsBeyondTheLimitsAreRefusedWhole)
+{
+    YXMLParser::Limits small;
+    small.maxDepth = 3;
+    small.maxNodes = 6;
+    small.maxAttributes = 2;
+
+    struct Case
+    {
+        const char* text;
+        bool accepted;
+        bool limit; // refused for a limit rather than for its syntax
+    };
+
+    const Case cases[] = {
+        {"<a><b/><b/><b/><b/><b/></a>", true, false},     // 6 elements
+        {"<a><b/><b/><b/><b/><b/><b/></a>", false, true}, // 7
+        {"<a>t<b/>t<b/>t</a>", true, false},              // text counts: 6 nodes
+        {"<a>t<b/>t<b/>t<b/></a>", false, true},
+        {"<a><![CDATA[x]]><b/><b/><b/><b/><b/></a>", false, true},
+        {"<a x='1'><b y='2'/><b/><b/></a>", true, false}, // attributes count: 6 nodes
+        {"<a x='1'><b y='2'/><b/><b/><b/></a>", false, true},
+        {"<a x='1' y='2' z='3'/>", false, true}, // 3 attributes on one element
+        {"<a><b><c/></b></a>", true, false},     // 3 deep
+        {"<a><b><c><d/></c></b></a>", false, true},
+        {"<a><b></a>", false, false}, // a syntax error, not a limit
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        juce::String error;
+        bool limitReached = true;
+        auto root = YXMLParser::parse (c.text, error, small, &limitReached);
+
+        EXPECT_EQ (root != nullptr, c.accepted) << error;
+        EXPECT_EQ (limitReached, c.limit);
+        EXPECT_EQ (error.isNotEmpty(), !c.accepted);
+    }
+}
+
+namespace
+{
+/** A private folder for document files, removed afterwards. */
+struct DocumentFolder
+{
+    DocumentFolder() { folder.createDirectory(); }
+    ~DocumentFolder() { folder.deleteRecursively(); }
+
+    juce::File file (const char* name) const { return folder.getChildFile (name); }
+
+    const juce::File folder = juce::File::createTempFile ("qel-documents");
+};
+} // namespace
+
+TEST (YXMLDocument, OnlyRegularFilesOfAReasonableSizeAreReadAndARefusalIsLogged)
+{
+    DocumentFolder folder;
+
+    const auto good = folder.file ("good.xml");
+    ASSERT_TRUE (good.replaceWithText ("<Setting><MasterLv>55</MasterLv></Setting>"));
+    const auto linkToGood = folder.file ("link.xml");
+    ASSERT_TRUE (good.createSymbolicLink (linkToGood, true));
+
+    // Each of these would block, or grow memory without bound, if it were read to its end.
+    const auto zero = folder.file ("zero.xml");
+    ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (zero, true));
+    const auto fifo = folder.file ("fifo.xml");
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+
+    const auto huge = folder.file ("huge.xml");
+    ASSERT_TRUE (huge.create());
+    ASSERT_EQ (::truncate (huge.getFullPathName().toRawUTF8(), YXMLDocument::maxFileSize + 1), 0);
+    const auto largest = folder.file ("largest.xml");
+    {
+        juce::String text ("<Setting><MasterLv>7</MasterLv>");
+        text << juce::String::repeatedString (" ", (int) YXMLDocument::maxFileSize - text.length() - 10)
+             << "</Setting>";
+        ASSERT_TRUE (largest.replaceWithText (text));
+        ASSERT_EQ (largest.getSize(), YXMLDocument::maxFileSize);
+    }
+
+    struct Case
+    {
+        juce::File file;
+        int masterLevel; // -1: refused
+        const char* reason;
+    };
+
+    const Case cases[] = {
+        {good, 55, ""},
+        {linkToGood, 55, ""},
+        {largest, 7, ""},
+        {zero, -1, "not a regular file"},
+        {fifo, -1, "not a regular file"},
+        {folder.folder, -1, "not a regular file"},
+        {huge, -1, "larger than"},
+        {folder.file ("missing.xml"), -1, "cannot open"},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.file.getFileName());
+        QelTest::LogCapture log;
+        YXMLDocument document (c.file);
+
+        if (c.masterLevel >= 0)
+        {
+            EXPECT_EQ (document.searchGetInt ("MasterLv", -1), c.masterLevel);
+            EXPECT_TRUE (log.lines.isEmpty()) << log.lines.joinIntoString ("\n");
+        }
+        else
+        {
+            EXPECT_EQ (document.getRoot(), nullptr);
+            EXPECT_TRUE (document.getLastParseError().startsWith (c.reason)) << document.getLastParseError();
+            ASSERT_EQ (log.lines.size(), 1);
+            EXPECT_TRUE (log.lines[0].startsWith ("Refused the document " + c.file.getFullPathName() + ": " + c.reason))
+                << log.lines[0];
+        }
+    }
+}
+
+TEST (YXMLDocument, FileHoldingMoreNodesThanTheLimitIsRefusedAndLogged)
+{
+    DocumentFolder folder;
+    const auto file = folder.file ("siblings.xml");
+    const int limit = YXMLParser::Limits().maxNodes;
+
+    juce::MemoryOutputStream text;
+    text << "<Setting><MasterLv>3</MasterLv>";
+
+    for (int i = 0; i < limit; ++i)
+        text << "<x/>";
+
+    text << "</Setting>";
+    ASSERT_TRUE (file.replaceWithData (text.getData(), text.getDataSize()));
+
+    QelTest::LogCapture log;
+    YXMLDocument document (file);
+    EXPECT_EQ (document.getRoot(), nullptr);
+    ASSERT_EQ (log.lines.size(), 1);
+    EXPECT_EQ (log.lines[0],
+               "Refused the document " + file.getFullPathName() + ": more than " + juce::String (limit) + " nodes.");
 }

@@ -25,10 +25,32 @@ public:
         float pitch = 0.0f;
     };
 
-    void UpdateAndDraw (int s) override { calls.push_back ({ "update", s }); }
-    void RepaintUI (int s) override { calls.push_back ({ "repaint", s }); }
+    void UpdateAndDraw (int s) override
+    {
+        calls.push_back ({ "update", s });
+
+        if (auto* f = forward.load())
+            f->UpdateAndDraw (s);
+    }
+
+    void RepaintUI (int s) override
+    {
+        calls.push_back ({ "repaint", s });
+
+        if (auto* f = forward.load())
+            f->RepaintUI (s);
+    }
+
     void pitchDetected (float p) override { calls.push_back ({ "pitch", 0, p }); }
-    void updateToolTip() override { calls.push_back ({ "tooltip" }); }
+
+    void updateToolTip() override
+    {
+        calls.push_back ({ "tooltip" });
+
+        if (auto* f = forward.load())
+            f->updateToolTip();
+    }
+
     void UpdateDLState() override { calls.push_back ({ "downloadState" }); }
     void stopUpdatingJamSection() override { calls.push_back ({ "stopJam" }); }
     void startUpdatingJamSection() override { calls.push_back ({ "startJam" }); }
@@ -38,10 +60,17 @@ public:
     {
         if (juce::isPositiveAndBelow ((int) ev.kind, (int) midiKinds.size()))
             ++midiKinds[(size_t) ev.kind];
+
+        if (auto* f = forward.load())
+            f->midiReceived (ev);
     }
 
+    /** A section under test that also hears the updates, tool-tip refreshes and pedal messages
+        (set and cleared on the message thread, read on the MIDI input thread). */
+    std::atomic<K390::MainView*> forward { nullptr };
+
     std::vector<Call> calls;
-    std::array<std::atomic<int>, 16> midiKinds{};
+    std::array<std::atomic<int>, 16> midiKinds {};
 };
 
 /** The controller's windows without a display: the progress window polls its listener until the

@@ -47,6 +47,19 @@ check_error "missing folder" "root directory does not exist" pack "$work/nowhere
 check_error "packing a file" "only directories are supported" pack "$work/tree/a.txt" "$work/n.yrc"
 check_error "listing a non-archive" "not an archive" list "$work/tree/a.txt"
 check_error "extracting a non-archive" "not an archive" extract "$work/tree/a.txt" "$work/x"
+# Only regular files are archives: a pipe is refused at once instead of waited on.
+mkfifo "$work/pipe.yrc"
+check_error "listing a pipe" "not a regular file" list "$work/pipe.yrc"
+check_error "extracting a pipe" "not a regular file" extract "$work/pipe.yrc" "$work/x"
+# Names that would not come back out as themselves are refused when packing.
+mkdir -p "$work/latin" "$work/slash"
+printf 'e acute' >"$work/latin/b$(printf '\351').txt"
+printf 'e grave' >"$work/latin/b$(printf '\350').txt"
+check_error "packing a name that is not UTF-8" "not valid UTF-8" pack "$work/latin" "$work/latin.yrc"
+printf 'x' >"$work/slash/a\\b.txt"
+check_error "packing a name with a backslash" "holds a backslash" pack "$work/slash" "$work/slash.yrc"
+[ ! -e "$work/latin.yrc" ] && [ ! -e "$work/slash.yrc" ] || { echo "FAIL: a refused archive was written"; failures=$((failures + 1)); }
+check "help" "0" "$("$tool" --help >/dev/null 2>&1; echo $?)"
 head -c 1500 "$work/tree.yrc" >"$work/cut.yrc"
 check_error "listing a truncated archive" "malformed" list "$work/cut.yrc"
 check_error "extracting a truncated archive" "Failed unpacking" extract "$work/cut.yrc" "$work/cut"

@@ -6,6 +6,8 @@
 //     qel-archive extract FILE FOLDER
 //
 // Exits with 0 on success; otherwise prints one line to stderr and exits with 1 (2 for bad usage).
+// Only regular files are read as archives; names that would not come back out of an archive as
+// themselves (not UTF-8, holding a backslash, too long) are refused when packing.
 
 #include "lib/ArchiveReader.h"
 #include "lib/ArchiveWriter.h"
@@ -32,11 +34,26 @@ int fail (const juce::String& message)
 }
 
 juce::File argumentFile (const char* argument) { return juce::File::getCurrentWorkingDirectory().getChildFile (argument); }
+
+/** Why `file` cannot be read as an archive ("not an archive", "not a regular file", ...). */
+juce::String whyNotAnArchive (const juce::File& file)
+{
+    juce::String error;
+    ArchiveReader::forEachEntry (
+        file, [] (const ArchiveReader::Entry&) {}, &error);
+    return error.isEmpty() ? juce::String ("not an archive") : error;
+}
 } // namespace
 
 int main (int argc, char** argv)
 {
     const juce::String command (argc > 1 ? argv[1] : "");
+
+    if ((command == "--help" || command == "-h") && argc == 2)
+    {
+        std::cout << usage << std::endl;
+        return 0;
+    }
     const int arguments = command == "list" ? 3 : 4;
 
     if ((command != "pack" && command != "list" && command != "extract") || argc != arguments)
@@ -58,9 +75,8 @@ int main (int argc, char** argv)
     {
         const auto file = argumentFile (argv[2]);
         juce::String lines, error;
-        const bool listed = ArchiveReader::isArchive (file)
-                            && ArchiveReader::forEachEntry (
-                                file, [&] (const ArchiveReader::Entry& e) { lines << e.path << ' ' << e.size << '\n'; }, &error);
+        const bool listed = ArchiveReader::forEachEntry (
+            file, [&] (const ArchiveReader::Entry& e) { lines << e.path << ' ' << e.size << '\n'; }, &error);
 
         if (listed)
             std::cout << lines.toStdString() << std::flush;
@@ -72,7 +88,7 @@ int main (int argc, char** argv)
         const auto file = argumentFile (argv[2]);
 
         if (! ArchiveReader::isArchive (file))
-            result = fail (file.getFullPathName() + ": not an archive");
+            result = fail (file.getFullPathName() + ": " + whyNotAnArchive (file));
         else if (! ArchiveReader::extractAll (file, argumentFile (argv[3])))
             result = fail (log.last);
     }

@@ -1,4 +1,5 @@
 #include "Artwork.h"
+#include "EditorArt.h"
 #include "MainWindowArt.h"
 
 #include "Palette.h"
@@ -485,6 +486,7 @@ std::vector<ImageSet> getImageSets()
               { "typechg_cur.png", 21, 21, drawTypeChangeCursor },
           } },
         mainWindowImages(), projectSectionImages(), tabSectionImages(),
+        EditorArt::imageSet(),
     };
 }
 

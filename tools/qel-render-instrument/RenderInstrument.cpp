@@ -1,0 +1,312 @@
+// Renders the drum-and-bass instrument's kits and bass programs to WAV files, to listen to them:
+//
+//     qel-render-instrument FOLDER [--kit K | --program P]
+//
+// For each drum kit, "kit-K-Name.wav": every drum (notes 27-81) struck once in turn, a snare
+// from soft to hard, then four bars of a groove. For each bass program, "bass-P-Name.wav": a
+// line over the bass's range (notes 23-52), then four bars of it with the first kit's groove.
+// 16-bit stereo at 44100 Hz, through the instrument installed beside the tool and the
+// framework's VST2 host, as the rhythm machine plays it. Without an option, every kit and program.
+//
+// Exits with 0 on success; otherwise prints one line to stderr and exits with 1 (2 for bad usage).
+
+#include "lib/AppInfo.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <iostream>
+
+namespace
+{
+constexpr const char* usage = "usage: qel-render-instrument FOLDER [--kit K | --program P]";
+constexpr double rate = 44100.0;
+constexpr int block = 512;
+constexpr int firstKit = 128;
+constexpr int drums = 10;
+constexpr int bass = 1;
+constexpr int beat = 26460; // 100 beats a minute
+
+struct Event
+{
+    int time;
+    juce::MidiMessage message;
+};
+
+/** Keeps the host's loading messages off the terminal. */
+struct QuietLog : juce::Logger
+{
+    void logMessage (const juce::String&) override {}
+};
+
+int fail (const juce::String& message)
+{
+    std::cerr << "qel-render-instrument: " << message.toStdString() << std::endl;
+    return 1;
+}
+
+juce::MidiMessage on (int channel, int note, int velocity)
+{
+    return juce::MidiMessage::noteOn (channel, note, (juce::uint8) velocity);
+}
+
+bool isLongDrum (int note)
+{
+    return note == 46 || note == 49 || note == 51 || (note >= 52 && note <= 59) || note == 81;
+}
+
+/** Four bars of a rock groove from `start`, with a fill and a crash. */
+void addGroove (std::vector<Event>& score, int start)
+{
+    const int eighth = beat / 2;
+
+    for (int step = 0; step < 32; ++step)
+    {
+        const int t = start + step * eighth;
+        score.push_back ({ t, on (drums, step % 8 == 7 ? 46 : 42, step % 2 == 0 ? 100 : 75) });
+
+        if (step % 8 == 0 || step % 8 == 5)
+            score.push_back ({ t, on (drums, 36, 115) });
+        if (step % 4 == 2)
+            score.push_back ({ t, on (drums, 38, 110) });
+        if (step >= 28)
+            score.push_back ({ t + eighth / 2, on (drums, 48 - 3 * (step - 28), 100) });
+    }
+
+    score.push_back ({ start, on (drums, 49, 120) });
+}
+
+/** A bass line over four bars from `start`. */
+void addBassLine (std::vector<Event>& score, int start)
+{
+    const int eighth = beat / 2;
+    const int notes[] = { 28, 28, 40, 28, 31, 33, 35, 38, 33, 33, 45, 33, 36, 38, 40, 43 };
+
+    for (int i = 0; i < 32; ++i)
+    {
+        const int note = notes[(i / 2) % 16];
+        score.push_back ({ start + i * eighth, on (bass, note, i % 2 == 0 ? 110 : 85) });
+        score.push_back ({ start + (i + 1) * eighth - 1500, juce::MidiMessage::noteOff (bass, note) });
+    }
+}
+
+std::vector<Event> kitScore()
+{
+    std::vector<Event> score;
+    int t = 0;
+
+    for (int note = 27; note <= 81; ++note)
+    {
+        score.push_back ({ t, on (drums, note, 110) });
+        t += isLongDrum (note) ? 2 * beat : beat;
+    }
+
+    for (int velocity = 20; velocity <= 127; velocity += 15)
+    {
+        score.push_back ({ t, on (drums, 38, velocity) });
+        t += beat / 2;
+    }
+
+    addGroove (score, t + beat);
+    return score;
+}
+
+std::vector<Event> bassScore()
+{
+    std::vector<Event> score;
+    int t = 0;
+
+    for (int note : { 23, 28, 31, 33, 35, 38, 40, 43, 45, 47, 50, 52 })
+    {
+        score.push_back ({ t, on (bass, note, 100) });
+        score.push_back ({ t + beat - 4000, juce::MidiMessage::noteOff (bass, note) });
+        t += beat;
+    }
+
+    addBassLine (score, t + beat);
+    addGroove (score, t + beat);
+    return score;
+}
+
+/** Plays `score` through a new instance with parameters `choices` chosen; writes `file`. */
+juce::String render (juce::AudioPluginFormatManager& formats, const juce::PluginDescription& type,
+                     std::vector<Event> score, std::initializer_list<int> choices, const juce::File& file)
+{
+    juce::String error;
+    auto instrument = formats.createPluginInstance (type, rate, block, error);
+
+    if (instrument == nullptr)
+        return "cannot create the instrument: " + error;
+
+    instrument->prepareToPlay (rate, block);
+
+    for (int index : choices)
+        instrument->getParameters()[index]->setValue (0.0f);
+
+    std::stable_sort (score.begin(), score.end(), [] (const Event& a, const Event& b) { return a.time < b.time; });
+    const int length = score.back().time + 6 * beat;
+
+    juce::TemporaryFile temporary (file);
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer;
+
+    if (auto stream = temporary.getFile().createOutputStream())
+    {
+        writer.reset (wav.createWriterFor (stream.get(), rate, 2, 16, {}, 0));
+
+        if (writer != nullptr)
+            stream.release();
+    }
+
+    if (writer == nullptr)
+        return "cannot write " + file.getFullPathName();
+
+    juce::AudioBuffer<float> buffer (2, block);
+    size_t next = 0;
+
+    for (int start = 0; start < length; start += block)
+    {
+        juce::MidiBuffer midi;
+
+        for (; next < score.size() && score[next].time < start + block; ++next)
+            midi.addEvent (score[next].message, score[next].time - start);
+
+        instrument->processBlock (buffer, midi);
+
+        if (! writer->writeFromAudioSampleBuffer (buffer, 0, block))
+            return "cannot write " + file.getFullPathName();
+    }
+
+    writer.reset();
+    instrument->releaseResources();
+
+    if (! temporary.overwriteTargetFileWithTemporary())
+        return "cannot write " + file.getFullPathName();
+
+    return {};
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    juce::StringArray args;
+
+    for (int i = 1; i < argc; ++i)
+        args.add (argv[i]);
+
+    if (args.contains ("--help") || args.contains ("-h"))
+    {
+        std::cout << usage << "\n"
+                  << "Writes kit-K-Name.wav (every drum, then a groove) and bass-P-Name.wav (a bass line\n"
+                  << "with drums) for every kit and bass program, or only the one asked for.\n";
+        return 0;
+    }
+
+    int kit = -1, program = -1;
+    juce::String folderArgument;
+
+    for (int i = 0; i < args.size(); ++i)
+    {
+        if ((args[i] == "--kit" || args[i] == "--program") && i + 1 < args.size()
+            && args[i + 1].containsOnly ("0123456789") && args[i + 1].isNotEmpty())
+        {
+            (args[i] == "--kit" ? kit : program) = args[i + 1].getIntValue();
+            ++i;
+        }
+        else if (! args[i].startsWith ("-") && folderArgument.isEmpty())
+        {
+            folderArgument = args[i];
+        }
+        else
+        {
+            std::cerr << usage << std::endl;
+            return 2;
+        }
+    }
+
+    if (folderArgument.isEmpty() || (kit >= 0 && program >= 0))
+    {
+        std::cerr << usage << std::endl;
+        return 2;
+    }
+
+    juce::ScopedJuceInitialiser_GUI juce;
+    QuietLog quiet;
+    juce::Logger::setCurrentLogger (&quiet);
+    const auto plugin = juce::File (AppInfo::getResourcePath()).getChildFile ("rhythmmachine.so");
+
+    juce::AudioPluginFormatManager formats;
+    formats.addDefaultFormats();
+    juce::OwnedArray<juce::PluginDescription> types;
+
+    for (int i = 0; i < formats.getNumFormats(); ++i)
+        if (formats.getFormat (i)->getName() == "VST")
+            formats.getFormat (i)->findAllTypesForFile (types, plugin.getFullPathName());
+
+    int result = 0;
+
+    if (types.isEmpty())
+        result = fail ("cannot load the instrument " + plugin.getFullPathName());
+
+    std::unique_ptr<juce::AudioPluginInstance> probe;
+
+    if (result == 0)
+    {
+        juce::String error;
+        probe = formats.createPluginInstance (*types[0], rate, block, error);
+
+        if (probe == nullptr)
+            result = fail ("cannot create the instrument: " + error);
+    }
+
+    const int kits = probe != nullptr ? probe->getParameters().size() - firstKit : 0;
+    int programs = 0;
+
+    while (probe != nullptr && programs < firstKit && probe->getParameters()[programs]->getName (64).isNotEmpty())
+        ++programs;
+
+    if (result == 0 && (kit >= kits || program >= programs))
+        result =
+            fail (kit >= kits ? "no kit " + juce::String (kit) + " (0-" + juce::String (kits - 1) + ")"
+                              : "no program " + juce::String (program) + " (0-" + juce::String (programs - 1) + ")");
+
+    const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (folderArgument);
+
+    if (result == 0 && ! folder.createDirectory())
+        result = fail ("cannot create " + folder.getFullPathName());
+
+    auto fileName = [] (const char* kind, int number, juce::String name)
+    { return juce::String (kind) + "-" + juce::String (number) + "-" + name.removeCharacters (" ") + ".wav"; };
+
+    for (int k = 0; result == 0 && k < kits; ++k)
+    {
+        if ((kit >= 0 && k != kit) || program >= 0)
+            continue;
+
+        const auto file = folder.getChildFile (fileName ("kit", k, probe->getParameters()[firstKit + k]->getName (64)));
+        const auto problem = render (formats, *types[0], kitScore(), { firstKit + k }, file);
+
+        if (problem.isNotEmpty())
+            result = fail (problem);
+        else
+            std::cout << file.getFullPathName() << std::endl;
+    }
+
+    for (int p = 0; result == 0 && p < programs; ++p)
+    {
+        if ((program >= 0 && p != program) || kit >= 0)
+            continue;
+
+        const auto file = folder.getChildFile (fileName ("bass", p, probe->getParameters()[p]->getName (64)));
+        const auto problem = render (formats, *types[0], bassScore(), { p }, file);
+
+        if (problem.isNotEmpty())
+            result = fail (problem);
+        else
+            std::cout << file.getFullPathName() << std::endl;
+    }
+
+    probe.reset();
+    juce::Logger::setCurrentLogger (nullptr);
+    return result;
+}

@@ -1,0 +1,126 @@
+#include "EditorArt.h"
+
+#include "Palette.h"
+
+#include <cmath>
+
+namespace EditorArt
+{
+namespace
+{
+/** A repeatable hash of a lattice point, 0 to 1. */
+float hash (int x, int y, int seed)
+{
+    auto h = (juce::uint32) x * 374761393u + (juce::uint32) y * 668265263u + (juce::uint32) seed * 144665u;
+    h = (h ^ (h >> 13)) * 1274126177u;
+    return (float) ((h ^ (h >> 16)) & 0xffff) / 65535.0f;
+}
+
+/** Smooth noise with period `period` cells of `cell` pixels, so the tile repeats seamlessly. */
+float periodicNoise (int x, int y, int cell, int period, int seed)
+{
+    const float fx = (float) x / (float) cell, fy = (float) y / (float) cell;
+    const int x0 = (int) std::floor (fx), y0 = (int) std::floor (fy);
+    const float tx = fx - (float) x0, ty = fy - (float) y0;
+    const auto at = [period, seed] (int i, int j)
+    { return hash (((i % period) + period) % period, ((j % period) + period) % period, seed); };
+    const auto smooth = [] (float t) { return t * t * (3.0f - 2.0f * t); };
+    const float a = at (x0, y0), b = at (x0 + 1, y0), c = at (x0, y0 + 1), d = at (x0 + 1, y0 + 1);
+    const float sx = smooth (tx), sy = smooth (ty);
+    return (a + (b - a) * sx) + ((c + (d - c) * sx) - (a + (b - a) * sx)) * sy;
+}
+
+/** A dark, slightly warm stage carpet: a fine weave over soft mottling. */
+juce::Image drawFloor()
+{
+    juce::Image image (juce::Image::RGB, floorTile, floorTile, false);
+    const juce::Colour base (0xff211d1a);
+
+    for (int y = 0; y < floorTile; ++y)
+    {
+        for (int x = 0; x < floorTile; ++x)
+        {
+            const float mottle =
+                periodicNoise (x, y, 16, floorTile / 16, 3) * 0.6f + periodicNoise (x, y, 8, floorTile / 8, 7) * 0.4f;
+            const float grain = hash (x, y, 11);
+            const bool weave = ((x / 2 + y / 2) % 2) == 0;
+            const float light = (mottle - 0.5f) * 0.10f + (grain - 0.5f) * 0.07f + (weave ? 0.012f : -0.012f);
+            image.setPixelAt (x, y, light >= 0.0f ? base.brighter (light * 2.2f) : base.darker (-light * 2.2f));
+        }
+    }
+
+    return image;
+}
+
+/** The patch cable that runs behind the pedals, seen side on: a soft shadow on the floor and a
+    black rubber cable with a highlight along its top. Every column is the same, as the band is
+    stretched along the chain. */
+juce::Image drawBand()
+{
+    juce::Image image (juce::Image::ARGB, bandWidth, bandHeight, true);
+    juce::Graphics g (image);
+    const float w = (float) bandWidth;
+    const float cableTop = (float) bandCableY - 4.5f, cableHeight = 9.0f;
+
+    g.setGradientFill (juce::ColourGradient (juce::Colours::black.withAlpha (0.45f), 0.0f, cableTop + cableHeight,
+                                             juce::Colours::black.withAlpha (0.0f), 0.0f,
+                                             cableTop + cableHeight + 12.0f, false));
+    g.fillRect (0.0f, cableTop + 2.0f, w, cableHeight + 10.0f);
+
+    juce::ColourGradient rubber (juce::Colour (0xff3b3e44), 0.0f, cableTop, juce::Colour (0xff07080a), 0.0f,
+                                 cableTop + cableHeight, false);
+    rubber.addColour (0.3, juce::Colour (0xff202226));
+    g.setGradientFill (rubber);
+    g.fillRect (0.0f, cableTop, w, cableHeight);
+
+    g.setColour (juce::Colours::white.withAlpha (0.18f));
+    g.fillRect (0.0f, cableTop + 1.5f, w, 1.0f);
+    g.setColour (juce::Colours::black.withAlpha (0.7f));
+    g.fillRect (0.0f, cableTop + cableHeight - 1.0f, w, 1.0f);
+    return image;
+}
+
+/** A scroll arrow: a dark translucent key with a triangle, lit amber while the pointer is on it. */
+juce::Image drawArrow (bool pointsLeft, bool lit)
+{
+    juce::Image image (juce::Image::ARGB, 27, 30, true);
+    juce::Graphics g (image);
+    const juce::Rectangle<float> key (1.5f, 1.5f, 24.0f, 27.0f);
+
+    g.setColour (juce::Colours::black.withAlpha (lit ? 0.7f : 0.5f));
+    g.fillRoundedRectangle (key, 5.0f);
+    g.setColour ((lit ? Palette::amber : Palette::text).withAlpha (lit ? 0.9f : 0.35f));
+    g.drawRoundedRectangle (key, 5.0f, 1.0f);
+
+    juce::Path triangle;
+    const float cx = key.getCentreX(), cy = key.getCentreY();
+    const float dir = pointsLeft ? -1.0f : 1.0f;
+    triangle.addTriangle (cx + dir * 5.5f, cy, cx - dir * 4.5f, cy - 7.0f, cx - dir * 4.5f, cy + 7.0f);
+
+    if (lit)
+    {
+        g.setColour (Palette::amber.withAlpha (0.35f));
+        g.strokePath (triangle,
+                      juce::PathStrokeType (3.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    }
+
+    g.setColour (lit ? Palette::amber : Palette::text.withAlpha (0.8f));
+    g.fillPath (triangle);
+    return image;
+}
+} // namespace
+
+Artwork::ImageSet imageSet()
+{
+    return {"ResEditor",
+            {
+                {"floor_skin.png", floorTile, floorTile, drawFloor},
+                {"shield_h_b.png", bandWidth, bandHeight, drawBand},
+                {"triangle01l.png", 27, 30, [] { return drawArrow (true, false); }},
+                {"triangle02l.png", 27, 30, [] { return drawArrow (true, true); }},
+                {"triangle01r.png", 27, 30, [] { return drawArrow (false, false); }},
+                {"triangle02r.png", 27, 30, [] { return drawArrow (false, true); }},
+            }};
+}
+
+} // namespace EditorArt
