@@ -139,6 +139,13 @@ bool JamArray::removeItem (PlayableItem::PlayableItemType type, int index)
     }
 }
 
+PlayableItem::Ptr JamArray::swapRhythmItem (PlayableItem::Ptr item)
+{
+    const juce::ScopedLock sl (lock);
+    std::swap (rhythmItem, item);
+    return item;
+}
+
 PlayableItem::Ptr JamArray::makeItem (PlayableItem::PlayableItemType type)
 {
     if (factory == nullptr)

@@ -8,6 +8,7 @@
 #include "../lib/EngineOwner.h"
 #include "../lib/Memento.h"
 #include "../lib/Project.h"
+#include "../lib/SongManager.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -259,6 +260,10 @@ private:
     std::atomic<bool> songPreview { false };
     juce::Array<juce::File> demoList;
     std::unique_ptr<juce::FileLogger> logger;
+
+    // The song library and whether a song preview runs.
+    SongManager songs;
+    std::atomic<bool> songPreview { false };
 
     PlatformBackend& backend;
     ControllerUi& ui;
