@@ -734,18 +734,6 @@ int InstController::DirectCall (int code, int a, int b, int c, void* p)
         case Reserved43:
             return -1;
 
-        // The engine's preview player arrives with the rhythm machine; until then entering and
-        // leaving a preview changes what the menus allow and pauses the jam section's updates.
-        case SongPreviewEnter:
-            songPreview = true;
-            _stopJam();
-            return -1;
-
-        case SongPreviewExit:
-            _startJam();
-            songPreview = false;
-            return -1;
-
         case UpdateDownloadState:
             if (mainView != nullptr)
                 mainView->UpdateDLState();

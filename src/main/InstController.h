@@ -257,7 +257,6 @@ private:
         is deleted. */
     std::atomic<MainView*> midiView { nullptr };
     std::atomic<bool> tunerVisible { false };
-    std::atomic<bool> songPreview { false };
     juce::Array<juce::File> demoList;
     std::unique_ptr<juce::FileLogger> logger;
 
