@@ -135,6 +135,7 @@ InstController::InstController (PlatformBackend& backendToUse, ControllerUi& uiT
     mainView = ui.createMainView (*this);
     mainViewExists = true;
     midiView = mainView.get();
+    rebuildDemoList();
 
     devConnection = std::make_unique<DevConnection> (this, backend.createHotPlugMonitor());
 
@@ -735,6 +736,12 @@ int InstController::DirectCall (int code, int a, int b, int c, void* p)
 
         case NotifyUrlRequest:
         case Reserved43:
+            return -1;
+
+        case UpdateDownloadState:
+            if (mainView != nullptr)
+                mainView->UpdateDLState();
+
             return -1;
 
         case IsDeviceAttached:
