@@ -106,7 +106,7 @@ bool FloorThread::isIdle() const
 
 void FloorThread::run()
 {
-    setShortThreadName ("qel-floor-draw");
+    K390::setShortThreadName ("qel-floor-draw");
     running = true;
 
     while (!threadShouldExit())
