@@ -2,6 +2,7 @@
 
 #include "AppInfo.h"
 #include "Utilities.h"
+#include "YXMLDocument.h"
 #include "YXMLParser.h"
 
 namespace
@@ -47,7 +48,7 @@ bool SE_ModuleCatalogue::LoadModuleName (const juce::File& file)
     if (!file.existsAsFile())
         return false;
 
-    return loadFromText (Utilities::loadTextFile (file));
+    return loadFromText (Utilities::loadTextFile (file, YXMLDocument::maxFileSize));
 }
 
 bool SE_ModuleCatalogue::loadFromText (const juce::String& xmlText)

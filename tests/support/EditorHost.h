@@ -36,6 +36,7 @@ public:
     void updateToolTip() override { editor.updateTooltip(); }
     void midiReceived (const K390::MidiRecvEv& ev) override { editor.midiReceived (ev); }
     void pitchDetected (float) override {}
+    void UpdateDLState() override {}
     void stopUpdatingJamSection() override {}
     void startUpdatingJamSection() override {}
 
