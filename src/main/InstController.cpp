@@ -653,6 +653,14 @@ int InstController::DirectCall (int code, int a, int b, int c, void* p)
 
             return -1;
 
+        case GetTunerLib:
+            jassert (p != nullptr);
+
+            if (p != nullptr)
+                *static_cast<TunerLib**> (p) = &tuner;
+
+            return -1;
+
         case IsTunerVisible:
             return (! mainViewExists.load() || tunerVisible.load()) ? -1 : 0;
 

@@ -7,6 +7,7 @@
 #include "../lib/EngineOwner.h"
 #include "../lib/Memento.h"
 #include "../lib/Project.h"
+#include "../lib/TunerLib.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -222,6 +223,8 @@ private:
         is deleted. */
     std::atomic<MainView*> midiView { nullptr };
     std::atomic<bool> tunerVisible { false };
+    /** The tuner's reference pitch and half tuning, kept for the whole run (direct call 40). */
+    TunerLib tuner;
     std::unique_ptr<juce::FileLogger> logger;
 
     PlatformBackend& backend;
