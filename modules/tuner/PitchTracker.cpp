@@ -29,6 +29,11 @@ constexpr double pitchChangeRatio = 1.03;
 /** Windows per fundamental period of the refinement, and the fewest it works with. */
 constexpr double windowPeriods = 4.0;
 constexpr double fewestWindowPeriods = 2.0;
+/** Periods between the refinement's two windows in its first pass, the factor they grow by from
+    pass to pass, and the most passes. */
+constexpr int firstPeriodsApart = 2;
+constexpr int periodsApartGrowth = 4;
+constexpr int maxPasses = 8;
 /** The least part of the signal's RMS level the fundamental must carry to be believed. */
 constexpr double fundamentalShare = 0.1;
 
@@ -329,7 +334,14 @@ bool PitchTracker::refine (double hz, int span, double& refined) noexcept
     for (int i = 0; i < span; ++i)
         fullCopy[(size_t) i] = full[(size_t) ((first + i) & fullMask)];
 
-    for (int pass = 0; pass < 2; ++pass)
+    // The phase gained between the windows tells the frequency only up to whole turns, so the
+    // windows start close together (where the coarse estimate's error turns the phase by far
+    // less than half a turn) and move apart in steps, each pass sharpening the estimate the next
+    // one needs; the last two passes use the whole span.
+    int periodsApart = firstPeriodsApart;
+    int passesAtWholeSpan = 0;
+
+    for (int pass = 0; passesAtWholeSpan < 2 && pass < maxPasses; ++pass)
     {
         const double period = rate / hz;
 
@@ -337,11 +349,15 @@ bool PitchTracker::refine (double hz, int span, double& refined) noexcept
             return false;
 
         const int length = (int) std::lround (std::min (windowPeriods * period, span - period));
-        const int periodsApart = (int) std::floor ((span - length) / period);
-        const int apart = (int) std::lround (periodsApart * period);
+        const int mostPeriodsApart = (int) std::floor ((span - length) / period);
+        const int periods = std::min (periodsApart, mostPeriodsApart);
+        const int apart = (int) std::lround (periods * period);
 
-        if (periodsApart < 1 || length + apart > span)
+        if (periods < 1 || length + apart > span)
             return false;
+
+        passesAtWholeSpan += periods == mostPeriodsApart ? 1 : 0;
+        periodsApart *= periodsApartGrowth;
 
         const double omega = 2.0 * pi * hz / rate;
         double re1, im1, re2, im2;
