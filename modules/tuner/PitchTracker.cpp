@@ -35,7 +35,7 @@ constexpr int firstPeriodsApart = 2;
 constexpr int periodsApartGrowth = 4;
 constexpr int maxPasses = 8;
 /** The least part of the signal's RMS level the fundamental must carry to be believed. */
-constexpr double fundamentalShare = 0.1;
+constexpr double fundamentalShare = 0.02;
 
 int nextPowerOfTwo (int n)
 {
