@@ -49,6 +49,7 @@ bench: deps
 	$(BUILD_DIR)/bin/qel-bench-instrument
 	$(BUILD_DIR)/bin/qel-bench-documents
 	$(BUILD_DIR)/bin/qel-bench-floor
+	$(BUILD_DIR)/bin/qel-bench-tuner
 
 install: build
 	cmake --install $(BUILD_DIR) --prefix $(PREFIX)

@@ -34,6 +34,8 @@ constexpr double fewestWindowPeriods = 2.0;
 constexpr int firstPeriodsApart = 2;
 constexpr int periodsApartGrowth = 4;
 constexpr int maxPasses = 8;
+/** A correction (radians) small enough to end the refinement. */
+constexpr double settledPhase = 0.01;
 /** The least part of the signal's RMS level the fundamental must carry to be believed. */
 constexpr double fundamentalShare = 0.02;
 
@@ -257,8 +259,12 @@ double PitchTracker::coarsePeriod (int span) noexcept
         decimatedCopy[(size_t) i] = decimated[(size_t) ((first + i) & decimatedMask)];
 
     const double* x = decimatedCopy.data();
+    const int lastLag = maxLag - 1;
 
-    // d(tau) = sum (x[j] - x[j + tau])^2 over the window, from the energies and the products.
+    // d(tau) = sum (x[j] - x[j + tau])^2 over the window, from the energies and the products,
+    // normalised by its running mean (1 on average, near 0 at a period). Lags are computed only
+    // as far as needed: up to the first dip below the threshold and the bottom of that dip, or
+    // through the whole range when there is none.
     double energy0 = 0.0;
 
     for (int j = 0; j < window; ++j)
@@ -267,45 +273,51 @@ double PitchTracker::coarsePeriod (int span) noexcept
     double energyTau = energy0;
     double running = 0.0;
     difference[0] = 1.0;
+    int best = 0, lowest = 0;
 
-    for (int tau = 1; tau <= maxLag + 1 && tau + window <= span; ++tau)
+    for (int tau = 1; tau <= lastLag; ++tau)
     {
         energyTau += x[tau + window - 1] * x[tau + window - 1] - x[tau - 1] * x[tau - 1];
-        double product = 0.0;
 
-        for (int j = 0; j < window; ++j)
-            product += x[j] * x[j + tau];
+        // Four sums side by side, so the compiler can use vector instructions.
+        const double* y = x + tau;
+        double p0 = 0.0, p1 = 0.0, p2 = 0.0, p3 = 0.0;
+        int j = 0;
 
-        const double d = std::max (0.0, energy0 + energyTau - 2.0 * product);
-        running += d;
-        // Cumulative-mean normalised: 1 on average, near 0 at a period.
-        difference[(size_t) tau] = running > 0.0 ? d * tau / running : 1.0;
-    }
-
-    const int lastLag = std::min (maxLag, span - window - 1);
-    int best = 0;
-
-    for (int tau = shortestLag; tau <= lastLag; ++tau)
-    {
-        if (difference[(size_t) tau] < dipThreshold)
+        for (; j + 4 <= window; j += 4)
         {
-            while (tau + 1 <= lastLag && difference[(size_t) tau + 1] < difference[(size_t) tau])
-                ++tau;
-
-            best = tau;
-            break;
+            p0 += x[j] * y[j];
+            p1 += x[j + 1] * y[j + 1];
+            p2 += x[j + 2] * y[j + 2];
+            p3 += x[j + 3] * y[j + 3];
         }
+
+        for (; j < window; ++j)
+            p0 += x[j] * y[j];
+
+        const double d = std::max (0.0, energy0 + energyTau - 2.0 * ((p0 + p1) + (p2 + p3)));
+        running += d;
+        const double normalised = running > 0.0 ? d * tau / running : 1.0;
+        difference[(size_t) tau] = normalised;
+
+        if (tau < shortestLag)
+            continue;
+
+        if (lowest == 0 || normalised < difference[(size_t) lowest])
+            lowest = tau;
+
+        // The first dip under the threshold, followed down to its bottom.
+        if (best == 0 && normalised < dipThreshold)
+            best = tau;
+        else if (best != 0 && normalised < difference[(size_t) best])
+            best = tau;
+        else if (best != 0)
+            break;
     }
 
     if (best == 0)
     {
-        int lowest = shortestLag;
-
-        for (int tau = shortestLag; tau <= lastLag; ++tau)
-            if (difference[(size_t) tau] < difference[(size_t) lowest])
-                lowest = tau;
-
-        if (difference[(size_t) lowest] >= weakDipThreshold)
+        if (lowest == 0 || difference[(size_t) lowest] >= weakDipThreshold)
             return 0.0;
 
         best = lowest;
@@ -316,6 +328,7 @@ double PitchTracker::coarsePeriod (int span) noexcept
     if (seenMultiples * best > maxLag && maxLag < longestLag)
         return 0.0;
 
+    // The dip's right neighbour has been computed unless the dip sits at the last lag.
     if (best <= 1 || best >= lastLag)
         return (double) best;
 
@@ -385,6 +398,11 @@ bool PitchTracker::refine (double hz, int span, double& refined) noexcept
 
         if (! (hz > 0.0))
             return false;
+
+        // Across the whole span with next to no correction: the windows already sat a whole
+        // number of the fundamental's periods apart, and another pass would change nothing.
+        if (periods == mostPeriodsApart && std::abs (gained) < settledPhase)
+            break;
     }
 
     if (hz < lowestHz * 0.9 || hz > highestHz * 1.1)
