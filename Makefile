@@ -46,6 +46,7 @@ bench: deps
 	$(BUILD_DIR)/bin/qel-bench-midi
 	$(BUILD_DIR)/bin/qel-bench-volume
 	$(BUILD_DIR)/bin/qel-bench-archive
+	$(BUILD_DIR)/bin/qel-bench-rhythm
 	$(BUILD_DIR)/bin/qel-bench-instrument
 	$(BUILD_DIR)/bin/qel-bench-documents
 	$(BUILD_DIR)/bin/qel-bench-floor

@@ -1,6 +1,7 @@
 #include "DspMain.h"
 
 #include "Locate.h"
+#include "Rhythmer.h"
 #include "Synchronizer.h"
 #include "../lib/EngineOwner.h"
 
@@ -429,6 +430,116 @@ void DspMain::locateHadJumped (juce::uint32 position)
     for (int i = 0; i < snapshot->getNumRecorders(); ++i)
         if (auto* r = snapshot->getRecorder (i); r->followsSharedState())
             r->LocateHadJumped (position);
+}
+
+//==============================================================================
+bool DspMain::songRead (const juce::String& file, const juce::String& folder)
+{
+    if (items->getRhythmItem() == nullptr)
+    {
+        const bool made = items->addItem (PlayableItem::RhythmMachine, file) && items->getRhythmItem() != nullptr;
+        publishSnapshot();
+        return made;
+    }
+
+    PlayableItem::Ptr rhythm (items->getRhythmItem());
+    auto* rhythmer = dynamic_cast<Rhythmer*> (rhythm.get());
+
+    if (rhythmer == nullptr || ! rhythmer->isPreview())
+    {
+        if (! rhythm->getCurrentState()->isStopped())
+            rhythm->Stop();
+
+        rhythm->Zero();
+    }
+
+    return rhythm->readSetting (items->resolvePath (file), folder);
+}
+
+bool DspMain::readOnePattern (const juce::String& file)
+{
+    if (items->getRhythmItem() == nullptr)
+    {
+        items->addItem (PlayableItem::RhythmMachine, file);
+        publishSnapshot();
+    }
+
+    return items->getRhythmItem() != nullptr;
+}
+
+void DspMain::songPreviewEnter()
+{
+    if (previewing)
+        return;
+
+    const juce::ScopedLock sl (items->getLock());
+    stopAll();
+
+    for (int i = 0; i < items->getNumRecorders(); ++i)
+    {
+        items->getRecorder (i)->Stop();
+        items->getRecorder (i)->enterDummyState();
+    }
+
+    if (auto* rhythm = items->getRhythmItem())
+        rhythm->Stop();
+
+    auto preview = items->createItem (PlayableItem::RhythmMachine);
+
+    if (preview != nullptr)
+    {
+        preview->enterDummyState();
+        preview->prepare (s_sampleRate.load(), s_blockSize.load());
+
+        if (auto* rhythmer = dynamic_cast<Rhythmer*> (preview.get()))
+            rhythmer->setPreview (true);
+
+        preview->readSetting ({}, items->getToolSetFolder());
+        preview->Stop();
+    }
+
+    savedRhythmItem = items->swapRhythmItem (preview);
+    previewing = true;
+    publishSnapshot();
+}
+
+void DspMain::songPreviewPlay()
+{
+    stopAll();
+    PlayableItem::Ptr rhythm (items->getRhythmItem());
+
+    if (rhythm == nullptr)
+        return;
+
+    if (auto* rhythmer = dynamic_cast<Rhythmer*> (rhythm.get()))
+        rhythmer->setRepeat (true);
+
+    rhythm->Start();
+}
+
+void DspMain::songPreviewZero()
+{
+    stopAll();
+
+    if (PlayableItem::Ptr rhythm (items->getRhythmItem()); rhythm != nullptr)
+        rhythm->Zero();
+}
+
+void DspMain::songPreviewExit()
+{
+    if (! previewing)
+        return;
+
+    const juce::ScopedLock sl (items->getLock());
+    stopAll();
+
+    for (int i = 0; i < items->getNumRecorders(); ++i)
+        items->getRecorder (i)->exitDummyState();
+
+    items->swapRhythmItem (savedRhythmItem);
+    savedRhythmItem = nullptr;
+    previewing = false;
+    publishSnapshot();
 }
 
 } // namespace K390

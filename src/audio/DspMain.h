@@ -73,6 +73,26 @@ public:
     void stoppedOrLooped();
     void locateHadJumped (juce::uint32 position);
 
+    //==============================================================================
+    // Songs and song preview (message thread)
+
+    /** Whether a rhythm machine exists (the song can be edited). */
+    bool isSongEdited() const { return doRhythmMachineExists(); }
+
+    /** Loads the song `file` (relative to the Tool Set folder unless absolute) into the rhythm
+        machine, making one when there is none; a playing one is stopped and zeroed first. */
+    bool songRead (const juce::String& file, const juce::String& folder);
+
+    /** Makes a rhythm machine from `file` when there is none; true when one exists afterwards. */
+    bool readOnePattern (const juce::String& file);
+
+    /** Song preview: the Tool Set's rhythm machine and recorders are parked while a temporary
+        rhythm machine plays the song being auditioned. */
+    void songPreviewEnter();
+    void songPreviewExit();
+    void songPreviewPlay();
+    void songPreviewZero();
+
     /** Makes the item objects for addItem(); the rhythm machine and recorder types install theirs. */
     void setItemFactory (JamArray::ItemFactory factory);
 
@@ -135,6 +155,9 @@ private:
     std::vector<float> inLeft, inRight, rhythmLeft, rhythmRight, scratchLeft, scratchRight, sumLeft, sumRight;
     std::vector<double> tunerLeft, tunerRight;
     int capacity = 0;
+
+    PlayableItem::Ptr savedRhythmItem;
+    bool previewing = false;
 
     std::unique_ptr<TypeLibTuner> tuner;
     /** Whether the last block fed the tuner (audio thread). */

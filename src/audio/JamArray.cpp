@@ -139,6 +139,13 @@ bool JamArray::removeItem (PlayableItem::PlayableItemType type, int index)
     }
 }
 
+PlayableItem::Ptr JamArray::swapRhythmItem (PlayableItem::Ptr item)
+{
+    const juce::ScopedLock sl (lock);
+    std::swap (rhythmItem, item);
+    return item;
+}
+
 PlayableItem::Ptr JamArray::makeItem (PlayableItem::PlayableItemType type)
 {
     if (factory == nullptr)
@@ -174,11 +181,7 @@ void JamArray::update (const Project& toolSet)
     }
 
     if (rhythmItem != nullptr)
-    {
-        // The audio thread may be processing this item (a snapshot holds it).
-        const juce::ScopedLock locate (g_cLocateLock);
-        rhythmItem->SetPreCnt (toolSet.PreCount);
-    }
+        rhythmItem->SetPreCnt (toolSet.PreCount); // swaps its count-in in under g_cLocateLock itself
 
     for (int i = 0; i < toolSet.RecorderFile.size(); ++i)
     {

@@ -49,6 +49,13 @@ public:
     void update (const Project& toolSet);
 
     PlayableItem* getRhythmItem() const noexcept { return rhythmItem.get(); }
+
+    /** Puts `item` (may be null) in place of the rhythm machine; answers the one it replaces. Song
+        preview parks the Tool Set's rhythm machine this way. */
+    PlayableItem::Ptr swapRhythmItem (PlayableItem::Ptr item);
+
+    /** A new item of `type` from the factory, prepared with the stored rate and block size. */
+    PlayableItem::Ptr createItem (PlayableItem::PlayableItemType type) { return makeItem (type); }
     int getNumRecorders() const noexcept { return recorders.size(); }
     PlayableItem* getRecorder (int i) const noexcept { return recorders[i].get(); }
 

@@ -20,9 +20,10 @@ class EngineOwner;
     - process(), StreamerStoppedOrLooped() and LocateHadJumped() run on the audio thread with
       g_cLocateLock held by the audio callback;
     - every call from another thread that changes what process() reads (SetPreCnt(),
-      readSetting(), the transport commands) is made under g_cLocateLock. readSetting() does its
-      slow work (reading files) before it takes the lock and holds the lock only to swap the new
-      state in, so the audio thread never waits on a disk;
+      readSetting(), the transport commands) takes g_cLocateLock itself, inside the item, for the
+      change: it does its slow work (reading files) first and holds the lock only to swap the new
+      state in, so the audio thread never waits on a disk. Callers therefore do not hold
+      g_cLocateLock around these calls;
     - prepare() is called only while no device runs (audioDeviceAboutToStart) or before the item
       is published.
     JamArray keeps to this for the calls it makes.

@@ -3,6 +3,7 @@
 #include "../audio/DspLoader.h"
 #include "../audio/DspMain.h"
 #include "../audio/MidiMain.h"
+#include "../audio/Rhythmer.h"
 #include "../audio/Synchronizer.h"
 #include "../lib/AppInfo.h"
 #include "../lib/FileCopyThread.h"
@@ -68,9 +69,17 @@ InstController::InstController (PlatformBackend& backendToUse, ControllerUi& uiT
     juce::Logger::setCurrentLogger (logger.get());
 
     pluginFormats.addDefaultFormats();
+    songs.init();
 
     dsp = new DspMain (this);
     Synchronizer::getInstance()->getState().setController (this);
+    dsp->setItemFactory ([this] (PlayableItem::PlayableItemType type) -> PlayableItem::Ptr
+    {
+        if (type == PlayableItem::RhythmMachine)
+            return new Rhythmer (this);
+
+        return nullptr;
+    });
 
     midi = std::make_unique<MidiMain> (this);
     midi->setLog (backend.getMidiLog());
@@ -598,6 +607,70 @@ int InstController::DirectCall (int code, int a, int b, int c, void* p)
             dsp->locateHadJumped (Synchronizer::getInstance()->getState().getPosition());
             return -1;
 
+        case GetSongManager:
+            jassert (p != nullptr);
+
+            if (p != nullptr)
+                *static_cast<SongManager**> (p) = &songs;
+
+            return -1;
+
+        case IsSongEdited:
+            return dsp->isSongEdited() ? -1 : 0;
+
+        case ReadSong:
+        {
+            jassert (p != nullptr);
+
+            if (p == nullptr)
+                return 0;
+
+            _stopJam();
+            const bool read = dsp->songRead (*static_cast<juce::String*> (p), settings.CurrentProject);
+
+            // The Tool Set keeps its copy of the song as the rhythm machine's setting file.
+            if (read && ! songPreview.load() && settings.CurrentProject.isNotEmpty())
+            {
+                if (project.SongFile.isEmpty())
+                    project.SongFile.add ({});
+
+                project.SongFile.set (0, juce::String (Rhythmer::settingFileBase) + "." + Rhythmer::settingFileExtension);
+            }
+
+            _postUpdate (UpdateJam);
+            RequestMessage (new InstContRepaintUI (RepaintAll));
+            _startJam();
+            return read ? -1 : 0;
+        }
+
+        case ReadPattern:
+        {
+            jassert (p != nullptr);
+            const bool read = p != nullptr && dsp->readOnePattern (*static_cast<juce::String*> (p));
+            _postUpdate (UpdateJam);
+            return read ? -1 : 0;
+        }
+
+        case SongPreviewEnter:
+            songPreview = true;
+            _stopJam();
+            dsp->songPreviewEnter();
+            return -1;
+
+        case SongPreviewExit:
+            dsp->songPreviewExit();
+            _startJam();
+            songPreview = false;
+            return -1;
+
+        case SongPreviewPlay:
+            dsp->songPreviewPlay();
+            return -1;
+
+        case SongPreviewZero:
+            dsp->songPreviewZero();
+            return -1;
+
         case GetJamArray:
             jassert (p != nullptr);
 
@@ -735,6 +808,10 @@ int InstController::_addJamItem (int type)
 
         if (! dsp->addItem (PlayableItem::RhythmMachine))
             return 0;
+
+        // The new rhythm machine wrote its song into the Tool Set folder as its setting file.
+        if (settings.CurrentProject.isNotEmpty() && dsp->doRhythmMachineExists())
+            project.SongFile.set (0, juce::String (Rhythmer::settingFileBase) + "." + Rhythmer::settingFileExtension);
     }
     else if (type == PlayableItem::RecorderItem)
     {

@@ -7,6 +7,7 @@
 #include "../lib/EngineOwner.h"
 #include "../lib/Memento.h"
 #include "../lib/Project.h"
+#include "../lib/SongManager.h"
 #include "../lib/TunerLib.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
@@ -226,6 +227,10 @@ private:
     /** The tuner's reference pitch and half tuning, kept for the whole run (direct call 40). */
     TunerLib tuner;
     std::unique_ptr<juce::FileLogger> logger;
+
+    // The song library and whether a song preview runs.
+    SongManager songs;
+    std::atomic<bool> songPreview { false };
 
     PlatformBackend& backend;
     ControllerUi& ui;

@@ -1,0 +1,199 @@
+#pragma once
+
+#include "../lib/Note.h"
+#include "../lib/RhythmPattern.h"
+#include "../lib/Song.h"
+#include "PlayableItem.h"
+#include "TypeLib.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <vector>
+
+namespace K390
+{
+
+/** A rhythm pattern with its parsed Standard MIDI file. */
+class PatternInfo : public RhythmPattern
+{
+public:
+    juce::OwnedArray<Note> notes;
+};
+
+/** The drum-and-bass accompaniment of the jam: a playable item that plays a song of rhythm
+    patterns through two instances of the rhythm machine instrument, drums on MIDI channel 10 and
+    bass on channel 1 (transposed to the song's key), with a count-in, levels, mutes and voices.
+
+    Threads: songs are loaded and settings changed on the message thread; the loaded song's time
+    line is handed to the audio thread under g_cLocateLock, and the instances are driven only
+    under that lock (the audio thread holds it for every block; the message thread takes it for a
+    flush). Mutes, on/off, repeat and transposition are atomic values read by the next block. The
+    audio thread neither allocates nor frees: buffers grow in prepare().
+*/
+class Rhythmer : public PlayableItem
+{
+public:
+    using Ptr = juce::ReferenceCountedObjectPtr<Rhythmer>;
+
+    /** The instrument's name in the resources folder ("rhythmmachine.vst"), and the shared-object
+        file the platform's VST2 host loads in its place. */
+    static constexpr const char* instrumentName = "rhythmmachine.vst";
+    static constexpr const char* instrumentSuffix = ".so";
+
+    /** The Tool Set's copy of the song. */
+    static constexpr const char* settingFileBase = "RhythmerSetting";
+    static constexpr const char* settingFileExtension = "xml";
+
+    /** The song the rhythm machine loads when none is named. */
+    static constexpr const char* defaultSongFile = "Song_8beat.xml";
+
+    /** Rhythm timing runs at a fixed rate, whatever the device's. */
+    static constexpr double rhythmSampleRate = 44100.0;
+
+    /** Instrument contract: drum kits are the parameters from 128; bass programs lie below. */
+    static constexpr int drumKitBase = 128;
+    static constexpr int drumChannel = 9; // MIDI channel 10
+    static constexpr int bassChannel = 0; // MIDI channel 1
+    static constexpr int allSoundOff = 120;
+    static constexpr int flushLength = 882;
+
+    /** The installed instrument file. */
+    static juce::File getDefaultInstrument();
+
+    /** Where song preview finds the files of a song being auditioned: a folder private to the
+        user (not a shared temporary folder). */
+    static juce::File getPreviewFolder();
+
+    /** Creates both instrument instances from `instrument` (null instances when it cannot be
+        loaded: that part is then silent) and the two level stages. Message thread. */
+    explicit Rhythmer (EngineOwner* owner, const juce::File& instrument = getDefaultInstrument());
+    ~Rhythmer() override;
+
+    //==============================================================================
+    // PlayableItem
+    void SetPreCnt (int setting) override;
+    int GetPreCnt() override;
+    void prepare (double sampleRate, int blockSize) override;
+    void processPlay (juce::uint32 position, const float** in, float** out, int offset, int count) override;
+    void processPreCnt (juce::uint32 position, const float** in, float** out, int offset, int count) override;
+    juce::uint32 getSongLength() override { return songLength.load (std::memory_order_relaxed); }
+    void StreamerStoppedOrLooped() override;
+    void LocateHadJumped (juce::uint32 position) override;
+
+    /** Loads the song at `songPath` (the song folder's default song when empty) and its patterns;
+        false when the song cannot be parsed, none of its patterns is found, or a pattern file
+        fails. Writes the song into `toolSetFolder` as the setting file unless that is empty or
+        this is a preview. The item should be stopped. Message thread. */
+    bool readSetting (const juce::String& songPath, const juce::String& toolSetFolder) override;
+    bool writeSetting (const juce::String& folder) override;
+    juce::String getSettingFileName() const override;
+
+    /** Sets the transport tempo and the song's BPM; notes keep their beat positions. */
+    virtual void SetBPM (int bpm);
+
+    //==============================================================================
+    // Settings (message thread)
+    void setOnOff (bool on);
+    bool isOn() const noexcept { return onOff.load (std::memory_order_relaxed); }
+    void setRepeat (bool shouldRepeat);
+    void setDrumMute (bool mute);
+    void setBassMute (bool mute);
+    void setDrumLv (int level);
+    void setBassLv (int level);
+    juce::String getDrumLvdB();
+    juce::String getBassLvdB();
+
+    /** Voices, clamped to what the instrument offers. */
+    void setRhythmVoice (int kit);
+    void setBassVoice (int program);
+
+    /** Transposition of the bass in semitones (-6..+6); sounding bass notes are silenced first. */
+    void setRootChord (int semitones);
+    int getBassTransposition() const noexcept { return bassTransposition.load (std::memory_order_relaxed); }
+
+    juce::String getDrumKitName (int kit) const;
+    juce::String getBassProgsName (int program) const;
+    int getNumDrumKits() const;
+    int getNumBassPrograms() const;
+
+    /** "bar/beat" (both from 0) of `position`, or "0/0" when no beat of the song reaches it. */
+    juce::String transMeasureAndBeat (juce::uint32 position) const;
+    juce::String getMeasureAndBeat() const;
+
+    /** The folder whose patterns songs name; the user's rhythm folder unless set (an offline
+        renderer may point at the installed presets). */
+    void setRhythmFolder (const juce::File& folder) { rhythmFolderOverride = folder; }
+    juce::File getRhythmFolder() const;
+
+    /** Marks the temporary rhythm machine of a song preview. */
+    void setPreview (bool isPreview) noexcept { preview = isPreview; }
+    bool isPreview() const noexcept { return preview; }
+
+    //==============================================================================
+    // Read by the panels and stages (message thread)
+    const Song& getSong() const noexcept { return song; }
+    const juce::OwnedArray<Note>& getSongNotes() const noexcept { return songNotes; }
+    const juce::OwnedArray<PatternInfo>& getPatternList() const noexcept { return patterns; }
+    const juce::OwnedArray<Note>& getCountInNotes() const noexcept { return countInNotes; }
+    int getSongRoot() const noexcept { return songRoot; }
+    float getDrumPeak() const noexcept { return drumPeak.load (std::memory_order_relaxed); }
+    float getBassPeak() const noexcept { return bassPeak.load (std::memory_order_relaxed); }
+    bool hasDrumInstance() const noexcept { return drumInstance != nullptr; }
+    bool hasBassInstance() const noexcept { return bassInstance != nullptr; }
+
+    /** The sample position on the song's time line of a note at `pointPlay` and `tempo`. */
+    static juce::uint32 samplePosition (float pointPlay, int tempo) noexcept;
+
+private:
+    /** A note as the audio thread plays it. */
+    struct TimedEvent
+    {
+        juce::uint32 position;
+        juce::uint8 status, key, velocity;
+        bool drum, bass;
+    };
+
+    struct Loaded;
+
+    std::unique_ptr<juce::AudioPluginInstance> createInstance (const juce::File& instrument);
+    std::vector<TimedEvent> buildTimeline (const juce::OwnedArray<Note>& notes, int tempo) const;
+    void install (std::vector<TimedEvent>&& timeline, juce::uint32 length);
+    void flush (bool bass, bool drums);
+    void playChunk (juce::uint32 position, float** out, int offset, int count) noexcept;
+    void renderChunk (float** out, int offset, int count, bool withBass) noexcept;
+    void queue (const TimedEvent& e, int offset) noexcept;
+    int lowerBound (juce::uint32 position) const noexcept;
+    bool keepsTimeAndKey (const juce::String& songPath, const juce::File& songFile) const;
+    bool loadPatterns (const Song& loadedSong, juce::OwnedArray<PatternInfo>& into) const;
+    int usableTempo() const noexcept;
+
+    std::unique_ptr<juce::AudioPluginInstance> drumInstance, bassInstance;
+    juce::OwnedArray<PatternInfo> patterns;
+    juce::OwnedArray<Note> songNotes, countInNotes;
+    Song song;
+    int songRoot = 0;
+    bool preview = false;
+    juce::File rhythmFolderOverride;
+
+    // Audio thread state (changed on the message thread only under g_cLocateLock).
+    std::vector<TimedEvent> timeline;
+    std::atomic<juce::uint32> songLength{0};
+    int nextNoteIndex = 0;
+    juce::uint32 expectedStart = 0;
+    bool seekNeeded = true;
+    std::atomic<int> bassTransposition{0};
+    std::atomic<bool> onOff{true}, repeat{false}, drumMute{false}, bassMute{false};
+    std::atomic<float> drumPeak{0.0f}, bassPeak{0.0f};
+
+    int capacity = 0;
+    std::vector<float> bassLeft, bassRight, drumLeft, drumRight;
+    std::vector<float> flushLeft, flushRight;
+    juce::MidiBuffer drumMidi, bassMidi;
+
+    std::unique_ptr<TypeLibVolumePdl> bassLevel, drumLevel;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Rhythmer)
+};
+
+} // namespace K390

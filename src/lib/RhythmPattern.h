@@ -1,0 +1,32 @@
+#pragma once
+
+#include "UserData.h"
+
+namespace K390
+{
+
+/** The description of one rhythm pattern, a small XML file beside its Standard MIDI file in the
+    rhythm folder: "ID" (what song events name), "FileName" (the MIDI file in the same folder),
+    "TimeSig" ("4/4"; read also as "Timesig"), "BarLen" (bars) and "Root" (key of the bass line,
+    "C" to "B" with sharps). */
+class RhythmPattern : public UserData
+{
+public:
+    bool ReadXML (juce::XmlElement* e) override;
+    bool WriteXML (juce::XmlElement* e) override;
+
+    /** Beats per bar: the number before "/" of the time signature, at least 1. */
+    int getBeatsPerBar() const;
+
+    /** The root as a semitone, C = 0 ... B = 11; any other text counts as 0. */
+    int getRootIndex() const;
+
+    /** Whether `name` is a plain file name inside the pattern's folder: not empty, no path
+        separator, no "..", not absolute. */
+    static bool isPlainFileName (const juce::String& name);
+
+    juce::String id, fileName, timeSig, root;
+    int barLen = 0;
+};
+
+} // namespace K390

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "SearchTarget.h"
+
+namespace K390
+{
+
+/** One event of a song's time line. Type 0 names a rhythm pattern by its ID in `Prm`; the rhythm
+    machine ignores events of other types. Stored as "Type", "Position" and "Prm". */
+class SongEv : public UserData
+{
+public:
+    enum Type
+    {
+        PatternEvent = 0
+    };
+
+    bool ReadXML (juce::XmlElement* e) override;
+    bool WriteXML (juce::XmlElement* e) override;
+
+    int type = PatternEvent;
+    int position = 0;
+    juce::String prm;
+};
+
+/** A rhythm song: tempo, drum and bass settings, the pattern events in play order, the chord
+    text for display and search information. The document's root element is "Song"; every field
+    is a child element whose text is the value. Reading never fails for a non-null element and
+    checks no range: the rhythm machine clamps what it uses. Keywords are read, never written.
+    Message thread. */
+class Song : public SearchTarget
+{
+public:
+    /** The document's root element. */
+    static constexpr const char* rootTag = "Song";
+
+    Song() = default;
+    Song (const Song& other);
+    Song& operator= (const Song& other);
+
+    bool ReadXML (juce::XmlElement* e) override;
+    bool WriteXML (juce::XmlElement* e) override;
+    juce::String GetName() const override { return songName; }
+
+    juce::String songName, comment;
+    int bpm = 0;
+    int rhythmLv = 0, rhythmMute = 0, rhythmVoice = 0;
+    int bassLv = 0, bassMute = 0, bassVoice = 0;
+    juce::String dispChord;
+    juce::OwnedArray<SongEv> events;
+    int repeat = 0;
+    int onOff = 1;
+    int rootChord = 0;
+
+    /** Full path of the file the song was read from (not stored). */
+    juce::String filePath;
+
+private:
+    JUCE_LEAK_DETECTOR (Song)
+};
+
+} // namespace K390

@@ -1,0 +1,122 @@
+#include "lib/RhythmPattern.h"
+#include "lib/SongManager.h"
+#include "lib/YXMLDocument.h"
+#include "support/TempFolders.h"
+
+#include <gtest/gtest.h>
+
+using namespace K390;
+
+namespace
+{
+Song readSong (const juce::String& xml)
+{
+    YXMLDocument document (xml);
+    Song song;
+    EXPECT_TRUE (song.ReadXML (document.getRoot()));
+    return song;
+}
+} // namespace
+
+TEST (Song, MissingElementsTakeTheirDefaultsAndEveryEventsChildIsAnEvent)
+{
+    const auto song =
+        readSong ("<Song><SongName>Blue</SongName><Events><SongEv><Prm>A</Prm></SongEv>"
+                  "<Whatever><Type>3</Type><Position>2</Position><Prm>B</Prm></Whatever></Events>"
+                  "<Keywords><Other>x</Other><keyword>rock</keyword><Word></Word><W>slow</W></Keywords></Song>");
+
+    EXPECT_EQ (song.GetName(), "Blue");
+    EXPECT_EQ (song.bpm, 0);
+    EXPECT_EQ (song.onOff, 1);
+    ASSERT_EQ (song.events.size(), 2);
+    EXPECT_EQ (song.events[1]->type, 3);
+    EXPECT_EQ (song.events[1]->position, 2);
+    EXPECT_EQ (song.events[1]->prm, "B");
+    EXPECT_EQ (song.GetKeywords(), juce::StringArray ({"rock", "slow"}));
+    EXPECT_FALSE (Song().ReadXML (nullptr));
+}
+
+TEST (Song, WritingAndReadingKeepsEveryFieldButKeywordsAndPath)
+{
+    Song song;
+    song.songName = "Funk 1";
+    song.comment = "c";
+    song.bpm = 104;
+    song.rhythmLv = 80;
+    song.rhythmMute = 1;
+    song.rhythmVoice = 2;
+    song.bassLv = 70;
+    song.bassMute = 1;
+    song.bassVoice = 5;
+    song.dispChord = "E7 |A7";
+    song.repeat = 1;
+    song.onOff = 0;
+    song.rootChord = -3;
+    song.setTooltip ("tip");
+    song.SetKeywords ({"funk"});
+    song.filePath = "/x/y.xml";
+    song.events.add (new SongEv());
+    song.events.getLast()->prm = "F1";
+
+    juce::XmlElement root (Song::rootTag);
+    ASSERT_TRUE (song.WriteXML (&root));
+    EXPECT_EQ (root.getChildElement (0)->getTagName(), "SongName");
+    EXPECT_EQ (root.getChildElement (13)->getTagName(), "Events");
+    EXPECT_EQ (root.getChildElement (14)->getTagName(), "Tooltip");
+
+    const auto back = readSong (root.toString());
+    auto expected = song;
+    expected.SetKeywords ({});
+    expected.filePath.clear();
+
+    juce::XmlElement a ("Song"), b ("Song");
+    expected.WriteXML (&a);
+    Song (back).WriteXML (&b);
+    EXPECT_TRUE (a.isEquivalentTo (&b, false));
+    EXPECT_TRUE (back.GetKeywords().isEmpty());
+}
+
+TEST (RhythmPattern, ReadsEitherSpellingOfTheTimeSignatureAndRefusesPathsAsFileNames)
+{
+    YXMLDocument document (
+        "<P><ID>X</ID><FileName>x.mid</FileName><Timesig>3/4</Timesig><BarLen>2</BarLen><Root>A#</Root></P>");
+    RhythmPattern p;
+    ASSERT_TRUE (p.ReadXML (document.getRoot()));
+    EXPECT_EQ (p.getBeatsPerBar(), 3);
+    EXPECT_EQ (p.getRootIndex(), 10);
+    EXPECT_EQ (p.barLen, 2);
+
+    p.root = "H";
+    EXPECT_EQ (p.getRootIndex(), 0);
+
+    for (auto bad : {"", "../x.mid", "a/x.mid", "/tmp/x.mid", "a\\x.mid", "..", "."})
+        EXPECT_FALSE (RhythmPattern::isPlainFileName (bad)) << bad;
+
+    EXPECT_TRUE (RhythmPattern::isPlainFileName ("Rock 8.mid"));
+}
+
+TEST (SongManager, LoadsTheSongFolderSkippingUnreadableFilesAndImportsOnce)
+{
+    QelTest::TempFolders folders;
+    const auto songs = folders.contents().getChildFile ("song");
+    songs.getChildFile ("a.xml").replaceWithText ("<Song><SongName>A</SongName></Song>");
+    songs.getChildFile ("broken.xml").replaceWithText ("<Song><SongName>");
+    songs.getChildFile ("notes.txt").replaceWithText ("<Song/>");
+
+    SongManager manager;
+    manager.init();
+    ASSERT_EQ (manager.getList().size(), 1);
+    EXPECT_EQ (manager.getList()[0]->filePath, folders.userFolder ("song").getChildFile ("a.xml").getFullPathName());
+
+    const auto lower = folders.documents().getChildFile ("lower.xml");
+    lower.replaceWithText ("<song><SongName>Lower</SongName></song>");
+    const auto patch = folders.documents().getChildFile ("patch.xml");
+    patch.replaceWithText ("<Patch><SongName>P</SongName></Patch>");
+
+    EXPECT_TRUE (manager.songListImport (lower));
+    EXPECT_TRUE (manager.songListImport (lower));
+    EXPECT_FALSE (manager.songListImport (patch));
+    EXPECT_FALSE (manager.songListImport (folders.documents().getChildFile ("none.xml")));
+    EXPECT_EQ (manager.getList().size(), 2);
+    EXPECT_NE (manager.findByName ("lower"), nullptr);
+}

@@ -1,0 +1,143 @@
+// Renders a rhythm song to a WAV file through the rhythm machine and its instrument, offline:
+//
+//     qel-render-song SONG OUT.wav [--bars N] [--tempo BPM] [--key K] [--instrument FILE]
+//
+// SONG is a song file or the name of a song in the library (the user's song folder, then the
+// installed presets). The output is 16-bit, 44.1 kHz stereo: the song's full length once by
+// default, or N bars with the song repeating. --tempo sets the tempo (40-250), --key the key
+// ("G", "F#") or a transposition in semitones (-6..6), --instrument another VST2 instrument.
+// Exits with 0 on success; otherwise prints one line to stderr and exits with 1 (2 for bad usage).
+
+#include "audio/DspLoader.h"
+#include "audio/SongRenderer.h"
+#include "audio/Synchronizer.h"
+
+#include <juce_events/juce_events.h>
+
+#include <iostream>
+
+namespace
+{
+constexpr const char* usage =
+    "usage: qel-render-song SONG OUT.wav [--bars N] [--tempo BPM] [--key K] [--instrument FILE]";
+
+constexpr const char* help =
+    "Renders a rhythm song offline through the rhythm machine to a 16-bit 44.1 kHz stereo WAV file.\n"
+    "\n"
+    "  SONG               a song file, or the name of a song in the library\n"
+    "  OUT.wav            the file to write\n"
+    "  --bars N           render N bars, the song repeating (default: the whole song once)\n"
+    "  --tempo BPM        play at BPM beats per minute (40-250)\n"
+    "  --key K            play in key K (C, C#, ... B) or transpose by K semitones (-6..6)\n"
+    "  --instrument FILE  use another VST2 instrument\n"
+    "  --help             show this text\n";
+
+/** Keeps the log quiet on the terminal; failures are reported by the render's result. */
+class SilentLog : public juce::Logger
+{
+    void logMessage (const juce::String&) override {}
+};
+
+bool positiveNumber (const juce::String& text, int low, int high, int& out)
+{
+    if (text.isEmpty() || !text.containsOnly ("0123456789") || text.length() > 6)
+        return false;
+
+    out = text.getIntValue();
+    return out >= low && out <= high;
+}
+
+int badUsage (const juce::String& why)
+{
+    std::cerr << "qel-render-song: " << why.toStdString() << "\n" << usage << std::endl;
+    return 2;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    juce::StringArray args;
+
+    for (int i = 1; i < argc; ++i)
+        args.add (juce::String::fromUTF8 (argv[i]));
+
+    if (args.contains ("--help"))
+    {
+        std::cout << usage << "\n\n" << help;
+        return 0;
+    }
+
+    juce::StringArray positional;
+    K390::SongRenderer::Options options;
+
+    for (int i = 0; i < args.size(); ++i)
+    {
+        const auto& a = args[i];
+
+        if (!a.startsWith ("--"))
+        {
+            positional.add (a);
+            continue;
+        }
+
+        if (i + 1 >= args.size())
+            return badUsage (a + " needs a value");
+
+        const auto value = args[++i];
+
+        if (a == "--bars")
+        {
+            if (!positiveNumber (value, 1, 10000, options.bars))
+                return badUsage ("--bars takes a number of bars from 1 to 10000");
+        }
+        else if (a == "--tempo")
+        {
+            if (!positiveNumber (value, 40, 250, options.tempo))
+                return badUsage ("--tempo takes beats per minute from 40 to 250");
+        }
+        else if (a == "--key")
+        {
+            if (!K390::SongRenderer::parseKey (value, 0).has_value())
+                return badUsage ("--key takes a key name (C ... B) or semitones from -6 to 6");
+
+            options.key = value;
+        }
+        else if (a == "--instrument")
+        {
+            options.instrument = juce::File::getCurrentWorkingDirectory().getChildFile (value);
+        }
+        else
+        {
+            return badUsage ("unknown option " + a);
+        }
+    }
+
+    if (positional.size() != 2)
+        return badUsage ("give a song and an output file");
+
+    juce::ScopedJuceInitialiser_GUI juce;
+    SilentLog log;
+    juce::Logger::setCurrentLogger (&log);
+
+    const auto song = K390::SongRenderer::findSong (positional[0]);
+    const auto output = juce::File::getCurrentWorkingDirectory().getChildFile (positional[1]);
+    juce::String error;
+
+    if (!song.existsAsFile())
+        error = "no song " + positional[0];
+    else
+        error = K390::SongRenderer::render (song, output, options);
+
+    // The module loader's thread may still be scanning when a render fails early.
+    K390::DspLoader::deleteInstance();
+    juce::Logger::setCurrentLogger (nullptr);
+    K390::Synchronizer::deleteInstance();
+
+    if (error.isNotEmpty())
+    {
+        std::cerr << "qel-render-song: " << error.toStdString() << std::endl;
+        return 1;
+    }
+
+    return 0;
+}
