@@ -17,8 +17,8 @@
 // errors (more than 50 cents off) as a share of the readings; the time from the note's onset
 // to its first reading within 3 cents (median and worst, guitar notes from 60 Hz and bass notes
 // below), and how many notes never got there; and the cost of one block as a fraction of its
-// time budget (mean, and the 99.9th percentile, which leaves out blocks the system preempted). Goals for the tuner: 0.5 cent above 40 Hz, 1 cent at the low B,
-// octave errors under 1 %, 100 ms on guitar and 200 ms on bass.
+// time budget (mean, and the 99.9th percentile, which leaves out blocks the system preempted). Goals for the tuner: 0.5
+// cent above 40 Hz, 1 cent at the low B, octave errors under 1 %, 100 ms on guitar and 200 ms on bass.
 //
 // aubio reads 2048-sample windows, 4096 for notes below 50 Hz (its yin needs two periods), with
 // a 512-sample hop.
@@ -218,7 +218,8 @@ void printTally (const char* name, const Tally& t)
     std::printf ("%-12s %7.3f %7.3f %+7.2f %6.2f %6.2f   %4.0f / %4.0f   %4.0f / %4.0f %5d   %6.4f / %6.4f\n", name,
                  median (t.errorsAbove40), median (t.errorsLowB), mean (t.signedBelow60), t.octave * shareOf,
                  t.gross * shareOf, median (t.settleGuitar), worst (t.settleGuitar), median (t.settleBass),
-                 worst (t.settleBass), t.neverSettled, mean (t.blockSeconds) / budget, percentile (t.blockSeconds, 0.999) / budget);
+                 worst (t.settleBass), t.neverSettled, mean (t.blockSeconds) / budget,
+                 percentile (t.blockSeconds, 0.999) / budget);
 }
 
 /** Stiffness of a string by its pitch: wound bass strings most, plain high strings least. */
@@ -287,11 +288,13 @@ int main (int argc, char** argv)
     }
 
     const auto strings = stringsOfEveryMode();
-    const std::vector<double> detunings = quick ? std::vector<double> { 0.0 } : std::vector<double> { 0.0, 7.0, -7.0, 23.0, -23.0 };
+    const std::vector<double> detunings =
+        quick ? std::vector<double>{ 0.0 } : std::vector<double>{ 0.0, 7.0, -7.0, 23.0, -23.0 };
     const char* const methods[] = { "Tuner.qel", "aubio yin", "aubio yinfft", "aubio mcomb" };
 
-    std::printf ("Tuner pitch detection: %d strings x %d tunings x 2 spectra, clean and at 20 dB SNR, 44.1 kHz, blocks of %d\n",
-                 (int) strings.size(), (int) detunings.size(), block);
+    std::printf (
+        "Tuner pitch detection: %d strings x %d tunings x 2 spectra, clean and at 20 dB SNR, 44.1 kHz, blocks of %d\n",
+        (int) strings.size(), (int) detunings.size(), block);
 
     for (const bool noisy : { false, true })
     {
@@ -341,8 +344,9 @@ int main (int argc, char** argv)
             auto all = tally.settleGuitar;
             all.insert (all.end(), tally.settleBass.begin(), tally.settleBass.end());
             std::printf ("  %-4s %8.2f Hz  %6.3f  %4.0f / %4.0f ms  %s\n", noteName (semitone).toRawUTF8(),
-                         QelTest::semitoneHz (semitone), median (tally.errorsAbove40.empty() ? tally.errorsLowB : tally.errorsAbove40),
-                         median (all), worst (all), strings.at (semitone).toRawUTF8());
+                         QelTest::semitoneHz (semitone),
+                         median (tally.errorsAbove40.empty() ? tally.errorsLowB : tally.errorsAbove40), median (all),
+                         worst (all), strings.at (semitone).toRawUTF8());
         }
     }
 
@@ -374,8 +378,8 @@ int main (int argc, char** argv)
 
         K390::FxInstance::dispose (module);
         const double budget = frames / rate;
-        std::printf ("%8d %10.4f %10.4f %10.4f\n", frames, mean (seconds) / budget, percentile (seconds, 0.999) / budget,
-                     worst (seconds) / budget);
+        std::printf ("%8d %10.4f %10.4f %10.4f\n", frames, mean (seconds) / budget,
+                     percentile (seconds, 0.999) / budget, worst (seconds) / budget);
     }
 
     return 0;

@@ -361,7 +361,9 @@ bool PitchTracker::refine (double hz, int span, double& refined) noexcept
         if (span < (fewestWindowPeriods + 1.0) * period)
             return false;
 
-        const int length = (int) std::lround (std::min (windowPeriods * period, span - period));
+        // At least four periods, and half the span once there is more: the longer the windows,
+        // the less of the noise and of other strings' partials they let in.
+        const int length = (int) std::lround (std::min (std::max (windowPeriods * period, 0.5 * span), span - period));
         const int mostPeriodsApart = (int) std::floor ((span - length) / period);
         const int periods = std::min (periodsApart, mostPeriodsApart);
         const int apart = (int) std::lround (periods * period);

@@ -13,14 +13,17 @@
 
     How: a level gate with hysteresis, and an onset detector that starts a new note where the
     level jumps. For each note a YIN-style difference function on a decimated copy of the signal
-    (about 11 kHz) gives the period; the first dip below a threshold wins, and a dip is only taken
-    once lags of twice its length have been seen, so a note's second partial is not mistaken for
-    its fundamental. That estimate is then refined on the full-rate signal by following the phase
-    of the fundamental alone: two windows a whole number of periods apart, each the fundamental's
-    complex amplitude under a Hann window, and the phase it gained between them. Measuring the
-    first partial by itself keeps stiff strings, whose upper partials sit sharp of the harmonic
-    series, from pulling the reading sharp; the whole-period spacing cancels what leaks in from
-    the other partials.
+    (about 11 kHz) gives the period: the first dip below a threshold wins, and a dip is only taken
+    once lags of four times its length have been seen, so early in a note the period of one of
+    its first partials is not mistaken for the fundamental's. That estimate is then refined on
+    the full-rate signal by following the phase of the fundamental alone: its complex amplitude
+    under two Hann windows (at least four periods long, half the note's span once it has lasted)
+    a whole number of periods apart, and the phase it gained between them. The windows start
+    close together and move apart in steps until they span the note (at most 0.3 s), so the
+    phase never wraps. Measuring the first partial by itself keeps stiff strings, whose upper
+    partials sit sharp of the harmonic series, from pulling the reading sharp; the whole-period
+    spacing cancels what leaks in from the other partials, and the long windows keep out most of
+    another string still ringing.
 
     Range: 25 Hz to 1.4 kHz. Sample rates from 8 kHz to 192 kHz.
 
@@ -137,16 +140,16 @@ private:
     int chunkInHop = 0;
     double chunkSum = 0.0;
     static constexpr int energyRing = 64;
-    std::array<double, energyRing> chunkEnergy {};
+    std::array<double, energyRing> chunkEnergy{};
     std::int64_t chunksDone = 0;
 
     // The current note.
     bool gateOpen = false;
-    std::int64_t noteStart = 0;      // full-rate sample index where the note began
+    std::int64_t noteStart = 0; // full-rate sample index where the note began
     std::int64_t lastOnsetChunk = -1000;
-    double lastHz = 0.0;             // the last pitch read in this note, 0 for none
+    double lastHz = 0.0; // the last pitch read in this note, 0 for none
 
-    int maxSpan = 0;                 // full-rate samples a reading looks back at most
+    int maxSpan = 0; // full-rate samples a reading looks back at most
     int maxDecimatedSpan = 0;
     int longestLag = 0, shortestLag = 0; // decimated periods of the range's ends
 };

@@ -69,11 +69,12 @@ void TunerModule::processDoubleReplacing (double** inputs, double** outputs, Vst
 
     auto* listener = reportTo.load (std::memory_order_acquire);
 
-    tracker.process (inputs[0], inputs[1], n, [listener] (const PitchTracker::Reading& reading)
-    {
-        if (listener != nullptr && reading.kind != PitchTracker::Reading::none)
-            listener->CallBack ((float) reading.hz);
-    });
+    tracker.process (inputs[0], inputs[1], n,
+                     [listener] (const PitchTracker::Reading& reading)
+                     {
+                         if (listener != nullptr && reading.kind != PitchTracker::Reading::none)
+                             listener->CallBack ((float) reading.hz);
+                     });
 }
 
 //==============================================================================
@@ -97,7 +98,10 @@ void TunerModule::getParameterName (VstInt32 index, char* text)
 
 void TunerModule::getParameterLabel (VstInt32, char* label) { label[0] = 0; }
 
-void TunerModule::getParameterDisplay (VstInt32 index, char* text) { getParameterDisplayOf (index, getParameter (index), text); }
+void TunerModule::getParameterDisplay (VstInt32 index, char* text)
+{
+    getParameterDisplayOf (index, getParameter (index), text);
+}
 
 void TunerModule::getParameterDisplayOf (int index, float value, char* text)
 {

@@ -63,9 +63,9 @@ public:
 private:
     std::mutex lock;
     PitchTracker tracker;
-    std::atomic<Y_VstListner*> reportTo { nullptr };
-    std::atomic<float> onOff { 1.0f };
+    std::atomic<Y_VstListner*> reportTo{ nullptr };
+    std::atomic<float> onOff{ 1.0f };
     /** Counts the switchings on; the audio thread restarts when it sees a new count. */
-    std::atomic<unsigned> restarts { 0 };
+    std::atomic<unsigned> restarts{ 0 };
     unsigned restartsSeen = 0;
 };

@@ -50,7 +50,8 @@ bool TunerDisplay::UpdateLedStatus()
         if (displayed < 0)
             displayed = target;
         else if (displayed != target)
-            displayed = std::abs (target - previousTarget) <= walkLimit ? displayed + (target > displayed ? 1 : -1) : target;
+            displayed =
+                std::abs (target - previousTarget) <= walkLimit ? displayed + (target > displayed ? 1 : -1) : target;
 
         brightness[(size_t) displayed] = maxBrightness;
     }

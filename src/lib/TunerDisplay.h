@@ -58,7 +58,10 @@ public:
     int getStringIndex() const noexcept { return stringIndex; }
     /** The LED step last set: the arrows show which side of the centre it is on. */
     int getLedStep() const noexcept { return ledStep; }
-    int getBrightness (int led) const noexcept { return juce::isPositiveAndBelow (led, numLeds) ? brightness[(size_t) led] : 0; }
+    int getBrightness (int led) const noexcept
+    {
+        return juce::isPositiveAndBelow (led, numLeds) ? brightness[(size_t) led] : 0;
+    }
     int getTarget() const noexcept { return target; }
     int getPreviousTarget() const noexcept { return previousTarget; }
     int getDisplayed() const noexcept { return displayed; }
@@ -67,7 +70,7 @@ private:
     int note = noSignal;
     int stringIndex = 0;
     int ledStep = centreLed;
-    std::array<int, numLeds> brightness {};
+    std::array<int, numLeds> brightness{};
     int target = -1, previousTarget = -1, displayed = -1;
     double lastDetectionMs = 0.0;
     bool ticking = false;

@@ -138,12 +138,9 @@ QelJuce_Tuner_Mode_Guitor::QelJuce_Tuner_Mode_Guitor()
 }
 
 QelJuce_Tuner_Mode_Bass::QelJuce_Tuner_Mode_Bass()
-    : QelJuce_Tuner_StringMode ("Bass", { n (G, 2), n (D, 2), n (A, 1), n (E, 1), n (B, 0) },
-                                { { belowEverything, 4 },
-                                  { n (D, 1), 3 },
-                                  { n (G, 1), 2 },
-                                  { n (C, 2), 1 },
-                                  { n (F, 2), 0 } })
+    : QelJuce_Tuner_StringMode (
+        "Bass", { n (G, 2), n (D, 2), n (A, 1), n (E, 1), n (B, 0) },
+        { { belowEverything, 4 }, { n (D, 1), 3 }, { n (G, 1), 2 }, { n (C, 2), 1 }, { n (F, 2), 0 } })
 {
 }
 

@@ -111,7 +111,7 @@ TEST (TunerModule, ReadsTheFundamentalOfStiffPluckedStrings)
         const char* what;
         double hz, inharmonicity, rate, snrDb;
         StringNote::Spectrum spectrum;
-        double settleMs;   // a reading within 3 cents by then
+        double settleMs;    // a reading within 3 cents by then
         double medianCents; // the median error at most
     };
 
@@ -180,7 +180,8 @@ TEST (TunerModule, ReportsZeroForSilenceAndInputBelowTheGate)
     {
         const auto reports = tuner.feed (sine (110.0, 44100.0, 0.5, level));
         EXPECT_GE (reports.size(), 20u) << level;
-        EXPECT_TRUE (std::all_of (reports.begin(), reports.end(), [] (const Report& r) { return r.hz == 0.0f; })) << level;
+        EXPECT_TRUE (std::all_of (reports.begin(), reports.end(), [] (const Report& r) { return r.hz == 0.0f; }))
+            << level;
     }
 
     // A note that dies away ends in zeros.
@@ -351,20 +352,23 @@ TEST (TunerFeed, TheDetectorWorksAtTheRateTheDeviceStartsWith)
         const auto input = sine (196.0, rate, 0.5);
         float pitch = 0.0f;
 
-        std::thread ([&]
-        {
-            std::vector<float> left ((size_t) 480), right ((size_t) 480), outLeft ((size_t) 480), outRight ((size_t) 480);
-            const float* in[2] = { left.data(), right.data() };
-            float* out[2] = { outLeft.data(), outRight.data() };
-
-            for (size_t i = 0; i + 480 <= input.size(); i += 480)
+        std::thread (
+            [&]
             {
-                for (size_t s = 0; s < 480; ++s)
-                    left[s] = right[s] = (float) input[i + s];
+                std::vector<float> left ((size_t) 480), right ((size_t) 480), outLeft ((size_t) 480),
+                    outRight ((size_t) 480);
+                const float* in[2] = { left.data(), right.data() };
+                float* out[2] = { outLeft.data(), outRight.data() };
 
-                dsp.audioDeviceIOCallbackWithContext (in, 2, out, 2, 480, {});
-            }
-        }).join();
+                for (size_t i = 0; i + 480 <= input.size(); i += 480)
+                {
+                    for (size_t s = 0; s < 480; ++s)
+                        left[s] = right[s] = (float) input[i + s];
+
+                    dsp.audioDeviceIOCallbackWithContext (in, 2, out, 2, 480, {});
+                }
+            })
+            .join();
 
         ASSERT_TRUE (dsp.getTuner().takePendingCallback (pitch)) << rate;
         EXPECT_NEAR (QelTest::centsBetween (196.0, pitch), 0.0, 1.0) << rate;
@@ -398,20 +402,22 @@ TEST (TunerFeed, TheDetectorStartsAfreshWhenTheTunerIsShownAgain)
         dsp.audioDeviceIOCallbackWithContext (in, 2, out, 2, 512, {});
     };
 
-    std::thread ([&]
-    {
-        owner.tunerVisible = true;
-        block (0.0);
-        EXPECT_EQ (tuner.getModule()->getParameter (TypeLibTuner::onOffParameter), 1.0f) << "on while fed";
+    std::thread (
+        [&]
+        {
+            owner.tunerVisible = true;
+            block (0.0);
+            EXPECT_EQ (tuner.getModule()->getParameter (TypeLibTuner::onOffParameter), 1.0f) << "on while fed";
 
-        owner.tunerVisible = false;
-        block (0.0);
-        EXPECT_EQ (tuner.getModule()->getParameter (TypeLibTuner::onOffParameter), 0.0f) << "off while hidden";
+            owner.tunerVisible = false;
+            block (0.0);
+            EXPECT_EQ (tuner.getModule()->getParameter (TypeLibTuner::onOffParameter), 0.0f) << "off while hidden";
 
-        owner.tunerVisible = true;
-        block (0.0);
-        EXPECT_EQ (tuner.getModule()->getParameter (TypeLibTuner::onOffParameter), 1.0f);
-    }).join();
+            owner.tunerVisible = true;
+            block (0.0);
+            EXPECT_EQ (tuner.getModule()->getParameter (TypeLibTuner::onOffParameter), 1.0f);
+        })
+        .join();
 
     dsp.audioDeviceStopped();
 }

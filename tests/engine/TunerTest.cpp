@@ -17,9 +17,9 @@ namespace
 /** Semitones from A4 of a note written as usual ("E2", "C#4"; octaves change at C). */
 int semitonesOf (const juce::String& name)
 {
-    static const std::map<juce::String, int> classes { { "C", 0 },  { "C#", 1 }, { "D", 2 },  { "D#", 3 },
-                                                       { "E", 4 },  { "F", 5 },  { "F#", 6 }, { "G", 7 },
-                                                       { "G#", 8 }, { "A", 9 },  { "A#", 10 }, { "B", 11 } };
+    static const std::map<juce::String, int> classes{ { "C", 0 },  { "C#", 1 }, { "D", 2 },   { "D#", 3 },
+                                                      { "E", 4 },  { "F", 5 },  { "F#", 6 },  { "G", 7 },
+                                                      { "G#", 8 }, { "A", 9 },  { "A#", 10 }, { "B", 11 } };
     const auto pitchClass = name.upToLastOccurrenceOf (name.retainCharacters ("0123456789"), false, false);
     const int octave = name.getTrailingIntValue();
     return (octave + 1) * 12 + classes.at (pitchClass) - 69;
@@ -116,7 +116,13 @@ TEST (Tuner, EveryModeAssignsEverySemitoneFromB0ToE5ToItsString)
     const Row rows[] = {
         { "Guitar",
           { "E4", "B3", "G3", "D3", "A2", "E2", "B1" },
-          { { "B0", "B1" }, { "D2", "E2" }, { "G2", "A2" }, { "C3", "D3" }, { "F3", "G3" }, { "A3", "B3" }, { "D4", "E4" } } },
+          { { "B0", "B1" },
+            { "D2", "E2" },
+            { "G2", "A2" },
+            { "C3", "D3" },
+            { "F3", "G3" },
+            { "A3", "B3" },
+            { "D4", "E4" } } },
         { "Bass",
           { "G2", "D2", "A1", "E1", "B0" },
           { { "B0", "B0" }, { "D1", "E1" }, { "G1", "A1" }, { "C2", "D2" }, { "F2", "G2" } } },
@@ -161,7 +167,8 @@ TEST (Tuner, EveryModeAssignsEverySemitoneFromB0ToE5ToItsString)
             // Slightly off the semitone, both ways, as a real string would be.
             for (const float offCents : { -20.0f, 0.0f, 20.0f })
             {
-                const auto cents = (float) tuner.ConvertFreqToCent (hzOf (semitone) * std::pow (2.0f, offCents / 1200.0f));
+                const auto cents =
+                    (float) tuner.ConvertFreqToCent (hzOf (semitone) * std::pow (2.0f, offCents / 1200.0f));
                 const int index = mode->Get7SegNumber (cents);
                 const auto what = juce::String (row.mode) + ", semitone " + juce::String (semitone) + " "
                                   + juce::String (offCents) + " cents";
@@ -171,7 +178,8 @@ TEST (Tuner, EveryModeAssignsEverySemitoneFromB0ToE5ToItsString)
 
                 // The LEDs measure from that string's note.
                 const float fromTarget = cents - 100.0f * (float) semitonesOf (expectedString);
-                EXPECT_EQ (mode->GetLedPos (cents, 10), QelJuce_Tuner_ModeBase::ledForDeviation (fromTarget, 10)) << what;
+                EXPECT_EQ (mode->GetLedPos (cents, 10), QelJuce_Tuner_ModeBase::ledForDeviation (fromTarget, 10))
+                    << what;
             }
         }
     }
@@ -181,7 +189,7 @@ TEST (Tuner, EveryModeAssignsEverySemitoneFromB0ToE5ToItsString)
 TEST (Tuner, DeviationsMapToLedsFiveCentsApart)
 {
     const std::pair<float, int> cases[] = {
-        { -60.0f, 0 }, { -47.6f, 0 }, { -47.4f, 1 }, { -2.6f, 9 }, { -2.4f, 10 }, { 0.0f, 10 },
+        { -60.0f, 0 }, { -47.6f, 0 }, { -47.4f, 1 }, { -2.6f, 9 },  { -2.4f, 10 },  { 0.0f, 10 },
         { 2.4f, 10 },  { 2.6f, 11 },  { 47.4f, 19 }, { 47.6f, 20 }, { 300.0f, 20 },
     };
 
@@ -194,7 +202,10 @@ class TunerDisplayTest : public ::testing::Test
 {
 protected:
     /** A detection in chromatic mode at `cents` from A4, at time `ms`. */
-    void detect (float cents, double ms) { display.setFreq (440.0f * std::pow (2.0f, cents / 1200.0f), chromatic, tuner, ms); }
+    void detect (float cents, double ms)
+    {
+        display.setFreq (440.0f * std::pow (2.0f, cents / 1200.0f), chromatic, tuner, ms);
+    }
 
     std::vector<int> lit() const
     {
@@ -250,7 +261,7 @@ TEST_F (TunerDisplayTest, ASmallMoveWalksOneLedPerUpdateAndALargeOneJumps)
     detect (25.0f, 1.0);
     EXPECT_EQ (display.getTarget(), 15);
     EXPECT_EQ (display.getPreviousTarget(), 10);
-    std::vector<int> walk { display.getDisplayed() };
+    std::vector<int> walk{ display.getDisplayed() };
 
     for (int i = 0; i < 6; ++i)
     {
@@ -323,7 +334,8 @@ TEST_F (TunerDisplayTest, FifteenHertzOrLessClearsAtOnceAndThreeSecondsWithoutDe
 TEST (Tuner, TheModesFormARingInTheirOrder)
 {
     TunerModeRing ring;
-    const juce::StringArray order { "Chromatic", "Guitar", "Bass", "Drop D", "Open A", "Open G", "Open E", "Open D", "DADGAD" };
+    const juce::StringArray order{ "Chromatic", "Guitar", "Bass",   "Drop D", "Open A",
+                                   "Open G",    "Open E", "Open D", "DADGAD" };
 
     EXPECT_EQ (ring.current().GetName(), "Chromatic");
     EXPECT_FALSE (ring.current().IsDrawStringNumber());

@@ -59,9 +59,9 @@ struct StringNote
             if (f >= nyquist)
                 break;
 
-            const double amplitude = spectrum == Spectrum::plucked
-                                         ? std::sin (M_PI * k * pluckPoint) * std::sin (M_PI * k * pickupPoint) / (k * k)
-                                         : 1.0 / k;
+            const double amplitude = spectrum == Spectrum::plucked ? std::sin (M_PI * k * pluckPoint)
+                                                                         * std::sin (M_PI * k * pickupPoint) / (k * k)
+                                                                   : 1.0 / k;
             const double phase = spectrum == Spectrum::plucked ? phaseDistribution (random) : 0.0;
             const double tau = decaySeconds / std::pow ((double) k, 0.8);
             const double w = 2.0 * M_PI * f / rate;
@@ -114,7 +114,10 @@ struct StringNote
 };
 
 /** Frequency of `semitones` from A4 = `reference` Hz. */
-inline double semitoneHz (double semitones, double reference = 440.0) { return reference * std::pow (2.0, semitones / 12.0); }
+inline double semitoneHz (double semitones, double reference = 440.0)
+{
+    return reference * std::pow (2.0, semitones / 12.0);
+}
 
 /** Cents from `truth` to `measured`. */
 inline double centsBetween (double truth, double measured) { return 1200.0 * std::log2 (measured / truth); }

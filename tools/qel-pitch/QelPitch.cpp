@@ -112,15 +112,16 @@ int main (int argc, char** argv)
 
         if ((arg == "--help" || arg == "-h") && argc == 2)
         {
-            std::cout << usage << "\n"
-                      << "Prints one line per pitch report: the time in seconds and the frequency in Hz (0 for silence).\n"
-                      << "  --mode M        also the note and octave, the cents from the target and the string of\n"
-                      << "                  tuning mode M (a name such as \"Guitar\" or \"Drop D\", or its number 1-9:\n"
-                      << "                  Chromatic, Guitar, Bass, Drop D, Open A, Open G, Open E, Open D, DADGAD)\n"
-                      << "  --reference HZ  the pitch of A4, 435-445 (440)\n"
-                      << "  --down N        the instrument is tuned N semitones down, 0-2 (0)\n"
-                      << "  --block N       samples per block fed to the detector, 1-" << largestBlock << " (" << defaultBlock << ")"
-                      << std::endl;
+            std::cout
+                << usage << "\n"
+                << "Prints one line per pitch report: the time in seconds and the frequency in Hz (0 for silence).\n"
+                << "  --mode M        also the note and octave, the cents from the target and the string of\n"
+                << "                  tuning mode M (a name such as \"Guitar\" or \"Drop D\", or its number 1-9:\n"
+                << "                  Chromatic, Guitar, Bass, Drop D, Open A, Open G, Open E, Open D, DADGAD)\n"
+                << "  --reference HZ  the pitch of A4, 435-445 (440)\n"
+                << "  --down N        the instrument is tuned N semitones down, 0-2 (0)\n"
+                << "  --block N       samples per block fed to the detector, 1-" << largestBlock << " (" << defaultBlock
+                << ")" << std::endl;
             return 0;
         }
 
