@@ -3,8 +3,8 @@
 //
 //     qel-pitch [--mode M] [--reference HZ] [--down N] [--block N] FILE.wav
 //
-// Each line holds the time in seconds (the end of the block the report came in) and the
-// frequency in Hz, 0 for silence: "0.046 82.38". With --mode M (a tuning mode by name, e.g.
+// Each line holds the time in seconds (the end of the block the report came in; blocks are 64
+// samples unless --block says otherwise) and the frequency in Hz, 0 for silence: "0.046 82.38". With --mode M (a tuning mode by name, e.g.
 // "Guitar" or "Drop D", or by number 1-9 in the tuner's order) a line with a pitch also holds what
 // the tuner section shows for it: the note with its octave (octaves change at C), the cents from
 // the target (the nearest semitone, or the assigned string) and the string number ("-" for none):
@@ -31,7 +31,8 @@ namespace
 {
 constexpr const char* usage = "usage: qel-pitch [--mode M] [--reference HZ] [--down N] [--block N] FILE.wav";
 constexpr double lowestRate = 8000.0, highestRate = 192000.0;
-constexpr int defaultBlock = 512, largestBlock = 8192;
+/** 64 samples: short enough that no block holds two reports, at any rate the module takes. */
+constexpr int defaultBlock = 64, largestBlock = 8192;
 
 int fail (const juce::String& message)
 {
