@@ -50,7 +50,11 @@ bench: deps
 	$(BUILD_DIR)/bin/qel-bench-instrument
 	$(BUILD_DIR)/bin/qel-bench-documents
 	$(BUILD_DIR)/bin/qel-bench-floor
+	$(BUILD_DIR)/bin/qel-bench-recorder
+	$(BUILD_DIR)/bin/qel-bench-wav
+	$(BUILD_DIR)/bin/qel-bench-stretch
 	$(BUILD_DIR)/bin/qel-bench-tuner
+	xvfb-run -a -s "-screen 0 1280x1024x24" $(BUILD_DIR)/bin/qel-bench-startup
 
 install: build
 	cmake --install $(BUILD_DIR) --prefix $(PREFIX)

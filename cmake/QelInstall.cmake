@@ -1,7 +1,7 @@
 # `make install PREFIX=...`: the same layout as the build tree, plus a desktop entry.
 include(GNUInstallDirs)
 
-install(TARGETS qel-tools qel-archive qel-render-song RUNTIME DESTINATION bin)
+install(TARGETS qel-tools qel-archive qel-render-song qel-stretch RUNTIME DESTINATION bin)
 install(TARGETS qel-render-instrument RUNTIME DESTINATION bin)
 install(TARGETS qel-pitch RUNTIME DESTINATION bin)
 install(DIRECTORY ${QEL_SHARE_DIR}/ DESTINATION share/qel-tools USE_SOURCE_PERMISSIONS)

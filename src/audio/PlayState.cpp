@@ -3,6 +3,7 @@
 #include "../lib/EngineOwner.h"
 #include "DspMain.h"
 #include "Synchronizer.h"
+#include "../vst/StretchRate.h"
 
 #include <cmath>
 
@@ -367,9 +368,10 @@ void PlayState::PostProc (juce::uint32 t)
     }
     else
     {
+        // The same rate and arithmetic as the time stretch module's, so that a slowed recorder's
+        // position moves by exactly the samples the module reads.
         const auto elapsed = (juce::int32) (t - getStartClock());
-        const float exponent = (float) (s - 50) / 50.0f - 1.0f;
-        const double h = (double) std::pow (2.0f, exponent) * elapsed + speedRemainder;
+        const double h = StretchRate::ratio (StretchRate::outputForSpeed (s)) * (double) elapsed + speedRemainder;
 
         if (elapsed > 0)
         {

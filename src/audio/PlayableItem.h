@@ -137,7 +137,7 @@ public:
     void setIndex (int newIndex) noexcept { index = newIndex; }
     int getIndex() const noexcept { return index; }
 
-    void setName (const juce::String& newName) { name = newName; }
+    virtual void setName (const juce::String& newName) { name = newName; }
     const juce::String& getName() const noexcept { return name; }
 
 protected:

@@ -5,6 +5,7 @@
 #include "component/ProgressWindow.h"
 #include "component/Splash.h"
 #include "component/ToolTipEx.h"
+#include "component/VersionInf.h"
 
 namespace K390
 {
@@ -28,7 +29,11 @@ void AppUi::showSplash()
 void AppUi::closeSplash (int minimumMs)
 {
     if (splash != nullptr)
+    {
+        const auto before = juce::Time::getMillisecondCounterHiRes();
         splash->hideAfter (minimumMs);
+        splashHoldMs = juce::Time::getMillisecondCounterHiRes() - before;
+    }
 
     splash.reset();
 }
@@ -40,7 +45,17 @@ void AppUi::runProgress (ProgressWindowListener& listener, bool initializing)
 
 std::unique_ptr<MainView> AppUi::createMainView (InstController& controller)
 {
-    return std::make_unique<GuiMain> (&controller);
+    auto view = std::make_unique<GuiMain> (&controller);
+    mainView = view.get();
+    return view;
+}
+
+void AppUi::showVersion (const VersionInfo& pedal) { VersionInf::show (mainView, pedal); }
+
+void AppUi::requestQuit()
+{
+    if (auto* app = juce::JUCEApplicationBase::getInstance())
+        app->systemRequestedQuit();
 }
 
 } // namespace K390

@@ -6,9 +6,10 @@
 
 namespace K390
 {
+class GuiMain;
 class Splash;
 
-/** The application's real windows for the controller's start-up. */
+/** The application's real windows for the controller. */
 class AppUi : public ControllerUi
 {
 public:
@@ -19,9 +20,18 @@ public:
     void closeSplash (int minimumMs) override;
     void runProgress (ProgressWindowListener& listener, bool initializing) override;
     std::unique_ptr<MainView> createMainView (InstController& controller) override;
+    void showVersion (const VersionInfo& pedal) override;
+
+    /** Asks the running application, if any, to quit. */
+    void requestQuit() override;
+
+    /** How long the splash was kept up only to reach its minimum time, in milliseconds. */
+    double getSplashHoldMs() const noexcept { return splashHoldMs; }
 
 private:
     std::unique_ptr<Splash> splash;
+    GuiMain* mainView = nullptr;
+    double splashHoldMs = 0.0;
 };
 
 } // namespace K390

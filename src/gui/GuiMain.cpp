@@ -1,38 +1,75 @@
 #include "GuiMain.h"
 
+#include "../main/InstController.h"
+#include "MainLayout.h"
 #include "floor/SectionEditor.h"
-#include "../lib/InstContMes.h"
+#include "ResImages.h"
 
-namespace
-{
-/** Where the effects editor sits in the main component. */
-const juce::Point<int> editorPosition (1, 354);
-} // namespace
+juce::ApplicationCommandManager* g_pcCommandManager = nullptr;
 
 namespace K390
 {
+namespace
+{
+using Ids = CommandIds;
+
+/** The pedal notice: at the foot of the jam section's place, clear of the editor's floor. */
+const juce::Rectangle<int> noticeBounds{MainLayout::jamSection.x + 8,
+                                        MainLayout::jamSection.y + MainLayout::jamSection.h - 8 - 58,
+                                        MainLayout::jamSection.w - 16, 58};
+} // namespace
 
 GuiMain::GuiMain (InstController* c) : controller (c)
 {
     const juce::MessageManagerLock mml;
-    setSize (700, 500);
+    setSize (MainLayout::mainComponent.w, MainLayout::mainComponent.h);
+    setOpaque (true);
+    background = juce::ImageCache::getFromMemory (ResGlobal::skin_png, ResGlobal::skin_pngSize);
+
+    // The sections in their order: tab, project, (jam), effects editor, (pedal assign). The jam
+    // and pedal assign sections take their places (MainLayout) when they are built.
+    tabSection = std::make_unique<SectionTab>();
+    tabSection->onPageChanged = [this] { controller->setTunerVisible (isTunerVisible()); };
+    addAndMakeVisible (*tabSection);
+
+    projectSection = std::make_unique<SectionProj> (controller);
+    addAndMakeVisible (*projectSection);
 
     editor = std::make_unique<SectionEditor> (controller);
-    editor->setTopLeftPosition (editorPosition);
+    editor->setTopLeftPosition (MainLayout::editorSection.x, MainLayout::editorSection.y);
     addAndMakeVisible (*editor);
+
+    pedalNotice.setBounds (noticeBounds);
+    addChildComponent (pedalNotice);
+    updatePedalNotice();
 }
 
-GuiMain::~GuiMain() = default;
-
-void GuiMain::UpdateAndDraw (int updateState)
+GuiMain::~GuiMain()
 {
-    if ((updateState & UpdateEditor) != 0)
+    editor.reset();
+    projectSection.reset();
+    tabSection.reset();
+}
+
+//==============================================================================
+void GuiMain::UpdateAndDraw (int s)
+{
+    if ((s & UpdateTab) != 0)
+        tabSection->UpdateAndDrawReq();
+
+    if ((s & UpdateProj) != 0)
+    {
+        projectSection->UpdateAndDrawReq();
+        updatePedalNotice();
+    }
+
+    if ((s & UpdateEditor) != 0)
         editor->UpdateAndDrawReq();
 }
 
-void GuiMain::RepaintUI (int repaintState)
+void GuiMain::RepaintUI (int s)
 {
-    if ((repaintState & 0xFFFF) != 0)
+    if ((s & 0xFFFF) != 0)
     {
         repaint();
 
@@ -40,22 +77,137 @@ void GuiMain::RepaintUI (int repaintState)
             window->repaint();
     }
 
-    if ((repaintState & RepaintEditor) != 0)
+    if ((s & RepaintTab) != 0)
+        tabSection->repaint();
+
+    if ((s & RepaintProj) != 0)
+        projectSection->repaint();
+
+    if ((s & RepaintEditor) != 0)
         editor->repaint();
 }
 
-// The tuner and the pedal assign section are not part of the main component yet: until they
-// are, the main view drops tuner pitches, and pedal messages reach only the effects editor.
-void GuiMain::pitchDetected (float) {}
+void GuiMain::pitchDetected (float pitch) { tabSection->pitchDetected (pitch); }
 
 void GuiMain::updateToolTip() { editor->updateTooltip(); }
 
+// The pedal assign section takes the pedal's messages after the editor once it is built.
 void GuiMain::midiReceived (const MidiRecvEv& ev) { editor->midiReceived (ev); }
 
-void GuiMain::stopUpdatingJamSection() { ++jamUpdateStopCount; }
+// The download section starts over here once it is built.
+void GuiMain::UpdateDLState() {}
 
-void GuiMain::startUpdatingJamSection() { --jamUpdateStopCount; }
+void GuiMain::stopUpdatingJamSection()
+{
+    if (jamUpdateStopCount++ == 0)
+        jamPaused = true;
+}
 
-void GuiMain::paint (juce::Graphics& g) { g.fillAll (juce::Colour (0xff16181c)); }
+void GuiMain::startUpdatingJamSection()
+{
+    if (--jamUpdateStopCount <= 0)
+        jamPaused = false;
+}
+
+bool GuiMain::isTunerVisible() const { return tabSection != nullptr && tabSection->isShowing (SectionTab::tunerPage); }
+
+void GuiMain::updatePedalNotice()
+{
+    pedalNotice.setVisible (controller->DirectCall (InstController::IsDeviceAttached, 0, 0, 0, nullptr) == 0);
+}
+
+//==============================================================================
+juce::StringArray GuiMain::getMenuBarNames() { return {"File", "Edit", "Device", "Help"}; }
+
+juce::PopupMenu GuiMain::getMenuForIndex (int index, const juce::String&)
+{
+    auto* commands = g_pcCommandManager;
+    juce::PopupMenu menu;
+
+    if (commands == nullptr)
+        return menu;
+
+    switch (index)
+    {
+        case 0:
+        {
+            menu.addCommandItem (commands, Ids::newToolSet);
+            menu.addCommandItem (commands, Ids::open);
+            menu.addCommandItem (commands, Ids::save);
+            menu.addCommandItem (commands, Ids::saveAs);
+
+            juce::PopupMenu import, exportMenu;
+            import.addCommandItem (commands, Ids::importToolSet);
+            import.addCommandItem (commands, Ids::importRhythm);
+            exportMenu.addCommandItem (commands, Ids::exportToolSet);
+            menu.addSubMenu ("Import", import);
+            menu.addSubMenu ("Export", exportMenu);
+            menu.addSeparator();
+            menu.addCommandItem (commands, Ids::mixDown);
+            menu.addSeparator();
+
+            if (const int demos = controller->getDemoList().size(); demos > 0)
+            {
+                juce::PopupMenu demo;
+
+                for (int i = 0; i < demos; ++i)
+                    demo.addCommandItem (commands, Ids::demoFirst + i);
+
+                menu.addSubMenu ("Demo", demo);
+                menu.addSeparator();
+            }
+
+            menu.addCommandItem (commands, Ids::exit);
+            break;
+        }
+
+        case 1:
+            menu.addCommandItem (commands, Ids::undo);
+            menu.addCommandItem (commands, Ids::redo);
+            break;
+
+        case 2:
+            menu.addCommandItem (commands, Ids::autoRun);
+            menu.addCommandItem (commands, Ids::drummerAndBassist);
+            menu.addSeparator();
+            menu.addCommandItem (commands, Ids::cpuMeter);
+            menu.addSeparator();
+            menu.addCommandItem (commands, Ids::connect);
+            menu.addSeparator();
+            menu.addCommandItem (commands, Ids::connectionSetting);
+            break;
+
+        case 3:
+            menu.addCommandItem (commands, Ids::version);
+            break;
+
+        default:
+            break;
+    }
+
+    return menu;
+}
+
+juce::ApplicationCommandTarget* GuiMain::getNextCommandTarget() { return findFirstTargetParentComponent(); }
+
+void GuiMain::getAllCommands (juce::Array<juce::CommandID>& commands) { controller->getAllCommands (commands); }
+
+void GuiMain::getCommandInfo (juce::CommandID commandID, juce::ApplicationCommandInfo& result)
+{
+    controller->getCommandInfo (commandID, result);
+}
+
+bool GuiMain::perform (const InvocationInfo& info) { return controller->perform (info); }
+
+//==============================================================================
+void GuiMain::paint (juce::Graphics& g)
+{
+    if (background.isValid())
+        g.drawImageAt (background, 0, 0);
+    else
+        g.fillAll (juce::Colours::black);
+
+    ++paintCount;
+}
 
 } // namespace K390

@@ -1,45 +1,108 @@
 #pragma once
 
 #include "../main/MainView.h"
+#include "PedalNotice.h"
+#include "SectionProj.h"
+#include "SectionTab.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <atomic>
 #include <memory>
 
 class SectionEditor;
+
+/** The application's command manager: created by the main window for its lifetime (tests make
+    their own). Null while there is none. */
+extern juce::ApplicationCommandManager* g_pcCommandManager;
 
 namespace K390
 {
 class InstController;
 
-/** The main component: one fixed 700 x 500 component that holds the sections of the application
-    and hands the controller's refresh requests on to them. */
-class GuiMain : public juce::Component, public MainView
+/** The main component: one fixed 700 x 500 component holding the sections of the application
+    (MainLayout gives their places). It hands the controller's refresh requests, the pedal's
+    messages and the tuner's pitches on to the sections, serves as the menu bar model and is the
+    command target that forwards every command to the controller.
+
+    Message thread only, except midiReceived().
+*/
+class GuiMain : public juce::Component,
+                public MainView,
+                public juce::MenuBarModel,
+                public juce::ApplicationCommandTarget
 {
 public:
+    /** `controller` (not owned) must outlive the component. */
     explicit GuiMain (InstController* controller);
     ~GuiMain() override;
+
+    //==============================================================================
+    // MainView
 
     void UpdateAndDraw (int updateState) override;
     void RepaintUI (int repaintState) override;
     void pitchDetected (float pitch) override;
     void updateToolTip() override;
     void midiReceived (const MidiRecvEv& ev) override;
+    void UpdateDLState() override;
+
+    /** Nested: the jam section stops updating at the first request and starts again when every
+        request has been matched by a start. */
     void stopUpdatingJamSection() override;
     void startUpdatingJamSection() override;
 
+    /** Whether the tab section shows the tuner. */
+    bool isTunerVisible() const;
+
+    //==============================================================================
+    // The menu bar: "File", "Edit", "Device" and "Help".
+
+    juce::StringArray getMenuBarNames() override;
+    juce::PopupMenu getMenuForIndex (int topLevelMenuIndex, const juce::String& menuName) override;
+    void menuItemSelected (int, int) override {}
+
+    //==============================================================================
+    // The command target: every command goes to the controller.
+
+    juce::ApplicationCommandTarget* getNextCommandTarget() override;
+    void getAllCommands (juce::Array<juce::CommandID>& commands) override;
+    void getCommandInfo (juce::CommandID commandID, juce::ApplicationCommandInfo& result) override;
+    bool perform (const InvocationInfo& info) override;
+
+    //==============================================================================
     void paint (juce::Graphics& g) override;
 
     /** Nesting depth of the requests to pause the jam section's updates. */
     int getJamUpdateStopCount() const noexcept { return jamUpdateStopCount; }
 
+    /** Whether the jam section's updates are paused now. */
+    bool isJamSectionPaused() const noexcept { return jamPaused; }
+
+    /** How many times the component has been painted; the screenshot waits for the first. */
+    int getPaintCount() const noexcept { return paintCount.load(); }
+
     /** The effects editor section. */
     SectionEditor* getEditor() const noexcept { return editor.get(); }
 
+    SectionTab& getTabSection() noexcept { return *tabSection; }
+    SectionProj& getProjectSection() noexcept { return *projectSection; }
+    bool isPedalNoticeShown() const noexcept { return pedalNotice.isVisible(); }
+
 private:
+    void updatePedalNotice();
+
     InstController* controller;
-    int jamUpdateStopCount = 0;
+    std::unique_ptr<SectionTab> tabSection;
+    std::unique_ptr<SectionProj> projectSection;
     std::unique_ptr<SectionEditor> editor;
+    PedalNotice pedalNotice;
+    juce::TooltipWindow tooltips{this, 600};
+
+    int jamUpdateStopCount = 0;
+    bool jamPaused = false;
+    juce::Image background;
+    std::atomic<int> paintCount{0};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GuiMain)
 };

@@ -121,6 +121,48 @@ public:
             visit (*s);
     }
 
+    /** Calls `visit` with every snapshot of the undo list, newest first, under the lock. */
+    template <typename Visitor>
+    void forEachUndo (Visitor&& visit) const
+    {
+        const juce::ScopedLock sl (lock);
+
+        for (auto* s : undoList)
+            visit (*s);
+    }
+
+    /** Calls `visit` with every snapshot of the redo list, newest first, under the lock. */
+    template <typename Visitor>
+    void forEachRedo (Visitor&& visit) const
+    {
+        const juce::ScopedLock sl (lock);
+
+        for (auto* s : redoList)
+            visit (*s);
+    }
+
+    /** Takes `undo` and `redo` (newest first; their snapshots move here) as the history, each held
+        to the depth limit, and enables it. For a history that was stored and read back. */
+    void Load (juce::OwnedArray<T>& undo, juce::OwnedArray<T>& redo)
+    {
+        const juce::ScopedLock sl (lock);
+        undoList.clear();
+        redoList.clear();
+        undoList.swapWith (undo);
+        redoList.swapWith (redo);
+
+        if (depthLimit != -1)
+        {
+            while (undoList.size() > depthLimit)
+                undoList.removeLast();
+
+            while (redoList.size() > depthLimit)
+                redoList.removeLast();
+        }
+
+        enabled = true;
+    }
+
     bool isEnabled() const noexcept { return enabled; }
 
 private:

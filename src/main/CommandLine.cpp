@@ -1,11 +1,14 @@
 #include "CommandLine.h"
 
+#include <algorithm>
+
 namespace K390
 {
 
 CommandLineOptions parseCommandLine (const juce::StringArray& args)
 {
     CommandLineOptions options;
+    bool showGiven = false;
 
     for (int i = 0; i < args.size(); ++i)
     {
@@ -21,6 +24,31 @@ CommandLineOptions parseCommandLine (const juce::StringArray& args)
 
             options.midiLogFile = args[++i];
         }
+        else if (arg == "--screenshot")
+        {
+            if (i + 1 >= args.size() || args[i + 1].isEmpty())
+            {
+                options.error = "--screenshot needs a file name";
+                break;
+            }
+
+            options.screenshotFile = args[++i];
+        }
+        else if (arg == "--show")
+        {
+            const auto section = i + 1 < args.size() ? args[i + 1] : juce::String();
+
+            if (std::find (std::begin (screenshotSections), std::end (screenshotSections), section) ==
+                std::end (screenshotSections))
+            {
+                options.error = "--show needs a section: editor, search, librarian, tuner or download";
+                break;
+            }
+
+            options.screenshotSection = section;
+            showGiven = true;
+            ++i;
+        }
         else if (arg == "--simulated-pedal")
             options.simulatedPedal = true;
         else if (arg == "--help" || arg == "-h")
@@ -34,6 +62,9 @@ CommandLineOptions parseCommandLine (const juce::StringArray& args)
         }
     }
 
+    if (options.error.isEmpty() && showGiven && options.screenshotFile.isEmpty())
+        options.error = "--show goes with --screenshot";
+
     return options;
 }
 
@@ -44,6 +75,10 @@ juce::String getHelpText()
            "\n"
            "  --simulated-pedal   run against the built-in simulated pedal instead of USB devices\n"
            "  --midi-log FILE     append every MIDI message to and from the pedal to FILE\n"
+           "  --screenshot FILE   start, write the main window (menu bar included) to the PNG\n"
+           "                      FILE once it is painted, and quit\n"
+           "  --show SECTION      with --screenshot: the section in view: editor (default),\n"
+           "                      search, librarian, tuner or download\n"
            "  --version           print the version and exit\n"
            "  -h, --help          print this help and exit\n";
 }

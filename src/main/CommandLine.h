@@ -15,9 +15,19 @@ struct CommandLineOptions
     /** "--midi-log FILE": where the MIDI monitor appends its lines (empty: no monitor). */
     juce::String midiLogFile;
 
+    /** "--screenshot FILE": write the main window to this PNG file once it is painted, then quit
+        (empty: run as usual). */
+    juce::String screenshotFile;
+
+    /** "--show SECTION" with --screenshot: the section in view, one of screenshotSections. */
+    juce::String screenshotSection = "editor";
+
     /** Set when the command line cannot be used; a one-line message. */
     juce::String error;
 };
+
+/** The sections --show accepts: the effects editor (with the first tab) or one of the tabs. */
+inline const char* const screenshotSections[] = {"editor", "search", "librarian", "tuner", "download"};
 
 /** Reads the arguments (without the program name). */
 CommandLineOptions parseCommandLine (const juce::StringArray& args);

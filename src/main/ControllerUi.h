@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MainView.h"
+#include "../audio/MidiRecvEv.h"
 
 #include <memory>
 
@@ -10,8 +11,9 @@ namespace K390
 {
 class InstController;
 
-/** The windows the controller opens during start-up. The application hands in the real ones;
-    tests hand in windowless ones. Message thread only. */
+/** The windows the controller opens (during start-up and for its commands) and the application it
+    asks to quit. The application hands in the real ones; tests hand in windowless ones. Message
+    thread only. */
 class ControllerUi
 {
 public:
@@ -29,6 +31,13 @@ public:
 
     /** Makes the main component. */
     virtual std::unique_ptr<MainView> createMainView (InstController& controller) = 0;
+
+    /** Shows the version window over the main component, with the pedal's firmware version, and
+        returns when it is closed. */
+    virtual void showVersion (const VersionInfo& pedal) = 0;
+
+    /** Asks the application to quit (the "Exit" command, after the user agreed). */
+    virtual void requestQuit() = 0;
 };
 
 } // namespace K390

@@ -4,6 +4,7 @@
 #include "../audio/DspMain.h"
 #include "../audio/MidiMain.h"
 #include "../audio/Rhythmer.h"
+#include "../audio/Recorder.h"
 #include "../audio/Synchronizer.h"
 #include "../lib/AppInfo.h"
 #include "../lib/FileCopyThread.h"
@@ -78,6 +79,9 @@ InstController::InstController (PlatformBackend& backendToUse, ControllerUi& uiT
         if (type == PlayableItem::RhythmMachine)
             return new Rhythmer (this);
 
+        if (type == PlayableItem::RecorderItem)
+            return new Recorder (this);
+
         return nullptr;
     });
 
@@ -131,6 +135,7 @@ InstController::InstController (PlatformBackend& backendToUse, ControllerUi& uiT
     mainView = ui.createMainView (*this);
     mainViewExists = true;
     midiView = mainView.get();
+    rebuildDemoList();
 
     devConnection = std::make_unique<DevConnection> (this, backend.createHotPlugMonitor());
 
@@ -741,6 +746,12 @@ int InstController::DirectCall (int code, int a, int b, int c, void* p)
         case Reserved43:
             return -1;
 
+        case UpdateDownloadState:
+            if (mainView != nullptr)
+                mainView->UpdateDLState();
+
+            return -1;
+
         case IsDeviceAttached:
             return attached.load() ? -1 : 0;
 
@@ -898,6 +909,25 @@ void InstController::handleMessage (const juce::Message& message)
     }
 
     const auto* m = dynamic_cast<const InstContMesBase*> (&message);
+
+    // A recorder's recording ended on the audio thread: finish it, unless the recorder has left
+    // the jam meanwhile (the message's reference kept it alive until now).
+    if (m != nullptr && m->controller == this && m->type == MesPunchOut)
+    {
+        if (auto* recorder = static_cast<const InstContMesPunchOut*> (m)->getRecorder())
+        {
+            const auto jam = dsp->copyJamArray();
+
+            for (int i = 0; i < jam->getNumRecorders(); ++i)
+                if (jam->getRecorder (i) == recorder)
+                    recorder->PunchOut();
+        }
+
+        if (mainView != nullptr)
+            mainView->updateToolTip();
+
+        return;
+    }
 
     if (m == nullptr || m->controller != this || mainView == nullptr)
         return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CommandIds.h"
 #include "ControllerUi.h"
 #include "DevConnection.h"
 #include "../audio/MidiRecvEv.h"
@@ -12,6 +13,7 @@
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
 #include <mutex>
@@ -121,6 +123,35 @@ public:
     MementoCareTaker<Project>* getHistory() noexcept { return history.get(); }
 
     //==============================================================================
+    // Menu commands (message thread). The main component is the command target and forwards
+    // every question and invocation here.
+
+    /** The fixed commands in registration order, then one per demo Tool Set. */
+    void getAllCommands (juce::Array<juce::CommandID>& ids);
+
+    /** Name, category, key, enabled and ticked state of `id` as things stand now; nothing for an
+        unknown id or a demo id past the demo list. */
+    void getCommandInfo (juce::CommandID id, juce::ApplicationCommandInfo& info);
+
+    /** Carries the command out. True when it was handled (also when the user cancelled a dialog);
+        false for Exit refused by the user, for an unknown id and for the commands whose work is
+        not available yet (they are disabled). */
+    bool perform (const juce::ApplicationCommandTarget::InvocationInfo& info);
+
+    /** Finds the demo Tool Sets again (at start-up, and after a Tool Set package import). */
+    void rebuildDemoList();
+
+    /** The demo Tool Sets of the menu, in menu order. */
+    const juce::Array<juce::File>& getDemoList() const noexcept { return demoList; }
+
+    /** Whether an audio device is open in the device manager. Message thread. */
+    bool isAudioDeviceOpen();
+
+    /** Between the song preview's start and end (direct calls SongPreviewEnter and
+        SongPreviewExit) almost every command is disabled. */
+    bool isSongPreviewActive() const noexcept { return songPreview.load(); }
+
+    //==============================================================================
     /** The GUI reports whether the tuner section is on screen (read by the audio thread). */
     void setTunerVisible (bool visible) noexcept { tunerVisible.store (visible); }
 
@@ -185,6 +216,9 @@ private:
     /** The message thread's half of devChanged(). */
     void _applyDeviceChange (bool nowAttached);
 
+    /** The Undo and Redo commands: the history steps, the pedal and the engine follow. */
+    void _undoOrRedo (bool undo);
+
     int _addJamItem (int type);
     int _removeJamItem (int type, int index);
     void _postUpdate (int state);
@@ -224,6 +258,7 @@ private:
         is deleted. */
     std::atomic<MainView*> midiView { nullptr };
     std::atomic<bool> tunerVisible { false };
+    juce::Array<juce::File> demoList;
     /** The tuner's reference pitch and half tuning, kept for the whole run (direct call 40). */
     TunerLib tuner;
     std::unique_ptr<juce::FileLogger> logger;

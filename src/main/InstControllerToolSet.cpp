@@ -5,6 +5,7 @@
 
 #include "../audio/DspMain.h"
 #include "../audio/MidiMain.h"
+#include "../audio/Recorder.h"
 #include "../lib/AppInfo.h"
 #include "../lib/Dialogs.h"
 #include "../lib/Utilities.h"
@@ -434,6 +435,29 @@ void InstController::_cleanupRecorders (const juce::StringArray& names)
 
         if (takes.isAChildOf (folder) && takes != folder)
             takes.deleteRecursively();
+    }
+
+    // WAV files in each recorder's folder that neither its take nor its take history (nor its
+    // recording in progress) refers to.
+    const auto jam = dsp->copyJamArray();
+
+    for (int i = 0; i < jam->getNumRecorders(); ++i)
+    {
+        const auto* recorder = dynamic_cast<const Recorder*> (jam->getRecorder (i));
+
+        if (recorder == nullptr || recorder->getDataFolder().isEmpty())
+            continue;
+
+        const juce::File takes (recorder->getDataFolder());
+
+        if (! takes.isAChildOf (folder))
+            continue;
+
+        const auto referenced = recorder->getReferencedFiles();
+
+        for (const auto& entry : juce::RangedDirectoryIterator (takes, false, "*.wav", juce::File::findFiles))
+            if (! referenced.contains (entry.getFile().getFileName()))
+                entry.getFile().deleteFile();
     }
 }
 

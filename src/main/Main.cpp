@@ -3,6 +3,7 @@
 #include "CommandLine.h"
 #include "InstController.h"
 #include "MainWindow.h"
+#include "Screenshot.h"
 #include "../platform/LinuxBackend.h"
 #include "../sim/SimBackend.h"
 
@@ -121,17 +122,33 @@ public:
         mainWindow = std::make_unique<HelloWorldWindow> (*backend);
         g_startupFinished = 1;
         startTimer (100);
+
+        if (g_options.screenshotFile.isNotEmpty())
+            screenshot = std::make_unique<Screenshot> (
+                *mainWindow, juce::File::getCurrentWorkingDirectory().getChildFile (g_options.screenshotFile),
+                g_options.screenshotSection);
     }
 
     void shutdown() override
     {
         stopTimer();
+        screenshot.reset();
         mainWindow.reset();
         backend.reset();
         simulatedPedal.reset();
     }
 
     void systemRequestedQuit() override { quit(); }
+
+    /** The framework's own quit command takes no key: Ctrl+Q is the "Exit" command, which asks
+        about unsaved edits first and is disabled while a song preview plays. */
+    void getCommandInfo (juce::CommandID id, juce::ApplicationCommandInfo& result) override
+    {
+        juce::JUCEApplication::getCommandInfo (id, result);
+
+        if (id == juce::StandardApplicationCommandIDs::quit)
+            result.defaultKeypresses.clear();
+    }
 
 private:
     void timerCallback() override
@@ -146,6 +163,7 @@ private:
     std::unique_ptr<K390::Sim::SimPedal> simulatedPedal;
     std::unique_ptr<K390::PlatformBackend> backend;
     std::unique_ptr<HelloWorldWindow> mainWindow;
+    std::unique_ptr<Screenshot> screenshot;
 };
 
 static juce::JUCEApplicationBase* createApplication() { return new JUCEHelloWorldApplication(); }

@@ -29,6 +29,9 @@ public:
         every change of components to the message thread. The controller keeps ownership. */
     virtual void midiReceived (const MidiRecvEv& ev) = 0;
 
+    /** The download section starts over (after a patch group was deleted). */
+    virtual void UpdateDLState() = 0;
+
     /** Nested requests to pause and resume the jam section's updates. */
     virtual void stopUpdatingJamSection() = 0;
     virtual void startUpdatingJamSection() = 0;

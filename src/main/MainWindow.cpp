@@ -1,50 +1,84 @@
 #include "MainWindow.h"
 
-#include "InstController.h"
 #include "../gui/AppUi.h"
+#include "../gui/GuiMain.h"
+#include "../gui/K390LookAndFeel.h"
+#include "../gui/WindowPlacement.h"
 #include "../gui/component/GuiDialogService.h"
-
-juce::ApplicationCommandManager* g_pcCommandManager = nullptr;
+#include "InstController.h"
+#include "Palette.h"
 
 HelloWorldWindow::HelloWorldWindow (K390::PlatformBackend& backend)
-    : juce::DocumentWindow ("Qel Tools", juce::Colours::lightgrey,
+    : juce::DocumentWindow ("Qel Tools", Palette::windowBackground,
                             juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton, true)
 {
     juce::Process::setPriority (juce::Process::RealtimePriority);
     g_pcMainWin = this;
     g_pcCommandManager = new juce::ApplicationCommandManager();
 
-    dialogs = std::make_unique<GuiDialogService>();
-    DialogService::setCurrent (dialogs.get());
+    // The look comes first, so that the splash, the first start's progress window and every
+    // dialog share it.
+    lookAndFeel = std::make_unique<K390LookAndFeel>();
+    juce::LookAndFeel::setDefaultLookAndFeel (lookAndFeel.get());
+
+    // Tests answer the dialogs themselves and install their service first.
+    if (DialogService::getCurrent() == nullptr)
+    {
+        dialogs = std::make_unique<GuiDialogService>();
+        DialogService::setCurrent (dialogs.get());
+    }
+
     ui = std::make_unique<K390::AppUi>();
     controller = std::make_unique<K390::InstController> (backend, *ui);
+    mainComponent = dynamic_cast<K390::GuiMain*> (controller->getMainView());
+    jassert (mainComponent != nullptr);
 
+    g_pcCommandManager->registerAllCommandsForTarget (mainComponent);
+    g_pcCommandManager->registerAllCommandsForTarget (juce::JUCEApplication::getInstance());
     addKeyListener (g_pcCommandManager->getKeyMappings());
 
-    if (auto* content = dynamic_cast<juce::Component*> (controller->getMainView()))
-        setContentNonOwned (content, true);
+    // The menu bar first, so that the window grows by its height instead of squeezing the
+    // sections.
+    setMenuBar (mainComponent);
+    mainComponent->setApplicationCommandManagerToWatch (g_pcCommandManager);
+    setContentNonOwned (mainComponent, true);
 
     centreWithSize (getWidth(), getHeight());
 
     K390::AppSetting* settings = nullptr;
     controller->DirectCall (K390::InstController::GetAppSetting, 0, 0, 0, &settings);
 
+    // A position saved on a display that is gone (or far off any) would hide the window for good.
     if (settings != nullptr)
-        setTopLeftPosition (settings->WindowX, settings->WindowY);
+        setBounds (K390::placeOnDisplays (getBounds().withPosition (settings->WindowX, settings->WindowY),
+                                          K390::getDisplayAreas(), getTitleBarHeight()));
 
+    setLookAndFeel (lookAndFeel.get());
     setVisible (true);
 }
 
 HelloWorldWindow::~HelloWorldWindow()
 {
+    setMenuBar (nullptr);
     clearContentComponent();
-    controller.reset();
-    ui.reset();
-    DialogService::setCurrent (nullptr);
-    dialogs.reset();
+    setLookAndFeel (nullptr);
 
     if (g_pcCommandManager != nullptr)
         removeKeyListener (g_pcCommandManager->getKeyMappings());
+
+    controller.reset();
+    mainComponent = nullptr;
+    ui.reset();
+
+    if (dialogs != nullptr)
+        DialogService::setCurrent (nullptr);
+
+    dialogs.reset();
+
+    if (&juce::LookAndFeel::getDefaultLookAndFeel() == lookAndFeel.get())
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+
+    lookAndFeel.reset();
 
     delete g_pcCommandManager;
     g_pcCommandManager = nullptr;
@@ -54,5 +88,7 @@ HelloWorldWindow::~HelloWorldWindow()
 void HelloWorldWindow::closeButtonPressed()
 {
     if (controller->DirectCall (K390::InstController::PrepareToClose, 0, 0, 0, nullptr) != 0)
-        juce::JUCEApplication::getInstance()->systemRequestedQuit();
+        ui->requestQuit();
 }
+
+double HelloWorldWindow::getSplashHoldMs() const { return ui->getSplashHoldMs(); }

@@ -178,7 +178,7 @@ TEST (ControllerDirectCalls, JamQueriesAndMasterLevel)
     rig.folders.createUserFolders();
     rig.start();
 
-    rig.controller->getDspMain()->setItemFactory ([] (PlayableItem::PlayableItemType type)
+    rig.useItemFactory ([] (PlayableItem::PlayableItemType type)
     {
         auto* item = new QelTest::FakeItem (type, 0.0f);
         item->songLength = type == PlayableItem::RhythmMachine ? 1000u : 400u;

@@ -23,7 +23,7 @@ struct ToolSetRig
     InstController& start()
     {
         auto& c = rig.start();
-        c.getDspMain()->setItemFactory ([] (PlayableItem::PlayableItemType type)
+        rig.useItemFactory ([] (PlayableItem::PlayableItemType type)
         {
             return PlayableItem::Ptr (new QelTest::FakeItem (type, 0.0f));
         });

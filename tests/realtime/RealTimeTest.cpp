@@ -4,6 +4,9 @@
 
 #include "audio/DspMain.h"
 #include "audio/Locate.h"
+#include "audio/Recorder.h"
+#include "audio/Synchronizer.h"
+#include "lib/YException.h"
 #include "main/InstController.h"
 #include "sim/PluckedStringSource.h"
 #include "sim/SimAudioDevice.h"
@@ -248,5 +251,278 @@ TEST (AudioThread, LiveAudioSurvivesItemsToolSetsKnobsAndReplugsFromEveryThread)
     EXPECT_GT (replugs, 0);
     EXPECT_TRUE (AppRig::waitFor ([&rig, blocksAtStart] { return rig.pedal.getBlocksRendered() > blocksAtStart + 20; }))
         << "the audio kept running";
+    rig.stop();
+}
+
+//==============================================================================
+namespace
+{
+/** The modules a recorder uses, in the private resources folder of `folders`. */
+void installRecorderModules (const QelTest::TempFolders& folders)
+{
+    const auto resources = folders.contents().getChildFile ("resources");
+    QelTest::installModule (QelTest::builtResources(), "Dadori_Rovur.qel", resources);
+    QelTest::installModule (QelTest::builtResources(), "Rivizadoduv.qel", resources);
+}
+
+Recorder* recorderOf (const JamArray::Ptr& jam, int index)
+{
+    return dynamic_cast<Recorder*> (jam->getRecorder (index));
+}
+} // namespace
+
+TEST (AudioThread, RecordingAndPlayingTakesNeverAllocateInTheCallback)
+{
+    QelTest::TempFolders folders;
+    QelTest::FreshDspLoader loader;
+    installRecorderModules (folders);
+
+    Sim::SimPedal pedal (Sim::SimPedal::AudioClock::stepped);
+    Sim::SimAudioIODevice device (pedal, "USB Audio CODEC ");
+    device.open (3, 3, 44100.0, 256);
+
+    QelTest::FakeOwner owner;
+    DspMain dsp (&owner);
+    dsp.setItemFactory (
+        [&owner] (PlayableItem::PlayableItemType type) -> PlayableItem::Ptr
+        {
+            if (type == PlayableItem::RecorderItem)
+                return new Recorder (&owner);
+
+            return new FakeItem (type, 0.1f);
+        });
+    dsp.addItem (PlayableItem::RhythmMachine);
+    dsp.addItem (PlayableItem::RecorderItem);
+    dsp.addItem (PlayableItem::RecorderItem);
+    dsp.audioDeviceAboutToStart (&device);
+    DspMain::s_isConnected = true;
+
+    auto jam = dsp.copyJamArray();
+    auto* playing = recorderOf (jam, 0);
+    auto* recording = recorderOf (jam, 1);
+    ASSERT_TRUE (playing != nullptr && recording != nullptr);
+    const auto toolSet = folders.documents().getChildFile ("Jam");
+    ASSERT_TRUE (playing->writeSetting (toolSet.getFullPathName()));
+    ASSERT_TRUE (recording->writeSetting (toolSet.getFullPathName()));
+
+    juce::AudioBuffer<float> in (2, 8192), out (2, 8192);
+
+    for (int i = 0; i < 8192; ++i)
+        in.setSample (0, i, 0.3f * std::sin ((float) i * 0.05f)), in.setSample (1, i, in.getSample (0, i));
+
+    auto blocks = [&] (int count, int n)
+    {
+        for (int b = 0; b < count; ++b)
+            dsp.audioDeviceIOCallbackWithContext (in.getArrayOfReadPointers(), 2, out.getArrayOfWritePointers(), 2, n,
+                                                  {});
+    };
+
+    // A take to play: one recording of a second, in two regions.
+    auto& transport = Synchronizer::getInstance()->getState();
+    playing->RecPressed (true);
+    transport.Start();
+    std::thread ([&] { blocks (172, 256); }).join();
+    playing->setPunchRange ({ 10000, 20000, true });
+    playing->RecPressed (false);
+    transport.StopImmediately();
+    transport.Zero();
+    playing->RecPressed (true);
+    transport.Start();
+    std::thread ([&] { blocks (172, 256); }).join();
+    playing->RecPressed (false);
+    transport.StopImmediately();
+    transport.Zero();
+    ASSERT_EQ (playing->getStatus().currentTake.size(), 2);
+
+    // One track plays its take (through its punch points) while the other records; then the first
+    // plays slowed, through the time stretch module, on its own transport.
+    int allocations = -1;
+    recording->RecPressed (true);
+    transport.Start();
+    std::thread (
+        [&]
+        {
+            QelTest::AllocationCounter::Scope scope;
+            blocks (100, 256);
+            blocks (10, 64);
+            blocks (3, 4096);
+            allocations = scope.allocations();
+        })
+        .join();
+    EXPECT_EQ (allocations, 0) << "playing and recording";
+    EXPECT_EQ (recording->getRecordingState(), Recorder::Recording);
+
+    transport.StopImmediately();
+    recording->RecPressed (false);
+    EXPECT_EQ (recording->getStatus().currentTake.size(), 1);
+    playing->setSpeed (60);
+    playing->Start();
+    std::thread (
+        [&]
+        {
+            QelTest::AllocationCounter::Scope scope;
+            blocks (100, 256);
+            blocks (2, 8192);
+            allocations = scope.allocations();
+        })
+        .join();
+    EXPECT_EQ (allocations, 0) << "slowed";
+    EXPECT_GT (playing->getLocalState().getPosition(), 0u);
+
+    DspMain::s_isConnected = false;
+    dsp.audioDeviceStopped();
+    dsp.collectRetiredSnapshots();
+}
+
+//==============================================================================
+// Undo and redo of takes swap what the audio thread plays; under ThreadSanitizer (in the test
+// command) any unguarded access fails this.
+TEST (AudioThread, UndoAndRedoOfTakesWhilePlaybackRuns)
+{
+    AppRig rig (Sim::SimPedal::AudioClock::realTime);
+    rig.folders.createUserFolders();
+    installRecorderModules (rig.folders);
+    auto& c = rig.start();
+    ASSERT_TRUE (c._saveProject (rig.folders.userFolder ("toolsets").getChildFile ("Undo").getFullPathName()));
+
+    JamArray::Ptr jam;
+    rig.call (IC::GetJamArray, 0, &jam);
+    auto* r = recorderOf (jam, 0);
+    ASSERT_NE (r, nullptr);
+
+    // Two recordings: a take of two regions, and one step of history.
+    auto& transport = Synchronizer::getInstance()->getState();
+    auto recordFor = [&] (int ms)
+    {
+        r->RecPressed (true);
+        transport.Start();
+        juce::Thread::sleep (ms);
+        r->RecPressed (false);
+        transport.Stop();
+        transport.Zero();
+    };
+
+    recordFor (300);
+    r->setPunchRange ({ 2000, 6000, true });
+    recordFor (300);
+    ASSERT_EQ (r->getStatus().currentTake.size(), 2);
+
+    transport.Start();
+
+    for (int round = 0; round < 20; ++round)
+    {
+        r->Undo();
+        EXPECT_EQ (r->getStatus().currentTake.size(), 1);
+        r->Undo(); // does nothing: one step
+        EXPECT_EQ (r->getStatus().currentTake.size(), 1);
+        juce::Thread::sleep (5);
+        r->Redo();
+        EXPECT_EQ (r->getStatus().currentTake.size(), 2);
+        juce::Thread::sleep (5);
+    }
+
+    transport.Stop();
+    rig.stop();
+}
+
+//==============================================================================
+// Recorders under everything at once: recording, punch-outs, undo, speed changes, imports and
+// Tool Set saves on the message thread while the audio runs, with the rhythm machine's item.
+TEST (AudioThread, LiveAudioWithRecordersRecordingUndoingAndChangingSpeed)
+{
+    AppRig rig (Sim::SimPedal::AudioClock::realTime);
+    rig.folders.createUserFolders();
+    installRecorderModules (rig.folders);
+    auto& c = rig.start();
+    c.getDspMain()->setItemFactory (
+        [&c] (PlayableItem::PlayableItemType type) -> PlayableItem::Ptr
+        {
+            if (type == PlayableItem::RecorderItem)
+                return new Recorder (&c);
+
+            return makeSettingItem (type);
+        });
+
+    const auto folder = rig.folders.userFolder ("toolsets").getChildFile ("Stress");
+    ASSERT_TRUE (c._saveProject (folder.getFullPathName()));
+    rig.call (IC::AddJamItem, PlayableItem::RhythmMachine);
+    rig.call (IC::AddJamItem, PlayableItem::RecorderItem);
+
+    auto& transport = Synchronizer::getInstance()->getState();
+    const auto end = juce::Time::getMillisecondCounter() + 1500;
+    std::mt19937 random (13);
+
+    for (int step = 0; juce::Time::getMillisecondCounter() < end; ++step)
+    {
+        JamArray::Ptr jam;
+        rig.call (IC::GetJamArray, 0, &jam);
+        auto* r = jam->getNumRecorders() > 0 ? recorderOf (jam, (int) (random() % (unsigned) jam->getNumRecorders()))
+                                             : nullptr;
+
+        try
+        {
+            switch (random() % 12)
+            {
+                case 0:
+                    transport.Start();
+                    break;
+                case 1:
+                    transport.Stop();
+                    break;
+                case 2:
+                    if (r != nullptr)
+                        r->RecPressed (true);
+                    break;
+                case 3:
+                    if (r != nullptr)
+                        r->RecPressed (false);
+                    break;
+                case 4:
+                    if (r != nullptr)
+                        r->Undo();
+                    break;
+                case 5:
+                    if (r != nullptr)
+                        r->Redo();
+                    break;
+                case 6:
+                    if (r != nullptr)
+                    {
+                        transport.StopImmediately();
+                        r->setSpeed (random() % 2 == 0 ? 100 : 70);
+                    }
+                    break;
+                case 7:
+                    if (r != nullptr)
+                        r->setPunchRange ({ 1000, 30000, random() % 2 == 0 });
+                    break;
+                case 8:
+                    rig.call (IC::AddJamItem, PlayableItem::RecorderItem);
+                    break;
+                case 9:
+                    if (jam->getNumRecorders() > 1)
+                        c.DirectCall (IC::RemoveJamItem, PlayableItem::RecorderItem, 0, 0, nullptr);
+                    break;
+                case 10:
+                    if (step % 10 == 0)
+                        c._saveProject (folder.getFullPathName());
+                    break;
+                default:
+                    if (r != nullptr)
+                        r->setLevel ((int) (random() % 101));
+                    break;
+            }
+        }
+        catch (const YException&)
+        {
+            // Arming refused (no folder yet, or the file cannot be made): the user sees it; the
+            // audio goes on.
+        }
+
+        AppRig::pump (3);
+    }
+
+    transport.Stop();
+    EXPECT_TRUE (AppRig::waitFor ([&rig] { return rig.pedal.getBlocksRendered() > 20; }));
     rig.stop();
 }

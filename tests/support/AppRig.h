@@ -90,6 +90,18 @@ public:
 
     int call (int code, int a = 0, void* p = nullptr) { return controller->DirectCall (code, a, 0, 0, p); }
 
+    /** Makes the engine's items with `factory` from now on, and drops the recorders the start-up
+        made for the Tool Set (the Tool Set's recorder list stays as it is). */
+    void useItemFactory (K390::JamArray::ItemFactory factory)
+    {
+        auto* dsp = controller->getDspMain();
+        dsp->setItemFactory (std::move (factory));
+
+        while (dsp->removeItem (K390::PlayableItem::RecorderItem, 0))
+        {
+        }
+    }
+
     /** Pumps the message loop until `condition` holds or `timeoutMs` has passed; answers the
         condition. For work done on other threads (MIDI input, hot-plug). */
     template <typename Condition>

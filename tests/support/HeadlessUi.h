@@ -50,6 +50,8 @@ public:
         if (auto* f = forward.load())
             f->updateToolTip();
     }
+
+    void UpdateDLState() override { calls.push_back ({ "downloadState" }); }
     void stopUpdatingJamSection() override { calls.push_back ({ "stopJam" }); }
     void startUpdatingJamSection() override { calls.push_back ({ "startJam" }); }
 
@@ -90,6 +92,9 @@ public:
         }
     }
 
+    void showVersion (const K390::VersionInfo& pedal) override { versionsShown.add (pedal.text); }
+    void requestQuit() override { ++quitRequests; }
+
     std::unique_ptr<K390::MainView> createMainView (K390::InstController& controller) override
     {
         if (onCreateMainView)
@@ -104,6 +109,8 @@ public:
     int splashClosedWith = -1;
     std::vector<bool> progressRuns;
     RecordingView* view = nullptr;
+    juce::StringArray versionsShown;
+    int quitRequests = 0;
     std::function<void (K390::InstController&)> onCreateMainView;
 };
 

@@ -1,5 +1,6 @@
 #include "Artwork.h"
 #include "EditorArt.h"
+#include "MainWindowArt.h"
 
 #include "Palette.h"
 
@@ -484,6 +485,7 @@ std::vector<ImageSet> getImageSets()
               { "nodrag.png", 24, 24, drawNoDragCursor },
               { "typechg_cur.png", 21, 21, drawTypeChangeCursor },
           } },
+        mainWindowImages(), projectSectionImages(), tabSectionImages(),
         EditorArt::imageSet(),
     };
 }

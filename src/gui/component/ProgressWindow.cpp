@@ -1,7 +1,7 @@
 #include "ProgressWindow.h"
 
-#include "YDialog.h"
 #include "ResImages.h"
+#include "YDialog.h"
 
 namespace K390
 {
@@ -12,13 +12,23 @@ constexpr int barY = 24;
 constexpr int tickMs = 40;
 } // namespace
 
-ProgressWindow::ProgressWindow (ProgressWindowListener* l) : listener (l)
+ProgressWindow::ProgressWindow (ProgressWindowListener* l)
+    : listener (l)
 {
-    background = juce::ImageCache::getFromMemory (ResGlobal::mixdown_bkgd_png, ResGlobal::mixdown_bkgd_pngSize);
-    bar = juce::ImageCache::getFromMemory (ResGlobal::mixdown_bar_png, ResGlobal::mixdown_bar_pngSize);
-    light = juce::ImageCache::getFromMemory (ResGlobal::mixdown_light_png, ResGlobal::mixdown_light_pngSize);
-    setSize (background.getWidth(), background.getHeight());
+    setImages (juce::ImageCache::getFromMemory (ResGlobal::mixdown_bkgd_png, ResGlobal::mixdown_bkgd_pngSize),
+               juce::ImageCache::getFromMemory (ResGlobal::mixdown_bar_png, ResGlobal::mixdown_bar_pngSize),
+               juce::ImageCache::getFromMemory (ResGlobal::mixdown_light_png, ResGlobal::mixdown_light_pngSize));
     startTimer (tickMs);
+}
+
+void ProgressWindow::setImages (const juce::Image& newBackground, const juce::Image& newBar,
+                                const juce::Image& newLight)
+{
+    background = newBackground;
+    bar = newBar;
+    light = newLight;
+    setSize (background.getWidth(), background.getHeight());
+    repaint();
 }
 
 void ProgressWindow::timerCallback()
@@ -37,7 +47,7 @@ void ProgressWindow::timerCallback()
         fraction = juce::jlimit (0.0f, 1.0f, listener->getCurrentPercentage());
         repaint();
 
-        if (! finished)
+        if (!finished)
             return;
     }
 
@@ -47,11 +57,15 @@ void ProgressWindow::timerCallback()
 
 void ProgressWindow::paint (juce::Graphics& g)
 {
+    g.drawImageAt (background, 0, 0);
+
     const int w = bar.getWidth();
+
+    if (w <= 0)
+        return;
+
     const int d = (int) ((float) w * fraction);
     const int c = (int) ((juce::int64) (juce::Time::getMillisecondCounterHiRes() / tickMs) % w);
-
-    g.drawImageAt (background, 0, 0);
 
     // The stripes scroll one pixel per tick inside the filled length, wrapping at its end.
     if (c < d)
@@ -64,14 +78,15 @@ void ProgressWindow::paint (juce::Graphics& g)
         g.drawImage (light, barX, barY, d, light.getHeight(), w - d, 0, d, light.getHeight());
 }
 
-void ProgressWindow::show (ProgressWindowListener* listener, juce::Component* parent, bool initializing)
+bool ProgressWindow::show (ProgressWindowListener* listener, juce::Component* parent, bool initializing)
 {
     ProgressWindow content (listener);
 
     if (initializing)
     {
-        YShowModalDialog ("Initializing Qel Tools...", &content, false);
-        return;
+        // Under the splash, whose picture and text stay in view.
+        YShowModalDialog ("Initializing Qel Tools...", &content, false, parent);
+        return true;
     }
 
     juce::DialogWindow::LaunchOptions options;
@@ -87,8 +102,13 @@ void ProgressWindow::show (ProgressWindowListener* listener, juce::Component* pa
     dialog->runModalLoop();
     dialog.reset();
 
-    if (listener != nullptr)
+    // Closing the window after the work has ended cancels nothing.
+    const bool ended = listener == nullptr || listener->isProgressEnd();
+
+    if (!ended)
         listener->cancelProgressWindow();
+
+    return ended;
 }
 
 } // namespace K390

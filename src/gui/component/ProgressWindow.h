@@ -15,11 +15,16 @@ public:
 
     /** Runs the window in a modal dialog until the listener reports its end or the dialog is
         closed. `initializing` (first start) shows "Initializing Qel Tools..." without title bar
-        buttons; otherwise "Processing..." over `parent`, which Escape closes, after which the
-        listener is asked to cancel. */
-    static void show (ProgressWindowListener* listener, juce::Component* parent, bool initializing);
+        buttons, below `parent` (the splash); otherwise "Processing..." over `parent`, which Escape
+        closes. When the dialog was closed before the work ended, the listener is asked to cancel.
+        Answers whether the work had ended. */
+    static bool show (ProgressWindowListener* listener, juce::Component* parent, bool initializing);
 
     void paint (juce::Graphics& g) override;
+
+    /** Replaces the embedded pictures: the background (also the window's size), the bar and its
+        light. */
+    void setImages (const juce::Image& background, const juce::Image& bar, const juce::Image& light);
 
     /** The fraction shown at the last tick. */
     float getFraction() const noexcept { return fraction; }

@@ -123,7 +123,7 @@ int runWindow (YDialogWindow& window)
 }
 } // namespace
 
-int YShowModalDialog (const juce::String& title, juce::Component* content, bool closeButton)
+int YShowModalDialog (const juce::String& title, juce::Component* content, bool closeButton, juce::Component* below)
 {
     YDialogWindow window (title, closeButton);
 
@@ -132,6 +132,21 @@ int YShowModalDialog (const juce::String& title, juce::Component* content, bool 
 
     window.setContentNonOwned (content, true);
     window.centreWithSize (window.getWidth(), window.getHeight());
+
+    if (below != nullptr && below->isOnDesktop())
+    {
+        constexpr int gap = 8;
+        const auto anchor = below->getScreenBounds();
+        const auto screen = juce::Desktop::getInstance().getDisplays().getDisplayForRect (anchor);
+        const auto area = screen != nullptr ? screen->userArea : anchor.expanded (window.getHeight() + gap);
+        auto bounds = window.getBounds().withCentre (anchor.getCentre()).withY (anchor.getBottom() + gap);
+
+        if (bounds.getBottom() > area.getBottom())
+            bounds.setY (anchor.getY() - gap - bounds.getHeight());
+
+        window.setBounds (bounds.constrainedWithin (area));
+    }
+
     return runWindow (window);
 }
 

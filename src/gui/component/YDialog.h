@@ -52,8 +52,10 @@ public:
 
 /** Runs `content` (not owned) in a modal YDialogWindow titled `title`, centred and not resizable.
     Escape and the close button close it only when `closeButton` is true (otherwise the title bar
-    has no buttons). Answers the modal result. */
-int YShowModalDialog (const juce::String& title, juce::Component* content, bool closeButton);
+    has no buttons). With `below` (a window on the desktop), the dialog stands just below it, or
+    above it when the screen has no room below. Answers the modal result. */
+int YShowModalDialog (const juce::String& title, juce::Component* content, bool closeButton,
+                      juce::Component* below = nullptr);
 
 /** As YShowModalDialog with an empty title and a close button, placed with its top-left at (x, y). */
 int YShowModalDialogAt (juce::Component* content, int x, int y);

@@ -1,0 +1,295 @@
+#include "TimeStretch.h"
+
+#include "vst/StretchRate.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#if defined(__SSE__) || defined(__x86_64__)
+#include <xmmintrin.h>
+#define STRETCH_HAS_FTZ 1
+#else
+#define STRETCH_HAS_FTZ 0
+#endif
+
+namespace
+{
+constexpr VstInt32 uniqueId = CCONST ('T', 'M', 'S', 'T');
+constexpr const char* effectName = "TimeStretch";
+constexpr const char* vendorName = "Qel Tools";
+constexpr const char* parameterNames[] = { "OUTPUT", "Count" };
+constexpr int displayLength = 8;
+constexpr int textLength = 64;
+constexpr float parameterStep = 0.01f;
+
+/** The block size assumed until the host sets one. */
+constexpr int initialBlockSize = 512;
+
+/** Flush-to-zero for the duration of a scope, the previous mode restored after. */
+struct FlushToZeroScope
+{
+#if STRETCH_HAS_FTZ
+    FlushToZeroScope() : previous (_mm_getcsr()) { _mm_setcsr (previous | _MM_FLUSH_ZERO_ON); }
+    ~FlushToZeroScope() { _mm_setcsr (previous); }
+    unsigned int previous;
+#endif
+};
+
+void copyText (char* dst, const char* src, int maxLength)
+{
+    std::strncpy (dst, src, (size_t) maxLength);
+    dst[maxLength] = 0;
+}
+} // namespace
+
+AudioEffect* createPluginFilter (audioMasterCallback host) { return new TimeStretch (host); }
+
+Y_DEFINE_MODULE_ENTRIES (createPluginFilter)
+
+//==============================================================================
+TimeStretch::TimeStretch (audioMasterCallback host) : Y_TypeBase (host, numPrograms, numParameters)
+{
+    setNumInputs (2);
+    setNumOutputs (2);
+    setUniqueID (uniqueId);
+    canDoubleReplacing();
+    m_headerVersion = 1;
+
+    values[outputParam].store (1.0f);
+    values[countParam].store (0.0f);
+    setBlockSize (initialBlockSize);
+    setProgram (0);
+}
+
+TimeStretch::~TimeStretch() = default;
+
+void TimeStretch::designAntiAlias (double designRate, int glide) noexcept
+{
+    filterPrm_tag prm;
+    prm.type = IIRFilter::butterworthLowPass2;
+    prm.freq = antiAliasCorner * rate;
+    prm.q = 1.0;
+    prm.designRate = designRate;
+
+    for (auto& f : antiAlias)
+        f.design (prm, glide);
+}
+
+void TimeStretch::setSampleRate (float newRate)
+{
+    const std::lock_guard<std::recursive_mutex> guard (lock);
+
+    if ((double) newRate == rate || newRate <= 0.0f)
+        return;
+
+    AudioEffect::setSampleRate (newRate);
+    rate = newRate;
+    ratio = 1.0;
+    lastOutput = -1.0f;
+    resampler.reset();
+    shifter.prepare (rate);
+    shifter.setParameter (1, 0.9);
+    shifter.setParameter (2, 0.5);
+    designAntiAlias (2.0 * rate, 0);
+
+    for (auto& f : antiAlias)
+        f.clear();
+}
+
+void TimeStretch::setBlockSize (VstInt32 size)
+{
+    const std::lock_guard<std::recursive_mutex> guard (lock);
+    AudioEffect::setBlockSize (size);
+
+    if (size > capacity)
+    {
+        resampler.prepare (size);
+
+        for (auto& w : work)
+            w.assign ((size_t) size, 0.0);
+
+        capacity = size;
+    }
+}
+
+//==============================================================================
+void TimeStretch::processDoubleReplacing (double** inputs, double** outputs, VstInt32 n)
+{
+    const FlushToZeroScope ftz;
+    const std::unique_lock<std::recursive_mutex> guard (lock, std::try_to_lock);
+
+    // Reconfiguring (the host keeps that away from running audio), or a block larger than the
+    // host promised: silence rather than waiting or allocating.
+    if (! guard.owns_lock() || rate <= 0.0 || n > capacity)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            std::fill (outputs[ch], outputs[ch] + std::max (0, (int) n), 0.0);
+
+        return;
+    }
+
+    if (n <= 0)
+        return;
+
+    if (const auto changes = countChanges.load (std::memory_order_acquire); changes != countChangesSeen)
+    {
+        countChangesSeen = changes;
+        resampler.reset();
+        shifter.presume();
+
+        for (auto& f : antiAlias)
+            f.clear();
+    }
+
+    const float output = std::clamp (values[outputParam].load (std::memory_order_relaxed), 0.0f, 1.0f);
+
+    if (output != lastOutput)
+    {
+        ratio = StretchRate::ratio (output);
+        designAntiAlias (rate / ratio, n);
+        shifter.setParameter (1, 1.0 - 0.5 * output);
+        shifter.setParameter (2, 0.5 * output);
+    }
+
+    double* channels[2] = { work[0].data(), work[1].data() };
+    resampler.process (inputs, channels, n, ratio);
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < n; ++i)
+            channels[ch][i] = antiAlias[ch].process (channels[ch][i]);
+
+    shifter.process (channels[0], channels[1], n);
+
+    for (int ch = 0; ch < 2; ++ch)
+        std::copy (channels[ch], channels[ch] + n, outputs[ch]);
+
+    lastOutput = output;
+}
+
+//==============================================================================
+void TimeStretch::setParameter (VstInt32 index, float value)
+{
+    if (index < 0 || index >= numParameters)
+        return;
+
+    values[(size_t) index].store (value);
+
+    {
+        const std::lock_guard<std::recursive_mutex> guard (programLock);
+
+        if (index == outputParam)
+            programs[(size_t) curProgram].output = value;
+        else
+            programs[(size_t) curProgram].count = value;
+    }
+
+    if (index == countParam)
+        countChanges.fetch_add (1, std::memory_order_release);
+}
+
+float TimeStretch::getParameter (VstInt32 index)
+{
+    if (index < 0 || index >= numParameters)
+        return 0.0f;
+
+    return values[(size_t) index].load();
+}
+
+void TimeStretch::setProgram (VstInt32 program)
+{
+    if (program < 0 || program >= numPrograms)
+        return;
+
+    const std::lock_guard<std::recursive_mutex> guard (programLock);
+    curProgram = program;
+    values[outputParam].store (programs[(size_t) program].output);
+}
+
+void TimeStretch::setProgramName (char* name)
+{
+    const std::lock_guard<std::recursive_mutex> guard (programLock);
+    copyText (programs[(size_t) curProgram].name, name, programNameLength);
+}
+
+void TimeStretch::getProgramName (char* name)
+{
+    const std::lock_guard<std::recursive_mutex> guard (programLock);
+    const auto& program = programs[(size_t) curProgram];
+
+    if (std::strcmp (program.name, "Init") == 0)
+        std::snprintf (name, programNameLength + 1, "%s %d", program.name, (int) curProgram + 1);
+    else
+        copyText (name, program.name, programNameLength);
+}
+
+bool TimeStretch::getProgramNameIndexed (VstInt32, VstInt32 index, char* text)
+{
+    if (index < 0 || index >= numPrograms)
+        return false;
+
+    const std::lock_guard<std::recursive_mutex> guard (programLock);
+    copyText (text, programs[(size_t) index].name, programNameLength);
+    return true;
+}
+
+//==============================================================================
+void TimeStretch::getParameterName (VstInt32 index, char* text)
+{
+    copyText (text, index >= 0 && index < numParameters ? parameterNames[index] : "", textLength);
+}
+
+void TimeStretch::getParameterLabel (VstInt32, char* label) { label[0] = 0; }
+
+void TimeStretch::getParameterDisplay (VstInt32 index, char* text) { displayText (index, getParameter (index), text); }
+
+void TimeStretch::getParameterDisplayOf (int index, float value, char* text) { displayText (index, value, text); }
+
+void TimeStretch::displayText (int index, float value, char* text) const
+{
+    switch (index)
+    {
+        case outputParam:
+            float2string ((float) StretchRate::ratio (value), text, displayLength);
+            break;
+        case countParam:
+            float2string (value, text, displayLength);
+            break;
+        default:
+            text[0] = 0;
+            break;
+    }
+}
+
+bool TimeStretch::getParameterProperties (VstInt32 index, VstParameterProperties* p)
+{
+    if (p == nullptr || index < 0 || index >= numParameters)
+        return false;
+
+    auto* record = Y_ParameterProperties::from (p);
+    std::memset (record, 0, sizeof (Y_ParameterProperties));
+    p->flags = kVstParameterUsesFloatStep;
+    p->stepFloat = parameterStep;
+    record->extra[0] = 1;
+    return true;
+}
+
+//==============================================================================
+bool TimeStretch::getEffectName (char* name)
+{
+    copyText (name, effectName, kVstMaxEffectNameLen);
+    return true;
+}
+
+bool TimeStretch::getProductString (char* text)
+{
+    copyText (text, effectName, textLength);
+    return true;
+}
+
+bool TimeStretch::getVendorString (char* text)
+{
+    copyText (text, vendorName, textLength);
+    return true;
+}

@@ -1,0 +1,113 @@
+#pragma once
+
+#include "IIRFilter.h"
+#include "PitchShifter.h"
+#include "StretchResampler.h"
+#include "vst/YTypeIF.h"
+
+#include <array>
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+/** The time stretch module: plays a recorder's take slower without lowering its pitch.
+
+    The host (a slowed recorder) advances its song position by r x n samples per block of n, with
+    r = 2^(OUTPUT - 1) (StretchRate), and hands over the samples from that position on. The module
+    reads the first r x n of them stretched over the whole block (which lowers the pitch by r),
+    through an anti-alias low-pass, and raises the pitch again by 1 / r with a two-tap pitch
+    shifter (PitchShifter).
+
+    Parameters: 0 "OUTPUT" (speed: 1.0 normal, 0.0 half speed), 1 "Count" (any change empties
+    the module and starts reading again at the block's first sample). Sixteen programs.
+
+    Threads: processDoubleReplacing on the audio thread; everything else on the host's message
+    thread. Parameters are single 32-bit values the audio thread reads at the start of a block,
+    and a Count change is a counter it acts on there, so setting them never waits for or stalls
+    processing. setSampleRate and setBlockSize (the only calls that allocate) take the lock that
+    processing only tries: a block that finds it taken is silent.
+*/
+class TimeStretch : public Y_TypeBase
+{
+public:
+    explicit TimeStretch (audioMasterCallback host);
+    ~TimeStretch() override;
+
+    enum Parameter
+    {
+        outputParam = 0,
+        countParam = 1,
+        numParameters = 2
+    };
+
+    static constexpr int numPrograms = 16;
+    static constexpr int programNameLength = 24;
+
+    /** The anti-alias low-pass: its corner as a fraction of the sample rate (at the stretched
+        rate), and the design rate it starts with. */
+    static constexpr double antiAliasCorner = 0.45;
+
+    void processReplacing (float**, float**, VstInt32) override {}
+    void processDoubleReplacing (double** inputs, double** outputs, VstInt32 sampleFrames) override;
+
+    void setSampleRate (float rate) override;
+    void setBlockSize (VstInt32 size) override;
+    void setParameter (VstInt32 index, float value) override;
+    float getParameter (VstInt32 index) override;
+
+    void setProgram (VstInt32 program) override;
+    void setProgramName (char* name) override;
+    void getProgramName (char* name) override;
+    bool getProgramNameIndexed (VstInt32 category, VstInt32 index, char* text) override;
+
+    void getParameterName (VstInt32 index, char* text) override;
+    void getParameterLabel (VstInt32 index, char* label) override;
+    void getParameterDisplay (VstInt32 index, char* text) override;
+    bool getParameterProperties (VstInt32 index, VstParameterProperties* p) override;
+
+    bool getEffectName (char* name) override;
+    bool getProductString (char* text) override;
+    bool getVendorString (char* text) override;
+    VstInt32 getVendorVersion() override { return 1000; }
+    VstPlugCategory getPlugCategory() override { return kPlugCategEffect; }
+
+    int getNumOfInJacks() override { return 1; }
+    int getNumOfOutJacks() override { return 1; }
+    int getNumOfInSig (int) override { return 1; }
+    int getNumOfOutSig (int) override { return 1; }
+    int getStartNumInSig (int) override { return 0; }
+    int getStartNumOutSig (int) override { return 0; }
+    int getDryInSigNum() override { return -1; }
+    void getParameterDisplayOf (int index, float value, char* text) override;
+
+private:
+    struct Program
+    {
+        float output = 1.0f;
+        float count = 0.0f;
+        char name[programNameLength + 1] = "Init";
+    };
+
+    void displayText (int index, float value, char* text) const;
+    void designAntiAlias (double designRate, int glide) noexcept;
+
+    /** Guards the buffers against a rate or block size change while processing. */
+    std::recursive_mutex lock;
+    /** Guards the programs (message thread only). */
+    std::recursive_mutex programLock;
+
+    std::array<std::atomic<float>, numParameters> values;
+    std::atomic<unsigned int> countChanges{ 0 };
+    std::array<Program, numPrograms> programs;
+
+    double rate = -1.0;
+    double ratio = 1.0;
+    float lastOutput = -1.0f;
+    unsigned int countChangesSeen = 0;
+    int capacity = 0;
+
+    StretchResampler resampler;
+    IIRFilter antiAlias[2];
+    PitchShifter shifter;
+    std::vector<double> work[2];
+};

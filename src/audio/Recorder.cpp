@@ -1,0 +1,897 @@
+#include "Recorder.h"
+
+#include "DspMain.h"
+#include "Locate.h"
+#include "Synchronizer.h"
+#include "../lib/Denormal.h"
+#include "../lib/EngineOwner.h"
+#include "../lib/InstContMes.h"
+#include "../lib/Project.h"
+#include "../lib/Utilities.h"
+#include "../lib/YException.h"
+#include "../lib/YXMLDocument.h"
+
+namespace K390
+{
+namespace
+{
+/** A fade-in point that means: at the start of the next block. */
+constexpr juce::int64 fadeAtNextBlock = -2;
+constexpr juce::int64 noFade = -1;
+
+/** An end position that means: to the end of the file. */
+constexpr juce::int64 toEndOfFile = 0xffffffffLL;
+
+/** How often the message thread looks for a finished recording. */
+constexpr int punchOutPollMs = 20;
+
+/** The pan moves this far towards its setting every sample. */
+constexpr double panStep = 0.1;
+
+/** 10 ms of the device's rate. */
+int fadeLength() noexcept { return juce::jmax (1, (int) DspMain::s_sampleRate.load (std::memory_order_relaxed) / 100); }
+
+/** The round trip from the output to the input: input that arrives at song position p was played
+    along with position p - L. */
+juce::int64 latency() noexcept
+{
+    return (juce::int64) DspMain::s_inLatencyInSample.load (std::memory_order_relaxed)
+           + (juce::int64) DspMain::s_outLatencyInSample.load (std::memory_order_relaxed);
+}
+
+/** Pan gain of one side: 1 at the centre, 0 at the far other side. */
+inline float panGain (double offCentre) noexcept
+{
+    const double x = offCentre / 50.0;
+    return (float) (1.0 - x * x);
+}
+
+juce::uint32 toPosition (juce::int64 p) noexcept
+{
+    return (juce::uint32) juce::jlimit ((juce::int64) 0, (juce::int64) 0xffffffffLL, p);
+}
+} // namespace
+
+//==============================================================================
+InstContMesPunchOut::InstContMesPunchOut (Recorder* r) : InstContMesBase (MesPunchOut), recorder (r) {}
+InstContMesPunchOut::~InstContMesPunchOut() = default;
+Recorder* InstContMesPunchOut::getRecorder() const noexcept { return recorder.get(); }
+
+/** Turns a recording the audio thread has ended into a punch-out on the message thread. */
+class Recorder::PunchOutPump : private juce::Timer
+{
+public:
+    explicit PunchOutPump (Recorder& r) : recorder (r) { startTimer (punchOutPollMs); }
+    ~PunchOutPump() override { stopTimer(); }
+
+private:
+    void timerCallback() override { recorder.pollPunchOut(); }
+
+    Recorder& recorder;
+};
+
+//==============================================================================
+Recorder::Recorder (EngineOwner* ownerToUse)
+    : PlayableItem (RecorderItem, ownerToUse),
+      status (std::make_unique<RecorderStatus>()),
+      speedStage (std::make_unique<SpeedStage> (ownerToUse)),
+      levelStage (std::make_unique<TypeLibVolumePdl> (ownerToUse)),
+      analyser (new FreqRes16Band (analyserGain)),
+      dummy (&getDummyState())
+{
+    status->New();
+    PlayableItem::setName (status->name);
+    prepare (DspMain::s_sampleRate.load(), initialBlockSize);
+    applySettings();
+    pump = std::make_unique<PunchOutPump> (*this);
+}
+
+Recorder::~Recorder()
+{
+    pump.reset();
+
+    if (loopOwner)
+    {
+        Synchronizer::getInstance()->getState().setLocateRange ({});
+        getLocalState().setLocateRange ({});
+    }
+
+    recordFile.reset();
+}
+
+juce::File Recorder::nextFreeFile (const juce::File& folder, const juce::String& prefix, const juce::String& suffix)
+{
+    auto candidate = folder.getChildFile (prefix + suffix);
+
+    for (int n = 2; candidate.exists(); ++n)
+        candidate = folder.getChildFile (prefix + juce::String (n) + suffix);
+
+    return candidate;
+}
+
+void Recorder::setName (const juce::String& newName)
+{
+    PlayableItem::setName (newName);
+    status->name = newName;
+}
+
+//==============================================================================
+void Recorder::clearFades()
+{
+    const juce::ScopedLock sl (g_cLocateLock);
+    fadeInPoint = fadeOutPoint = noFade;
+}
+
+void Recorder::Start()
+{
+    clearFades();
+    PlayableItem::Start();
+}
+
+void Recorder::Stop()
+{
+    clearFades();
+    PlayableItem::Stop();
+}
+
+void Recorder::Zero()
+{
+    clearFades();
+    PlayableItem::Zero();
+}
+
+void Recorder::Skip (int samples)
+{
+    clearFades();
+    PlayableItem::Skip (samples);
+}
+
+void Recorder::Jump (juce::uint32 position)
+{
+    clearFades();
+    PlayableItem::Jump (position);
+}
+
+void Recorder::prepare (double newSampleRate, int newBlockSize)
+{
+    sampleRate = newSampleRate;
+    blockSize = newBlockSize;
+    levelStage->setSampleRate (newSampleRate);
+    levelStage->setBlockSize (newBlockSize);
+    speedStage->prepare (newSampleRate, newBlockSize);
+}
+
+juce::uint32 Recorder::getSongLength() { return status->currentTake.getLength(); }
+
+//==============================================================================
+// Audio thread
+
+void Recorder::requestPunchOut() noexcept
+{
+    recState = Idle;
+    punchOutPending = true;
+}
+
+void Recorder::renderTake (juce::int64 position, float** out, int offset, int count) noexcept
+{
+    if (count > 0)
+        status->currentTake.processPlay (position, out, offset, count, fadeLength());
+}
+
+void Recorder::applyTakeFades (juce::int64 position, float** out, int offset, int count) noexcept
+{
+    const int fade = fadeLength();
+    const auto blockEnd = position + count;
+
+    for (auto* point : { &fadeInPoint, &fadeOutPoint })
+    {
+        if (*point < 0)
+            continue;
+
+        for (int ch = 0; ch < 2; ++ch)
+            Utilities::IPExec (point == &fadeInPoint, fade, position, *point, count, out[ch] + offset);
+
+        if (*point + fade <= blockEnd)
+            *point = noFade;
+    }
+}
+
+void Recorder::renderBlock (juce::int64 p, const float** in, float** out, int offset, int count, bool mayRecord,
+                            bool& feedInput) noexcept
+{
+    const auto& st = *status;
+    const int fade = fadeLength();
+    const juce::int64 blockEnd = p + count;
+    const juce::int64 L = latency();
+    const juce::int64 punchStart = st.punch.start, punchEnd = st.punch.end;
+    const juce::int64 punchIn = punchStart + L, punchOut = punchEnd + L;
+
+    auto play = [&] (juce::int64 from, juce::int64 to)
+    {
+        from = juce::jmax (from, p);
+        to = juce::jmin (to, blockEnd);
+
+        if (from < to)
+            renderTake (from, out, offset + (int) (from - p), (int) (to - from));
+    };
+
+    auto queue = [&] (juce::int64 from, juce::int64 to)
+    {
+        from = juce::jmax (from, p);
+        to = juce::jmin (to, blockEnd);
+
+        if (from < to && recordFile != nullptr)
+        {
+            recordFile->processRec (from, offset + (int) (from - p), in, (int) (to - from));
+            queuedEnd = to;
+        }
+    };
+
+    // A transport that jumped back under a recording ends it: its blocks would no longer follow
+    // on in the file.
+    if (mayRecord && recState == Recording && queuedEnd >= 0 && p < queuedEnd)
+        requestPunchOut();
+
+    if (mayRecord && recState == Recording)
+    {
+        feedInput = true;
+
+        if (st.punch.on)
+        {
+            if (punchOut <= blockEnd)
+            {
+                queue (p, punchOut);
+                requestPunchOut();
+            }
+            else
+            {
+                queue (p, blockEnd);
+            }
+
+            if (punchEnd < blockEnd)
+            {
+                play (punchEnd, blockEnd);
+
+                if (punchEnd >= p)
+                    fadeInPoint = punchEnd;
+            }
+        }
+        else
+        {
+            // Input only exists from the round trip on: it belongs to song position 0 and later.
+            queue (L, blockEnd);
+        }
+    }
+    else if (st.punch.on)
+    {
+        if (punchStart - fade >= p && punchStart - fade < blockEnd)
+            fadeOutPoint = punchStart - fade;
+
+        if (punchEnd >= p && punchEnd < blockEnd)
+            fadeInPoint = punchEnd;
+
+        play (p, punchStart);
+
+        if (mayRecord && recState == Armed && recordFile != nullptr)
+        {
+            const juce::int64 d = juce::jmax ((juce::int64) 0, punchIn - p);
+
+            if (d <= count && punchOut >= p)
+            {
+                if (punchOut > blockEnd)
+                {
+                    queue (p + d, blockEnd);
+                    recState = Recording;
+                }
+                else
+                {
+                    queue (p + d, punchOut);
+                    requestPunchOut();
+                }
+            }
+        }
+        else if (recState == Idle)
+        {
+            feedInput = punchStart < p && punchEnd > blockEnd;
+        }
+
+        if (punchEnd < blockEnd)
+            play (punchEnd, blockEnd);
+    }
+    else
+    {
+        play (p, blockEnd);
+    }
+
+    applyTakeFades (p, out, offset, count);
+}
+
+void Recorder::processPlay (juce::uint32 position, const float** in, float** out, int offset, int count)
+{
+    if (count <= 0)
+        return;
+
+    if (fadeInPoint == fadeAtNextBlock)
+        fadeInPoint = position;
+
+    if (inDummyState())
+        recState = Idle;
+
+    const auto& st = *status;
+
+    if (recState == Armed && ! st.punch.on)
+        recState = Recording;
+
+    if (! st.on)
+    {
+        slowedNext = -1;
+        return;
+    }
+
+    bool feedInput = false;
+
+    if (appliedSpeed != 0 && speedStage->isAvailable())
+    {
+        // Slowed: the take is read from where the module's reading stands, which follows the
+        // transport's position block by block; after a jump, a stop or a loop the module starts
+        // afresh at the transport's position.
+        if (slowedNext < 0 || std::abs (slowedNext - (juce::int64) position) > 1)
+        {
+            speedStage->reset();
+            slowedNext = position;
+        }
+
+        for (int done = 0; done < count;)
+        {
+            const int n = juce::jmin (count - done, speedStage->getCapacity());
+            bool unused = false;
+            renderBlock (slowedNext, in, out, offset + done, n, false, unused);
+            slowedNext += speedStage->process (out, offset + done, n);
+            done += n;
+        }
+    }
+    else
+    {
+        slowedNext = -1;
+        renderBlock (position, in, out, offset, count, true, feedInput);
+    }
+
+    finishBlock (in, out, offset, count, feedInput);
+}
+
+void Recorder::finishBlock (const float** in, float** out, int offset, int count, bool feedInput) noexcept
+{
+    const auto& st = *status;
+
+    if (st.mute)
+        for (int ch = 0; ch < 2; ++ch)
+            juce::FloatVectorOperations::clear (out[ch] + offset, count);
+
+    analyser->process (feedInput ? static_cast<const float* const*> (in) : static_cast<const float* const*> (out),
+                       offset, count);
+
+    float* channels[2] = { out[0] + offset, out[1] + offset };
+    levelStage->processReplacingF (channels, channels, count);
+
+    for (auto* ch : channels)
+        for (int i = 0; i < count; ++i)
+            kill_denormal_by_quantization (ch[i]);
+
+    const double target = st.pan;
+
+    for (int i = 0; i < count; ++i)
+    {
+        if (currentPan != target)
+            currentPan = std::abs (target - currentPan) <= panStep
+                             ? target
+                             : currentPan + (target > currentPan ? panStep : -panStep);
+
+        if (currentPan > 50.0)
+            channels[0][i] *= panGain (currentPan - 50.0);
+        else if (currentPan < 50.0)
+            channels[1][i] *= panGain (50.0 - currentPan);
+    }
+}
+
+void Recorder::processPreCnt (juce::uint32, const float** in, float**, int offset, int count)
+{
+    slowedNext = -1;
+
+    if (status->on && recState != Idle)
+        analyser->process (in, offset, count);
+}
+
+void Recorder::processIdle (const float** in, int offset, int count)
+{
+    slowedNext = -1;
+
+    if (status->on && recState == Armed)
+        analyser->process (in, offset, count);
+}
+
+void Recorder::StreamerStoppedOrLooped()
+{
+    // The transport stopped or wrapped: an armed track lets go, a recording one ends.
+    if (recState == Armed)
+        recState = Idle;
+    else if (recState == Recording)
+        requestPunchOut();
+}
+
+//==============================================================================
+// Message thread
+
+void Recorder::pollPunchOut()
+{
+    if (! punchOutPending.load() || punchOutPosted)
+        return;
+
+    if (auto* owner = getOwner())
+    {
+        punchOutPosted = true;
+        owner->RequestMessage (new InstContMesPunchOut (this));
+    }
+    else
+    {
+        PunchOut();
+    }
+}
+
+std::unique_ptr<WaveFile> Recorder::takeRecordFile()
+{
+    const juce::ScopedLock sl (g_cLocateLock);
+    return std::move (recordFile);
+}
+
+void Recorder::RecPressed (bool on)
+{
+    if (! on)
+    {
+        const bool wasRecording = recState.exchange (Idle) == Recording;
+
+        if (! getCurrentState()->isStopped())
+        {
+            {
+                const juce::ScopedLock sl (g_cLocateLock);
+                fadeInPoint = fadeAtNextBlock;
+            }
+
+            PunchOut();
+        }
+        else if (wasRecording || punchOutPending.load())
+        {
+            // The transport was stopped without the audio thread ending the recording (stopped at
+            // once): what was recorded still becomes a region.
+            PunchOut();
+        }
+
+        return;
+    }
+
+    if (dataFolder.isEmpty())
+        throw YExceptionProjectFolderNeeded();
+
+    if (appliedSpeed != 0)
+    {
+        juce::Logger::writeToLog ("A slowed recorder does not record: " + status->name);
+        return;
+    }
+
+    // A recording that ended but was not finished yet is finished first, not thrown away.
+    if (punchOutPending.load())
+        PunchOut();
+
+    recState = Idle;
+    takeRecordFile().reset(); // closed outside the lock
+
+    const juce::File folder (dataFolder);
+    folder.createDirectory();
+    auto file = std::make_unique<WaveFile> (folder.getChildFile (recordFileName), true);
+
+    if (! file->isPlayable() || ! file->startStreaming())
+        throw YExceptionWavWrite();
+
+    auto* st = getCurrentState();
+    const juce::ScopedLock sl (g_cLocateLock);
+    recordFile = std::move (file);
+    queuedEnd = -1;
+
+    const auto position = st->getPosition();
+    const auto& punch = status->punch;
+    const bool running = ! st->isStopped();
+    recState = running && (! punch.on || (punch.start < position && position < punch.end)) ? Recording : Armed;
+}
+
+void Recorder::PunchOut()
+{
+    // A recording still running finishes with its own punch-out.
+    if (recState == Recording)
+        return;
+
+    punchOutPending = false;
+    punchOutPosted = false;
+
+    auto file = takeRecordFile();
+
+    if (file == nullptr || ! file->isPlayable())
+        return;
+
+    file->recFlush();
+    const auto first = file->getFirstWrittenPosition();
+    const auto end = file->getEndOfLastWrite();
+
+    if (first < 0 || end <= first)
+    {
+        // Nothing was written: the file stays, ready for the next recording.
+        const juce::ScopedLock sl (g_cLocateLock);
+        recordFile = std::move (file);
+        return;
+    }
+
+    const auto recorded = file->getFile();
+    file.reset();
+
+    const juce::File folder (dataFolder);
+    const auto target = nextFreeFile (folder, audioPrefix, audioSuffix);
+
+    if (recorded.moveFileTo (target))
+    {
+        const auto L = latency();
+
+        if (addRecord (target, first - L, end - L))
+            Flush();
+    }
+    else
+    {
+        juce::Logger::writeToLog ("Could not keep a recording: " + target.getFullPathName());
+    }
+
+    writeSetting (folder.getParentDirectory().getFullPathName());
+}
+
+bool Recorder::addRecord (const juce::File& file, juce::int64 start, juce::int64 end)
+{
+    auto region = std::make_unique<OneRecord> (toPosition (start), toPosition (end), file.getFileName());
+    region->reader = std::make_unique<WaveFile> (file, false);
+
+    if (! region->canPlay())
+        return false;
+
+    if (end == toEndOfFile || end <= start)
+        region->end = toPosition (start + region->reader->getLength());
+
+    std::unique_ptr<OneRecord> merged;
+    const auto& take = status->currentTake;
+
+    if (take.size() >= 2)
+    {
+        merged = WaveFile::mergeWavAndCreateRecord (nextFreeFile (file.getParentDirectory(), audioPrefix, audioSuffix),
+                                                    *take[1], *take[0]);
+
+        if (merged == nullptr)
+            return false;
+    }
+
+    status->currentTake.addRegion (std::move (region), std::move (merged));
+    return true;
+}
+
+bool Recorder::wavImport (const juce::File& file)
+{
+    if (dataFolder.isEmpty())
+        throw YExceptionProjectFolderNeeded();
+
+    const juce::File folder (dataFolder);
+
+    if (! folder.createDirectory())
+        return false;
+
+    const auto target = nextFreeFile (folder, audioPrefix, audioSuffix);
+
+    if (! WaveFile::copyWaveFileAndResampleIfNeeded (target, file))
+        return false;
+
+    TakeStatus previous;
+    status->currentTake.swapTakes (previous);
+
+    if (! addRecord (target, 0, toEndOfFile))
+    {
+        status->currentTake.swapTakes (previous);
+        return false;
+    }
+
+    Flush();
+    writeSetting (folder.getParentDirectory().getFullPathName());
+    return true;
+}
+
+void Recorder::clearRec()
+{
+    {
+        const juce::ScopedLock sl (g_cLocateLock);
+        status->resetSettings();
+        recState = Idle;
+    }
+
+    status->currentTake.clear();
+    applySettings();
+
+    if (loopOwner)
+    {
+        SetLoopPointToStreamer();
+        loopOwner = false;
+    }
+
+    Flush();
+
+    if (dataFolder.isNotEmpty())
+        writeSetting (juce::File (dataFolder).getParentDirectory().getFullPathName());
+}
+
+void Recorder::Undo()
+{
+    status->readerFolder = juce::File (dataFolder);
+    status->history->Undo();
+}
+
+void Recorder::Redo()
+{
+    status->readerFolder = juce::File (dataFolder);
+    status->history->Redo();
+}
+
+void Recorder::Flush() { status->history->Flush(); }
+
+//==============================================================================
+void Recorder::applySpeed (int percent)
+{
+    bool slowed = RecorderStatus::isSlowed (percent);
+
+    if (slowed && (percent < RecorderStatus::slowestSpeed || percent > RecorderStatus::normalSpeed))
+        percent = RecorderStatus::normalSpeed, slowed = false;
+
+    if (slowed && ! speedStage->isAvailable())
+    {
+        juce::Logger::writeToLog ("The time stretch module is missing: the recorder plays at normal speed.");
+        slowed = false;
+    }
+
+    // Between normal and slowed the track changes transport: both start again from zero.
+    if (slowed != (appliedSpeed != 0))
+    {
+        getLocalState().Zero();
+        PlayableItem::Zero();
+    }
+
+    const juce::ScopedLock sl (g_cLocateLock);
+
+    if (! inDummyState())
+        SetSync (! slowed);
+
+    getCurrentState()->SetSpeed (slowed ? percent : 0);
+    appliedSpeed = slowed ? percent : 0;
+    status->speed = appliedSpeed;
+    speedStage->setSpeed (appliedSpeed);
+    slowedNext = -1;
+}
+
+void Recorder::setSpeed (int percent)
+{
+    if (percent == 0)
+        percent = RecorderStatus::normalSpeed;
+
+    applySpeed (percent);
+}
+
+void Recorder::setLevel (int level)
+{
+    status->level = juce::jlimit (0, 100, level);
+    levelStage->setLevel ((float) status->level / 100.0f);
+}
+
+void Recorder::setBalance (int pan)
+{
+    const juce::ScopedLock sl (g_cLocateLock);
+    status->pan = juce::jlimit (0, 100, pan);
+}
+
+void Recorder::setOn (bool on)
+{
+    {
+        const juce::ScopedLock sl (g_cLocateLock);
+        status->on = on;
+    }
+
+    SetLoopPointToStreamer();
+}
+
+void Recorder::setMute (bool mute)
+{
+    const juce::ScopedLock sl (g_cLocateLock);
+    status->mute = mute;
+}
+
+void Recorder::setSnap (bool snap) { status->snap = snap; }
+void Recorder::setSync (bool sync) { status->sync = sync; }
+
+void Recorder::setPunchRange (const LocateRange& range)
+{
+    const juce::ScopedLock sl (g_cLocateLock);
+    status->punch = range;
+}
+
+void Recorder::setLoopRange (const LocateRange& range)
+{
+    {
+        const juce::ScopedLock sl (g_cLocateLock);
+        status->loop = range;
+    }
+
+    SetLoopPointToStreamer();
+}
+
+juce::String Recorder::getLeveldB() const
+{
+    juce::String text;
+    levelStage->getPrmDisp (1, text);
+    return text;
+}
+
+void Recorder::setLoopOwner (bool owner) { loopOwner = owner; }
+
+void Recorder::SetLoopPointToStreamer()
+{
+    if (! loopOwner)
+        return;
+
+    const auto range = status->on ? status->loop : LocateRange();
+    Synchronizer::getInstance()->getState().setLocateRange (range);
+    getLocalState().setLocateRange (range);
+}
+
+void Recorder::applySettings()
+{
+    applySpeed (status->speed);
+    setLevel (status->level);
+    setBalance (status->pan);
+}
+
+void Recorder::recorderExcludingControl (PlayableItem* exclusive)
+{
+    auto* other = dynamic_cast<Recorder*> (exclusive);
+
+    if (other == nullptr || other == this)
+        return;
+
+    if (status->loop.on && other->status->loop.on)
+    {
+        {
+            const juce::ScopedLock sl (g_cLocateLock);
+            status->loop.on = false;
+        }
+
+        loopOwner = false;
+
+        if (dataFolder.isNotEmpty())
+            writeSetting (juce::File (dataFolder).getParentDirectory().getFullPathName());
+    }
+
+    if (isRecOrRecWait() && other->isRecOrRecWait())
+        RecPressed (false);
+}
+
+void Recorder::enterDummyState()
+{
+    savedSpeed = appliedSpeed;
+    PlayableItem::enterDummyState();
+    applySpeed (RecorderStatus::normalSpeed);
+    PlayableItem::Zero();
+}
+
+void Recorder::exitDummyState()
+{
+    PlayableItem::exitDummyState();
+    applySpeed (savedSpeed == 0 ? RecorderStatus::normalSpeed : savedSpeed);
+}
+
+//==============================================================================
+bool Recorder::readSetting (const juce::String& file, const juce::String&)
+{
+    const juce::File settingFile (file);
+    auto next = std::make_unique<RecorderStatus>();
+
+    next->New();
+
+    if (file.isNotEmpty() && settingFile.existsAsFile())
+    {
+        YXMLDocument xml (settingFile);
+
+        if (next->ReadXML (xml.getRoot()))
+        {
+            dataFolder = settingFile.getParentDirectory()
+                             .getChildFile (settingFile.getFileNameWithoutExtension())
+                             .getFullPathName();
+            settingFileName = settingFile.getFileName();
+            next->readerFolder = juce::File (dataFolder);
+            next->currentTake.openReaders (next->readerFolder, &status->currentTake);
+        }
+        else
+        {
+            // The file is left as it is; this track starts new and saves under a name of its own.
+            juce::Logger::writeToLog (logReadFailed);
+            next->New();
+        }
+    }
+
+    {
+        const juce::ScopedLock sl (g_cLocateLock);
+        std::swap (status, next);
+        fadeInPoint = fadeOutPoint = noFade;
+    }
+
+    next.reset(); // the replaced status and its take go here, outside the lock
+    PlayableItem::setName (status->name);
+    applySettings();
+
+    if (status->loop.on)
+    {
+        loopOwner = true;
+        SetLoopPointToStreamer();
+    }
+
+    return false;
+}
+
+bool Recorder::writeSetting (const juce::String& folderPath)
+{
+    if (folderPath.isEmpty())
+        return false;
+
+    const juce::File folder (folderPath);
+
+    if (settingFileName.isEmpty())
+        settingFileName = nextFreeFile (folder, settingPrefix, settingSuffix).getFileName();
+
+    const auto settingFile = folder.getChildFile (settingFileName);
+    const auto newDataFolder = folder.getChildFile (settingFile.getFileNameWithoutExtension()).getFullPathName();
+
+    if (! folder.createDirectory() || ! juce::File (newDataFolder).createDirectory())
+    {
+        juce::Logger::writeToLog (logWriteFailed);
+        return false;
+    }
+
+    if (newDataFolder != dataFolder)
+    {
+        // The take's files are now the ones in the new folder (a Tool Set saved elsewhere takes its
+        // folder along); the samples already in memory are shared.
+        TakeStatus moved (status->currentTake);
+        moved.openReaders (juce::File (newDataFolder), &status->currentTake);
+        status->currentTake.swapTakes (moved);
+        dataFolder = newDataFolder;
+    }
+
+    status->readerFolder = juce::File (dataFolder);
+
+    juce::XmlElement root (RecorderStatus::rootTag);
+    status->WriteXML (&root);
+
+    if (! Utilities::writeXmlAtomically (settingFile, root))
+    {
+        juce::Logger::writeToLog (logWriteFailed);
+        return false;
+    }
+
+    return true;
+}
+
+juce::StringArray Recorder::getReferencedFiles() const
+{
+    auto names = status->currentTake.getFileNames();
+    status->history->forEachSnapshot ([&names] (const TakeStatus& t) { names.addArray (t.getFileNames()); });
+    names.add (recordFileName);
+    names.removeDuplicates (false);
+    return names;
+}
+
+} // namespace K390

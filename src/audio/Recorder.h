@@ -1,0 +1,241 @@
+#pragma once
+
+#include "FreqRes16Band.h"
+#include "PlayableItem.h"
+#include "RecorderStatus.h"
+#include "SpeedStage.h"
+#include "TypeLib.h"
+#include "WaveFile.h"
+
+#include <atomic>
+#include <memory>
+
+namespace K390
+{
+
+/** One stereo recording track of the jam: a playable item that records the live input into WAV
+    files and plays its take back in time with the rhythm machine and the other recorders.
+
+    A take holds at most two regions: the newest recording and everything before it merged into
+    one file, joined with 10 ms fades. The track has punch-in and punch-out points, an A-B loop it
+    can impose on the shared transport (as the loop owner), slowed playback through the time
+    stretch module (the track then follows its own transport), level, pan and mute, import of a
+    WAV file as its take, and a one-step undo of takes. Its setting is a "Recorder" document in
+    the Tool Set folder, beside a folder of the same name that holds its WAV files.
+
+    Threads.
+    - processPlay(), processPreCnt(), processIdle() and StreamerStoppedOrLooped() run on the audio
+      thread inside the block's g_cLocateLock. They never allocate, lock or touch the disk:
+      recorded blocks go to the record file's FIFO (its "wav streaming thread" writes them), takes
+      play from memory, and the end of a recording is a flag that a message-thread timer turns into
+      an InstContMesPunchOut for the controller, which then calls PunchOut().
+    - Everything else runs on the message thread. What the audio thread reads (the status, the
+      take, the record file, the fades) changes only under g_cLocateLock, with the slow work
+      (opening, writing, merging files) done before or after; a file the audio thread may still
+      write or read is taken out under the lock before it is closed.
+    - The panel reads the status on the message thread and the recording state, positions, take
+      length and analyser from any thread (atomics).
+*/
+class Recorder : public PlayableItem
+{
+public:
+    using Ptr = juce::ReferenceCountedObjectPtr<Recorder>;
+
+    enum RecordingState
+    {
+        Idle = 0,
+        Armed = 1, // waiting for the punch-in point or for the transport
+        Recording = 2
+    };
+
+    /** Files in the data folder: the file being recorded, and the series Audio.wav, Audio2.wav ... */
+    static constexpr const char* recordFileName = "temp.wav";
+    static constexpr const char* audioPrefix = "Audio";
+    static constexpr const char* audioSuffix = ".wav";
+    static constexpr const char* settingPrefix = "RecorderSetting";
+    static constexpr const char* settingSuffix = ".xml";
+
+    static constexpr float analyserGain = 0.3162f;
+    static constexpr int initialBlockSize = 256;
+
+    static constexpr const char* logReadFailed = "Failed reading toolset file.";
+    static constexpr const char* logWriteFailed = "Failed writing toolset file.";
+
+    /** A new track with a new status. `owner` receives the punch-out messages (null: the recorder
+        finishes its recordings itself on the message thread). Message thread. */
+    explicit Recorder (EngineOwner* owner);
+    ~Recorder() override;
+
+    //==============================================================================
+    // Transport: as the base, and each clears the pending take fades.
+    void Start() override;
+    void Stop() override;
+    void Zero() override;
+    void Skip (int samples) override;
+    void Jump (juce::uint32 position) override;
+
+    void prepare (double sampleRate, int blockSize) override;
+    void processPlay (juce::uint32 position, const float** in, float** out, int offset, int count) override;
+    void processPreCnt (juce::uint32 samplesSinceCountInBegan, const float** in, float** out, int offset,
+                        int count) override;
+    void processIdle (const float** in, int offset, int count) override;
+    juce::uint32 getSongLength() override;
+    void StreamerStoppedOrLooped() override;
+
+    /** Reads the setting file `file` (its data folder beside it); a missing file gives a new
+        status named "Recorder 1". Always false. */
+    bool readSetting (const juce::String& file, const juce::String& folder) override;
+
+    /** Writes the setting into the Tool Set folder `folder` (choosing a free "RecorderSetting"
+        name the first time) and makes its data folder there. */
+    bool writeSetting (const juce::String& folder) override;
+    juce::String getSettingFileName() const override { return settingFileName; }
+
+    bool isRecOrRecWait() const override { return recState.load() != Idle; }
+    void recorderExcludingControl (PlayableItem* exclusive) override;
+    void enterDummyState() override;
+    void exitDummyState() override;
+
+    /** The track's name (also the status's). */
+    void setName (const juce::String& newName) override;
+
+    //==============================================================================
+    // Recording and takes (message thread)
+
+    /** Arms (true) or disarms (false). Arming needs a data folder (else YExceptionProjectFolderNeeded
+        is thrown) and a writable "temp.wav" there (else YExceptionWavWrite); it records at once when
+        the transport runs and the punch points allow, and waits otherwise. Disarming while the
+        transport runs finishes the recording. Slowed tracks do not record: arming them does
+        nothing. */
+    void RecPressed (bool on);
+
+    /** Finishes the last recording: the record file becomes the next "Audio" file, a region of
+        the take (merging the older two when there were two), a history snapshot, and the setting
+        is written. Does nothing while recording, or when nothing was recorded. */
+    void PunchOut();
+
+    /** Makes `file` (converted when needed) the take, as one region from 0. False when it cannot
+        be converted; YExceptionProjectFolderNeeded without a data folder. */
+    bool wavImport (const juce::File& file);
+
+    /** Back to a new track's values with an empty take (a history snapshot; the history stays). */
+    void clearRec();
+
+    void Undo();
+    void Redo();
+
+    /** Pushes a history snapshot of the current take. */
+    void Flush();
+
+    /** Adds the recorded `file` as the take's newest region [start, end) (end 0xffffffff: to the
+        end of the file), merging the two older regions when there are two. */
+    bool addRecord (const juce::File& file, juce::int64 start, juce::int64 end);
+
+    //==============================================================================
+    // Settings (message thread)
+
+    /** Playback speed in percent: 50 ... 99 slowed (through the time stretch module, on the
+        track's own transport), 0 or 100 normal (on the shared transport). Switching between normal
+        and slowed first returns the track to zero. */
+    void setSpeed (int percent);
+    void setLevel (int level);
+    void setBalance (int pan);
+    void setOn (bool on);
+    void setMute (bool mute);
+    void setSnap (bool snap);
+    void setSync (bool sync);
+    void setPunchRange (const LocateRange& range);
+    void setLoopRange (const LocateRange& range);
+
+    /** The level stage's "Volume" display text, e.g. "-5.04". */
+    juce::String getLeveldB() const;
+
+    /** This track's loop points drive the shared transport. */
+    void setLoopOwner (bool owner);
+    bool isLoopOwner() const noexcept { return loopOwner; }
+
+    /** For the loop owner: the loop (or none while the track is off) into the shared transport and
+        the track's own. */
+    void SetLoopPointToStreamer();
+
+    //==============================================================================
+    // What the panel reads
+
+    /** The saved state (message thread). */
+    const RecorderStatus& getStatus() const noexcept { return *status; }
+
+    /** Idle, Armed or Recording. Any thread. */
+    int getRecordingState() const noexcept { return recState.load(); }
+
+    /** The level analyser fed by the audio thread. */
+    FreqRes16Band& getAnalyser() noexcept { return *analyser; }
+
+    /** The folder of this track's WAV files; empty until the setting has a place. */
+    juce::String getDataFolder() const { return dataFolder; }
+
+    /** The WAV file names this track still needs: those of the take, of every snapshot of its
+        history, and the record file. */
+    juce::StringArray getReferencedFiles() const;
+
+    int getNumUndo() const { return status->history->getNumUndo(); }
+    int getNumRedo() const { return status->history->getNumRedo(); }
+
+    /** The first name of prefix + suffix, prefix + 2 + suffix, prefix + 3 + suffix ... that does
+        not exist in `folder`. */
+    static juce::File nextFreeFile (const juce::File& folder, const juce::String& prefix, const juce::String& suffix);
+
+private:
+    class PunchOutPump;
+
+    bool inDummyState() const noexcept { return getCurrentState() == dummy; }
+    void clearFades();
+    void applySpeed (int percent);
+    void applySettings();
+    void pollPunchOut();
+    void requestPunchOut() noexcept;
+    std::unique_ptr<WaveFile> takeRecordFile();
+
+    /** The take, the punch points and (when `mayRecord`) the recording of a block of song
+        positions from `position`; `feedInput` tells whether the analyser hears the input. */
+    void renderBlock (juce::int64 position, const float** in, float** out, int offset, int count, bool mayRecord,
+                      bool& feedInput) noexcept;
+    /** The take alone. */
+    void renderTake (juce::int64 position, float** out, int offset, int count) noexcept;
+    void applyTakeFades (juce::int64 position, float** out, int offset, int count) noexcept;
+    void finishBlock (const float** in, float** out, int offset, int count, bool feedInput) noexcept;
+
+    std::unique_ptr<RecorderStatus> status;
+    std::unique_ptr<WaveFile> recordFile;
+    std::unique_ptr<SpeedStage> speedStage;
+    std::unique_ptr<TypeLibVolumePdl> levelStage;
+    FreqRes16Band::Ptr analyser;
+    PlayState* const dummy;
+
+    juce::String dataFolder;
+    juce::String settingFileName;
+    int blockSize = initialBlockSize;
+    double sampleRate = 44100.0;
+
+    /** The speed the transport and the module have been given (0: normal). */
+    int appliedSpeed = 0;
+    int savedSpeed = 0;
+    bool loopOwner = false;
+
+    // Audio thread (and the message thread under g_cLocateLock).
+    double currentPan = 50.0;
+    juce::int64 fadeInPoint = -1;
+    juce::int64 fadeOutPoint = -1;
+    /** Slowed: where the next block's take begins if it continues this one; -1 when it does not. */
+    juce::int64 slowedNext = -1;
+    /** Recording: the timeline position where the queued input ends; -1 before the first block. */
+    juce::int64 queuedEnd = -1;
+
+    std::atomic<int> recState{ Idle };
+    std::atomic<bool> punchOutPending{ false };
+    bool punchOutPosted = false;
+    std::unique_ptr<PunchOutPump> pump;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Recorder)
+};
+
+} // namespace K390

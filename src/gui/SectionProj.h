@@ -1,0 +1,89 @@
+#pragma once
+
+#include "component/LvMeter.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+
+namespace K390
+{
+class InstController;
+
+/** The project section at the top right of the main window: the Tool Set's name, the New, Open,
+    Save and folder buttons, the master level slider and the input and output meters, and the
+    pedal icon, lit while the pedal is attached.
+
+    Editing the name: Return ends the edit, Escape puts the Tool Set's name back; when the editor
+    loses the focus with a changed name, the Tool Set takes it and the edit is recorded for undo.
+    Message thread only.
+*/
+class SectionProj : public juce::Component,
+                    public LvMeterListener,
+                    private juce::TextEditor::Listener,
+                    private juce::Slider::Listener,
+                    private juce::Button::Listener
+{
+public:
+    explicit SectionProj (InstController* controller);
+    ~SectionProj() override;
+
+    /** The name, the master level and the pedal icon follow the model; then a repaint. */
+    void UpdateAndDrawReq();
+
+    /** The input meter reads the input peaks, the output meter the output peaks. */
+    int getValue (LvMeter* meter, int channel) override;
+
+    /** The master level in decibels, as the slider's tool tip shows it. */
+    juce::String getToolTipVal();
+
+    void paint (juce::Graphics& g) override;
+
+    /** Starts a program with `command` (the program, then its arguments, never through a shell);
+        false when it could not be started. Replaceable for tests; the default runs a child
+        process. */
+    std::function<bool (const juce::StringArray& command)> launch;
+
+    /** The folder the folder button shows: the current Tool Set's, or the user Tool Set folder
+        when there is none. */
+    juce::File getFolderToReveal() const;
+
+    /** Opens `folder` in the desktop's file browser (xdg-open). */
+    bool revealInFileBrowser (const juce::File& folder);
+
+    juce::TextEditor& getNameEditor() noexcept { return nameEditor; }
+    juce::Slider& getMasterSlider() noexcept { return *masterSlider; }
+    LvMeter& getInputMeter() noexcept { return inputMeter; }
+    LvMeter& getOutputMeter() noexcept { return outputMeter; }
+    juce::Button& getFolderButton() noexcept { return folderButton; }
+    bool showsPedalAttached() const noexcept { return pedalAttached; }
+
+private:
+    void textEditorReturnKeyPressed (juce::TextEditor&) override;
+    void textEditorEscapeKeyPressed (juce::TextEditor&) override;
+    void textEditorFocusLost (juce::TextEditor&) override;
+    void sliderValueChanged (juce::Slider*) override;
+    void buttonClicked (juce::Button*) override;
+
+    /** Ends the name edit: no selection, and the focus goes to the section. */
+    void endNameEdit();
+
+    InstController* controller;
+
+    juce::TextEditor nameEditor{"ProjectName"};
+    juce::ImageButton newButton{"ProjectNew"}, loadButton{"ProjectLoad"}, saveButton{"ProjectSave"},
+        folderButton{"ProjectFolder"};
+    std::unique_ptr<juce::Slider> masterSlider;
+    LvMeter inputMeter{this}, outputMeter{this};
+
+    juce::Image pedalOn, pedalOff;
+    bool pedalAttached = false;
+
+    std::unique_ptr<juce::LookAndFeel> sliderLook;
+    std::unique_ptr<juce::ChildProcess> browser;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SectionProj)
+};
+
+} // namespace K390

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+namespace K390
+{
+
+/** The tab section at the left of the main window: four folder tabs (search, librarian, tuner,
+    download) over the page of the chosen one.
+
+    The pages are empty until their sections are built. Message thread only.
+*/
+class SectionTab : public juce::Component, private juce::Button::Listener
+{
+public:
+    enum Page
+    {
+        searchPage = 0,
+        librarianPage,
+        tunerPage,
+        downloadPage,
+        numPages
+    };
+
+    SectionTab();
+    ~SectionTab() override;
+
+    /** Shows `page` and ticks its tab; nothing happens when it is already shown. */
+    void showPage (Page page);
+
+    /** Shows `section` at the page's place, hiding and removing the one shown before. Nothing
+        happens when it is the one shown. */
+    void VisibleSection (juce::Component* section);
+
+    /** Whether `page` is the one shown. */
+    bool isShowing (Page page) const noexcept { return shown == &pages[page]; }
+
+    /** The sections update from the model; then a repaint. */
+    void UpdateAndDrawReq();
+
+    /** A pitch for the tuner, in Hz. */
+    void pitchDetected (float pitch);
+
+    /** Called after another page was shown. */
+    std::function<void()> onPageChanged;
+
+    juce::Button& getTabButton (Page page) noexcept { return buttons[page]; }
+    juce::Component& getPage (Page page) noexcept { return pages[page]; }
+
+    /** The radio group of the tab buttons. */
+    static constexpr int radioGroup = 48000;
+
+private:
+    void buttonClicked (juce::Button* b) override;
+
+    // The places of the search, librarian, tuner and download sections, in this order.
+    juce::Component pages[numPages];
+    juce::ImageButton buttons[numPages];
+    juce::Component* shown = nullptr;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SectionTab)
+};
+
+} // namespace K390

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+namespace K390
+{
+
+/** Where a window with bounds `window` (title bar included, `titleBarHeight` pixels high) may
+    stand on displays with the usable areas `displays`: where it is when its whole title bar is
+    inside one of them vertically with at least minimumGrabWidth pixels of it across, so that it
+    can be grabbed; otherwise moved into the display nearest to it. Without displays, unchanged. */
+juce::Rectangle<int> placeOnDisplays (juce::Rectangle<int> window, const juce::Array<juce::Rectangle<int>>& displays,
+                                      int titleBarHeight);
+
+/** The usable areas of the displays attached now. Message thread. */
+juce::Array<juce::Rectangle<int>> getDisplayAreas();
+
+constexpr int minimumGrabWidth = 64;
+
+} // namespace K390

@@ -1,0 +1,80 @@
+#include "LvMeter.h"
+
+#include "../MainLayout.h"
+#include "ResImages.h"
+
+namespace K390
+{
+using namespace MainLayout;
+
+LvMeter::LvMeter (LvMeterListener* l)
+    : listener (l)
+{
+    strip = juce::ImageCache::getFromMemory (ResGlobal::level_bar_png, ResGlobal::level_bar_pngSize);
+    setOpaque (false);
+    startTimer (tickMs);
+}
+
+void LvMeter::tick()
+{
+    if (listener == nullptr)
+        return;
+
+    bool changed = false;
+
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        auto& c = channels[channel];
+        const auto before = c;
+        const int answer = listener->getValue (this, channel);
+
+        if (answer < 0)
+        {
+            c.value = (int) (c.value * 0.8);
+        }
+        else if (answer < overloadFrom)
+        {
+            c.value = answer;
+        }
+        else
+        {
+            c.value = fullScale;
+            c.overload = true;
+        }
+
+        changed = changed || c.value != before.value || c.overload != before.overload;
+    }
+
+    if (changed)
+        repaint();
+}
+
+void LvMeter::paint (juce::Graphics& g)
+{
+    if (!strip.isValid())
+        return;
+
+    g.drawImage (strip, 0, 0, meterCapWidth, meterStripHeight, 0, 0, meterCapWidth, meterStripHeight);
+
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        const int row = channel == 0 ? 0 : meterRightRow;
+        const int length = channels[channel].value * meterBarLength / fullScale;
+
+        if (length > 0)
+            g.drawImage (strip, meterCapWidth, row, length, meterBarHeight, meterCapWidth, row, length, meterBarHeight);
+
+        if (channels[channel].overload)
+            g.drawImage (strip, meterOverloadColumn, row, 1, meterBarHeight, meterOverloadColumn, row, 1,
+                         meterBarHeight);
+    }
+}
+
+void LvMeter::mouseDown (const juce::MouseEvent&)
+{
+    channels[0].overload = false;
+    channels[1].overload = false;
+    repaint();
+}
+
+} // namespace K390

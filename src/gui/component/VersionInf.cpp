@@ -1,0 +1,60 @@
+#include "VersionInf.h"
+
+#include "../../lib/AppInfo.h"
+#include "ResImages.h"
+
+namespace K390
+{
+namespace
+{
+constexpr int defaultWidth = 452;
+constexpr int defaultHeight = 283;
+} // namespace
+
+VersionInf::VersionInf (const VersionInfo& p)
+    : pedal (p)
+{
+    image = juce::ImageCache::getFromMemory (ResGlobal::version_png, ResGlobal::version_pngSize);
+    setSize (image.isValid() ? image.getWidth() : defaultWidth, image.isValid() ? image.getHeight() : defaultHeight);
+    setOpaque (true);
+}
+
+juce::String VersionInf::getSystemLine() const { return "System version: " + AppInfo::getVersionInfo(); }
+
+// Until the pedal has answered the identity request, its version is not known.
+juce::String VersionInf::getPedalLine() const
+{
+    return "MPU version: " + (pedal.text.isNotEmpty() ? pedal.text : juce::String ("unknown"));
+}
+
+void VersionInf::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colours::black);
+
+    if (image.isValid())
+        g.drawImageAt (image, 0, 0);
+
+    g.setColour (juce::Colours::white);
+    g.setFont (12.5f);
+    g.drawText (getSystemLine(), 8, 220, 300, 16, juce::Justification::centredLeft);
+    g.drawText (getPedalLine(), 8, 234, 300, 16, juce::Justification::centredLeft);
+}
+
+void VersionInf::show (juce::Component* parent, const VersionInfo& pedal)
+{
+    VersionInf content (pedal);
+
+    juce::DialogWindow::LaunchOptions options;
+    options.content.setNonOwned (&content);
+    options.dialogTitle = "Version Info";
+    options.dialogBackgroundColour = juce::Colours::black;
+    options.componentToCentreAround = parent;
+    options.escapeKeyTriggersCloseButton = true;
+    options.useNativeTitleBar = false;
+    options.resizable = false;
+
+    std::unique_ptr<juce::DialogWindow> dialog (options.create());
+    dialog->runModalLoop();
+}
+
+} // namespace K390

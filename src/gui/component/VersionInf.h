@@ -1,0 +1,33 @@
+#pragma once
+
+#include "../../audio/MidiRecvEv.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace K390
+{
+
+/** The "Version Info" window: the application's picture with the application's version and the
+    pedal's firmware version. */
+class VersionInf : public juce::Component
+{
+public:
+    explicit VersionInf (const VersionInfo& pedal);
+
+    /** Runs the window modally over `parent` until Escape or its close button closes it. */
+    static void show (juce::Component* parent, const VersionInfo& pedal);
+
+    void paint (juce::Graphics& g) override;
+
+    /** The two lines shown. */
+    juce::String getSystemLine() const;
+    juce::String getPedalLine() const;
+
+private:
+    juce::Image image;
+    VersionInfo pedal;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VersionInf)
+};
+
+} // namespace K390

@@ -1,0 +1,67 @@
+#include "Screenshot.h"
+
+#include "../gui/GuiMain.h"
+#include "MainWindow.h"
+
+#include <iostream>
+
+Screenshot::Screenshot (HelloWorldWindow& windowToShoot, const juce::File& fileToWrite, const juce::String& section)
+    : window (windowToShoot),
+      file (fileToWrite)
+{
+    const juce::StringArray tabs{"search", "librarian", "tuner", "download"};
+
+    if (auto* main = window.getMainComponent(); main != nullptr && tabs.contains (section))
+        main->getTabSection().showPage ((K390::SectionTab::Page) tabs.indexOf (section));
+
+    startedAt = juce::Time::getMillisecondCounter();
+    startTimer (pollMs);
+}
+
+void Screenshot::timerCallback()
+{
+    auto* main = window.getMainComponent();
+    const auto now = juce::Time::getMillisecondCounter();
+
+    if (paintedAt == 0 && main != nullptr && window.isShowing() && main->getPaintCount() > 0)
+        paintedAt = now;
+
+    if (paintedAt == 0 && now - startedAt > giveUpMs)
+        return finish ("the main window was never painted");
+
+    if (paintedAt == 0 || now - paintedAt < settleMs)
+        return;
+
+    const auto image = window.createComponentSnapshot (window.getLocalBounds(), true, 1.0f);
+    juce::TemporaryFile temporary (file);
+    bool written = false;
+
+    if (auto out = temporary.getFile().createOutputStream())
+    {
+        juce::PNGImageFormat png;
+        written = png.writeImageToStream (image, *out);
+        out->flush();
+        written = written && out->getStatus().wasOk();
+    }
+
+    finish (written && temporary.overwriteTargetFileWithTemporary()
+                ? juce::String()
+                : "cannot write the screenshot '" + file.getFullPathName() + "'");
+}
+
+void Screenshot::finish (const juce::String& error)
+{
+    stopTimer();
+    result = error;
+
+    if (auto* app = juce::JUCEApplicationBase::getInstance())
+    {
+        if (error.isNotEmpty())
+        {
+            std::cerr << "qel-tools: " << error << std::endl;
+            app->setApplicationReturnValue (1);
+        }
+
+        app->systemRequestedQuit();
+    }
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <optional>
+
+class HelloWorldWindow;
+
+/** "--screenshot": writes the main window, title and menu bars included, to a PNG file once it has
+    been laid out and painted (and the live meters have had a moment to show the input), then asks
+    the application to quit through its normal path, with exit status 1 and one line on stderr
+    when the file cannot be written. Message thread only. */
+class Screenshot : private juce::Timer
+{
+public:
+    /** Shows `section` ("editor", or one of the tabs: "search", "librarian", "tuner",
+        "download") and starts waiting for the window. */
+    Screenshot (HelloWorldWindow& window, const juce::File& file, const juce::String& section);
+
+    /** Set once the screenshot was written or given up on: empty when it was written. */
+    std::optional<juce::String> getResult() const { return result; }
+
+    static constexpr juce::uint32 settleMs = 500;
+    static constexpr juce::uint32 giveUpMs = 30000;
+    static constexpr int pollMs = 50;
+
+private:
+    void timerCallback() override;
+    void finish (const juce::String& error);
+
+    HelloWorldWindow& window;
+    juce::File file;
+    juce::uint32 startedAt = 0, paintedAt = 0;
+    std::optional<juce::String> result;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Screenshot)
+};

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cmath>
+
+/** The playback rate of a slowed recorder, shared by the transport, which advances the song
+    position by it, and the time stretch module, which reads the recorder's samples by it. Both
+    must count exactly the same source samples block after block, so both compute the rate and
+    every advance with these functions (the module and the application each compile them).
+*/
+namespace StretchRate
+{
+/** The time stretch module's OUTPUT for a recorder speed in percent (50 = half, 100 = normal). */
+inline float outputForSpeed (int percent) noexcept { return (float) (percent - 50) / 50.0f; }
+
+/** The playback rate for OUTPUT `output` (0 = half speed, 1 = normal): 2^(output - 1), computed
+    in 32-bit float. */
+inline double ratio (float output) noexcept { return (double) std::pow (2.0f, output - 1.0f); }
+
+/** Source samples consumed by `n` output samples read at `rate` from the fractional read position
+    `fraction`; `fraction` moves on to what remains after them. */
+inline long long advance (double& fraction, double rate, int n) noexcept
+{
+    const double reach = rate * (double) n + fraction;
+    const double whole = std::floor (reach);
+    fraction = reach - whole;
+    return (long long) whole;
+}
+} // namespace StretchRate

@@ -1,0 +1,345 @@
+#include "audio/MidiMain.h"
+#include "support/AppRig.h"
+#include "support/ScriptedDialogs.h"
+
+#include <gtest/gtest.h>
+
+using namespace K390;
+using QelTest::AppRig;
+using IC = InstController;
+using Ids = CommandIds;
+
+namespace
+{
+juce::ApplicationCommandInfo infoOf (InstController& c, int id)
+{
+    juce::ApplicationCommandInfo info (id);
+    c.getCommandInfo (id, info);
+    return info;
+}
+
+bool isEnabled (InstController& c, int id)
+{
+    return (infoOf (c, id).flags & juce::ApplicationCommandInfo::isDisabled) == 0;
+}
+bool isTicked (InstController& c, int id)
+{
+    return (infoOf (c, id).flags & juce::ApplicationCommandInfo::isTicked) != 0;
+}
+
+bool perform (InstController& c, int id) { return c.perform (juce::ApplicationCommandTarget::InvocationInfo (id)); }
+
+/** What a state should enable and tick; every other fixed command is checked disabled and not
+    ticked. */
+struct Expected
+{
+    const char* state;
+    std::vector<int> enabled;
+    std::vector<int> ticked;
+};
+
+void expectCommands (InstController& c, const Expected& e)
+{
+    for (int id : CommandIds::fixed)
+    {
+        // The characters are shown by default, and their tick does not depend on the rest.
+        const bool enabled = std::find (e.enabled.begin(), e.enabled.end(), id) != e.enabled.end();
+        const bool ticked =
+            id == Ids::drummerAndBassist || std::find (e.ticked.begin(), e.ticked.end(), id) != e.ticked.end();
+        EXPECT_EQ (isEnabled (c, id), enabled) << e.state << ": " << infoOf (c, id).shortName << " enabled";
+        EXPECT_EQ (isTicked (c, id), ticked) << e.state << ": " << infoOf (c, id).shortName << " ticked";
+    }
+}
+
+/** Always enabled outside a song preview. */
+const std::vector<int> fileAndHelp = { Ids::newToolSet, Ids::open,    Ids::save,   Ids::saveAs,
+                                       Ids::exit,       Ids::autoRun, Ids::version };
+
+std::vector<int> plus (std::vector<int> ids, std::initializer_list<int> more)
+{
+    ids.insert (ids.end(), more);
+    return ids;
+}
+
+void writeDemo (const juce::File& toolsets, const juce::String& name)
+{
+    toolsets.getChildFile (name + ".xml")
+        .replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Project><Name>" + name
+                          + "</Name><VersionInfo>P4v</VersionInfo><Demo>1</Demo></Project>");
+}
+} // namespace
+
+TEST (Commands, EnabledAndTickedStatesFollowTheApplication)
+{
+    AppRig rig;
+    rig.folders.createUserFolders();
+    auto& c = rig.start();
+    QelTest::ScriptedDialogs dialogs;
+
+    // Fresh Tool Set: one snapshot, so nothing to undo; the pedal is attached and its audio open.
+    expectCommands (c, { "fresh", plus (fileAndHelp, { Ids::connect }), { Ids::connect, Ids::autoRun } });
+
+    rig.call (IC::SetEditedSnapshot);
+    expectCommands (
+        c, { "after an edit", plus (fileAndHelp, { Ids::connect, Ids::undo }), { Ids::connect, Ids::autoRun } });
+
+    EXPECT_TRUE (perform (c, Ids::undo));
+    expectCommands (c,
+                    { "after undo", plus (fileAndHelp, { Ids::connect, Ids::redo }), { Ids::connect, Ids::autoRun } });
+
+    EXPECT_TRUE (perform (c, Ids::autoRun));
+    EXPECT_FALSE (c.getSettings().EasyBoot);
+    expectCommands (c, { "auto run off", plus (fileAndHelp, { Ids::connect, Ids::redo }), { Ids::connect } });
+    EXPECT_TRUE (perform (c, Ids::autoRun));
+
+    // Connect toggles the audio device and shows a tick exactly while one is open.
+    EXPECT_TRUE (perform (c, Ids::connect));
+    EXPECT_FALSE (c.isAudioDeviceOpen());
+    EXPECT_FALSE (DspMain::s_isConnected.load());
+    expectCommands (c, { "audio closed", plus (fileAndHelp, { Ids::connect, Ids::redo }), { Ids::autoRun } });
+    EXPECT_TRUE (c.getMidiMain()->hasMidiOutput()) << "MIDI stays connected";
+
+    EXPECT_TRUE (perform (c, Ids::connect));
+    EXPECT_TRUE (c.isAudioDeviceOpen());
+    EXPECT_EQ (rig.step (2), 2) << "the engine runs again";
+    expectCommands (
+        c, { "audio open again", plus (fileAndHelp, { Ids::connect, Ids::redo }), { Ids::connect, Ids::autoRun } });
+
+    // A song preview disables every command, Exit included, and hides the auto run tick.
+    writeDemo (rig.folders.userFolder ("toolsets"), "Demo One");
+    c.rebuildDemoList();
+    EXPECT_EQ (rig.call (IC::SongPreviewEnter), -1);
+    expectCommands (c, { "song preview", {}, { Ids::connect } });
+    EXPECT_FALSE (isEnabled (c, Ids::demoFirst));
+    EXPECT_EQ (rig.call (IC::SongPreviewExit), -1);
+    EXPECT_TRUE (isEnabled (c, Ids::demoFirst));
+
+    // Without the pedal there is nothing to connect to.
+    rig.pedal.unplug();
+    ASSERT_TRUE (AppRig::waitFor ([&c] { return ! c.isPedalAttached() && ! c.isAudioDeviceOpen(); }));
+    expectCommands (c, { "pedal unplugged", plus (fileAndHelp, { Ids::redo }), { Ids::autoRun } });
+}
+
+TEST (Commands, FixedCommandsComeInOrderWithTheirKeysThenOnePerDemoToolSet)
+{
+    AppRig rig;
+    rig.folders.createUserFolders();
+    auto& c = rig.start();
+
+    juce::Array<juce::CommandID> ids;
+    c.getAllCommands (ids);
+    ASSERT_EQ (ids.size(), 17);
+
+    const struct
+    {
+        int id;
+        const char* name;
+        const char* category;
+        char key;
+    } table[] = {
+        { 0x2000, "New", "File", 'n' },
+        { 0x2001, "Open", "File", 'o' },
+        { 0x2002, "Save", "File", 's' },
+        { 0x2003, "Save As", "File", 'a' },
+        { 0x2040, "Tool Set", "File", 0 },
+        { 0x2041, "Rhythm", "File", 0 },
+        { 0x2048, "Tool Set", "File", 0 },
+        { 0x2004, "Mix Down", "File", 'm' },
+        { 0x2005, "Exit", "File", 'q' },
+        { 0x2010, "Undo", "Edit", 'z' },
+        { 0x2011, "Redo", "Edit", 'y' },
+        { 0x201F, "Connect", "Device", 'e' },
+        { 0x2020, "Connection setting", "Device", 't' },
+        { 0x2021, "Auto Run", "Device", 'r' },
+        { 0x2022, "CPU Meter", "Device", 'p' },
+        { 0x2023, "Drummer & Bassist", "Device", 'd' },
+        { 0x2030, "Version", "Help", 'v' },
+    };
+
+    for (int i = 0; i < 17; ++i)
+    {
+        const auto& row = table[i];
+        EXPECT_EQ (ids[i], row.id) << i;
+        const auto info = infoOf (c, row.id);
+        EXPECT_EQ (info.shortName, row.name);
+        EXPECT_EQ (info.categoryName, row.category) << row.name;
+        EXPECT_TRUE (info.description.isEmpty());
+
+        if (row.key == 0)
+            EXPECT_TRUE (info.defaultKeypresses.isEmpty()) << row.name;
+        else
+            EXPECT_EQ (
+                info.defaultKeypresses,
+                juce::Array<juce::KeyPress> ({ juce::KeyPress (row.key, juce::ModifierKeys::commandModifier, 0) }))
+                << row.name;
+    }
+
+    // Demo Tool Sets are found when the main component is made, and again on request.
+    const auto toolsets = rig.folders.userFolder ("toolsets");
+    writeDemo (toolsets, "1965 LIVERPOOL");
+    writeDemo (toolsets, "Jam Night");
+    rig.stop();
+    auto& again = rig.start();
+
+    ids.clear();
+    again.getAllCommands (ids);
+    ASSERT_EQ (ids.size(), 19);
+    EXPECT_EQ (ids[17], 0x2100);
+    EXPECT_EQ (ids[18], 0x2101);
+    EXPECT_EQ (infoOf (again, 0x2100).shortName, "1965 LIVERPOOL");
+    EXPECT_EQ (infoOf (again, 0x2101).shortName, "Jam Night");
+    EXPECT_EQ (infoOf (again, 0x2101).categoryName, "File");
+
+    // An identifier past the demo list, or none of ours, gets nothing filled in.
+    for (int unknown : { 0x2102, 0x1234 })
+    {
+        const auto info = infoOf (again, unknown);
+        EXPECT_TRUE (info.shortName.isEmpty()) << unknown;
+        EXPECT_FALSE (perform (again, unknown)) << unknown;
+    }
+}
+
+TEST (Commands, ExitAsksAboutUnsavedEditsAndQuitsOnlyWhenAllowed)
+{
+    AppRig rig;
+    rig.folders.createUserFolders();
+    auto& c = rig.start();
+    QelTest::ScriptedDialogs dialogs;
+
+    EXPECT_TRUE (perform (c, Ids::exit)) << "nothing edited: no question";
+    EXPECT_TRUE (dialogs.asked.empty());
+    EXPECT_EQ (rig.ui.quitRequests, 1);
+    rig.ui.view->calls.clear();
+
+    rig.call (IC::SetEditedSnapshot);
+    dialogs.answers = { 0 };
+    EXPECT_FALSE (perform (c, Ids::exit));
+    ASSERT_EQ (dialogs.asked.size(), 1u);
+    EXPECT_EQ (dialogs.asked[0].text, "Toolset has been edited. Are you sure?");
+    EXPECT_EQ (rig.ui.quitRequests, 1) << "Cancel keeps the application running";
+    EXPECT_EQ (rig.ui.view->calls.size(), 0u) << "and the jam section keeps updating";
+
+    dialogs.answers = { 1 };
+    EXPECT_TRUE (perform (c, Ids::exit));
+    EXPECT_EQ (rig.ui.quitRequests, 2);
+    EXPECT_TRUE (c.getProject().edited) << "the Tool Set is not saved on the way out";
+}
+
+TEST (Commands, SaveAsWritesTheToolSetWhereTheDialogSays)
+{
+    AppRig rig;
+    rig.folders.createUserFolders();
+    auto& c = rig.start();
+    QelTest::ScriptedDialogs dialogs;
+
+    c.getProject().Name = "Tuesday";
+    rig.call (IC::SetEditedSnapshot);
+
+    dialogs.files = {};
+    EXPECT_TRUE (perform (c, Ids::saveAs)) << "a cancelled dialog still counts as handled";
+    EXPECT_TRUE (c.getProject().edited);
+
+    const auto document = rig.folders.userFolder ("toolsets").getChildFile ("Tuesday.xml");
+    dialogs.files = { document.getFullPathName() };
+    EXPECT_TRUE (perform (c, Ids::saveAs));
+    EXPECT_TRUE (document.existsAsFile());
+    EXPECT_TRUE (document.loadFileAsString().contains ("<Name>Tuesday</Name>"));
+    EXPECT_EQ (c.getSettings().CurrentProject, document.getSiblingFile ("Tuesday").getFullPathName());
+    EXPECT_FALSE (c.getProject().edited);
+    EXPECT_FALSE (isEnabled (c, Ids::undo)) << "saving starts the history again";
+
+    AppRig::pump (30);
+    int stops = 0, starts = 0;
+
+    for (const auto& call : rig.ui.view->calls)
+    {
+        stops += call.what == "stopJam" ? 1 : 0;
+        starts += call.what == "startJam" ? 1 : 0;
+    }
+
+    EXPECT_EQ (stops, 2);
+    EXPECT_EQ (starts, 2) << "every stop of the jam section's updates is matched";
+}
+
+TEST (Commands, VersionShowsThePedalsFirmwareVersion)
+{
+    AppRig rig;
+    rig.folders.createUserFolders();
+    rig.pedal.getMidi().setVersion ("2.03");
+    auto& c = rig.start();
+
+    ASSERT_TRUE (AppRig::waitFor ([&c] { return c.getMidiMain()->getVersion().text.isNotEmpty(); }));
+    EXPECT_TRUE (perform (c, Ids::version));
+    EXPECT_EQ (rig.ui.versionsShown, juce::StringArray ({ "2.03" }));
+}
+
+TEST (Commands, UndoAndRedoSendThePatchToThePedalAndRefreshEverySection)
+{
+    AppRig rig;
+    rig.folders.createUserFolders();
+    auto& c = rig.start();
+
+    const int before = c.getProject().editBuf.getPrm (3, 2);
+    const int after = before == 1 ? 2 : 1;
+    ASSERT_TRUE (AppRig::waitFor ([&rig, before] { return rig.pedal.getMidi().getPrm (3, 2) == before; }));
+
+    EditBuf patch (c.getProject().editBuf);
+    patch.setPrm (3, 2, after);
+    rig.call (IC::SetEditBuf, 0, &patch);
+    rig.call (IC::SendEditBuf, 0, &patch);
+    rig.call (IC::SetEditedSnapshot);
+    ASSERT_TRUE (AppRig::waitFor ([&rig, after] { return rig.pedal.getMidi().getPrm (3, 2) == after; }));
+    AppRig::pump (20);
+    rig.ui.view->calls.clear();
+
+    EXPECT_TRUE (perform (c, Ids::undo));
+    EXPECT_EQ (c.getProject().editBuf.getPrm (3, 2), before);
+    ASSERT_TRUE (AppRig::waitFor ([&rig, before] { return rig.pedal.getMidi().getPrm (3, 2) == before; }))
+        << "the pedal follows";
+    AppRig::pump (20);
+
+    EXPECT_TRUE (perform (c, Ids::redo));
+    EXPECT_EQ (c.getProject().editBuf.getPrm (3, 2), after);
+    ASSERT_TRUE (AppRig::waitFor ([&rig, after] { return rig.pedal.getMidi().getPrm (3, 2) == after; }));
+
+    EXPECT_TRUE (perform (c, Ids::redo)) << "nothing left to redo: handled, nothing done";
+    AppRig::pump (30);
+
+    std::vector<juce::String> seen;
+
+    for (const auto& call : rig.ui.view->calls)
+        seen.push_back (call.what + (call.what == "update" ? juce::String (call.value) : juce::String()));
+
+    const std::vector<juce::String> expected = { "stopJam", "startJam", "update65535",
+                                                 "stopJam", "startJam", "update65535" };
+    EXPECT_EQ (seen, expected);
+}
+
+TEST (ControllerMessages, MessagesHandledBeforeTheMainComponentExistsAreDropped)
+{
+    AppRig rig;
+    rig.folders.createUserFolders();
+    int handledDuringStartup = 0;
+
+    // A nested message loop during start-up (as a modal progress window runs) delivers what was
+    // posted so far, before there is a main component to take it.
+    rig.ui.onCreateMainView = [&handledDuringStartup] (InstController& c)
+    {
+        c.RequestMessage (new InstContUpdateUI (UpdateAll));
+        c.RequestMessage (new InstContRepaintUI (RepaintAll));
+        c.RequestMessage (new InstContMesTunerPitchDetect (82.4f));
+        c.RequestMessage (new InstContMesUpdateTooltip());
+        AppRig::pump (30);
+        handledDuringStartup = 1;
+    };
+
+    auto& c = rig.start();
+    ASSERT_EQ (handledDuringStartup, 1);
+    AppRig::pump (30);
+    EXPECT_TRUE (rig.ui.view->calls.empty());
+
+    EXPECT_EQ (rig.call (IC::UpdateDownloadState), -1);
+    ASSERT_EQ (rig.ui.view->calls.size(), 1u);
+    EXPECT_EQ (rig.ui.view->calls[0].what, "downloadState");
+    juce::ignoreUnused (c);
+}

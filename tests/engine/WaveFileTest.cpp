@@ -1,0 +1,511 @@
+// WAV files: the header written, the files recognised and played, recording through the
+// streaming thread, conversion on import and the merging of two regions.
+
+#include "audio/TakeStatus.h"
+#include "audio/WaveFile.h"
+#include "support/ScratchFolder.h"
+#include "support/WavBytes.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <thread>
+
+using namespace K390;
+using QelTest::ScratchFolder;
+using QelTest::WavBytes;
+
+namespace
+{
+juce::uint32 u32At (const juce::MemoryBlock& b, int offset)
+{
+    return juce::ByteOrder::littleEndianInt (static_cast<const char*> (b.getData()) + offset);
+}
+
+/** Both channels of a reader, frame by frame. */
+struct Decoded
+{
+    std::vector<float> left, right;
+};
+
+Decoded decode (const WaveFile& reader)
+{
+    Decoded d;
+    const auto n = (int) reader.getLength();
+    d.left.assign ((size_t) n, 0.0f);
+    d.right.assign ((size_t) n, 0.0f);
+    float* out[2] = { d.left.data(), d.right.data() };
+    reader.processPlay (0, out, 0, n);
+    return d;
+}
+
+constexpr float lsb = 1.0f / 32768.0f;
+} // namespace
+
+//==============================================================================
+TEST (WaveFileWriting, AnEmptyFileIsTheBareHeaderAndASecondAddsItsBytes)
+{
+    ScratchFolder scratch;
+    const auto file = scratch / "empty.wav";
+    {
+        WaveFile out (file, true);
+        ASSERT_TRUE (out.isPlayable());
+    }
+
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (file.loadFileAsData (bytes));
+
+    const unsigned char expected[44] = { 'R',  'I', 'F', 'F', 36, 0, 0,   0,   'W', 'A',  'V',  'E', 'f', 'm',  't',
+                                         ' ',  16,  0,   0,   0,  1, 0,   2,   0,   0x44, 0xAC, 0,   0,   0x10, 0xB1,
+                                         0x02, 0,   4,   0,   16, 0, 'd', 'a', 't', 'a',  0,    0,   0,   0 };
+    ASSERT_EQ (bytes.getSize(), 44u);
+    EXPECT_EQ (std::memcmp (bytes.getData(), expected, 44), 0);
+
+    // One second, in blocks, through the recording path.
+    const auto second = scratch / "second.wav";
+    {
+        WaveFile out (second, true);
+        ASSERT_TRUE (out.startStreaming());
+        std::vector<float> block (441, 0.25f);
+        const float* in[2] = { block.data(), block.data() };
+
+        for (int i = 0; i < 100; ++i)
+            out.processRec (1000 + i * 441, 0, in, 441);
+
+        EXPECT_TRUE (out.recFlush());
+        EXPECT_EQ (out.getFirstWrittenPosition(), 1000);
+        EXPECT_EQ (out.getEndOfLastWrite(), 1000 + 44100);
+    }
+
+    bytes.reset(); // loadFileAsData appends
+    ASSERT_TRUE (second.loadFileAsData (bytes));
+    EXPECT_EQ (bytes.getSize(), 176444u);
+    EXPECT_EQ (u32At (bytes, 4), 176436u);
+    EXPECT_EQ (u32At (bytes, 40), 176400u);
+    EXPECT_EQ (std::memcmp (static_cast<const char*> (bytes.getData()) + 8, expected + 8, 32), 0);
+}
+
+TEST (WaveFileWriting, SamplesAtAndBeyondFullScaleAreClippedNotWrapped)
+{
+    const struct
+    {
+        float in;
+        int out;
+    } cases[] = {
+        { 0.0f, 0 },       { 0.5f, 16384 },     { -0.5f, -16384 },     { 1.0f, 32767 },
+        { -1.0f, -32768 }, { 1.5f, 32767 },     { -7.0f, -32768 },     { 0.99999f, 32767 },
+        { 3.0f * lsb, 3 }, { -2.5f * lsb, -2 }, { std::nanf (""), 0 }, { INFINITY, 32767 },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (WavFormat::toSample (c.in), c.out) << c.in;
+
+    // The same through a file: +1.0 must come back as the largest positive value, not -1.0.
+    ScratchFolder scratch;
+    const auto file = scratch / "loud.wav";
+    ASSERT_TRUE (QelTest::writeWorkingWav (file, 4, [] (int f, int) { return f % 2 == 0 ? 1.0f : -1.25f; }));
+    const auto d = decode (WaveFile (file, false));
+    ASSERT_EQ (d.left.size(), 4u);
+    EXPECT_FLOAT_EQ (d.left[0], 32767.0f * lsb);
+    EXPECT_FLOAT_EQ (d.left[1], -1.0f);
+}
+
+TEST (WaveFileStreaming, BlocksOfRandomSizesFromTheAudioThreadLandAtTheirPositions)
+{
+    ScratchFolder scratch;
+    const auto file = scratch / "take.wav";
+    WaveFile out (file, true);
+    ASSERT_TRUE (out.startStreaming (4096)); // small, so that the FIFO wraps many times
+
+    auto value = [] (juce::int64 position, int channel)
+    { return (float) ((position * 37 + channel * 11) % 2000 - 1000) / 1024.0f; };
+
+    constexpr juce::int64 first = 5000;
+    constexpr juce::int64 gapAt = 30000, gap = 300;
+    juce::int64 end = first;
+    std::thread audio (
+        [&]
+        {
+            std::mt19937 random (5);
+            std::vector<float> left (1000), right (1000);
+
+            for (juce::int64 position = first; position < 90000;)
+            {
+                const int n = 1 + (int) (random() % 700);
+
+                // Paced like a device: never more than the FIFO holds.
+                while (out._getUnrecordedSize() > 4096 - 1 - n)
+                    std::this_thread::yield();
+
+                for (int i = 0; i < n; ++i)
+                {
+                    left[(size_t) i] = value (position + i, 0);
+                    right[(size_t) i] = value (position + i, 1);
+                }
+
+                const float* in[2] = { left.data(), right.data() };
+                out.processRec (position, 0, in, n);
+                position += n;
+                end = position;
+
+                // The transport skipped forward once: the gap stays silent.
+                if (position > gapAt && position - n <= gapAt)
+                    position += gap;
+            }
+        });
+    audio.join();
+
+    ASSERT_TRUE (out.recFlush());
+    EXPECT_EQ (out.getDroppedFrames(), 0);
+    EXPECT_EQ (out.getFirstWrittenPosition(), first);
+    EXPECT_EQ (out.getEndOfLastWrite(), end);
+
+    const WaveFile reader (file, false);
+    ASSERT_TRUE (reader.isPlayable());
+    ASSERT_EQ (reader.getLength(), end - first);
+    const auto d = decode (reader);
+    int mismatches = 0, silentInGap = 0;
+
+    for (juce::int64 f = 0; f < reader.getLength(); ++f)
+    {
+        const auto position = first + f;
+        const bool inGap = d.left[(size_t) f] == 0.0f && d.right[(size_t) f] == 0.0f && position > gapAt
+                           && position <= gapAt + gap + 700;
+
+        if (inGap)
+            ++silentInGap;
+        else if (d.left[(size_t) f] != WavFormat::toSample (value (position, 0)) * lsb
+                 || d.right[(size_t) f] != WavFormat::toSample (value (position, 1)) * lsb)
+            ++mismatches;
+    }
+
+    EXPECT_EQ (mismatches, 0);
+    EXPECT_EQ (silentInGap, gap);
+
+    // A block that would land on what was already written is dropped and counted.
+    std::vector<float> block (10, 0.5f);
+    const float* in[2] = { block.data(), block.data() };
+    out.processRec (first, 0, in, 10);
+    EXPECT_EQ (out.getDroppedFrames(), 10);
+}
+
+//==============================================================================
+TEST (WaveFileReading, FilesAreRecognisedPlayableOrConvertibleByTheirFormat)
+{
+    using F = WavBytes::Format;
+    auto ramp = [] (int f, int c) { return f * 10 + c; };
+    auto byte = [] (int f, int) { return 128 + f % 100; };
+
+    const struct
+    {
+        const char* name;
+        WavBytes file;
+        bool recognised, playable, convertible;
+        juce::int64 frames;
+    } cases[] = {
+        { "plain", WavBytes().fmt (F{}).data16 (100, 2, ramp), true, true, true, 100 },
+        { "LIST before data", WavBytes().fmt (F{}).filler ("LIST", 26).data16 (100, 2, ramp), true, true, true, 100 },
+        { "odd chunk, pad byte", WavBytes().fmt (F{}).filler ("bext", 601).data16 (50, 2, ramp), true, true, true, 50 },
+        { "unknown chunk first", WavBytes().filler ("JUNK", 28).fmt (F{}).data16 (10, 2, ramp), true, true, true, 10 },
+        { "data size beyond the file", WavBytes().fmt (F{}).data16 (100, 2, ramp, 400000), true, true, true, 100 },
+        { "48 kHz", WavBytes().fmt (F{ 1, 2, 48000, 16 }).data16 (48, 2, ramp), true, false, true, 48 },
+        { "mono", WavBytes().fmt (F{ 1, 1, 44100, 16 }).data16 (30, 1, ramp), true, false, true, 30 },
+        { "8-bit", WavBytes().fmt (F{ 1, 2, 44100, 8 }).data8 (30, 2, byte), true, false, true, 30 },
+        { "24-bit", WavBytes().fmt (F{ 1, 2, 44100, 24 }).dataRaw (60), true, false, false, 10 },
+        { "1 Hz", WavBytes().fmt (F{ 1, 2, 1, 16 }).data16 (10, 2, ramp), true, false, false, 10 },
+        { "float", WavBytes().fmt (F{ 3, 2, 44100, 32 }).dataRaw (80), true, false, false, 10 },
+        { "extensible 16-bit", WavBytes().fmt (F{ 0xFFFE, 2, 44100, 16 }).data16 (5, 2, ramp), true, true, true, 5 },
+        { "block align 0", WavBytes().fmt (F{ 1, 2, 44100, 16, 0 }).data16 (10, 2, ramp), false, false, false, 0 },
+        { "sample rate 0", WavBytes().fmt (F{ 1, 2, 0, 16 }).data16 (10, 2, ramp), false, false, false, 0 },
+        { "no channels", WavBytes().fmt (F{ 1, 0, 44100, 16, 4 }).data16 (10, 2, ramp), false, false, false, 0 },
+        { "no data chunk", WavBytes().fmt (F{}).filler ("LIST", 40), false, false, false, 0 },
+        { "data before fmt", WavBytes().data16 (10, 2, ramp).fmt (F{}), false, false, false, 0 },
+    };
+
+    ScratchFolder scratch;
+
+    for (const auto& c : cases)
+    {
+        const auto file = scratch / (juce::String (c.name).replaceCharacters (" ,", "__") + ".wav");
+        ASSERT_TRUE (c.file.writeTo (file));
+        const WaveFile reader (file, false);
+        EXPECT_EQ (reader.isRecognised(), c.recognised) << c.name;
+        EXPECT_EQ (reader.isPlayable(), c.playable) << c.name;
+        EXPECT_EQ (reader.isConvertible(), c.convertible) << c.name;
+
+        if (c.recognised)
+        {
+            EXPECT_EQ (reader.getLength(), c.frames) << c.name;
+        }
+    }
+
+    // Not a WAV file at all, or cut off inside its header.
+    const auto text = scratch / "text.wav";
+    text.replaceWithText ("RIFF....WAVEfmt ");
+    EXPECT_FALSE (WaveFile (text, false).isRecognised());
+    EXPECT_FALSE (WaveFile (scratch / "missing.wav", false).isRecognised());
+}
+
+TEST (WaveFileReading, PlaybackWritesOnlyTheFramesTheDataChunkHas)
+{
+    ScratchFolder scratch;
+    const auto file = scratch / "trailing.wav";
+
+    // 100 frames of known samples, then a chunk of bytes that must never be heard as noise.
+    ASSERT_TRUE (WavBytes()
+                     .fmt ({})
+                     .data16 (100, 2, [] (int f, int c) { return c == 0 ? f : -f; })
+                     .filler ("LIST", 4000, 'z')
+                     .writeTo (file));
+    const WaveFile reader (file, false);
+    ASSERT_TRUE (reader.isPlayable());
+
+    std::vector<float> left (512, 7.0f), right (512, 7.0f);
+    float* out[2] = { left.data(), right.data() };
+
+    // From position -100 with a block of 512: 100 frames untouched, the file's 100 frames, and
+    // nothing after the data.
+    reader.processPlay (-100, out, 0, 512);
+
+    for (int i = 0; i < 512; ++i)
+    {
+        const float expectedLeft = i < 100 || i >= 200 ? 7.0f : (float) (i - 100) * lsb;
+        ASSERT_EQ (left[(size_t) i], expectedLeft) << i;
+        ASSERT_EQ (right[(size_t) i], i < 100 || i >= 200 ? 7.0f : -(float) (i - 100) * lsb) << i;
+    }
+
+    // An offset into the output, and a position inside the file.
+    std::fill (left.begin(), left.end(), 7.0f);
+    reader.processPlay (90, out, 5, 20);
+    EXPECT_EQ (left[4], 7.0f);
+    EXPECT_EQ (left[5], 90 * lsb);
+    EXPECT_EQ (left[14], 99 * lsb);
+    EXPECT_EQ (left[15], 7.0f);
+
+    // A data chunk without frames plays nothing, wherever it is asked to.
+    const auto empty = scratch / "empty.wav";
+    ASSERT_TRUE (WavBytes().fmt ({}).data16 (0, 2, [] (int, int) { return 0; }).writeTo (empty));
+    const WaveFile silent (empty, false);
+    ASSERT_TRUE (silent.isPlayable());
+    std::fill (left.begin(), left.end(), 7.0f);
+
+    for (const juce::int64 position : { -600, -5, 0, 100 })
+        silent.processPlay (position, out, 0, 512);
+
+    EXPECT_EQ (std::count (left.begin(), left.end(), 7.0f), 512);
+
+    // A shared reader plays the same samples.
+    const auto shared = WaveFile::shareReader (reader);
+    EXPECT_EQ (decode (*shared).left, decode (reader).left);
+}
+
+//==============================================================================
+TEST (WaveFileImport, OtherFormatsAreConvertedAndTheWorkingFormIsCopied)
+{
+    using F = WavBytes::Format;
+    ScratchFolder scratch;
+
+    // Each source sample is a function of its frame, so the expected interpolation can be computed.
+    auto s48 = [] (int f, int c) { return (f * 7 + c * 1000) % 20000 - 10000; };
+    auto s22 = [] (int f, int) { return (f * 13) % 30000 - 15000; };
+    auto s8 = [] (int f, int c) { return (f + c * 50) % 256; };
+
+    const struct
+    {
+        const char* name;
+        WavBytes source;
+        int rate;
+        std::function<int (int, int)> sample; // 16-bit value of source frame f, channel c
+        bool succeeds;
+        juce::int64 frames;
+    } cases[] = {
+        { "48 kHz, 2.5 s", WavBytes().fmt (F{ 1, 2, 48000, 16 }).data16 (120000, 2, s48), 48000, s48, true, 3 * 44100 },
+        { "22050 mono", WavBytes().fmt (F{ 1, 1, 22050, 16 }).data16 (22050, 1, s22), 22050,
+          [&] (int f, int) { return s22 (f, 0); }, true, 44100 },
+        { "8-bit stereo", WavBytes().fmt (F{ 1, 2, 44100, 8 }).data8 (1000, 2, s8), 44100,
+          [&] (int f, int c) { return (s8 (f, c) - 128) * 256; }, true, 44100 },
+        { "24-bit", WavBytes().fmt (F{ 1, 2, 44100, 24 }).dataRaw (600), 44100, {}, false, 0 },
+        { "not a wav", WavBytes(), 44100, {}, false, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto source = scratch / "source.wav";
+        const auto target = scratch / "Audio.wav";
+        target.deleteFile();
+        ASSERT_TRUE (c.source.writeTo (source));
+
+        EXPECT_EQ (WaveFile::copyWaveFileAndResampleIfNeeded (target, source), c.succeeds) << c.name;
+
+        if (! c.succeeds)
+        {
+            EXPECT_FALSE (target.exists()) << c.name;
+            continue;
+        }
+
+        const WaveFile result (target, false);
+        ASSERT_TRUE (result.isPlayable()) << c.name;
+        ASSERT_EQ (result.getLength(), c.frames) << c.name;
+        const auto d = decode (result);
+        const WaveFile original (source, false);
+        int wrong = 0;
+
+        for (int i = 0; i < (int) c.frames; i += 97)
+        {
+            const int second = i / 44100, k = i % 44100;
+            const double x = (double) k * c.rate / 44100.0;
+            const auto n = (juce::int64) x;
+            const double f = x - (double) n;
+            const auto frame = (juce::int64) second * c.rate + n;
+
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                auto at = [&] (juce::int64 sourceFrame)
+                { return sourceFrame < original.getLength() ? (double) c.sample ((int) sourceFrame, ch) : 0.0; };
+                const auto expected = (juce::int16) (at (frame) * (1.0 - f) + at (frame + 1) * f);
+                const float got = ch == 0 ? d.left[(size_t) i] : d.right[(size_t) i];
+
+                if (got != expected * lsb)
+                    ++wrong;
+            }
+        }
+
+        EXPECT_EQ (wrong, 0) << c.name;
+    }
+
+    // The last half second of the 2.5-second source's three seconds is silent; a mono source has
+    // equal channels.
+    {
+        const auto source = scratch / "half.wav";
+        ASSERT_TRUE (
+            WavBytes().fmt (F{ 1, 1, 48000, 16 }).data16 (120000, 1, [] (int, int) { return 1000; }).writeTo (source));
+        const auto target = scratch / "Audio2.wav";
+        ASSERT_TRUE (WaveFile::copyWaveFileAndResampleIfNeeded (target, source));
+        const auto d = decode (WaveFile (target, false));
+        ASSERT_EQ (d.left.size(), 3u * 44100u);
+        EXPECT_EQ (d.left[110000], 1000 * lsb);
+        EXPECT_EQ (d.right[110000], 1000 * lsb);
+
+        for (size_t i = 110300; i < d.left.size(); ++i)
+            ASSERT_EQ (d.left[i], 0.0f) << i;
+    }
+
+    // A file already in the working form is copied byte for byte, extra chunks and all.
+    {
+        const auto source = scratch / "working.wav";
+        ASSERT_TRUE (WavBytes().fmt (F{}).filler ("LIST", 10).data16 (300, 2, s48).writeTo (source));
+        const auto target = scratch / "Audio3.wav";
+        ASSERT_TRUE (WaveFile::copyWaveFileAndResampleIfNeeded (target, source));
+        EXPECT_TRUE (target.hasIdenticalContentTo (source));
+    }
+}
+
+//==============================================================================
+TEST (WaveFileMerge, TwoRegionsBecomeOneWithFadesAtTheJoinsForEveryArrangement)
+{
+    ScratchFolder scratch;
+    const auto firstFile = scratch / "first.wav";
+    const auto secondFile = scratch / "second.wav";
+    ASSERT_TRUE (QelTest::writeWorkingWav (firstFile, 20000, [] (int, int) { return 0.5f; }));
+    ASSERT_TRUE (QelTest::writeWorkingWav (secondFile, 20000, [] (int, int) { return 0.25f; }));
+
+    constexpr float a = 0.5f, b = 0.25f;
+    constexpr int fade = 441;
+
+    // The level of `value` at step k of a fade: rising k / 441, falling 1 - k / 441.
+    auto rising = [] (float value, int k) { return value * (float) k / (float) fade; };
+    auto falling = [] (float value, int k) { return value * (1.0f - (float) k / (float) fade); };
+
+    struct Probe
+    {
+        juce::int64 position;
+        float value;
+    };
+
+    const struct
+    {
+        const char* name;
+        juce::uint32 fs, fe, ss, se;
+        std::vector<Probe> probes;
+    } cases[] = {
+        { "second inside first",
+          0,
+          10000,
+          4000,
+          6000,
+          { { 3000, a },
+            { 3559, a },
+            { 3779, falling (a, 220) },
+            { 3999, falling (a, 440) },
+            { 4000, 0.0f },
+            { 4220, rising (b, 220) },
+            { 5000, b },
+            { 5999, falling (b, 440) },
+            { 6000, 0.0f },
+            { 6300, rising (a, 300) },
+            { 6441, a },
+            { 9999, a } } },
+        { "second starts before, ends inside",
+          5000,
+          10000,
+          2000,
+          7000,
+          { { 2000, b },
+            { 5000, b },
+            { 6600, falling (b, 41) },
+            { 7000, 0.0f },
+            { 7100, rising (a, 100) },
+            { 9000, a } } },
+        { "second starts inside, ends after",
+          1000,
+          5000,
+          3000,
+          8000,
+          { { 1000, a }, { 2600, falling (a, 41) }, { 3000, 0.0f }, { 3010, rising (b, 10) }, { 7999, b } } },
+        { "second after first, with a gap",
+          0,
+          3000,
+          5000,
+          6000,
+          { { 100, a }, { 2600, falling (a, 41) }, { 3000, 0.0f }, { 4000, 0.0f }, { 5000, 0.0f }, { 5441, b } } },
+        { "second before first",
+          6000,
+          9000,
+          1000,
+          4000,
+          { { 1000, b }, { 3600, falling (b, 41) }, { 5000, 0.0f }, { 6000, 0.0f }, { 6200, rising (a, 200) } } },
+        { "same extent", 1000, 4000, 1000, 4000, { { 1000, b }, { 3999, b } } },
+        { "second covers first", 2000, 3000, 1000, 4000, { { 1000, b }, { 2000, b }, { 3999, b } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        OneRecord first (c.fs, c.fe, firstFile.getFileName());
+        OneRecord second (c.ss, c.se, secondFile.getFileName());
+        first.reader = std::make_unique<WaveFile> (firstFile, false);
+        second.reader = std::make_unique<WaveFile> (secondFile, false);
+
+        const auto target = scratch / "Audio.wav";
+        const auto merged = WaveFile::mergeWavAndCreateRecord (target, first, second);
+        ASSERT_NE (merged, nullptr) << c.name;
+        EXPECT_EQ (merged->start, juce::jmin (c.fs, c.ss)) << c.name;
+        EXPECT_EQ (merged->end, juce::jmax (c.fe, c.se)) << c.name;
+        EXPECT_EQ (merged->fileName, "Audio.wav");
+        ASSERT_TRUE (merged->canPlay());
+        ASSERT_EQ (merged->reader->getLength(), (juce::int64) (merged->end - merged->start)) << c.name;
+
+        const auto d = decode (*merged->reader);
+
+        for (const auto& p : c.probes)
+            EXPECT_NEAR (d.left[(size_t) (p.position - merged->start)], p.value, 2 * lsb)
+                << c.name << " at " << p.position;
+    }
+
+    // A record that cannot play makes no merge, and leaves no file behind.
+    OneRecord playable (0, 100, firstFile.getFileName());
+    playable.reader = std::make_unique<WaveFile> (firstFile, false);
+    OneRecord silent (50, 150, "missing.wav");
+    const auto target = scratch / "Audio9.wav";
+    EXPECT_EQ (WaveFile::mergeWavAndCreateRecord (target, playable, silent), nullptr);
+    EXPECT_FALSE (target.exists());
+}

@@ -1,0 +1,194 @@
+#include "main/MainWindow.h"
+#include "gui/GuiMain.h"
+#include "gui/WindowPlacement.h"
+#include "gui/component/VersionInf.h"
+#include "main/InstController.h"
+#include "main/Screenshot.h"
+#include "sim/SimBackend.h"
+#include "support/AppRig.h"
+#include "support/ScriptedDialogs.h"
+
+#include <gtest/gtest.h>
+
+using namespace K390;
+using QelTest::AppRig;
+using IC = InstController;
+
+namespace
+{
+/** Stands in for the application object: counts the requests to quit. */
+struct CountingApp : juce::JUCEApplication
+{
+    const juce::String getApplicationName() override { return "Qel Tools"; }
+    const juce::String getApplicationVersion() override { return "1.0"; }
+    void initialise (const juce::String&) override {}
+    void shutdown() override {}
+    void systemRequestedQuit() override { ++quitRequests; }
+
+    int quitRequests = 0;
+};
+
+/** The main window as the application opens it, on the simulated pedal, in private folders. */
+struct WindowRig
+{
+    WindowRig()
+        : pedal (Sim::SimPedal::AudioClock::stepped),
+          backend (pedal)
+    {
+        folders.createUserFolders();
+    }
+
+    HelloWorldWindow& open()
+    {
+        window = std::make_unique<HelloWorldWindow> (backend);
+        AppRig::pump (50);
+        return *window;
+    }
+
+    QelTest::TempFolders folders;
+    QelTest::ScriptedDialogs dialogs;
+    CountingApp app;
+    Sim::SimPedal pedal;
+    Sim::SimBackend backend;
+    std::unique_ptr<HelloWorldWindow> window;
+};
+} // namespace
+
+TEST (MainWindow, CloseButtonAsksAboutUnsavedEditsAndCancelKeepsTheApplicationRunning)
+{
+    WindowRig rig;
+    auto& window = rig.open();
+    auto* close = window.getCloseButton();
+    ASSERT_NE (close, nullptr);
+
+    window.getController().DirectCall (IC::SetEditedSnapshot, 0, 0, 0, nullptr);
+    rig.dialogs.answers = {0};
+    close->triggerClick();
+    AppRig::pump (50);
+
+    ASSERT_EQ (rig.dialogs.asked.size(), 1u);
+    EXPECT_EQ (rig.dialogs.asked[0].text, "Toolset has been edited. Are you sure?");
+    EXPECT_EQ (rig.app.quitRequests, 0) << "Cancel: the application keeps running";
+    EXPECT_TRUE (window.isVisible());
+
+    rig.dialogs.answers = {1};
+    close->triggerClick();
+    AppRig::pump (50);
+    EXPECT_EQ (rig.dialogs.asked.size(), 2u);
+    EXPECT_EQ (rig.app.quitRequests, 1) << "OK: the application quits";
+}
+
+TEST (MainWindow, ShowsTheMainComponentUnderItsMenuBarWithTheCommandsRegistered)
+{
+    WindowRig rig;
+    auto& window = rig.open();
+    auto* main = window.getMainComponent();
+    ASSERT_NE (main, nullptr);
+
+    EXPECT_EQ (window.getContentComponent(), static_cast<juce::Component*> (main));
+    EXPECT_EQ (main->getWidth(), 700);
+    EXPECT_EQ (main->getHeight(), 500);
+    EXPECT_EQ (window.getMenuBarComponent() != nullptr, true);
+    EXPECT_GT (main->getY(), window.getMenuBarComponent()->getY()) << "the menu bar sits above the sections";
+
+    // Ctrl+Q is the "Exit" command, which asks first; the framework's own quit takes no key.
+    ASSERT_NE (g_pcCommandManager, nullptr);
+    const auto ctrlQ = juce::KeyPress ('q', juce::ModifierKeys::commandModifier, 0);
+    EXPECT_EQ (g_pcCommandManager->getKeyMappings()->findCommandForKeyPress (ctrlQ), CommandIds::exit);
+    const auto ctrlZ = juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0);
+    EXPECT_EQ (g_pcCommandManager->getKeyMappings()->findCommandForKeyPress (ctrlZ), CommandIds::undo);
+
+    // A key reaches the controller through the main component.
+    auto& c = window.getController();
+    c.getProject().Name = "Edited";
+    c.DirectCall (IC::SetEditedSnapshot, 0, 0, 0, nullptr);
+    EXPECT_TRUE (g_pcCommandManager->getKeyMappings()->keyPressed (ctrlZ, &window)) << "as the window's key listener";
+    AppRig::pump (50);
+    EXPECT_EQ (c.getProject().Name, "New Tool Set") << "Ctrl+Z undid the edit";
+}
+
+TEST (MainWindow, APositionFarOffEveryDisplayIsBroughtBackAndSavedThere)
+{
+    WindowRig rig;
+    rig.folders.userFolder ("setting")
+        .getChildFile ("QelToolsP4v.xml")
+        .replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Setting><WindowX>100000</WindowX>"
+                          "<WindowY>-100000</WindowY></Setting>");
+
+    auto& window = rig.open();
+    const auto displays = getDisplayAreas();
+    ASSERT_FALSE (displays.isEmpty());
+
+    bool onADisplay = false;
+
+    for (const auto& area : displays)
+        onADisplay = onADisplay || area.contains (window.getBounds());
+
+    EXPECT_TRUE (onADisplay) << window.getBounds().toString().toStdString();
+
+    rig.window.reset();
+    const auto saved = rig.folders.userFolder ("setting").getChildFile ("QelToolsP4v.xml").loadFileAsString();
+    EXPECT_FALSE (saved.contains ("100000"));
+}
+
+TEST (WindowPlacement, KeepsAGrabbableWindowAndMovesAnyOtherOntoTheNearestDisplay)
+{
+    const juce::Array<juce::Rectangle<int>> displays{juce::Rectangle<int> (0, 0, 1280, 1024),
+                                                     juce::Rectangle<int> (1280, 0, 1920, 1080)};
+    constexpr int title = 26;
+
+    const struct
+    {
+        const char* what;
+        juce::Rectangle<int> window, expected;
+    } cases[] = {
+        {"inside the first display", {64, 64, 702, 552}, {64, 64, 702, 552}},
+        {"across both displays", {1000, 100, 702, 552}, {1000, 100, 702, 552}},
+        {"partly off the bottom, title bar on screen", {100, 900, 702, 552}, {100, 900, 702, 552}},
+        {"title bar just above the top", {100, -10, 702, 552}, {100, 0, 702, 552}},
+        {"far off, upper right", {100000, -100000, 702, 552}, {2498, 0, 702, 552}},
+        {"far off, lower left", {-5000, 5000, 702, 552}, {0, 472, 702, 552}},
+        {"only a sliver on screen", {1260 + 1920, 300, 702, 552}, {2498, 300, 702, 552}},
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (placeOnDisplays (c.window, displays, title), c.expected) << c.what;
+
+    EXPECT_EQ (placeOnDisplays ({5, 5, 10, 10}, {}, title), juce::Rectangle<int> (5, 5, 10, 10)) << "no displays known";
+}
+
+TEST (VersionInf, ShowsTheApplicationsAndThePedalsVersions)
+{
+    VersionInf window ({"2.03"});
+    EXPECT_EQ (window.getWidth(), 452);
+    EXPECT_EQ (window.getHeight(), 283);
+    EXPECT_EQ (window.getSystemLine(), "System version: " + AppInfo::getVersionInfo());
+    EXPECT_EQ (window.getPedalLine(), "MPU version: 2.03");
+    EXPECT_EQ (VersionInf ({}).getPedalLine(), "MPU version: unknown") << "before the pedal has answered";
+}
+
+TEST (Screenshot, WritesTheWholeWindowOnceItIsPaintedThenAsksToQuit)
+{
+    WindowRig rig;
+    auto& window = rig.open();
+    const auto file = rig.folders.documents().getChildFile ("shot.png");
+
+    Screenshot shot (window, file, "tuner");
+    ASSERT_TRUE (AppRig::waitFor ([&shot] { return shot.getResult().has_value(); }, 10000));
+    EXPECT_EQ (*shot.getResult(), juce::String());
+    EXPECT_EQ (rig.app.quitRequests, 1);
+    EXPECT_TRUE (window.getMainComponent()->getTabSection().isShowing (SectionTab::tunerPage));
+
+    const auto image = juce::ImageFileFormat::loadFrom (file);
+    ASSERT_TRUE (image.isValid());
+    EXPECT_EQ (image.getWidth(), window.getWidth());
+    EXPECT_EQ (image.getHeight(), window.getHeight());
+    EXPECT_GT (window.getHeight(), 500 + window.getTitleBarHeight()) << "title bar, menu bar and sections";
+
+    // A file that cannot be written: one line of error, exit status 1, and still a normal quit.
+    Screenshot failing (window, rig.folders.documents().getChildFile ("no such folder/shot.png"), "editor");
+    ASSERT_TRUE (AppRig::waitFor ([&failing] { return failing.getResult().has_value(); }, 10000));
+    EXPECT_TRUE (failing.getResult()->startsWith ("cannot write the screenshot '"));
+    EXPECT_EQ (rig.app.getApplicationReturnValue(), 1);
+    EXPECT_EQ (rig.app.quitRequests, 2);
+}
