@@ -13,7 +13,7 @@ void TunerDisplay::setFreq (float hz, QelJuce_Tuner_ModeBase& mode, const TunerL
         return;
     }
 
-    const auto cents = (float) tuner.ConvertFreqToCent (hz);
+    cents = (float) tuner.ConvertFreqToCent (hz);
     SetLedStep (mode.GetLedPos (cents, centreLed));
 
     TunerScale scale;

@@ -56,6 +56,8 @@ public:
     /** The note of the latest detection (TunerScale numbering), or noSignal. */
     int getNote() const noexcept { return note; }
     int getStringIndex() const noexcept { return stringIndex; }
+    /** The latest detection in cents from A4, as the mode reads it. */
+    float getCents() const noexcept { return cents; }
     /** The LED step last set: the arrows show which side of the centre it is on. */
     int getLedStep() const noexcept { return ledStep; }
     int getBrightness (int led) const noexcept
@@ -69,6 +71,7 @@ public:
 private:
     int note = noSignal;
     int stringIndex = 0;
+    float cents = 0.0f;
     int ledStep = centreLed;
     std::array<int, numLeds> brightness{};
     int target = -1, previousTarget = -1, displayed = -1;

@@ -22,8 +22,9 @@ class QelPitch : public ::testing::Test
 protected:
     void TearDown() override { folder.deleteRecursively(); }
 
-    /** Writes `channels` copies of `samples` as a 16-bit WAV file at `rate`. */
-    juce::File writeWav (const juce::String& name, const std::vector<double>& samples, double rate, int channels)
+    /** Writes `channels` copies of `samples` as a WAV file of `bits` at `rate`. */
+    juce::File writeWav (const juce::String& name, const std::vector<double>& samples, double rate, int channels,
+                         int bits = 16)
     {
         folder.createDirectory();
         const auto file = folder.getChildFile (name);
@@ -36,7 +37,7 @@ protected:
 
         juce::WavAudioFormat wav;
         std::unique_ptr<juce::AudioFormatWriter> writer (
-            wav.createWriterFor (file.createOutputStream().release(), rate, (unsigned) channels, 16, {}, 0));
+            wav.createWriterFor (file.createOutputStream().release(), rate, (unsigned) channels, bits, {}, 0));
         EXPECT_NE (writer, nullptr);
 
         if (writer != nullptr)
@@ -182,6 +183,7 @@ TEST_F (QelPitch, RefusesBadFilesWithOneLineAndBadUsageWithStatusTwo)
     const auto threeChannels = writeWav ("three.wav", std::vector<double> (4410, 0.1), 44100.0, 3);
     const auto tooSlow = writeWav ("slow.wav", std::vector<double> (400, 0.1), 4000.0, 1);
     const auto good = writeWav ("good.wav", std::vector<double> (4410, 0.0), 44100.0, 1);
+    const auto deep = writeWav ("deep.wav", std::vector<double> (4410, 0.1), 44100.0, 1, 24);
 
     struct Case
     {
@@ -194,7 +196,8 @@ TEST_F (QelPitch, RefusesBadFilesWithOneLineAndBadUsageWithStatusTwo)
     const Case cases[] = {
         { "missing file", { folder.getChildFile ("none.wav").getFullPathName() }, 1, "no such file" },
         { "not a WAV file", { text.getFullPathName() }, 1, "not a WAV file" },
-        { "three channels", { threeChannels.getFullPathName() }, 1, "mono and stereo" },
+        { "three channels", { threeChannels.getFullPathName() }, 1, "mono or stereo" },
+        { "24 bits", { deep.getFullPathName() }, 1, "8- or 16-bit PCM" },
         { "4 kHz", { tooSlow.getFullPathName() }, 1, "8 to 192 kHz" },
         { "no file", {}, 2, "usage:" },
         { "two files", { good.getFullPathName(), good.getFullPathName() }, 2, "usage:" },

@@ -4,22 +4,22 @@
 //     qel-pitch [--mode M] [--reference HZ] [--down N] [--block N] FILE.wav
 //
 // Each line holds the time in seconds (the end of the block the report came in; blocks are 64
-// samples unless --block says otherwise) and the frequency in Hz, 0 for silence: "0.046 82.38". With --mode M (a tuning mode by name, e.g.
-// "Guitar" or "Drop D", or by number 1-9 in the tuner's order) a line with a pitch also holds what
+// samples unless --block says otherwise) and the frequency in Hz, 0 for silence: "0.046 82.38". With --mode M (a tuning
+// mode by name, e.g. "Guitar" or "Drop D", or by number 1-9 in the tuner's order) a line with a pitch also holds what
 // the tuner section shows for it: the note with its octave (octaves change at C), the cents from
 // the target (the nearest semitone, or the assigned string) and the string number ("-" for none):
 // "0.046 82.38 E2 -1.9 6". --reference sets A4 (435-445 Hz, 440 by default) and --down the half
 // tuning (0, 1 or 2 semitones down).
 //
-// Mono or stereo files (stereo is mixed down) at 8 to 192 kHz. Exits with 0 on success;
+// 8- or 16-bit PCM files, mono or stereo (stereo is mixed down), at 8 to 192 kHz, read with the
+// application's own WAV reader. Exits with 0 on success;
 // otherwise prints one line to stderr and exits with 1 (2 for bad usage).
 
 #include "audio/FxInstance.h"
+#include "audio/WaveFile.h"
 #include "lib/AppInfo.h"
 #include "lib/TunerLib.h"
 #include "lib/TunerModes.h"
-
-#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cstdio>
 #include <iostream>
@@ -178,17 +178,17 @@ int main (int argc, char** argv)
     if (! file.existsAsFile())
         return fail ("cannot read " + path + ": no such file");
 
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
+    const WaveFile reader (file, false);
 
-    if (reader == nullptr)
+    if (! reader.isRecognised())
         return fail ("cannot read " + path + ": not a WAV file");
 
-    const int channels = (int) reader->numChannels;
-    const double rate = reader->sampleRate;
+    if (! reader.isConvertible() || reader.getNumChannels() > 2)
+        return fail ("cannot read " + path + ": unsupported format (" + juce::String (reader.getBitsPerSample())
+                     + " bits, " + juce::String (reader.getNumChannels())
+                     + " channels; 8- or 16-bit PCM, mono or stereo)");
 
-    if (channels < 1 || channels > 2)
-        return fail ("cannot read " + path + ": only mono and stereo files are read");
+    const double rate = reader.getSampleRate();
 
     if (! (rate >= lowestRate && rate <= highestRate))
         return fail ("cannot read " + path + ": the sample rate must be 8 to 192 kHz");
@@ -205,25 +205,22 @@ int main (int argc, char** argv)
     module->setSampleRate ((float) rate);
     module->setListner (&reports);
 
-    juce::AudioBuffer<float> samples (channels, block);
+    std::vector<float> leftIn ((size_t) block), rightIn ((size_t) block);
+    float* const in[2] = { leftIn.data(), rightIn.data() };
     std::vector<double> left ((size_t) block), right ((size_t) block);
     double* io[2] = { left.data(), right.data() };
-    int result = 0;
 
-    for (juce::int64 position = 0; position < reader->lengthInSamples; position += block)
+    for (juce::int64 position = 0; position < reader.getLength(); position += block)
     {
-        const int n = (int) juce::jmin ((juce::int64) block, reader->lengthInSamples - position);
+        const int n = (int) juce::jmin ((juce::int64) block, reader.getLength() - position);
 
-        if (! reader->read (&samples, 0, n, position, true, true))
-        {
-            result = fail ("cannot read " + path + ": the file ends early");
-            break;
-        }
+        // A mono file gives both channels the same samples; the module takes their mean.
+        reader.read (position, in, 0, n);
 
         for (int s = 0; s < n; ++s)
         {
-            left[(size_t) s] = samples.getSample (0, s);
-            right[(size_t) s] = samples.getSample (channels - 1, s);
+            left[(size_t) s] = leftIn[(size_t) s];
+            right[(size_t) s] = rightIn[(size_t) s];
         }
 
         reports.values.clear();
@@ -245,5 +242,5 @@ int main (int argc, char** argv)
     std::cout.flush();
     module->setListner (nullptr);
     FxInstance::dispose (module);
-    return result;
+    return 0;
 }
