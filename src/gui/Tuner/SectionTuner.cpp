@@ -85,7 +85,7 @@ SectionTuner::SectionTuner (EngineOwner* c) : controller (c)
     for (size_t i = 0; i < 12; ++i)
         noteImages[i] = picture (notes[i].first, notes[i].second);
 
-    struct Spec
+    struct KeySetup
     {
         const char* name;
         juce::Point<int> at;
@@ -100,7 +100,7 @@ SectionTuner::SectionTuner (EngineOwner* c) : controller (c)
     const auto bOff = TUNER_PICTURE (tunerb_off_png), bOn = TUNER_PICTURE (tunerb_on_png);
     const auto bbOff = TUNER_PICTURE (tunerbb_off_png), bbOn = TUNER_PICTURE (tunerbb_on_png);
 
-    const Spec specs[numControls] = {
+    const KeySetup keys[numControls] = {
         { "QelJuce_TunerDown", nextMode, downNormal, downOver, downDown, false },
         { "QelJuce_TunerUp", previousMode, upNormal, upOver, upDown, false },
         { "QelJuce_TunerDown", lowerReference, downNormal, downOver, downDown, false },
@@ -111,7 +111,7 @@ SectionTuner::SectionTuner (EngineOwner* c) : controller (c)
 
     for (size_t i = 0; i < numControls; ++i)
     {
-        const auto& s = specs[i];
+        const auto& s = keys[i];
         auto button = std::make_unique<juce::ImageButton> (s.name);
 
         // Only the key's own pixels take the mouse: the pictures of neighbouring rows overlap.
