@@ -1,9 +1,14 @@
 #include "TunerModule.h"
 
+#include "vst/ModuleSupport.h"
+
 #include <cstring>
 
 namespace
 {
+using ModuleSupport::copyText;
+using ModuleSupport::FlushToZeroScope;
+
 constexpr VstInt32 uniqueId = CCONST ('T', 'U', 'N', 'R');
 constexpr const char* effectName = "Tuner";
 constexpr const char* vendorName = "Qel Tools";
@@ -11,12 +16,6 @@ constexpr int textLength = 64;
 
 /** The rate a module works at until the host tells it its own. */
 constexpr float defaultRate = 44100.0f;
-
-void copyText (char* dst, const char* src, int maxLength)
-{
-    std::strncpy (dst, src, (size_t) maxLength);
-    dst[maxLength] = 0;
-}
 } // namespace
 
 AudioEffect* createPluginFilter (audioMasterCallback host) { return new TunerModule (host); }
@@ -67,6 +66,8 @@ void TunerModule::processDoubleReplacing (double** inputs, double** outputs, Vst
         tracker.reset();
     }
 
+    // The anti-alias filters ring down into denormals as a note dies away.
+    const FlushToZeroScope noDenormals;
     auto* listener = reportTo.load (std::memory_order_acquire);
 
     tracker.process (inputs[0], inputs[1], n,
