@@ -185,6 +185,50 @@ TEST (Tuner, EveryModeAssignsEverySemitoneFromB0ToE5ToItsString)
     }
 }
 
+TEST (Tuner, ChromaticNamesEverySemitoneFromB0ToE5WithItsOctaveCountedFromA)
+{
+    // Written names, octaves changing at C; the tuner counts octaves from A, so C ... G# belong
+    // to the octave below the written one.
+    const char* const classes[] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
+    const juce::StringArray fromA{ "A", "A#", "B", "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#" };
+
+    TunerModeRing ring;
+    auto& chromatic = ring.getMode (0);
+    EXPECT_FALSE (chromatic.IsDrawStringNumber());
+    TunerLib tuner;
+
+    for (int written = 0; written <= 5; ++written)
+    {
+        for (const char* pitchClass : classes)
+        {
+            const auto name = juce::String (pitchClass) + juce::String (written);
+            const int semitone = semitonesOf (name);
+
+            if (semitone < semitonesOf ("B0") || semitone > semitonesOf ("E5"))
+                continue;
+
+            const bool fromAToB = name.startsWithChar ('A') || name.startsWithChar ('B');
+            const int expectedOctave = fromAToB ? written : written - 1;
+
+            // Slightly flat and sharp still read as the same note, one way or the other of centre.
+            const std::pair<float, int> offsets[] = { { -20.0f, 6 }, { 0.0f, 10 }, { 20.0f, 14 } };
+
+            for (const auto& [offCents, led] : offsets)
+            {
+                const auto r = read (chromatic, tuner, hzOf (semitone) * std::pow (2.0f, offCents / 1200.0f));
+                const auto what = name + " " + juce::String (offCents) + " cents";
+                EXPECT_EQ (r.note, fromA.indexOf (pitchClass)) << what;
+                EXPECT_EQ (r.octave, expectedOctave) << what;
+                EXPECT_EQ (r.led, led) << what;
+
+                TunerScale scale{ r.note, r.octave };
+                EXPECT_EQ (juce::String (TunerScale::noteName (r.note)) + juce::String (scale.usualOctave()), name)
+                    << what;
+            }
+        }
+    }
+}
+
 //==============================================================================
 TEST (Tuner, DeviationsMapToLedsFiveCentsApart)
 {
