@@ -17,8 +17,10 @@
 // errors (more than 50 cents off) as a share of the readings; the time from the note's onset
 // to its first reading within 3 cents (median and worst, guitar notes from 60 Hz and bass notes
 // below), and how many notes never got there; and the cost of one block as a fraction of its
-// time budget (mean, and the 99.9th percentile, which leaves out blocks the system preempted). Goals for the tuner: 0.5
-// cent above 40 Hz, 1 cent at the low B, octave errors under 1 %, 100 ms on guitar and 200 ms on bass.
+// time budget (mean, 99.9th percentile and worst). The cost is the processor time of the thread
+// running the block, so time the system spent on other processes (this machine is shared) is
+// not counted. Goals for the tuner: 0.5 cent above 40 Hz, 1 cent at the low B, octave errors
+// under 1 %, 100 ms on guitar and 200 ms on bass.
 //
 // aubio reads 2048-sample windows, 4096 for notes below 50 Hz (its yin needs two periods), with
 // a 512-sample hop.
@@ -30,7 +32,7 @@
 #include <aubio/aubio.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <map>
 
@@ -49,6 +51,14 @@ struct Reading
     double seconds;
     double hz;
 };
+
+/** Processor time used by the calling thread so far, in seconds. */
+double threadSeconds()
+{
+    timespec t{};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double) t.tv_sec + 1.0e-9 * (double) t.tv_nsec;
+}
 
 struct Run
 {
@@ -91,9 +101,9 @@ Run runModule (const juce::String& path, const std::vector<double>& signal)
         std::copy_n (signal.begin() + (long) i, block, right.begin());
         collector.values.clear();
 
-        const auto start = std::chrono::steady_clock::now();
+        const double start = threadSeconds();
         module->processDoubleReplacing (io, io, block);
-        run.blockSeconds.push_back (std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count());
+        run.blockSeconds.push_back (threadSeconds() - start);
 
         for (const float hz : collector.values)
             run.readings.push_back ({ (double) (i + block) / rate - before, hz });
@@ -118,9 +128,9 @@ Run runAubio (const char* method, double lowestHz, const std::vector<double>& si
         for (int s = 0; s < block; ++s)
             in->data[s] = (smpl_t) signal[i + (size_t) s];
 
-        const auto start = std::chrono::steady_clock::now();
+        const double start = threadSeconds();
         aubio_pitch_do (pitch, in, out);
-        run.blockSeconds.push_back (std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count());
+        run.blockSeconds.push_back (threadSeconds() - start);
 
         if (out->data[0] > 0.0f)
             run.readings.push_back ({ (double) (i + block) / rate - before, out->data[0] });
@@ -351,7 +361,7 @@ int main (int argc, char** argv)
     }
 
     // The cost of the module alone at the usual block sizes, on a low E with noise.
-    std::printf ("\nTuner.qel cost per block at 44.1 kHz (fraction of the block's time budget)\n");
+    std::printf ("\nTuner.qel processor time per block at 44.1 kHz (fraction of the block's time budget)\n");
     std::printf ("%8s %10s %10s %10s\n", "frames", "mean", "99.9 %", "worst");
 
     StringNote note;
@@ -371,9 +381,9 @@ int main (int argc, char** argv)
         {
             std::copy_n (signal.begin() + (long) i, frames, left.begin());
             std::copy_n (signal.begin() + (long) i, frames, right.begin());
-            const auto start = std::chrono::steady_clock::now();
+            const double start = threadSeconds();
             module->processDoubleReplacing (io, io, frames);
-            seconds.push_back (std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count());
+            seconds.push_back (threadSeconds() - start);
         }
 
         K390::FxInstance::dispose (module);
