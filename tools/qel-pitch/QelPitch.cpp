@@ -4,16 +4,16 @@
 //     qel-pitch [--mode M] [--reference HZ] [--down N] [--block N] FILE.wav
 //
 // Each line holds the time in seconds (the end of the block the report came in; blocks are 64
-// samples unless --block says otherwise) and the frequency in Hz, 0 for silence: "0.046 82.38". With --mode M (a tuning
-// mode by name, e.g. "Guitar" or "Drop D", or by number 1-9 in the tuner's order) a line with a pitch also holds what
-// the tuner section shows for it: the note with its octave (octaves change at C), the cents from
-// the target (the nearest semitone, or the assigned string) and the string number ("-" for none):
-// "0.046 82.38 E2 -1.9 6". --reference sets A4 (435-445 Hz, 440 by default) and --down the half
-// tuning (0, 1 or 2 semitones down).
+// samples unless --block says otherwise) and the frequency in Hz, 0 for silence: "0.046 82.38".
+// With --mode M (a tuning mode by name, e.g. "Guitar" or "Drop D", or by number 1-9 in the
+// tuner's order) a line with a pitch also holds what the tuner section shows for it: the note
+// with its octave (octaves change at C), the cents from the target (the nearest semitone, or the
+// assigned string) and the string number ("-" for none): "0.046 82.38 E2 -1.9 6". --reference
+// sets A4 (435-445 Hz, 440 by default) and --down the half tuning (0, 1 or 2 semitones down).
 //
 // 8- or 16-bit PCM files, mono or stereo (stereo is mixed down), at 8 to 192 kHz, read with the
-// application's own WAV reader. Exits with 0 on success;
-// otherwise prints one line to stderr and exits with 1 (2 for bad usage).
+// application's own WAV reader. Exits with 0 on success; otherwise prints one line to stderr and
+// exits with 1 (2 for bad usage).
 
 #include "audio/FxInstance.h"
 #include "audio/WaveFile.h"
