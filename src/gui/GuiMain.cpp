@@ -28,7 +28,7 @@ GuiMain::GuiMain (InstController* c) : controller (c)
 
     // The sections in their order: tab, project, (jam), effects editor, (pedal assign). The jam
     // and pedal assign sections take their places (MainLayout) when they are built.
-    tabSection = std::make_unique<SectionTab>();
+    tabSection = std::make_unique<SectionTab> (controller);
     tabSection->onPageChanged = [this] { controller->setTunerVisible (isTunerVisible()); };
     addAndMakeVisible (*tabSection);
 

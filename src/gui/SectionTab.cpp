@@ -2,6 +2,7 @@
 
 #include "MainLayout.h"
 #include "ResImages.h"
+#include "Tuner/SectionTuner.h"
 
 namespace K390
 {
@@ -30,7 +31,7 @@ const TabPictures tabPictures[SectionTab::numPages] = {
 const char* const pageNames[SectionTab::numPages] = {"Search", "Librarian", "Tuner", "Download"};
 } // namespace
 
-SectionTab::SectionTab()
+SectionTab::SectionTab (EngineOwner* controller)
 {
     setBounds (tabSection.rect());
 
@@ -53,6 +54,9 @@ SectionTab::SectionTab()
         b.addListener (this);
         addAndMakeVisible (b);
     }
+
+    tuner = std::make_unique<SectionTuner> (controller);
+    pages[tunerPage].addAndMakeVisible (*tuner);
 
     buttons[searchPage].setToggleState (true, juce::dontSendNotification);
     buttons[searchPage].toFront (false);
@@ -115,7 +119,6 @@ void SectionTab::VisibleSection (juce::Component* section)
 // The librarian and search sections refresh their lists here once they exist.
 void SectionTab::UpdateAndDrawReq() { repaint(); }
 
-// The tuner section takes the pitch once it exists; until then it is dropped.
-void SectionTab::pitchDetected (float) {}
+void SectionTab::pitchDetected (float pitch) { tuner->setFreq (pitch); }
 
 } // namespace K390

@@ -709,6 +709,14 @@ int InstController::DirectCall (int code, int a, int b, int c, void* p)
 
             return -1;
 
+        case GetTunerLib:
+            jassert (p != nullptr);
+
+            if (p != nullptr)
+                *static_cast<TunerLib**> (p) = &tuner;
+
+            return -1;
+
         case IsTunerVisible:
             return (! mainViewExists.load() || tunerVisible.load()) ? -1 : 0;
 
@@ -762,11 +770,12 @@ int InstController::DirectCall (int code, int a, int b, int c, void* p)
             return -1;
 
         case ReqEnterBypass:
-            midi->reqEnterBypass();
-            return -1;
-
         case ReqExitBypass:
-            midi->reqExitBypass();
+            // The tuner section may come and go while the application shuts down, after the
+            // MIDI handler has gone.
+            if (midi != nullptr)
+                code == ReqEnterBypass ? midi->reqEnterBypass() : midi->reqExitBypass();
+
             return -1;
 
         default:

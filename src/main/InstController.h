@@ -10,6 +10,7 @@
 #include "../lib/PatchManager.h"
 #include "../lib/Project.h"
 #include "../lib/SongManager.h"
+#include "../lib/TunerLib.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -269,6 +270,8 @@ private:
     std::atomic<MainView*> midiView { nullptr };
     std::atomic<bool> tunerVisible { false };
     juce::Array<juce::File> demoList;
+    /** The tuner's reference pitch and half tuning, kept for the whole run (direct call 40). */
+    TunerLib tuner;
     std::unique_ptr<juce::FileLogger> logger;
 
     // The patch group library, the song library and whether a song preview runs.
