@@ -54,6 +54,7 @@ bench: deps
 	$(BUILD_DIR)/bin/qel-bench-wav
 	$(BUILD_DIR)/bin/qel-bench-stretch
 	$(BUILD_DIR)/bin/qel-bench-tuner
+	$(BUILD_DIR)/bin/qel-bench-backup
 	xvfb-run -a -s "-screen 0 1280x1024x24" $(BUILD_DIR)/bin/qel-bench-startup
 
 install: build
