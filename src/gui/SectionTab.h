@@ -3,9 +3,11 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <memory>
 
 namespace K390
 {
+class SectionLibrarian;
 
 /** The tab section at the left of the main window: four folder tabs (search, librarian, tuner,
     download) over the page of the chosen one.
@@ -26,6 +28,12 @@ public:
 
     SectionTab();
     ~SectionTab() override;
+
+    /** Puts the librarian into its page; the tab section owns it from now on. */
+    void setLibrarian (std::unique_ptr<SectionLibrarian> librarian);
+
+    /** The librarian, or null before it is set. */
+    SectionLibrarian* getLibrarian() const noexcept { return librarian.get(); }
 
     /** Shows `page` and ticks its tab; nothing happens when it is already shown. */
     void showPage (Page page);
@@ -59,6 +67,7 @@ private:
     juce::Component pages[numPages];
     juce::ImageButton buttons[numPages];
     juce::Component* shown = nullptr;
+    std::unique_ptr<SectionLibrarian> librarian;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SectionTab)
 };
