@@ -414,21 +414,29 @@ void EditableTable::mouseDrag (const juce::MouseEvent& e)
         return;
 
     dragging = true;
-
-    // The current cell, 60 % opaque, follows the pointer.
-    juce::Image picture (juce::Image::ARGB, juce::jmax (1, label->getWidth()), juce::jmax (1, label->getHeight()),
-                         true);
-    {
-        juce::Graphics g (picture);
-        label->paint (g);
-    }
-    picture.multiplyAllAlphas (dragImageOpacity);
-
-    dragComponent = std::make_unique<DnDCompTable> (this, dragDescription);
+    const auto picture = prepareDrag();
     const auto offset = getCellBounds (currentRow, currentColumn).getPosition() - e.getMouseDownPosition();
     startTimer (autoScrollPeriodMs);
     container->startDragging (dragDescription, dragComponent.get(), juce::ScaledImage (picture), false, &offset,
                               &e.source);
+}
+
+juce::Image EditableTable::prepareDrag()
+{
+    auto* label = getLabel (currentRow, currentColumn);
+    const int w = label != nullptr ? juce::jmax (1, label->getWidth()) : 1;
+    const int h = label != nullptr ? juce::jmax (1, label->getHeight()) : 1;
+    juce::Image picture (juce::Image::ARGB, w, h, true);
+
+    if (label != nullptr)
+    {
+        juce::Graphics g (picture);
+        label->paint (g);
+    }
+
+    picture.multiplyAllAlphas (dragImageOpacity);
+    dragComponent = std::make_unique<DnDCompTable> (this, dragDescription);
+    return picture;
 }
 
 void EditableTable::mouseExit (const juce::MouseEvent&) { stopDragScrolling(); }

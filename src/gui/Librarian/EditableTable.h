@@ -120,6 +120,7 @@ public:
 
     /** Not owned; null for none. */
     void setListener (EditableTableListener* l) noexcept { listener = l; }
+    EditableTableListener* getListener() const noexcept { return listener; }
 
     //==============================================================================
     /** (Re)builds the cells and the scroll bars from the configuration. */
@@ -165,6 +166,13 @@ public:
     /** One step of the scrolling while a drag is at `position` (table coordinates): horizontally
         and vertically towards the side the pointer left the visible area by. */
     void autoScrollFor (juce::Point<int> position);
+
+    /** Makes a new component for a drag of the current cell (replacing the one of the last drag)
+        and answers the drag image: the current cell, 60 % opaque. */
+    juce::Image prepareDrag();
+
+    /** The component the last drag carried, or null before any. */
+    DnDCompTable* getDragComponent() const noexcept { return dragComponent.get(); }
 
     /** Whether a drag out of this table is under way. */
     bool isDragging() const noexcept { return dragging; }
