@@ -1,3 +1,4 @@
+#include "audio/BackupProgress.h"
 #include "gui/Librarian/PatchdataEditableTable.h"
 #include "gui/Librarian/PatchsetEditableTable.h"
 #include "gui/Librarian/SL_ModalWindow.h"
@@ -1041,6 +1042,7 @@ TEST (LibrarianWithPedal, BackupAndRestoreGoThroughThePage)
     app.dialogs.asked.clear();
     s.runDialog = [] (juce::Component&, const juce::String&) { return SL_ModalWindow::firstResult; };
     s.PushedPatchsetRestore();
-    EXPECT_EQ (app.dialogs.errors().size(), 1);
+    EXPECT_EQ (app.dialogs.errors(), juce::StringArray (juce::String ("Error occurred during backup/restore process.")
+                                                        + BackupProgress::errIdentity));
     EXPECT_EQ (s.getLibrary()->getList().size(), 2);
 }

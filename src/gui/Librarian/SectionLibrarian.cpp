@@ -612,8 +612,10 @@ void SectionLibrarian::PushedPatchsetImportExport()
         if (group == nullptr)
             return;
 
+        // A name read from an outside file proposes no path outside the export folder.
         const auto proposed = AppInfo::getExportPath() + juce::File::getSeparatorString()
-                              + groups.getTextAt (groups.getCurrentRow(), 0) + "." + PatchFormat::groupExtension;
+                              + juce::File::createLegalFileName (groups.getTextAt (groups.getCurrentRow(), 0)) + "."
+                              + PatchFormat::groupExtension;
         juce::String chosen;
 
         if (Utilities::SFileDialogSave (proposed, PatchFormat::groupExtension, chosen, this))
@@ -734,9 +736,10 @@ void SectionLibrarian::PushedPatchImportExport()
         if (patch == nullptr)
             return;
 
-        const auto proposed = AppInfo::getExportPath() + juce::File::getSeparatorString()
-                              + patches.getTextAt (patches.getCurrentRow(), patches.getCurrentColumn()) + "."
-                              + PatchFormat::patchExtension;
+        const auto proposed =
+            AppInfo::getExportPath() + juce::File::getSeparatorString()
+            + juce::File::createLegalFileName (patches.getTextAt (patches.getCurrentRow(), patches.getCurrentColumn()))
+            + "." + PatchFormat::patchExtension;
         juce::String chosen;
 
         if (Utilities::SFileDialogSave (proposed, PatchFormat::patchExtension, chosen, this))
