@@ -702,6 +702,58 @@ TEST (SectionLibrarian, MovingAPatchShiftsTheOthersAndRecordsItsNewPlace)
                page.controller.updates.end());
 }
 
+TEST (SectionLibrarian, DraggingWithTheMouseMovesAPatchAndScrollsPastTheEdge)
+{
+    Page page ([] (const juce::File& f) { writeGroup (f, "User"); });
+    auto& s = *page.section;
+    auto& table = s.getPatchTable();
+    s.setTopLeftPosition (40, 40);
+    s.addToDesktop (0);
+    s.setVisible (true);
+    AppRig::pump (50);
+    auto* peer = s.getPeer();
+    ASSERT_NE (peer, nullptr);
+
+    auto send = [&] (juce::Point<int> p, bool down)
+    {
+        const auto inPeer = s.getLocalArea (&table, juce::Rectangle<int> (p, p)).getPosition().toFloat();
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, inPeer,
+                                down ? juce::ModifierKeys::leftButtonModifier : juce::ModifierKeys(),
+                                juce::MouseInputSource::defaultPressure, 0.0f, juce::Time::currentTimeMillis());
+        AppRig::pump (10);
+    };
+
+    // Patch 2 dragged onto place 0.
+    const auto from = centreOf (table, 2, 0), to = centreOf (table, 0, 0);
+    send (from, false);
+    send (from, true);
+
+    for (int i = 1; i <= 6; ++i)
+        send (from + (to - from) * i / 6, true);
+
+    send (to, false);
+    AppRig::pump (50);
+    EXPECT_EQ (page.group (0).getPatch (0).GetName(), "P2");
+    EXPECT_EQ (page.group (0).getPatch (1).GetName(), "P0");
+    EXPECT_EQ (page.group (0).getPatch (2).GetName(), "P1");
+    EXPECT_EQ (page.reread()->getGroup (0)->getPatch (0).GetName(), "P2");
+
+    // Held past the right edge, the grid scrolls on; released out there, nothing is dropped.
+    const auto start = centreOf (table, 3, 1);
+    const juce::Point<int> outside (table.getWidth() + 20, start.y);
+    send (start, true);
+
+    for (int i = 1; i <= 6; ++i)
+        send (start + (outside - start) * i / 6, true);
+
+    EXPECT_TRUE (AppRig::waitFor ([&] { return table.getHorizontalBar().getCurrentRangeStart() >= 96.0; }, 3000));
+    send (outside, false);
+    EXPECT_FALSE (table.isDragging());
+    EXPECT_EQ (page.group (0).getPatch (8).GetName(), "P8");
+    EXPECT_EQ (page.group (0).getPatch (3).GetName(), "P3");
+    s.removeFromDesktop();
+}
+
 TEST (SectionLibrarian, RenamesAreRefusedWhenEmptyAndKeptOnDisk)
 {
     Page page ([] (const juce::File& f) { writeGroup (f, "User"); });

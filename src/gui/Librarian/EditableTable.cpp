@@ -495,7 +495,8 @@ bool EditableTable::isInterestedInDragSource (const SourceDetails& source)
 
 void EditableTable::itemDragMove (const SourceDetails& source) { lastDragPosition = source.localPosition.toInt(); }
 
-void EditableTable::itemDragExit (const SourceDetails&) { stopDragScrolling(); }
+// The pointer may leave the table while it drags a cell: the scrolling goes on until the release.
+void EditableTable::itemDragExit (const SourceDetails&) {}
 
 void EditableTable::itemDropped (const SourceDetails& source)
 {
