@@ -33,19 +33,6 @@ struct ButtonSpec
     juce::Image off, on;
 };
 
-/** The colours of the librarian's lists: quiet wells with the accent for the chosen cell. */
-ModalEditLabel::Colours listColours()
-{
-    ModalEditLabel::Colours c;
-    c.background = Palette::well;
-    c.text = Palette::textPrimary;
-    c.selectedBackground = Palette::accent;
-    c.selectedText = Palette::edge;
-    return c;
-}
-
-const juce::Colour listLineColour = Palette::panelBorder;
-
 /** Every parameter of `from` into `to`; the name stays. */
 void copyParameters (const EditBuf& from, EditBuf& to)
 {
@@ -58,6 +45,18 @@ bool confirm() { return Utilities::YMessageBoxOkCancel ("Are you sure?"); }
 } // namespace
 
 //==============================================================================
+ModalEditLabel::Colours SectionLibrarian::listColours()
+{
+    ModalEditLabel::Colours c;
+    c.background = Palette::well;
+    c.text = Palette::textPrimary;
+    c.selectedBackground = Palette::accent;
+    c.selectedText = Palette::edge;
+    return c;
+}
+
+const juce::Colour SectionLibrarian::listLineColour = Palette::panelBorder;
+
 SectionLibrarian::SectionLibrarian (EngineOwner* c, EditBuf* editBuf) : controller (c), toolSetEditBuf (editBuf)
 {
     setName ("Librarian");
@@ -249,7 +248,10 @@ void SectionLibrarian::updateBankPatch()
 
 void SectionLibrarian::Update()
 {
-    updateBankPatch();
+    // A refresh rebuilds the cells: it waits until a name being typed is settled.
+    if (groups.getEditingLabel() == nullptr && patches.getEditingLabel() == nullptr)
+        updateBankPatch();
+
     repaint();
 }
 

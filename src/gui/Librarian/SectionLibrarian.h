@@ -57,7 +57,8 @@ public:
     SectionLibrarian (EngineOwner* controller, EditBuf* toolSetEditBuf);
     ~SectionLibrarian() override;
 
-    /** Reads the library again and repaints (the tab section's update). */
+    /** Reads the library again and repaints (the tab section's update); while a name is being
+        edited only repaints. */
     void Update();
 
     /** Writes `group` to `path` (through a temporary file renamed into place). A failed write
@@ -111,8 +112,13 @@ public:
         (places past its end cannot be chosen); a user group shows all 100. Null empties it. */
     static void fillPatchTable (PatchdataEditableTable& table, PatchSet* group);
 
-    /** The images of the choosers. */
+    /** Makes the chooser `kind` (an SL_ModalWindow) with its pictures. */
     static std::unique_ptr<juce::Component> createChooser (Chooser kind);
+
+    /** The colours of the librarian's lists (also the store dialog's): quiet wells with the accent
+        for the chosen cell. */
+    static ModalEditLabel::Colours listColours();
+    static const juce::Colour listLineColour;
 
     void paint (juce::Graphics& g) override;
     void mouseMove (const juce::MouseEvent& e) override;

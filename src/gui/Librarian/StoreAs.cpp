@@ -1,7 +1,6 @@
 #include "StoreAs.h"
 
 #include "LibrarianLayout.h"
-#include "Palette.h"
 #include "ResImages.h"
 #include "SectionLibrarian.h"
 #include "gui/component/Cursors.h"
@@ -19,16 +18,6 @@ void setUpButton (juce::ImageButton& b, const char* name, const juce::Image& off
     b.setImages (false, false, false, off, 1.0f, {}, {}, 1.0f, {}, on, 1.0f, {});
     b.setWantsKeyboardFocus (false);
     b.setBounds (box.rect());
-}
-
-ModalEditLabel::Colours listColours()
-{
-    ModalEditLabel::Colours c;
-    c.background = Palette::well;
-    c.text = Palette::textPrimary;
-    c.selectedBackground = Palette::accent;
-    c.selectedText = Palette::edge;
-    return c;
 }
 } // namespace
 
@@ -56,8 +45,8 @@ StoreAs::StoreAs (K390::EngineOwner* c) : controller (c)
     {
         table->setEditable (false);
         table->setDraggable (false);
-        table->setCellColours (listColours());
-        table->setLineColour (Palette::panelBorder);
+        table->setCellColours (K390::SectionLibrarian::listColours());
+        table->setLineColour (K390::SectionLibrarian::listLineColour);
         table->setLookAndFeel (&lookAndFeel);
         table->setListener (this);
         addAndMakeVisible (table);
