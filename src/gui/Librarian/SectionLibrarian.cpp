@@ -27,7 +27,7 @@ juce::Image picture (const char* data, int size) { return juce::ImageCache::getF
 
 #define QEL_LIBRARIAN_PICTURE(name) picture (ResPatchLibrarian::name, ResPatchLibrarian::name##Size)
 
-struct ButtonSpec
+struct ButtonPictures
 {
     const char* name;
     juce::Image off, on;
@@ -85,7 +85,7 @@ SectionLibrarian::~SectionLibrarian()
 
 void SectionLibrarian::InitCtrl()
 {
-    const ButtonSpec specs[numButtons] = {
+    const ButtonPictures pictures[numButtons] = {
         { "LIB_BTN_NEW", QEL_LIBRARIAN_PICTURE (btnlibnew_off_png), QEL_LIBRARIAN_PICTURE (btnlibnew_on_png) },
         { "LIB_BTN_DELETE", QEL_LIBRARIAN_PICTURE (btnlibdelete_off_png), QEL_LIBRARIAN_PICTURE (btnlibdelete_on_png) },
         { "LIB_BTN_GROUP_IMPORT_EXPORT", QEL_LIBRARIAN_PICTURE (btnlibimportexport_o_png),
@@ -103,8 +103,8 @@ void SectionLibrarian::InitCtrl()
     for (int i = 0; i < numButtons; ++i)
     {
         auto& b = buttons[i];
-        b.setName (specs[i].name);
-        b.setImages (false, false, false, specs[i].off, 1.0f, {}, {}, 1.0f, {}, specs[i].on, 1.0f, {});
+        b.setName (pictures[i].name);
+        b.setImages (false, false, false, pictures[i].off, 1.0f, {}, {}, 1.0f, {}, pictures[i].on, 1.0f, {});
         b.setWantsKeyboardFocus (false);
         b.setBounds (buttonX[i % 4], i < 4 ? groupButtonY : patchButtonY, buttonWidth, buttonHeight);
         b.addListener (this);
