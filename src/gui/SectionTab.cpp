@@ -1,5 +1,6 @@
 #include "SectionTab.h"
 
+#include "Librarian/SectionLibrarian.h"
 #include "MainLayout.h"
 #include "ResImages.h"
 #include "Tuner/SectionTuner.h"
@@ -65,6 +66,8 @@ SectionTab::SectionTab (EngineOwner* controller)
 
 SectionTab::~SectionTab()
 {
+    librarian.reset();
+
     for (auto& b : buttons)
         b.removeListener (this);
 }
@@ -116,8 +119,25 @@ void SectionTab::VisibleSection (juce::Component* section)
     shown = section;
 }
 
-// The librarian and search sections refresh their lists here once they exist.
-void SectionTab::UpdateAndDrawReq() { repaint(); }
+void SectionTab::setLibrarian (std::unique_ptr<SectionLibrarian> l)
+{
+    librarian = std::move (l);
+
+    if (librarian != nullptr)
+    {
+        librarian->setTopLeftPosition (0, 0);
+        pages[librarianPage].addAndMakeVisible (*librarian);
+    }
+}
+
+// The search section refreshes its lists here too once it exists.
+void SectionTab::UpdateAndDrawReq()
+{
+    if (librarian != nullptr)
+        librarian->Update();
+
+    repaint();
+}
 
 void SectionTab::pitchDetected (float pitch) { tuner->setFreq (pitch); }
 

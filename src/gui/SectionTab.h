@@ -9,12 +9,13 @@ namespace K390
 {
 class EngineOwner;
 class SectionTuner;
+class SectionLibrarian;
 
 /** The tab section at the left of the main window: four folder tabs (search, librarian, tuner,
     download) over the page of the chosen one.
 
-    The tuner page holds the tuner section; the other pages are empty until their sections are
-    built. Message thread only.
+    The librarian and tuner pages hold their sections; the search and download pages are empty
+    until their sections are built. Message thread only.
 */
 class SectionTab : public juce::Component, private juce::Button::Listener
 {
@@ -31,6 +32,12 @@ public:
     /** `controller` reaches the sections that need it (the tuner); may be null in tests. */
     explicit SectionTab (EngineOwner* controller = nullptr);
     ~SectionTab() override;
+
+    /** Puts the librarian into its page; the tab section owns it from now on. */
+    void setLibrarian (std::unique_ptr<SectionLibrarian> librarian);
+
+    /** The librarian, or null before it is set. */
+    SectionLibrarian* getLibrarian() const noexcept { return librarian.get(); }
 
     /** Shows `page` and ticks its tab; nothing happens when it is already shown. */
     void showPage (Page page);
@@ -66,6 +73,7 @@ private:
     juce::ImageButton buttons[numPages];
     juce::Component* shown = nullptr;
     std::unique_ptr<SectionTuner> tuner;
+    std::unique_ptr<SectionLibrarian> librarian;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SectionTab)
 };

@@ -1,6 +1,7 @@
 #include "Artwork.h"
 #include "EditorArt.h"
 #include "TunerArt.h"
+#include "LibrarianArt.h"
 #include "MainWindowArt.h"
 
 #include "Palette.h"
@@ -489,6 +490,7 @@ std::vector<ImageSet> getImageSets()
         mainWindowImages(), projectSectionImages(), tabSectionImages(),
         EditorArt::imageSet(),
         TunerArt::imageSet(),
+        librarianImages(),
     };
 }
 
