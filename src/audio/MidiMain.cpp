@@ -1,5 +1,6 @@
 #include "MidiMain.h"
 
+#include "../lib/DirectCallCodes.h"
 #include "../platform/MidiLog.h"
 #include "../platform/MidiPorts.h"
 
@@ -160,6 +161,42 @@ void MidiMain::sendEndOfData() { sendFunction (endOfData); }
 void MidiMain::reqEnterBypass() { send (juce::MidiMessage::controllerEvent (1, bypassController, 127)); }
 
 void MidiMain::reqExitBypass() { send (juce::MidiMessage::controllerEvent (1, bypassController, 0)); }
+
+bool MidiMain::sendRequest (int code, int a, void* p)
+{
+    switch (code)
+    {
+        case DirectCallCodes::SendPrmChg:
+            sendPrmChg (static_cast<const PrmChg*> (p));
+            return true;
+        case DirectCallCodes::SendEditBuf:
+            sendEditBuf (static_cast<const EditBuf*> (p));
+            return true;
+        case DirectCallCodes::ReqIdentity:
+            reqIdentity();
+            return true;
+        case DirectCallCodes::ReqEditBuf:
+            reqEditBuf();
+            return true;
+        case DirectCallCodes::ReqPatchDataInfo:
+            reqPatchDataInfo();
+            return true;
+        case DirectCallCodes::ReqOnePatch:
+            reqOnePatch (a);
+            return true;
+        case DirectCallCodes::DumpOnePatch:
+            dumpOnePatch (static_cast<const PatchDumpData*> (p));
+            return true;
+        case DirectCallCodes::StartAllDump:
+            startAllDump();
+            return true;
+        case DirectCallCodes::SendEndOfData:
+            sendEndOfData();
+            return true;
+        default:
+            return false;
+    }
+}
 
 //==============================================================================
 void MidiMain::handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& message)

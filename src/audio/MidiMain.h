@@ -57,6 +57,12 @@ public:
     void reqEnterBypass();
     void reqExitBypass();
 
+    /** Sends what the owner's direct call `code` asks of the pedal (`SendPrmChg`, `SendEditBuf`,
+        `ReqIdentity`, `ReqEditBuf`, `ReqPatchDataInfo`, `ReqOnePatch`, `DumpOnePatch`,
+        `StartAllDump`, `SendEndOfData`), with the call's `a` and `p`. False for any other code,
+        which sends nothing. */
+    bool sendRequest (int code, int a, void* p);
+
     /** The firmware version of the first identity reply (empty until one arrived). Any thread. */
     VersionInfo getVersion() const;
 

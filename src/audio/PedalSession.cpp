@@ -55,35 +55,7 @@ void PedalSession::disconnect()
     connected = false;
 }
 
-int PedalSession::DirectCall (int code, int a, int, int, void* p)
-{
-    switch (code)
-    {
-        case SendEditBuf:
-            midi->sendEditBuf (static_cast<const EditBuf*> (p));
-            return -1;
-        case ReqIdentity:
-            midi->reqIdentity();
-            return -1;
-        case StartAllDump:
-            midi->startAllDump();
-            return -1;
-        case DumpOnePatch:
-            midi->dumpOnePatch (static_cast<const PatchDumpData*> (p));
-            return -1;
-        case SendEndOfData:
-            midi->sendEndOfData();
-            return -1;
-        case ReqPatchDataInfo:
-            midi->reqPatchDataInfo();
-            return -1;
-        case ReqOnePatch:
-            midi->reqOnePatch (a);
-            return -1;
-        default:
-            return 0;
-    }
-}
+int PedalSession::DirectCall (int code, int a, int, int, void* p) { return midi->sendRequest (code, a, p) ? -1 : 0; }
 
 void PedalSession::RequestMessage (InstContMesBase* m) { delete m; }
 

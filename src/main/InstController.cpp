@@ -734,39 +734,15 @@ int InstController::DirectCall (int code, int a, int b, int c, void* p)
             return attached.load() ? -1 : 0;
 
         case SendPrmChg:
-            midi->sendPrmChg (static_cast<const PrmChg*> (p));
-            return -1;
-
         case SendEditBuf:
-            midi->sendEditBuf (static_cast<const EditBuf*> (p));
-            return -1;
-
         case ReqIdentity:
-            midi->reqIdentity();
-            return -1;
-
-        case StartAllDump:
-            midi->startAllDump();
-            return -1;
-
-        case DumpOnePatch:
-            midi->dumpOnePatch (static_cast<const PatchDumpData*> (p));
-            return -1;
-
-        case SendEndOfData:
-            midi->sendEndOfData();
-            return -1;
-
-        case ReqPatchDataInfo:
-            midi->reqPatchDataInfo();
-            return -1;
-
-        case ReqOnePatch:
-            midi->reqOnePatch (a);
-            return -1;
-
         case ReqEditBuf:
-            midi->reqEditBuf();
+        case ReqPatchDataInfo:
+        case ReqOnePatch:
+        case DumpOnePatch:
+        case StartAllDump:
+        case SendEndOfData:
+            midi->sendRequest (code, a, p);
             return -1;
 
         case ReqEnterBypass:

@@ -1,5 +1,6 @@
 #include "LibrarianArt.h"
 
+#include "ArtKit.h"
 #include "Palette.h"
 #include "gui/Librarian/LibrarianLayout.h"
 
@@ -8,31 +9,9 @@ namespace Artwork
 namespace
 {
 using namespace LibrarianLayout;
+using ArtKit::spacedText;
 
 juce::Image blank (int w, int h) { return juce::Image (juce::Image::ARGB, w, h, true); }
-
-/** Text drawn letter by letter with extra space between the letters, as silk-screened. */
-void spacedText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area, float spacing,
-                 juce::Justification justification)
-{
-    juce::GlyphArrangement glyphs;
-    const auto font = g.getCurrentFont();
-    float x = 0.0f;
-
-    for (auto c : text)
-    {
-        const juce::String letter = juce::String::charToString (c);
-        glyphs.addLineOfText (font, letter, x, 0.0f);
-        x += font.getStringWidthFloat (letter) + spacing;
-    }
-
-    const float width = x - spacing;
-    const float left =
-        justification.testFlags (juce::Justification::left) ? area.getX() : area.getCentreX() - width * 0.5f;
-    const float baseline = area.getCentreY() + (font.getAscent() - font.getDescent()) * 0.5f;
-    glyphs.moveRangeOfGlyphs (0, -1, std::round (left), std::round (baseline));
-    glyphs.draw (g);
-}
 
 /** A recessed well around a list, one pixel outside it. */
 void well (juce::Graphics& g, juce::Rectangle<float> r)
@@ -67,20 +46,7 @@ void heading (juce::Graphics& g, const juce::String& text, float x, float y)
 /** A raised metal key with one or two lines of label, pressed or not, inside `face`. */
 void key (juce::Graphics& g, juce::Rectangle<float> face, const juce::StringArray& lines, bool pressed, float textSize)
 {
-    g.setColour (juce::Colours::black.withAlpha (0.55f));
-    g.fillRoundedRectangle (face.translated (0.0f, 1.5f), 4.0f);
-
-    const auto base = pressed ? Palette::panelBackground.darker (0.3f) : juce::Colour (0xff3a3f48);
-    g.setGradientFill (Palette::metal (base, face, pressed ? 0.05f : 0.22f));
-    g.fillRoundedRectangle (face, 4.0f);
-    g.setColour (pressed ? Palette::accent.withAlpha (0.9f) : Palette::edge);
-    g.drawRoundedRectangle (face, 4.0f, 1.0f);
-
-    if (! pressed)
-    {
-        g.setColour (juce::Colours::white.withAlpha (0.12f));
-        g.drawLine (face.getX() + 4.0f, face.getY() + 1.0f, face.getRight() - 4.0f, face.getY() + 1.0f, 1.0f);
-    }
+    ArtKit::keyFace (g, face, pressed, 4.0f, 1.5f);
 
     g.setColour (pressed ? Palette::accent : Palette::textPrimary);
     g.setFont (Palette::font (textSize, Palette::Weight::bold));

@@ -1,5 +1,6 @@
 #include "MainWindowArt.h"
 
+#include "ArtKit.h"
 #include "Palette.h"
 #include "gui/MainLayout.h"
 
@@ -8,34 +9,11 @@ namespace Artwork
 namespace
 {
 using namespace MainLayout;
+using ArtKit::spacedText;
 
 juce::Image blank (int w, int h) { return juce::Image (juce::Image::ARGB, w, h, true); }
 
 juce::Rectangle<float> toFloat (const Box& b) { return b.rect().toFloat(); }
-
-/** Text drawn letter by letter with extra space between the letters, as silk-screened on a panel. */
-void spacedText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area, float spacing,
-                 juce::Justification justification)
-{
-    juce::GlyphArrangement glyphs;
-    const auto font = g.getCurrentFont();
-    float x = 0.0f;
-
-    for (auto c : text)
-    {
-        const juce::String letter = juce::String::charToString (c);
-        glyphs.addLineOfText (font, letter, x, 0.0f);
-        x += font.getStringWidthFloat (letter) + spacing;
-    }
-
-    const float width = x - spacing;
-    const float left = justification.testFlags (juce::Justification::left)    ? area.getX()
-                       : justification.testFlags (juce::Justification::right) ? area.getRight() - width
-                                                                              : area.getCentreX() - width * 0.5f;
-    const float baseline = area.getCentreY() + (font.getAscent() - font.getDescent()) * 0.5f;
-    glyphs.moveRangeOfGlyphs (0, -1, std::round (left), std::round (baseline));
-    glyphs.draw (g);
-}
 
 /** A recessed well: darker than its surroundings, shaded at the top, lit at the lower edge. */
 void well (juce::Graphics& g, juce::Rectangle<float> r, float corner)
@@ -277,20 +255,7 @@ juce::Image drawProjectButton (const juce::String& label, bool pressed)
     juce::Graphics g (image);
     const juce::Rectangle<float> face (5.5f, 0.5f, 42.0f, 15.0f);
 
-    g.setColour (juce::Colours::black.withAlpha (0.55f));
-    g.fillRoundedRectangle (face.translated (0.0f, 1.0f), 3.0f);
-
-    const auto base = pressed ? Palette::panelBackground.darker (0.3f) : juce::Colour (0xff3a3f48);
-    g.setGradientFill (Palette::metal (base, face, pressed ? 0.05f : 0.22f));
-    g.fillRoundedRectangle (face, 3.0f);
-    g.setColour (pressed ? Palette::accent.withAlpha (0.9f) : Palette::edge);
-    g.drawRoundedRectangle (face, 3.0f, 1.0f);
-
-    if (!pressed)
-    {
-        g.setColour (juce::Colours::white.withAlpha (0.12f));
-        g.drawLine (face.getX() + 3.0f, face.getY() + 1.0f, face.getRight() - 3.0f, face.getY() + 1.0f, 1.0f);
-    }
+    ArtKit::keyFace (g, face, pressed, 3.0f, 1.0f);
 
     g.setColour (pressed ? Palette::accent : Palette::textPrimary);
     g.setFont (Palette::font (9.0f, Palette::Weight::bold));

@@ -1,5 +1,6 @@
 #include "TunerArt.h"
 
+#include "ArtKit.h"
 #include "Palette.h"
 #include "gui/Tuner/TunerLayout.h"
 
@@ -8,6 +9,7 @@ namespace TunerArt
 namespace
 {
 using namespace TunerLayout;
+using ArtKit::spacedText;
 
 juce::Image blank (int w, int h) { return juce::Image (juce::Image::ARGB, w, h, true); }
 
@@ -25,30 +27,6 @@ void glowing (juce::Graphics& g, const juce::Path& path, juce::Colour colour, in
     juce::DropShadow (colour.withAlpha (glow), radius, {}).drawForPath (g, path);
     g.setColour (colour);
     g.fillPath (path);
-}
-
-/** Text with extra space between the letters, as silk-screened on an enclosure. */
-void spacedText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area, float spacing,
-                 juce::Justification justification)
-{
-    juce::GlyphArrangement glyphs;
-    const auto font = g.getCurrentFont();
-    float x = 0.0f;
-
-    for (auto c : text)
-    {
-        const auto letter = juce::String::charToString (c);
-        glyphs.addLineOfText (font, letter, x, 0.0f);
-        x += font.getStringWidthFloat (letter) + spacing;
-    }
-
-    const float textWidth = x - spacing;
-    const float left = justification.testFlags (juce::Justification::left)    ? area.getX()
-                       : justification.testFlags (juce::Justification::right) ? area.getRight() - textWidth
-                                                                              : area.getCentreX() - textWidth * 0.5f;
-    const float baseline = area.getCentreY() + (font.getAscent() - font.getDescent()) * 0.5f;
-    glyphs.moveRangeOfGlyphs (0, -1, std::round (left), std::round (baseline));
-    glyphs.draw (g);
 }
 
 //==============================================================================

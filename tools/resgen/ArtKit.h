@@ -1,0 +1,58 @@
+#pragma once
+
+#include "Palette.h"
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <cmath>
+
+/** Drawing steps the generator's pictures share. */
+namespace ArtKit
+{
+/** Text drawn letter by letter with `spacing` extra pixels between the letters, as silk-screened
+    on a panel, in the current font and colour; placed in `area` by the justification's left,
+    right or (otherwise) centre, and centred vertically. */
+inline void spacedText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area, float spacing,
+                        juce::Justification justification)
+{
+    juce::GlyphArrangement glyphs;
+    const auto font = g.getCurrentFont();
+    float x = 0.0f;
+
+    for (auto c : text)
+    {
+        const auto letter = juce::String::charToString (c);
+        glyphs.addLineOfText (font, letter, x, 0.0f);
+        x += font.getStringWidthFloat (letter) + spacing;
+    }
+
+    const float textWidth = x - spacing;
+    const float left = justification.testFlags (juce::Justification::left)    ? area.getX()
+                       : justification.testFlags (juce::Justification::right) ? area.getRight() - textWidth
+                                                                              : area.getCentreX() - textWidth * 0.5f;
+    const float baseline = area.getCentreY() + (font.getAscent() - font.getDescent()) * 0.5f;
+    glyphs.moveRangeOfGlyphs (0, -1, std::round (left), std::round (baseline));
+    glyphs.draw (g);
+}
+
+/** The face of a raised metal key, up or pressed: its shadow `drop` pixels below, the brushed
+    face with corners of `radius`, its edge (amber when pressed) and, when up, the light on its
+    top edge. The label is the caller's. */
+inline void keyFace (juce::Graphics& g, juce::Rectangle<float> face, bool pressed, float radius, float drop)
+{
+    g.setColour (juce::Colours::black.withAlpha (0.55f));
+    g.fillRoundedRectangle (face.translated (0.0f, drop), radius);
+
+    const auto base = pressed ? Palette::panelBackground.darker (0.3f) : juce::Colour (0xff3a3f48);
+    g.setGradientFill (Palette::metal (base, face, pressed ? 0.05f : 0.22f));
+    g.fillRoundedRectangle (face, radius);
+    g.setColour (pressed ? Palette::accent.withAlpha (0.9f) : Palette::edge);
+    g.drawRoundedRectangle (face, radius, 1.0f);
+
+    if (! pressed)
+    {
+        g.setColour (juce::Colours::white.withAlpha (0.12f));
+        g.drawLine (face.getX() + radius, face.getY() + 1.0f, face.getRight() - radius, face.getY() + 1.0f, 1.0f);
+    }
+}
+} // namespace ArtKit
