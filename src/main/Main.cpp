@@ -3,6 +3,7 @@
 #include "CommandLine.h"
 #include "InstController.h"
 #include "MainWindow.h"
+#include "DemoJam.h"
 #include "Screenshot.h"
 #include "../platform/LinuxBackend.h"
 #include "../sim/SimBackend.h"
@@ -122,6 +123,9 @@ public:
         mainWindow = std::make_unique<HelloWorldWindow> (*backend);
         g_startupFinished = 1;
         startTimer (100);
+
+        if (g_options.demoJam)
+            K390::openDemoJam (mainWindow->getController());
 
         if (g_options.screenshotFile.isNotEmpty())
             screenshot = std::make_unique<Screenshot> (

@@ -1,5 +1,6 @@
 #include "Artwork.h"
 #include "EditorArt.h"
+#include "JamArt.h"
 #include "MainWindowArt.h"
 
 #include "Palette.h"
@@ -487,6 +488,7 @@ std::vector<ImageSet> getImageSets()
           } },
         mainWindowImages(), projectSectionImages(), tabSectionImages(),
         EditorArt::imageSet(),
+        JamArt::globalImages(), JamArt::rhythmerImages(), JamArt::recorderImages(),
     };
 }
 
