@@ -44,17 +44,17 @@ void panelBody (juce::Graphics& g, int w, int h, juce::Colour accent, bool folde
     g.fillRoundedRectangle (body, 4.0f);
 
     const R title (1.0f, 1.0f, (float) w - 2.0f, 19.0f);
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff343942), 0.0f, 1.0f, juce::Colour (0xff272b32), 0.0f,
-                                             20.0f, false));
+    g.setGradientFill (
+        juce::ColourGradient (juce::Colour (0xff343942), 0.0f, 1.0f, juce::Colour (0xff272b32), 0.0f, 20.0f, false));
     g.fillRoundedRectangle (title, 3.5f);
 
-    if (!folded)
+    if (! folded)
         g.fillRect (title.withTrimmedTop (10.0f));
 
     g.setColour (accent);
     g.fillRoundedRectangle (R (2.0f, 4.0f, 2.0f, 13.0f), 1.0f);
 
-    if (!folded)
+    if (! folded)
     {
         g.setColour (Palette::edge);
         g.fillRect (1.0f, 20.0f, (float) w - 2.0f, 1.0f);
@@ -80,7 +80,7 @@ void buttonFace (juce::Graphics& g, R face, bool pressed, float corner = 3.0f)
     g.setColour (pressed ? Palette::accent.withAlpha (0.75f) : Palette::edge);
     g.drawRoundedRectangle (face, corner, 1.0f);
 
-    if (!pressed)
+    if (! pressed)
     {
         g.setColour (juce::Colours::white.withAlpha (0.14f));
         g.drawLine (face.getX() + corner, face.getY() + 1.0f, face.getRight() - corner, face.getY() + 1.0f, 1.0f);
@@ -256,8 +256,8 @@ juce::Image powerButton (bool on, bool down)
 
     if (on)
     {
-        g.setGradientFill (juce::ColourGradient (Palette::ledGreen.withAlpha (0.45f), c, Palette::ledGreen.withAlpha (0.0f),
-                                                 c.translated (9.0f, 0.0f), true));
+        g.setGradientFill (juce::ColourGradient (Palette::ledGreen.withAlpha (0.45f), c,
+                                                 Palette::ledGreen.withAlpha (0.0f), c.translated (9.0f, 0.0f), true));
         g.fillEllipse (R (18.0f, 18.0f).withCentre (c));
     }
 
@@ -399,7 +399,7 @@ void meterSegments (juce::Graphics& g, float x, float y, bool lit)
     for (int k = 0; k < 8; ++k)
     {
         const float db = thresholds[k];
-        const auto c = db >= Palette::meterRedFromDb    ? Palette::meterRed
+        const auto c = db >= Palette::meterRedFromDb      ? Palette::meterRed
                        : db >= Palette::meterYellowFromDb ? Palette::meterYellow
                                                           : Palette::meterGreen;
         const R seg (x + 1.0f, y + 45.0f - 6.0f * (float) k, 10.0f, 5.0f);
@@ -462,27 +462,25 @@ juce::Image drawRhythmSkin (bool folded)
         meterSegments (g, x, 70.0f - 2.0f, false);
     }
 
-    silk (g, "Kit", R (24.0f, 118.5f, 44.0f, 7.0f), juce::Justification::centred, Palette::textDisabled, 7.0f);
-    silk (g, "Voice", R (312.0f, 118.5f, 44.0f, 7.0f), juce::Justification::centred, Palette::textDisabled, 7.0f);
     return image;
 }
 
 /** A stage seen from the audience, with a spotlight, dark until the figure is drawn on it. */
 void stage (juce::Graphics& g, juce::Colour light)
 {
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff20242c), 46.0f, 0.0f, juce::Colour (0xff0b0c0f), 46.0f,
-                                             75.0f, false));
+    g.setGradientFill (
+        juce::ColourGradient (juce::Colour (0xff20242c), 46.0f, 0.0f, juce::Colour (0xff0b0c0f), 46.0f, 75.0f, false));
     g.fillAll();
 
     juce::Path beam;
     beam.addTriangle (46.0f, -4.0f, 10.0f, 75.0f, 82.0f, 75.0f);
-    g.setGradientFill (juce::ColourGradient (light.withAlpha (0.20f), 46.0f, 0.0f, light.withAlpha (0.02f), 46.0f, 75.0f,
-                                             false));
+    g.setGradientFill (
+        juce::ColourGradient (light.withAlpha (0.20f), 46.0f, 0.0f, light.withAlpha (0.02f), 46.0f, 75.0f, false));
     g.fillPath (beam);
 
     // The boards.
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff3a2e25), 0.0f, 60.0f, juce::Colour (0xff1a1512), 0.0f,
-                                             75.0f, false));
+    g.setGradientFill (
+        juce::ColourGradient (juce::Colour (0xff3a2e25), 0.0f, 60.0f, juce::Colour (0xff1a1512), 0.0f, 75.0f, false));
     g.fillRect (R (0.0f, 60.0f, 92.0f, 15.0f));
     g.setColour (juce::Colours::black.withAlpha (0.4f));
 
@@ -553,7 +551,8 @@ juce::Image drawDrummerStill()
     g.setColour (juce::Colours::black.withAlpha (0.4f));
     g.fillEllipse (kick.translated (1.0f, 1.5f));
     g.setGradientFill (juce::ColourGradient (juce::Colour (0xfff0ece4), kick.getCentreX() - 5.0f, kick.getY() + 4.0f,
-                                             juce::Colour (0xffa9a39a), kick.getCentreX() + 8.0f, kick.getBottom(), false));
+                                             juce::Colour (0xffa9a39a), kick.getCentreX() + 8.0f, kick.getBottom(),
+                                             false));
     g.fillEllipse (kick);
     g.setColour (shell);
     g.drawEllipse (kick, 2.0f);
@@ -594,8 +593,8 @@ juce::Image drawBassistStill()
     juce::Path bass;
     bass.addEllipse (26.0f, 33.0f, 15.0f, 11.0f);
     bass.addEllipse (32.0f, 30.0f, 11.0f, 9.0f);
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xffe0a24a), 28.0f, 31.0f, juce::Colour (0xff8c4f16), 40.0f,
-                                             44.0f, false));
+    g.setGradientFill (
+        juce::ColourGradient (juce::Colour (0xffe0a24a), 28.0f, 31.0f, juce::Colour (0xff8c4f16), 40.0f, 44.0f, false));
     g.fillPath (bass);
     g.setColour (Palette::edge);
     g.strokePath (bass, juce::PathStrokeType (0.6f));
@@ -623,8 +622,8 @@ juce::Image drawViewerSkin()
 {
     auto image = blank (viewerSize, viewerSize);
     juce::Graphics g (image);
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xfff4f4ff), 0.0f, 0.0f, juce::Colour (0xffe6e6f6), 0.0f,
-                                             600.0f, false));
+    g.setGradientFill (
+        juce::ColourGradient (juce::Colour (0xfff4f4ff), 0.0f, 0.0f, juce::Colour (0xffe6e6f6), 0.0f, 600.0f, false));
     g.fillAll();
     g.setColour (juce::Colour (0xff2c3140));
     g.fillRect (0, 0, 600, 4);
@@ -867,7 +866,8 @@ ImageSet recorderImages()
 {
     return { "ResRecorder",
              {
-                 item ("recorder_skin_normal.png", panelWidth, recorderPanelHeight, [] { return drawRecorderSkin (false); }),
+                 item ("recorder_skin_normal.png", panelWidth, recorderPanelHeight,
+                       [] { return drawRecorderSkin (false); }),
                  item ("recorder_skin_min.png", panelWidth, foldedHeight, [] { return drawRecorderSkin (true); }),
                  item ("btnnew_off.png", 18, 17, [] { return fileButton (false, false); }),
                  item ("btnnew_on.png", 18, 17, [] { return fileButton (false, true); }),

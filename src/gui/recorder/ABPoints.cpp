@@ -12,7 +12,10 @@ constexpr int knobMargin = 5, pickRadius = 18, dragMargin = 9, captionPitch = 13
 } // namespace
 
 ABPoints::ABPoints (const juce::String& name, const juce::Image& knob, juce::Colour fill, ABPointsListener* l)
-    : juce::Component (name), listener (l), knobImage (knob), fillColour (fill)
+    : juce::Component (name),
+      listener (l),
+      knobImage (knob),
+      fillColour (fill)
 {
     setWantsKeyboardFocus (true);
     snapper = [] (juce::int64 v) { return Utilities::SnappedSamplePos (v); };
@@ -44,7 +47,8 @@ void ABPoints::setMaximum (juce::int64 newMaximum)
 int ABPoints::knobCentre (int width, juce::int64 point, juce::int64 max) noexcept
 {
     const juce::int64 travel = juce::jmax (0, width - 2 * knobMargin);
-    const int c = (int) (travel * juce::jmax<juce::int64> (0, point) / (juce::jmax<juce::int64> (0, max) + 1)) + knobMargin;
+    const int c =
+        (int) (travel * juce::jmax<juce::int64> (0, point) / (juce::jmax<juce::int64> (0, max) + 1)) + knobMargin;
     return juce::jlimit (knobMargin, juce::jmax (knobMargin, width - knobMargin), c);
 }
 

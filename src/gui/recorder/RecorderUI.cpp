@@ -70,8 +70,8 @@ RecorderUI::RecorderUI (Recorder* r, InstController* c) : JamItem (c), recorder 
     {
         using namespace ResRhythmer;
         power = button ("Power", { 5, 1, 18, 18 }, get (btnpower_off_up_png, btnpower_off_up_pngSize),
-                        get (btnpower_off_down_png, btnpower_off_down_pngSize), get (btnpower_on_up_png, btnpower_on_up_pngSize),
-                        true, "Track on or off");
+                        get (btnpower_off_down_png, btnpower_off_down_pngSize),
+                        get (btnpower_on_up_png, btnpower_on_up_pngSize), true, "Track on or off");
         play = button ("Play", { 165, 66, 21, 20 }, get (btnplay_off_png, btnplay_off_pngSize),
                        get (btnplay_off_png, btnplay_off_pngSize), get (btnpause_png, btnpause_pngSize), true, "Play");
         stop = button ("Stop", { 191, 66, 21, 20 }, get (btnstop_off_png, btnstop_off_pngSize),
@@ -89,12 +89,14 @@ RecorderUI::RecorderUI (Recorder* r, InstController* c) : JamItem (c), recorder 
                    get (take_prev_on_png, take_prev_on_pngSize), {}, false, "Previous take (undo)");
     redo = button ("TakeNext", { 303, 5, 12, 13 }, get (take_next_off_png, take_next_off_pngSize),
                    get (take_next_on_png, take_next_on_pngSize), {}, false, "Next take (redo)");
-    rec = button ("Rec", { 139, 66, 21, 20 }, get (btnrec_off_png, btnrec_off_pngSize), get (btnrec_off_png, btnrec_off_pngSize),
-                  get (btnrec_on_png, btnrec_on_pngSize), true, "Record");
-    snapButton = button ("Snap", { 347, 19, 19, 13 }, get (snap_off_png, snap_off_pngSize), get (snap_off_png, snap_off_pngSize),
-                         get (snap_on_png, snap_on_pngSize), true, "Snap to the rhythm's beats");
-    punchButton = button ("PIO", { 347, 33, 19, 13 }, get (pio_off_png, pio_off_pngSize), get (pio_off_png, pio_off_pngSize),
-                          get (pio_on_png, pio_on_pngSize), true, "Punch in and out");
+    rec = button ("Rec", { 139, 66, 21, 20 }, get (btnrec_off_png, btnrec_off_pngSize),
+                  get (btnrec_off_png, btnrec_off_pngSize), get (btnrec_on_png, btnrec_on_pngSize), true, "Record");
+    snapButton =
+        button ("Snap", { 347, 19, 19, 13 }, get (snap_off_png, snap_off_pngSize), get (snap_off_png, snap_off_pngSize),
+                get (snap_on_png, snap_on_pngSize), true, "Snap to the rhythm's beats");
+    punchButton =
+        button ("PIO", { 347, 33, 19, 13 }, get (pio_off_png, pio_off_pngSize), get (pio_off_png, pio_off_pngSize),
+                get (pio_on_png, pio_on_pngSize), true, "Punch in and out");
     loopButton = button ("Loop", { 347, 45, 19, 13 }, get (loopsw_off_png, loopsw_off_pngSize),
                          get (loopsw_off_png, loopsw_off_pngSize), get (loopsw_on_png, loopsw_on_pngSize), true,
                          "Loop from A to B");
@@ -133,7 +135,8 @@ RecorderUI::RecorderUI (Recorder* r, InstController* c) : JamItem (c), recorder 
     loopBar = std::make_unique<ABPointsLoop> (get (loop_knob_png, loop_knob_pngSize), this);
     loopBar->setBounds (137, 49, 212, 9);
 
-    for (juce::Component* s : std::initializer_list<juce::Component*>{ level.get(), speed.get(), pan.get(), locate.get() })
+    for (juce::Component* s :
+         std::initializer_list<juce::Component*>{ level.get(), speed.get(), pan.get(), locate.get() })
         addAndMakeVisible (s);
 
     addChildComponent (*punchBar);
@@ -212,7 +215,8 @@ void RecorderUI::UpdateAndDrawReq()
     if (! name.isBeingEdited())
         name.setText (status.name, juce::dontSendNotification);
 
-    lengthLabel.setText ("(" + RecorderLogic::timeText (recorder->getSongLength(), rate) + ")", juce::dontSendNotification);
+    lengthLabel.setText ("(" + RecorderLogic::timeText (recorder->getSongLength(), rate) + ")",
+                         juce::dontSendNotification);
 
     // 2. The sliders' range.
     juce::int64 longest = 0;
@@ -292,15 +296,15 @@ void RecorderUI::applyEnables()
     redo->setEnabled (e.redo);
 
     for (juce::Component* c : std::initializer_list<juce::Component*>{ mute.get(), level.get(), pan.get(), locate.get(),
-                                                                        play.get(), stop.get() })
+                                                                       play.get(), stop.get() })
         c->setEnabled (e.transport);
 
     speed->setEnabled (e.speed);
     rec->setEnabled (e.record);
     snapButton->setEnabled (e.snap);
 
-    for (juce::Component* c : std::initializer_list<juce::Component*>{ punchButton.get(), loopButton.get(),
-                                                                        punchBar.get(), loopBar.get() })
+    for (juce::Component* c :
+         std::initializer_list<juce::Component*>{ punchButton.get(), loopButton.get(), punchBar.get(), loopBar.get() })
         c->setEnabled (e.ranges);
 
     getCloseButton().setEnabled (e.close);
@@ -334,7 +338,8 @@ bool RecorderUI::jamItemClose()
     if (recorder == nullptr || controller == nullptr)
         return false;
 
-    return controller->DirectCall (IC::RemoveJamItem, PlayableItem::RecorderItem, recorder->getIndex(), 0, nullptr) != 0;
+    return controller->DirectCall (IC::RemoveJamItem, PlayableItem::RecorderItem, recorder->getIndex(), 0, nullptr)
+           != 0;
 }
 
 //==============================================================================
@@ -633,7 +638,8 @@ void RecorderUI::ABPointsChanged (ABPoints* bar)
 
 void RecorderUI::getToolTipVal (ABPoints* bar, juce::String& text)
 {
-    text = RecorderLogic::timeText (bar->getA(), sampleRate()) + "-" + RecorderLogic::timeText (bar->getB(), sampleRate());
+    text =
+        RecorderLogic::timeText (bar->getA(), sampleRate()) + "-" + RecorderLogic::timeText (bar->getB(), sampleRate());
 }
 
 void RecorderUI::labelTextChanged (juce::Label* label)

@@ -37,7 +37,10 @@ protected:
     level display every 120 ms). Errors of arming and import are shown in message boxes. Message
     thread only.
 */
-class RecorderUI : public JamItem, public SliderExListener, public ABPointsListener, public juce::Label::Listener,
+class RecorderUI : public JamItem,
+                   public SliderExListener,
+                   public ABPointsListener,
+                   public juce::Label::Listener,
                    private juce::Timer
 {
 public:

@@ -4,7 +4,9 @@
 #include "lib/Utilities.h"
 
 SliderEx::SliderEx (const juce::String& name, const juce::Image& knob, SliderExListener* l)
-    : juce::Component (name), listener (l), knobImage (knob)
+    : juce::Component (name),
+      listener (l),
+      knobImage (knob)
 {
     snapper = [] (juce::int64 v) { return Utilities::SnappedSamplePos (v); };
 }
@@ -201,8 +203,7 @@ void SliderEx::showTip (const juce::MouseEvent* e)
     tip->show();
 }
 
-RecLocateSlider::RecLocateSlider (const juce::Image& knob, SliderExListener* l)
-    : SliderEx ("RecLocateSlider", knob, l)
+RecLocateSlider::RecLocateSlider (const juce::Image& knob, SliderExListener* l) : SliderEx ("RecLocateSlider", knob, l)
 {
     setMaximum (initialMaximum);
     keyboard = true;

@@ -91,7 +91,8 @@ private:
 };
 
 ChordPreViewWnd::ChordPreViewWnd (ChordProgress& s)
-    : juce::DocumentWindow (titlePrefix, background, juce::DocumentWindow::closeButton), strip (s)
+    : juce::DocumentWindow (titlePrefix, background, juce::DocumentWindow::closeButton),
+      strip (s)
 {
     auto c = std::make_unique<Content>();
     content = c.get();

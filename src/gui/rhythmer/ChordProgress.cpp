@@ -81,7 +81,8 @@ void ChordProgress::CreateChordProgress (const juce::String& chordText, const ju
     CreateChordProgress (chordText, plain);
 }
 
-void ChordProgress::CreateChordProgress (const juce::String& chordText, const std::vector<JamLogic::GridPattern>& patterns)
+void ChordProgress::CreateChordProgress (const juce::String& chordText,
+                                         const std::vector<JamLogic::GridPattern>& patterns)
 {
     float quarters = 0.0f;
     chords = JamLogic::parseChords (chordText);
@@ -131,7 +132,8 @@ int ChordProgress::getRowCount() const noexcept
 
 void ChordProgress::setLocate (juce::int64 positionInSamples)
 {
-    played = juce::jmin (endPixels, (float) ((double) juce::jmax<juce::int64> (0, positionInSamples) * pixelsPerSample));
+    played =
+        juce::jmin (endPixels, (float) ((double) juce::jmax<juce::int64> (0, positionInSamples) * pixelsPerSample));
     const int row = (int) (played / (float) rowWidth);
 
     if (row != currentRow)
@@ -195,11 +197,12 @@ void ChordProgress::CreateChordPreViewWnd (const juce::String& songName, int sem
 void ChordProgress::preViewWndDeleted()
 {
     // The window asked to close from its own button: delete it after the click has returned.
-    juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<ChordProgress> (this)]
-                                     {
-                                         if (safe != nullptr)
-                                             safe->viewer.reset();
-                                     });
+    juce::MessageManager::callAsync (
+        [safe = juce::Component::SafePointer<ChordProgress> (this)]
+        {
+            if (safe != nullptr)
+                safe->viewer.reset();
+        });
 }
 
 void ChordProgress::paint (juce::Graphics& g)

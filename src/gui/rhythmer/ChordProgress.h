@@ -118,7 +118,7 @@ private:
     int currentRow = 0;
     std::unique_ptr<ChordPreViewWnd> viewer;
     ChordProgressListener* listener = nullptr;
-    juce::ScrollBar scrollBar{true};
+    juce::ScrollBar scrollBar{ true };
     std::unique_ptr<ScrollAnimator> animator;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ChordProgress)

@@ -69,9 +69,8 @@ void JamItemAdder::paint (juce::Graphics& g)
     juce::Rectangle<float> tile (1.0f, 3.0f, (float) getWidth() - 2.0f, 42.0f);
 
     if (mode == RhythmAndRecorder)
-        tile = hoverType == PlayableItem::RhythmMachine
-                   ? tile.withWidth ((float) rhythmUpTo - 2.0f)
-                   : tile.withLeft ((float) recorderFrom + 1.0f);
+        tile = hoverType == PlayableItem::RhythmMachine ? tile.withWidth ((float) rhythmUpTo - 2.0f)
+                                                        : tile.withLeft ((float) recorderFrom + 1.0f);
 
     g.setColour (Palette::accent.withAlpha (0.08f));
     g.fillRoundedRectangle (tile, 5.0f);

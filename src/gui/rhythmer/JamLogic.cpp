@@ -9,9 +9,9 @@ namespace
 const char* const keyNames[12] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
 
 /** Root names in the order they are matched, so that "C#" wins over "C". */
-const std::pair<const char*, int> rootMatchOrder[12] = { { "B", 11 }, { "A#", 10 }, { "A", 9 }, { "G#", 8 },
-                                                          { "G", 7 },  { "F#", 6 },  { "F", 5 }, { "E", 4 },
-                                                          { "D#", 3 }, { "D", 2 },   { "C#", 1 }, { "C", 0 } };
+const std::pair<const char*, int> rootMatchOrder[12] = { { "B", 11 }, { "A#", 10 }, { "A", 9 },  { "G#", 8 },
+                                                         { "G", 7 },  { "F#", 6 },  { "F", 5 },  { "E", 4 },
+                                                         { "D#", 3 }, { "D", 2 },   { "C#", 1 }, { "C", 0 } };
 
 juce::int64 mod (juce::int64 a, juce::int64 b) noexcept { return b > 0 ? ((a % b) + b) % b : 0; }
 } // namespace

@@ -57,7 +57,7 @@ std::optional<int> parseTempo (const juce::String& text, bool transportStopped);
 
 /** The rhythm meter's thresholds (linear, -56 ... 0 dB) and its lit height for `level`. */
 constexpr float meterThresholds[8] = { 0.0015848932f, 0.0079432819f, 0.031622775f, 0.12589253f,
-                                        0.25118864f, 0.39810717f, 0.63095737f, 1.0f };
+                                       0.25118864f,   0.39810717f,   0.63095737f,  1.0f };
 int meterSegments (float level) noexcept;
 int dBToHeight (float level) noexcept;
 

@@ -24,15 +24,20 @@ const juce::Rectangle<int> RhythmerUI::drummerBounds{ 25, 19, 92, 75 };
 const juce::Rectangle<int> RhythmerUI::bassistBounds{ 260, 19, 92, 75 };
 
 RhythmerUI::RhythmerUI (Rhythmer* r, InstController* c)
-    : JamItem (c), rhythmer (r), controller (c), drumMeter (this, meterStrip()), bassMeter (this, meterStrip())
+    : JamItem (c),
+      rhythmer (r),
+      controller (c),
+      drumMeter (this, meterStrip()),
+      bassMeter (this, meterStrip())
 {
     using namespace ResRhythmer;
     levelFader = res (level_fader_png, level_fader_pngSize);
     drummerStill = res (drummer_still_png, drummer_still_pngSize);
     bassistStill = res (bassist_still_png, bassist_still_pngSize);
 
-    auto button = [this] (const char* name, juce::Rectangle<int> bounds, const juce::Image& off, const juce::Image& down,
-                          const juce::Image& on = {}, const juce::Image& onDown = {}, bool toggle = false)
+    auto button = [this] (const char* name, juce::Rectangle<int> bounds, const juce::Image& off,
+                          const juce::Image& down, const juce::Image& on = {}, const juce::Image& onDown = {},
+                          bool toggle = false)
     {
         auto b = JamImages::makeButton (name, off, down, on, onDown);
         b->setBounds (bounds);
@@ -43,7 +48,8 @@ RhythmerUI::RhythmerUI (Rhythmer* r, InstController* c)
     };
 
     power = button ("PowerButton", { 5, 1, 18, 18 }, res (btnpower_off_up_png, btnpower_off_up_pngSize),
-                    res (btnpower_off_down_png, btnpower_off_down_pngSize), res (btnpower_on_up_png, btnpower_on_up_pngSize),
+                    res (btnpower_off_down_png, btnpower_off_down_pngSize),
+                    res (btnpower_on_up_png, btnpower_on_up_pngSize),
                     res (btnpower_on_down_png, btnpower_on_down_pngSize), true);
     power->setToggleState (true, juce::dontSendNotification);
     power->setTooltip ("Rhythm machine on or off");
@@ -135,6 +141,7 @@ RhythmerUI::RhythmerUI (Rhythmer* r, InstController* c)
         b->setColour (juce::TextButton::buttonOnColourId, juce::Colour (0x004444ff));
         b->setColour (juce::TextButton::textColourOffId, Palette::textPrimary);
         b->setColour (juce::TextButton::textColourOnId, Palette::textPrimary);
+        b->setLookAndFeel (&voiceLook);
         b->addListener (this);
         addAndMakeVisible (*b);
     }
@@ -150,7 +157,8 @@ RhythmerUI::RhythmerUI (Rhythmer* r, InstController* c)
     SongLoadCallback();
     startComponentTimers();
     startTimer (idleRefreshMs);
-    setImages (res (rhythm_skin_min_png, rhythm_skin_min_pngSize), res (rhythm_skin_normal_png, rhythm_skin_normal_pngSize));
+    setImages (res (rhythm_skin_min_png, rhythm_skin_min_pngSize),
+               res (rhythm_skin_normal_png, rhythm_skin_normal_pngSize));
 
     if (controller != nullptr)
         controller->RequestMessage (new InstContRepaintUI (RepaintAll));
@@ -165,6 +173,8 @@ RhythmerUI::RhythmerUI (Rhythmer* r, InstController* c)
 
 RhythmerUI::~RhythmerUI()
 {
+    drumKit.setLookAndFeel (nullptr);
+    bassVoice.setLookAndFeel (nullptr);
     stopTimer();
     stopComponentTimers();
     deleteCharacters();
@@ -281,10 +291,9 @@ void RhythmerUI::UpdateAndDrawReq()
     power->setEnabled (stopped);
     getCloseButton().setEnabled (stopped);
 
-    for (juce::Component* c : std::initializer_list<juce::Component*>{ &tempo, &chord, play.get(), stop.get(),
-                                                                        prevBar.get(), nextBar.get(), drumMute.get(),
-                                                                        bassMute.get(), &drumKit, &bassVoice, &key,
-                                                                        drumLevel.get(), bassLevel.get(), &bbt, &time })
+    for (juce::Component* c : std::initializer_list<juce::Component*>{
+             &tempo, &chord, play.get(), stop.get(), prevBar.get(), nextBar.get(), drumMute.get(), bassMute.get(),
+             &drumKit, &bassVoice, &key, drumLevel.get(), bassLevel.get(), &bbt, &time })
         c->setEnabled (on);
 
     for (auto* c : { drummer.get(), bassist.get() })
@@ -428,8 +437,8 @@ void RhythmerUI::sliderValueHadChanged (SliderEx* slider)
     {
         const int s = transportState();
         rhythmer->Stop();
-        const auto target = JamLogic::locateTarget (locate->getValue(), loopCount, songLength(),
-                                                    rhythmer->getSong().repeat == 1);
+        const auto target =
+            JamLogic::locateTarget (locate->getValue(), loopCount, songLength(), rhythmer->getSong().repeat == 1);
         rhythmer->Jump ((juce::uint32) juce::jlimit<juce::int64> (0, 0xffffffff, target));
 
         if (s == PlayState::Playing)
@@ -493,8 +502,8 @@ void RhythmerUI::skipBy (const std::function<std::optional<juce::int64> (juce::i
     if (! skip)
         return;
 
-    rhythmer->Skip ((int) juce::jlimit<juce::int64> (std::numeric_limits<int>::min(), std::numeric_limits<int>::max(),
-                                                     *skip));
+    rhythmer->Skip (
+        (int) juce::jlimit<juce::int64> (std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), *skip));
 
     if (s != PlayState::Stopped)
         rhythmer->Start();
@@ -712,8 +721,8 @@ void RhythmerUI::paint (juce::Graphics& g)
     const bool stopped = transportState() == PlayState::Stopped;
 
     g.setColour (Palette::textPrimary);
-    g.setFont (Palette::font (13.0f, Palette::Weight::semibold));
-    g.drawText (title, 30, 3, 95, 15, juce::Justification::centredLeft, true);
+    g.setFont (Palette::font (12.5f, Palette::Weight::semibold));
+    g.drawText (title, 30, 3, 93, 15, juce::Justification::centredLeft, true);
 
     if (isFolded())
         return;
@@ -721,11 +730,12 @@ void RhythmerUI::paint (juce::Graphics& g)
     g.drawImageAt (levelFader, 67, 104);
     g.drawImageAt (levelFader, 256, 104);
 
-    g.setFont (Palette::font (10.5f, Palette::Weight::bold));
+    // Silk-screened captions: lit while their control can be used.
+    g.setFont (Palette::font (9.5f, Palette::Weight::bold).withExtraKerningFactor (0.06f));
     g.setColour (on ? Palette::textSecondary : Palette::textDisabled);
-    g.drawText ("Key", 320, 96, 22, 10, juce::Justification::centredLeft, false);
+    g.drawText ("KEY", 316, 96, 22, 10, juce::Justification::centredLeft, false);
     g.setColour (on && stopped ? Palette::textSecondary : Palette::textDisabled);
-    g.drawText ("Count", 26, 96, 30, 10, juce::Justification::centredLeft, false);
+    g.drawText ("COUNT", 26, 96, 30, 10, juce::Justification::centredLeft, false);
     g.setColour (on ? Palette::textSecondary : Palette::textDisabled);
     g.drawText ("BPM", 258, 6, 24, 14, juce::Justification::centredRight, false);
 }
@@ -763,13 +773,15 @@ void RhythmerUI::deleteCharacters()
 
 void RhythmerUI::startComponentTimers()
 {
-    for (juce::Timer* t : std::initializer_list<juce::Timer*>{ &time, &bbt, &chord, locate.get(), &drumMeter, &bassMeter })
+    for (juce::Timer* t :
+         std::initializer_list<juce::Timer*>{ &time, &bbt, &chord, locate.get(), &drumMeter, &bassMeter })
         t->startTimer (refreshMs);
 }
 
 void RhythmerUI::stopComponentTimers()
 {
-    for (juce::Timer* t : std::initializer_list<juce::Timer*>{ &time, &bbt, &chord, locate.get(), &drumMeter, &bassMeter })
+    for (juce::Timer* t :
+         std::initializer_list<juce::Timer*>{ &time, &bbt, &chord, locate.get(), &drumMeter, &bassMeter })
         t->stopTimer();
 }
 

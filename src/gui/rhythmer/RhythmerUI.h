@@ -141,6 +141,7 @@ private:
 
     Rhythmer* rhythmer;
     InstController* controller;
+    VoiceButtonLook voiceLook;
 
     std::unique_ptr<juce::DrawableButton> power, repeat, prevBar, play, stop, nextBar, drumMute, bassMute;
     juce::Label songName{ "SongName", {} };

@@ -55,7 +55,8 @@ void RhyLvMeter::paint (juce::Graphics& g)
 }
 
 LocateBar::LocateBar (const juce::Image& knob, SliderExListener* sliderListener, LocateBarListener* l)
-    : SliderEx ("LocateBar", knob, sliderListener), barListener (l)
+    : SliderEx ("LocateBar", knob, sliderListener),
+      barListener (l)
 {
     snap = false;
 }
@@ -127,4 +128,34 @@ void StageStill::paint (juce::Graphics& g)
 {
     g.fillAll (Palette::well);
     g.drawImageAt (still, 0, 0);
+}
+
+void VoiceButtonLook::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&,
+                                            bool highlighted, bool down)
+{
+    const auto r = button.getLocalBounds().toFloat().reduced (0.5f, 1.5f);
+    g.setColour (Palette::well.withAlpha (down ? 0.9f : 0.55f));
+    g.fillRoundedRectangle (r, 2.5f);
+
+    if (highlighted && button.isEnabled())
+    {
+        g.setColour (Palette::accent.withAlpha (0.5f));
+        g.drawRoundedRectangle (r, 2.5f, 1.0f);
+    }
+}
+
+void VoiceButtonLook::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool)
+{
+    auto r = button.getLocalBounds().reduced (3, 0);
+    const auto ink = button.isEnabled() ? Palette::textPrimary : Palette::textDisabled;
+
+    juce::Path mark;
+    const float mx = (float) r.getRight() - 3.0f, my = (float) r.getCentreY();
+    mark.addTriangle (mx - 2.5f, my - 1.2f, mx + 2.5f, my - 1.2f, mx, my + 1.8f);
+    g.setColour (ink.withAlpha (0.7f));
+    g.fillPath (mark);
+
+    g.setColour (ink);
+    g.setFont (Palette::font (11.0f, Palette::Weight::semibold));
+    g.drawFittedText (button.getButtonText(), r.withTrimmedRight (7), juce::Justification::centred, 1, 0.7f);
 }

@@ -132,3 +132,13 @@ private:
     juce::Image still;
     bool running = false;
 };
+
+/** The look of the rhythm panel's voice and kit buttons: their text in small type with a menu
+    mark, on a faint well that lights when the mouse is over it. */
+class VoiceButtonLook : public juce::LookAndFeel_V4
+{
+public:
+    void drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour& background,
+                               bool highlighted, bool down) override;
+    void drawButtonText (juce::Graphics& g, juce::TextButton& button, bool highlighted, bool down) override;
+};

@@ -169,7 +169,12 @@ void SectionJam::mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheel
     scrollTo (wheel.deltaY >= 0.0f ? start - scrollStep : start + scrollStep);
 }
 
-void SectionJam::scrollTo (int start) { scrollBar.setCurrentRange ((double) start, (double) getHeight()); }
+void SectionJam::scrollTo (int start)
+{
+    // The scroll bar tells its listeners later; the panels move now.
+    scrollBar.setCurrentRange ((double) start, (double) getHeight());
+    _updateChildPosition();
+}
 
 void SectionJam::jamItemAdded (PlayableItem::PlayableItemType type)
 {

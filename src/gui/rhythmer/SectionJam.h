@@ -72,7 +72,7 @@ private:
 
     InstController* controller;
     JamArray::Ptr jam;
-    juce::ScrollBar scrollBar{true};
+    juce::ScrollBar scrollBar{ true };
     int contentHeight = 308;
     std::unique_ptr<JamItemAdder> adder;
     juce::ReferenceCountedArray<JamItem> panels;
