@@ -1,5 +1,6 @@
 #include "TimeStretch.h"
 
+#include "vst/ModuleSupport.h"
 #include "vst/StretchRate.h"
 
 #include <algorithm>
@@ -7,15 +8,11 @@
 #include <cstdio>
 #include <cstring>
 
-#if defined(__SSE__) || defined(__x86_64__)
-#include <xmmintrin.h>
-#define STRETCH_HAS_FTZ 1
-#else
-#define STRETCH_HAS_FTZ 0
-#endif
-
 namespace
 {
+using ModuleSupport::copyText;
+using ModuleSupport::FlushToZeroScope;
+
 constexpr VstInt32 uniqueId = CCONST ('T', 'M', 'S', 'T');
 constexpr const char* effectName = "TimeStretch";
 constexpr const char* vendorName = "Qel Tools";
@@ -27,21 +24,6 @@ constexpr float parameterStep = 0.01f;
 /** The block size assumed until the host sets one. */
 constexpr int initialBlockSize = 512;
 
-/** Flush-to-zero for the duration of a scope, the previous mode restored after. */
-struct FlushToZeroScope
-{
-#if STRETCH_HAS_FTZ
-    FlushToZeroScope() : previous (_mm_getcsr()) { _mm_setcsr (previous | _MM_FLUSH_ZERO_ON); }
-    ~FlushToZeroScope() { _mm_setcsr (previous); }
-    unsigned int previous;
-#endif
-};
-
-void copyText (char* dst, const char* src, int maxLength)
-{
-    std::strncpy (dst, src, (size_t) maxLength);
-    dst[maxLength] = 0;
-}
 } // namespace
 
 AudioEffect* createPluginFilter (audioMasterCallback host) { return new TimeStretch (host); }
@@ -218,10 +200,7 @@ void TimeStretch::getProgramName (char* name)
     const std::lock_guard<std::recursive_mutex> guard (programLock);
     const auto& program = programs[(size_t) curProgram];
 
-    if (std::strcmp (program.name, "Init") == 0)
-        std::snprintf (name, programNameLength + 1, "%s %d", program.name, (int) curProgram + 1);
-    else
-        copyText (name, program.name, programNameLength);
+    ModuleSupport::programDisplayName (name, program.name, (int) curProgram, programNameLength);
 }
 
 bool TimeStretch::getProgramNameIndexed (VstInt32, VstInt32 index, char* text)

@@ -1,19 +1,17 @@
 #include "VolumePedal.h"
 
+#include "vst/ModuleSupport.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
-#if defined(__SSE__) || defined(__x86_64__)
- #include <xmmintrin.h>
- #define VOLUME_HAS_FTZ 1
-#else
- #define VOLUME_HAS_FTZ 0
-#endif
-
 namespace
 {
+using ModuleSupport::copyText;
+using ModuleSupport::FlushToZeroScope;
+
 constexpr VstInt32 uniqueId = CCONST ('V', 'O', 'L', 'M');
 constexpr const char* effectName = "VolumePedal";
 constexpr const char* vendorName = "Qel Tools";
@@ -21,21 +19,6 @@ constexpr const char* parameterNames[] = { "On/Off", "Volume", "Type" };
 constexpr int displayLength = 8;
 constexpr int textLength = 64;
 
-/** Flush-to-zero for the duration of a scope, the previous mode restored after. */
-struct FlushToZeroScope
-{
-#if VOLUME_HAS_FTZ
-    FlushToZeroScope() : previous (_mm_getcsr()) { _mm_setcsr (previous | _MM_FLUSH_ZERO_ON); }
-    ~FlushToZeroScope() { _mm_setcsr (previous); }
-    unsigned int previous;
-#endif
-};
-
-void copyText (char* dst, const char* src, int maxLength)
-{
-    std::strncpy (dst, src, (size_t) maxLength);
-    dst[maxLength] = 0;
-}
 } // namespace
 
 AudioEffect* createPluginFilter (audioMasterCallback host) { return new VolumePedal (host); }
@@ -230,10 +213,7 @@ void VolumePedal::getProgramName (char* name)
     const std::lock_guard<std::recursive_mutex> guard (lock);
     const auto& program = programs[(size_t) curProgram];
 
-    if (std::strcmp (program.name, "Init") == 0)
-        std::snprintf (name, programNameLength + 1, "%s %d", program.name, (int) curProgram + 1);
-    else
-        copyText (name, program.name, programNameLength);
+    ModuleSupport::programDisplayName (name, program.name, (int) curProgram, programNameLength);
 }
 
 bool VolumePedal::getProgramNameIndexed (VstInt32, VstInt32 index, char* text)

@@ -4,6 +4,7 @@
 #include "audio/FxChain.h"
 #include "gui/control/TypeUI.h"
 #include "lib/ModuleCatalogue.h"
+#include "lib/ThreadName.h"
 
 #include "ResImages.h"
 
@@ -105,6 +106,7 @@ bool FloorThread::isIdle() const
 
 void FloorThread::run()
 {
+    K390::setShortThreadName ("qel-floor-draw");
     running = true;
 
     while (!threadShouldExit())
