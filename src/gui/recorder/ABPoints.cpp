@@ -140,8 +140,8 @@ void ABPoints::mouseDrag (const juce::MouseEvent& e)
 
 void ABPoints::mouseUp (const juce::MouseEvent&)
 {
-    if (dragging)
-        ToolTipEx::getInstance()->hide();
+    if (auto* tip = ToolTipEx::getInstanceWithoutCreating(); tip != nullptr && dragging)
+        tip->hide();
 
     dragging = false;
     held = None;

@@ -285,8 +285,10 @@ void RecorderUI::applyEnables()
     const int s = transportState();
     mode = RecorderLogic::panelMode (power->getToggleState(), s);
     const auto& status = recorder->getStatus();
+
+    // The history always holds the current take; one more is something to go back to.
     const auto e = RecorderLogic::enablesFor (mode, recorder->getRecordingState() == Recorder::Recording, status.speed,
-                                              hasRhythmMachine(), s == PlayState::Stopped, recorder->getNumUndo() > 0,
+                                              hasRhythmMachine(), s == PlayState::Stopped, recorder->getNumUndo() > 1,
                                               recorder->getNumRedo() > 0);
 
     power->setEnabled (e.power);

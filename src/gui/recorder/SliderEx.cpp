@@ -149,7 +149,8 @@ void SliderEx::mouseUp (const juce::MouseEvent&)
         return;
 
     dragging = false;
-    ToolTipEx::getInstance()->hide();
+    if (auto* tip = ToolTipEx::getInstanceWithoutCreating())
+        tip->hide();
     notifyDone();
 }
 

@@ -731,13 +731,13 @@ void RhythmerUI::paint (juce::Graphics& g)
     g.drawImageAt (levelFader, 256, 104);
 
     // Silk-screened captions: lit while their control can be used.
-    g.setFont (Palette::font (9.5f, Palette::Weight::bold).withExtraKerningFactor (0.06f));
+    g.setFont (Palette::font (10.0f, Palette::Weight::bold));
     g.setColour (on ? Palette::textSecondary : Palette::textDisabled);
-    g.drawText ("KEY", 316, 96, 22, 10, juce::Justification::centredLeft, false);
+    g.drawText ("Key", 316, 96, 22, 10, juce::Justification::centredLeft, false);
     g.setColour (on && stopped ? Palette::textSecondary : Palette::textDisabled);
-    g.drawText ("COUNT", 26, 96, 30, 10, juce::Justification::centredLeft, false);
+    g.drawText ("Count", 26, 96, 30, 10, juce::Justification::centredLeft, false);
     g.setColour (on ? Palette::textSecondary : Palette::textDisabled);
-    g.drawText ("BPM", 258, 6, 24, 14, juce::Justification::centredRight, false);
+    g.drawText ("BPM:", 256, 6, 26, 14, juce::Justification::centredRight, false);
 }
 
 //==============================================================================
