@@ -54,6 +54,7 @@ bench: deps
 	$(BUILD_DIR)/bin/qel-bench-wav
 	$(BUILD_DIR)/bin/qel-bench-stretch
 	xvfb-run -a -s "-screen 0 1280x1024x24" $(BUILD_DIR)/bin/qel-bench-startup
+	xvfb-run -a -s "-screen 0 1280x1024x24" $(BUILD_DIR)/bin/qel-bench-jam
 
 install: build
 	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
