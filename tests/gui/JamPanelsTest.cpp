@@ -147,10 +147,11 @@ struct PanelRig
         AppRig::pump (20);
     }
 
-    /** Clicks `b` while another thread runs the audio blocks, as the device would: for transport
-        commands that wait for the audio thread (stop, zero). The blocks stop once `settled`. */
-    template <typename Condition>
-    void clickWhileAudioRuns (juce::Button& b, Condition settled)
+    /** Does `action` while another thread runs the audio blocks, as the device would: for
+        transport commands that wait for the audio thread (stop, zero). The blocks stop once
+        `settled`. */
+    template <typename Action, typename Condition>
+    void whileAudioRuns (Action action, Condition settled)
     {
         std::atomic<bool> done{ false };
         std::thread audio (
@@ -163,11 +164,17 @@ struct PanelRig
                 }
             });
 
-        b.triggerClick();
+        action();
         AppRig::waitFor (settled, 3000);
         done = true;
         audio.join();
         AppRig::pump (20);
+    }
+
+    template <typename Condition>
+    void clickWhileAudioRuns (juce::Button& b, Condition settled)
+    {
+        whileAudioRuns ([&b] { b.triggerClick(); }, settled);
     }
 
     /** Runs audio blocks worth `seconds`, letting the panels' timers run in between. */
@@ -510,4 +517,53 @@ TEST (JamPanels, AJamSurvivesSavingAndOpeningItsToolSetAgain)
     jam.start();
     check ("after a restart");
     EXPECT_FALSE (jam.recorderPanel (0).getFoldState() == JamItem::Folded);
+}
+
+TEST (JamPanels, TheRhythmPanelFoldsItsCharactersAwayAndEndsASongWithoutRecorders)
+{
+    PanelRig jam;
+    jam.addJam (0);
+    auto& panel = jam.rhythmPanel();
+    EXPECT_EQ (panel.getBounds(), juce::Rectangle<int> (4, 0, 378, 125));
+    ASSERT_NE (panel.getDrummer(), nullptr);
+    EXPECT_TRUE (panel.getDrummer()->isRunning() && panel.getBassist()->isRunning()) << "on screen, so refreshing";
+
+    jam.click (panel.getFoldButton());
+    AppRig::pump (30);
+    EXPECT_EQ (panel.getHeight(), 20);
+    EXPECT_EQ (panel.getDrummer(), nullptr);
+    EXPECT_EQ (panel.getBassist(), nullptr);
+    EXPECT_EQ (jam.section().getAdder().getY(), 20) << "the strip moved up";
+
+    jam.click (panel.getFoldButton());
+    AppRig::pump (30);
+    EXPECT_EQ (panel.getHeight(), 125);
+    ASSERT_NE (panel.getBassist(), nullptr);
+    EXPECT_TRUE (panel.getDrummer()->isRunning() && panel.getBassist()->isRunning());
+
+    // A tempo typed while playing is refused; the label shows the tempo again.
+    jam.click (panel.getRepeatButton());
+    ASSERT_EQ (jam.rhythmer().getSong().repeat, 0);
+    jam.click (panel.getPlayButton());
+    jam.play (0.5);
+    panel.getTempoLabel().setText ("100", juce::sendNotificationSync);
+    EXPECT_EQ (jam.rhythmer().getSong().bpm, 120);
+    EXPECT_EQ (panel.getTempoLabel().getText(), "120");
+
+    // The one-bar song without repeat ends after two seconds: with no recorder in the jam, the
+    // next tick of the locate bar stops the transport and returns it to zero.
+    jam.play (1.7);
+    ASSERT_GE (shared().getPosition(), jam.rhythmer().getSongLength());
+    jam.whileAudioRuns ([&panel] { panel.locateBarUpdate(); },
+                        [] { return shared().isStopped() && shared().getPosition() == 0; });
+    EXPECT_TRUE (shared().isStopped());
+    EXPECT_EQ (shared().getPosition(), 0u);
+
+    // With a recorder the transport goes on and the locate bar rests at the end.
+    jam.pressAdder (300);
+    jam.click (panel.getPlayButton());
+    jam.play (2.2);
+    panel.locateBarUpdate();
+    EXPECT_FALSE (shared().isStopped());
+    EXPECT_EQ (panel.getLocateBar().getValue(), (juce::int64) jam.rhythmer().getSongLength());
 }
