@@ -53,6 +53,8 @@ bench: deps
 	$(BUILD_DIR)/bin/qel-bench-recorder
 	$(BUILD_DIR)/bin/qel-bench-wav
 	$(BUILD_DIR)/bin/qel-bench-stretch
+	$(BUILD_DIR)/bin/qel-bench-tuner
+	$(BUILD_DIR)/bin/qel-bench-backup
 	xvfb-run -a -s "-screen 0 1280x1024x24" $(BUILD_DIR)/bin/qel-bench-startup
 	xvfb-run -a -s "-screen 0 1280x1024x24" $(BUILD_DIR)/bin/qel-bench-jam
 

@@ -210,8 +210,17 @@ void DspMain::mixBlock (const float* const* inputs, float* const* outputs, int o
 
     // Tuner feed: the module reports pitch through its listener; its audio is discarded.
     const bool tunerVisible = owner != nullptr && owner->DirectCall (EngineOwner::IsTunerVisible, 0, 0, 0, nullptr) != 0;
+    const bool feedTuner = tunerVisible && tuner->hasModule();
 
-    if (tunerVisible && tuner->hasModule())
+    // The detector is switched off while it is not fed and on again when the feed resumes, so it
+    // starts afresh instead of joining the sound from before the pause to what follows.
+    if (feedTuner != tunerFed)
+    {
+        tunerFed = feedTuner;
+        tuner->setPrmFloat (TypeLibTuner::onOffParameter, feedTuner ? 1.0f : 0.0f, false);
+    }
+
+    if (feedTuner)
     {
         for (int i = 0; i < n; ++i)
         {

@@ -160,6 +160,8 @@ private:
     bool previewing = false;
 
     std::unique_ptr<TypeLibTuner> tuner;
+    /** Whether the last block fed the tuner (audio thread). */
+    bool tunerFed = false;
     std::unique_ptr<TypeLibVolumePdl> volumePedal;
 
     // Snapshot handoff. `published` carries one reference from the message thread to the audio

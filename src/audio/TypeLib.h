@@ -154,11 +154,16 @@ private:
 };
 
 //==============================================================================
-/** The tuner's pitch detector, module "Tuner". */
+/** The tuner's pitch detector, module "Tuner". It reports each detected pitch in Hz (0 for
+    silence) through CallBack(). */
 class TypeLibTuner : public TypeLib
 {
 public:
     explicit TypeLibTuner (EngineOwner* owner) : TypeLib ("Tuner", owner, true, false) {}
+
+    /** The module's switch: off while it is not fed; switching it on starts its analysis
+        afresh. Lock-free in the module, so the audio thread may set it. */
+    static constexpr int onOffParameter = 0;
 };
 
 //==============================================================================

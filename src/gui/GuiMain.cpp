@@ -2,6 +2,7 @@
 
 #include "../main/InstController.h"
 #include "MainLayout.h"
+#include "Librarian/SectionLibrarian.h"
 #include "floor/SectionEditor.h"
 #include "rhythmer/SectionJam.h"
 #include "ResImages.h"
@@ -29,8 +30,9 @@ GuiMain::GuiMain (InstController* c) : controller (c)
 
     // The sections in their order: tab, project, jam, effects editor, (pedal assign). The pedal
     // assign section takes its place (MainLayout) when it is built.
-    tabSection = std::make_unique<SectionTab>();
+    tabSection = std::make_unique<SectionTab> (controller);
     tabSection->onPageChanged = [this] { controller->setTunerVisible (isTunerVisible()); };
+    tabSection->setLibrarian (std::make_unique<SectionLibrarian> (controller, &controller->getProject().editBuf));
     addAndMakeVisible (*tabSection);
 
     projectSection = std::make_unique<SectionProj> (controller);
@@ -103,7 +105,13 @@ void GuiMain::pitchDetected (float pitch) { tabSection->pitchDetected (pitch); }
 void GuiMain::updateToolTip() { editor->updateTooltip(); }
 
 // The pedal assign section takes the pedal's messages after the editor once it is built.
-void GuiMain::midiReceived (const MidiRecvEv& ev) { editor->midiReceived (ev); }
+void GuiMain::midiReceived (const MidiRecvEv& ev)
+{
+    editor->midiReceived (ev);
+
+    if (auto* librarian = tabSection->getLibrarian())
+        librarian->midiReceived (ev);
+}
 
 // The download section starts over here once it is built.
 void GuiMain::UpdateDLState() {}

@@ -1,7 +1,9 @@
 #include "SectionTab.h"
 
+#include "Librarian/SectionLibrarian.h"
 #include "MainLayout.h"
 #include "ResImages.h"
+#include "Tuner/SectionTuner.h"
 
 namespace K390
 {
@@ -30,7 +32,7 @@ const TabPictures tabPictures[SectionTab::numPages] = {
 const char* const pageNames[SectionTab::numPages] = {"Search", "Librarian", "Tuner", "Download"};
 } // namespace
 
-SectionTab::SectionTab()
+SectionTab::SectionTab (EngineOwner* controller)
 {
     setBounds (tabSection.rect());
 
@@ -54,6 +56,9 @@ SectionTab::SectionTab()
         addAndMakeVisible (b);
     }
 
+    tuner = std::make_unique<SectionTuner> (controller);
+    pages[tunerPage].addAndMakeVisible (*tuner);
+
     buttons[searchPage].setToggleState (true, juce::dontSendNotification);
     buttons[searchPage].toFront (false);
     VisibleSection (&pages[searchPage]);
@@ -61,6 +66,8 @@ SectionTab::SectionTab()
 
 SectionTab::~SectionTab()
 {
+    librarian.reset();
+
     for (auto& b : buttons)
         b.removeListener (this);
 }
@@ -112,10 +119,26 @@ void SectionTab::VisibleSection (juce::Component* section)
     shown = section;
 }
 
-// The librarian and search sections refresh their lists here once they exist.
-void SectionTab::UpdateAndDrawReq() { repaint(); }
+void SectionTab::setLibrarian (std::unique_ptr<SectionLibrarian> l)
+{
+    librarian = std::move (l);
 
-// The tuner section takes the pitch once it exists; until then it is dropped.
-void SectionTab::pitchDetected (float) {}
+    if (librarian != nullptr)
+    {
+        librarian->setTopLeftPosition (0, 0);
+        pages[librarianPage].addAndMakeVisible (*librarian);
+    }
+}
+
+// The search section refreshes its lists here too once it exists.
+void SectionTab::UpdateAndDrawReq()
+{
+    if (librarian != nullptr)
+        librarian->Update();
+
+    repaint();
+}
+
+void SectionTab::pitchDetected (float pitch) { tuner->setFreq (pitch); }
 
 } // namespace K390

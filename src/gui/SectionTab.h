@@ -3,14 +3,19 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <memory>
 
 namespace K390
 {
+class EngineOwner;
+class SectionTuner;
+class SectionLibrarian;
 
 /** The tab section at the left of the main window: four folder tabs (search, librarian, tuner,
     download) over the page of the chosen one.
 
-    The pages are empty until their sections are built. Message thread only.
+    The librarian and tuner pages hold their sections; the search and download pages are empty
+    until their sections are built. Message thread only.
 */
 class SectionTab : public juce::Component, private juce::Button::Listener
 {
@@ -24,8 +29,15 @@ public:
         numPages
     };
 
-    SectionTab();
+    /** `controller` reaches the sections that need it (the tuner); may be null in tests. */
+    explicit SectionTab (EngineOwner* controller = nullptr);
     ~SectionTab() override;
+
+    /** Puts the librarian into its page; the tab section owns it from now on. */
+    void setLibrarian (std::unique_ptr<SectionLibrarian> librarian);
+
+    /** The librarian, or null before it is set. */
+    SectionLibrarian* getLibrarian() const noexcept { return librarian.get(); }
 
     /** Shows `page` and ticks its tab; nothing happens when it is already shown. */
     void showPage (Page page);
@@ -48,6 +60,7 @@ public:
 
     juce::Button& getTabButton (Page page) noexcept { return buttons[page]; }
     juce::Component& getPage (Page page) noexcept { return pages[page]; }
+    SectionTuner& getTuner() noexcept { return *tuner; }
 
     /** The radio group of the tab buttons. */
     static constexpr int radioGroup = 48000;
@@ -59,6 +72,8 @@ private:
     juce::Component pages[numPages];
     juce::ImageButton buttons[numPages];
     juce::Component* shown = nullptr;
+    std::unique_ptr<SectionTuner> tuner;
+    std::unique_ptr<SectionLibrarian> librarian;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SectionTab)
 };

@@ -83,6 +83,8 @@ Song& Song::operator= (const Song& other)
 
     keywords = other.keywords;
     tooltip = other.tooltip;
+    score = other.score;
+    listIndex = other.listIndex;
     songName = other.songName;
     comment = other.comment;
     bpm = other.bpm;

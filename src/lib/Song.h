@@ -41,6 +41,7 @@ public:
     bool ReadXML (juce::XmlElement* e) override;
     bool WriteXML (juce::XmlElement* e) override;
     juce::String GetName() const override { return songName; }
+    void SetName (const juce::String& newName) override { songName = newName; }
 
     juce::String songName, comment;
     int bpm = 0;

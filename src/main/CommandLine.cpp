@@ -53,6 +53,8 @@ CommandLineOptions parseCommandLine (const juce::StringArray& args)
             options.simulatedPedal = true;
         else if (arg == "--demo-jam")
             options.demoJam = true;
+        else if (arg == "--simulated-pedal-reset")
+            options.simulatedPedalReset = true;
         else if (arg == "--help" || arg == "-h")
             options.help = true;
         else if (arg == "--version")
@@ -67,6 +69,9 @@ CommandLineOptions parseCommandLine (const juce::StringArray& args)
     if (options.error.isEmpty() && showGiven && options.screenshotFile.isEmpty())
         options.error = "--show goes with --screenshot";
 
+    if (options.error.isEmpty() && options.simulatedPedalReset && ! options.simulatedPedal)
+        options.error = "--simulated-pedal-reset goes with --simulated-pedal";
+
     return options;
 }
 
@@ -75,7 +80,10 @@ juce::String getHelpText()
     return "Usage: qel-tools [OPTION]...\n"
            "Qel Tools: editor, librarian and jam partner for the P4v multi-effects pedal.\n"
            "\n"
-           "  --simulated-pedal   run against the built-in simulated pedal instead of USB devices\n"
+           "  --simulated-pedal   run against the built-in simulated pedal instead of USB devices;\n"
+           "                      it keeps its patch memory in ~/.local/state/qel-tools/\n"
+           "  --simulated-pedal-reset\n"
+           "                      with --simulated-pedal: start it with its factory memory\n"
            "  --midi-log FILE     append every MIDI message to and from the pedal to FILE\n"
            "  --screenshot FILE   start, write the main window (menu bar included) to the PNG\n"
            "                      FILE once it is painted, and quit\n"

@@ -9,6 +9,9 @@ namespace K390
 struct CommandLineOptions
 {
     bool simulatedPedal = false;
+
+    /** "--simulated-pedal-reset": the simulated pedal starts with its factory memory. */
+    bool simulatedPedalReset = false;
     bool help = false;
     bool version = false;
 

@@ -1,5 +1,6 @@
 #include "InstController.h"
 
+#include "../audio/BackupProgress.h"
 #include "../audio/DspLoader.h"
 #include "../audio/DspMain.h"
 #include "../audio/MidiMain.h"
@@ -14,6 +15,7 @@
 #include "../lib/YXMLDocument.h"
 #include "../platform/AudioDeviceMatch.h"
 #include "../platform/PedalIdentity.h"
+#include "../platform/PedalMidiPort.h"
 #include "../platform/PlatformBackend.h"
 
 namespace K390
@@ -70,6 +72,7 @@ InstController::InstController (PlatformBackend& backendToUse, ControllerUi& uiT
     juce::Logger::setCurrentLogger (logger.get());
 
     pluginFormats.addDefaultFormats();
+    patches.init();
     songs.init();
 
     dsp = new DspMain (this);
@@ -130,6 +133,9 @@ InstController::InstController (PlatformBackend& backendToUse, ControllerUi& uiT
     if (! attached.load())
         juce::Logger::writeToLog (logNoPedal);
 
+    backup = std::make_unique<BackupProgress> (this, [this] (ProgressWindowListener& listener)
+                                               { ui.runProgress (listener, false); });
+
     _connect (attached, true);
 
     mainView = ui.createMainView (*this);
@@ -157,6 +163,9 @@ InstController::~InstController()
 
     _connect (false, true);
     midiView = nullptr;
+
+    // No MIDI reaches it any more.
+    backup.reset();
     juce::Logger::writeToLog ("Audio blocks processed: " + juce::String (dsp->getBlocksProcessed()));
 
     _writeSettingFile();
@@ -366,57 +375,10 @@ void InstController::_disconnectMidi()
 
 bool InstController::_searchConnectMidi (const juce::String& name)
 {
-    midiPorts->removeInputCallback (midi.get());
-
-    juce::String found;
-    midiPorts->setInputEnabled (name, true);
-
-    if (midiPorts->isInputEnabled (name))
-    {
-        found = name;
-    }
-    else
-    {
-        for (const auto& input : midiPorts->getInputNames())
-        {
-            if (! input.toUpperCase().contains (name.toUpperCase()))
-                continue;
-
-            midiPorts->setInputEnabled (input, true);
-
-            if (midiPorts->isInputEnabled (input))
-            {
-                found = input;
-                break;
-            }
-
-            midiPorts->setInputEnabled (input, false);
-        }
-    }
-
-    if (found.isEmpty())
-        return false;
-
-    midiPorts->addInputCallback (found, midi.get());
-    midiPorts->setDefaultOutput (found);
-    return true;
+    return PedalMidiPort::connect (*midiPorts, name, midi.get()).isNotEmpty();
 }
 
-bool InstController::_searchMidiInputDisable (const juce::String& name)
-{
-    // The first enabled one: a port of the same name that could not be enabled during the search
-    // comes earlier in the list and must not hide the one in use.
-    for (const auto& input : midiPorts->getInputNames())
-    {
-        if (input.containsIgnoreCase (name) && midiPorts->isInputEnabled (input))
-        {
-            midiPorts->setInputEnabled (input, false);
-            return true;
-        }
-    }
-
-    return false;
-}
+bool InstController::_searchMidiInputDisable (const juce::String& name) { return PedalMidiPort::disableInput (*midiPorts, name); }
 
 void InstController::_refreshDeviceList()
 {
@@ -502,6 +464,9 @@ void InstController::midiReceived (MidiRecvEv* ev)
     // The main view is published for this thread once it exists and withdrawn before it goes.
     if (auto* view = midiView.load())
         view->midiReceived (*ev);
+
+    if (backup != nullptr)
+        backup->midiReceived (*ev);
 }
 
 //==============================================================================
@@ -617,6 +582,19 @@ int InstController::DirectCall (int code, int a, int b, int c, void* p)
         case LocateHadJumped:
             dsp->locateHadJumped (Synchronizer::getInstance()->getState().getPosition());
             return -1;
+
+        case GetPatchManager:
+            jassert (p != nullptr);
+
+            if (p != nullptr)
+                *static_cast<PatchManager**> (p) = &patches;
+
+            return -1;
+
+        case StartBackup:
+        case StartRestore:
+            jassert (p != nullptr);
+            return _backupOrRestore (code == StartRestore, static_cast<PatchSet*> (p), a);
 
         case GetSongManager:
             jassert (p != nullptr);
@@ -737,6 +715,14 @@ int InstController::DirectCall (int code, int a, int b, int c, void* p)
 
             return -1;
 
+        case GetTunerLib:
+            jassert (p != nullptr);
+
+            if (p != nullptr)
+                *static_cast<TunerLib**> (p) = &tuner;
+
+            return -1;
+
         case IsTunerVisible:
             return (! mainViewExists.load() || tunerVisible.load()) ? -1 : 0;
 
@@ -790,11 +776,12 @@ int InstController::DirectCall (int code, int a, int b, int c, void* p)
             return -1;
 
         case ReqEnterBypass:
-            midi->reqEnterBypass();
-            return -1;
-
         case ReqExitBypass:
-            midi->reqExitBypass();
+            // The tuner section may come and go while the application shuts down, after the
+            // MIDI handler has gone.
+            if (midi != nullptr)
+                code == ReqEnterBypass ? midi->reqEnterBypass() : midi->reqExitBypass();
+
             return -1;
 
         default:
@@ -802,6 +789,21 @@ int InstController::DirectCall (int code, int a, int b, int c, void* p)
             jassertfalse;
             return 0;
     }
+}
+
+int InstController::_backupOrRestore (bool restore, PatchSet* group, int limit)
+{
+    if (group == nullptr || backup == nullptr)
+        return 0;
+
+    // No audio is processed while the worker talks to the pedal.
+    deviceManager.removeAudioCallback (dsp);
+    const bool done = restore ? backup->startRestore (group, limit) : backup->startBackup (group);
+
+    if (_isAudioOpen())
+        deviceManager.addAudioCallback (dsp);
+
+    return done ? -1 : 0;
 }
 
 int InstController::_addJamItem (int type)

@@ -7,8 +7,10 @@
 #include "../lib/AppSetting.h"
 #include "../lib/EngineOwner.h"
 #include "../lib/Memento.h"
+#include "../lib/PatchManager.h"
 #include "../lib/Project.h"
 #include "../lib/SongManager.h"
+#include "../lib/TunerLib.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -19,6 +21,7 @@
 
 namespace K390
 {
+class BackupProgress;
 class DspMain;
 class MidiMain;
 class MidiPorts;
@@ -167,6 +170,12 @@ public:
     /** The pedal's MIDI protocol handler; exists for the controller's whole life. */
     MidiMain* getMidiMain() noexcept { return midi.get(); }
 
+    /** The patch group library (also reached through direct call GetPatchManager). */
+    PatchManager& getPatchManager() noexcept { return patches; }
+
+    /** The backup and restore worker (direct calls StartBackup and StartRestore). */
+    BackupProgress* getBackupProgress() noexcept { return backup.get(); }
+
     /** Opens (true) or closes (false) the pedal's audio device and, with `withMidi`, its MIDI
         ports. Message thread. */
     void _connect (bool connect, bool withMidi);
@@ -224,6 +233,9 @@ private:
     void _stopJam();
     void _startJam();
 
+    /** Direct calls StartBackup and StartRestore: the run with the audio callback detached. */
+    int _backupOrRestore (bool restore, PatchSet* group, int limit);
+
     void _readSettingFile();
     void _writeSettingFile();
     void _openAudio();
@@ -258,9 +270,12 @@ private:
     std::atomic<MainView*> midiView { nullptr };
     std::atomic<bool> tunerVisible { false };
     juce::Array<juce::File> demoList;
+    /** The tuner's reference pitch and half tuning, kept for the whole run (direct call 40). */
+    TunerLib tuner;
     std::unique_ptr<juce::FileLogger> logger;
 
-    // The song library and whether a song preview runs.
+    // The patch group library, the song library and whether a song preview runs.
+    PatchManager patches;
     SongManager songs;
     std::atomic<bool> songPreview { false };
 
@@ -271,6 +286,9 @@ private:
     std::unique_ptr<MidiMain> midi;
     std::unique_ptr<MidiPorts> midiPorts;
     std::unique_ptr<DevConnection> devConnection;
+    /** Made before the pedal is connected and deleted after it is disconnected, so the MIDI input
+        thread only ever sees it whole. */
+    std::unique_ptr<BackupProgress> backup;
     /** Signalled at shut-down: ends the connection code's pauses at once. */
     juce::WaitableEvent shutdownSignal { true };
     std::atomic<bool> shuttingDown { false };

@@ -5,17 +5,15 @@
 #include "MainWindow.h"
 #include "DemoJam.h"
 #include "Screenshot.h"
+#include "../platform/InstanceLock.h"
 #include "../platform/LinuxBackend.h"
 #include "../sim/SimBackend.h"
+#include "../sim/SimMemoryFile.h"
 
 #include <jack/jack.h>
 
-#include <cerrno>
 #include <csignal>
-#include <cstdlib>
-#include <fcntl.h>
 #include <iostream>
-#include <sys/file.h>
 #include <unistd.h>
 
 namespace
@@ -53,32 +51,6 @@ extern "C" void onJackMessage (const char* text)
         juce::Logger::writeToLog ("JACK: " + juce::String::fromUTF8 (text));
 }
 
-/** One Qel Tools per user: a lock on a file in the user's runtime folder (or state folder), held
-    for the life of the process. The framework's own instance lock is machine-wide, so another
-    user's copy or a stale lock would block everyone. Answers false when another copy holds it. */
-bool takeInstanceLock()
-{
-    juce::File folder;
-
-    if (const char* runtime = std::getenv ("XDG_RUNTIME_DIR"); runtime != nullptr && juce::File::isAbsolutePath (runtime)
-                                                                 && juce::File (runtime).isDirectory())
-        folder = juce::File (runtime);
-    else if (const char* state = std::getenv ("XDG_STATE_HOME"); state != nullptr && juce::File::isAbsolutePath (state))
-        folder = juce::File (state).getChildFile ("qel-tools");
-    else
-        folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".local/state/qel-tools");
-
-    folder.createDirectory();
-    const auto path = folder.getChildFile ("qel-tools.lock").getFullPathName();
-    const int fd = ::open (path.toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-
-    // Without a place for the lock the application still starts.
-    if (fd < 0)
-        return true;
-
-    return ::flock (fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
-}
-
 void installQuitSignals()
 {
     struct sigaction action = {};
@@ -108,6 +80,13 @@ public:
         {
             simulatedPedal = std::make_unique<K390::Sim::SimPedal>();
             backend = std::make_unique<K390::Sim::SimBackend> (*simulatedPedal);
+
+            // The simulated pedal keeps what is stored in it, as a pedal does.
+            const auto problem = simulatedPedal->getMidi().useMemoryFile (K390::Sim::SimMemoryFile::defaultLocation(),
+                                                                          g_options.simulatedPedalReset);
+
+            if (problem.isNotEmpty())
+                std::cerr << "qel-tools: " << problem << std::endl;
         }
         else
         {
@@ -211,9 +190,14 @@ int main (int argc, char* argv[])
         }
     }
 
-    if (! takeInstanceLock())
+    // One copy per user, and not while qel-pedal talks to the pedal. The framework's own instance
+    // lock is machine-wide, so another user's copy or a stale lock would block everyone.
+    if (juce::String holder; ! K390::InstanceLock::take ("qel-tools", holder))
     {
-        std::cerr << "qel-tools: Qel Tools is already running" << std::endl;
+        std::cerr << "qel-tools: "
+                  << (holder == "qel-pedal" ? "qel-pedal is using the pedal; start Qel Tools when it has finished"
+                                            : "Qel Tools is already running")
+                  << std::endl;
         return 1;
     }
 

@@ -38,7 +38,7 @@ juce::StringArray valueTokens (const juce::String& text)
 }
 } // namespace
 
-juce::String parseFactoryPatchTable (const juce::String& text, std::vector<FactoryPatch>& out)
+juce::String parseFactoryPatchTable (const juce::String& text, std::vector<FactoryPatch>& out, juce::String* groupName)
 {
     out.clear();
     std::vector<Field> fields;
@@ -52,6 +52,14 @@ juce::String parseFactoryPatchTable (const juce::String& text, std::vector<Facto
 
         if (line.isEmpty() || line.startsWithChar ('#'))
             continue;
+
+        if (line.startsWith ("group:"))
+        {
+            if (groupName != nullptr)
+                *groupName = line.fromFirstOccurrenceOf (":", false, false).trim();
+
+            continue;
+        }
 
         if (line.startsWith ("fields:"))
         {
@@ -77,12 +85,17 @@ juce::String parseFactoryPatchTable (const juce::String& text, std::vector<Facto
         columns.addTokens (line, ";", {});
 
         if (columns.size() != 3)
-            return "a patch needs name ; keyword ; values" + where;
+            return "a patch needs name ; keywords ; values" + where;
 
         FactoryPatch patch;
         patch.buf.New();
         patch.buf.setName (columns[0].trim());
-        patch.keyword = columns[1].trim();
+        patch.keywords.addTokens (columns[1], ",", {});
+        patch.keywords.trim();
+        patch.keywords.removeEmptyStrings();
+
+        if (patch.keywords.isEmpty())
+            return "a patch needs a keyword" + where;
 
         // Unlisted parameters are 0, as in a patch that came from the pedal.
         for (int m = 0; m < EditBuf::numModules; ++m)

@@ -3,6 +3,7 @@
 #include "../lib/ThreadName.h"
 
 #include "FactoryPatches.h"
+#include "SimMemoryFile.h"
 #include "SimPedal.h"
 #include "../audio/MidiCodec.h"
 
@@ -50,6 +51,7 @@ SimPedalMidi::SimPedalMidi (SimPedal& pedalToUse)
 
 SimPedalMidi::~SimPedalMidi()
 {
+    saveMemory();
     signalThreadShouldExit();
     queueChanged.signal();
     stopThread (-1);
@@ -62,6 +64,7 @@ void SimPedalMidi::receive (const juce::MidiMessage& message)
         return;
 
     bool unplugNow = false;
+    bool writeEnded = false;
 
     {
         const juce::ScopedLock sl (stateLock);
@@ -78,7 +81,11 @@ void SimPedalMidi::receive (const juce::MidiMessage& message)
 
         const auto request = handleSysEx (message.getSysExData(), message.getSysExDataSize());
         unplugNow = request.has_value() && faults.unplugOn == request;
+        writeEnded = request == Request::endWrite;
     }
+
+    if (writeEnded)
+        saveMemory();
 
     if (unplugNow)
         pedal.unplug();
@@ -173,7 +180,10 @@ std::optional<SimPedalMidi::Request> SimPedalMidi::handleSysEx (const juce::uint
             else if (! juce::isPositiveAndBelow (number, (int) memory.size()))
                 code = errorNoSuchPatch;
             else if (faults.errorCode[(size_t) Request::writePatch] == 0)
+            {
                 ExpandEditBuf (image, &memory[(size_t) number]);
+                memoryChanged = true;
+            }
 
             answer (Request::writePatch, makeResponse (code));
             return Request::writePatch;
@@ -193,8 +203,11 @@ void SimPedalMidi::answer (Request request, juce::MidiMessage message)
 {
     const auto r = (size_t) request;
 
-    if (faults.silent[r] || faults.unplugOn == request)
+    if (faults.silent[r] || faults.unplugOn == request || faults.answersLeft[r] == 0)
         return;
+
+    if (faults.answersLeft[r] > 0)
+        --faults.answersLeft[r];
 
     // (Not by assigning to `message`: the framework's move assignment of a long message leaks
     // the old one's bytes.)
@@ -386,8 +399,97 @@ int SimPedalMidi::getMemorySize() const
 
 void SimPedalMidi::setMemorySize (int patches)
 {
+    {
+        const juce::ScopedLock sl (stateLock);
+        memory.resize ((size_t) juce::jlimit (0, SimMemoryFile::maxPatches, patches));
+        memoryChanged = true;
+    }
+
+    saveMemory();
+}
+
+void SimPedalMidi::resetMemory()
+{
+    {
+        const juce::ScopedLock sl (stateLock);
+        memory.clear();
+
+        for (const auto& patch : factoryPatches())
+            memory.push_back (patch.buf);
+
+        memory.resize ((size_t) defaultMemorySize);
+        memoryChanged = true;
+    }
+
+    saveMemory();
+}
+
+juce::String SimPedalMidi::useMemoryFile (const juce::File& file, bool reset)
+{
+    juce::String problem;
+
+    {
+        const juce::ScopedLock fl (fileLock);
+        memoryFile = file;
+    }
+
+    std::vector<EditBuf> read;
+
+    if (! reset && file.existsAsFile())
+    {
+        problem = SimMemoryFile::read (file, read);
+
+        if (problem.isEmpty())
+        {
+            {
+                const juce::ScopedLock sl (stateLock);
+                memory = std::move (read);
+                memoryChanged = false;
+            }
+
+            return {};
+        }
+
+        const auto kept = file.getSiblingFile (file.getFileName() + ".bad");
+        problem = "the simulated pedal's memory file " + file.getFullPathName() + " cannot be read (" + problem
+                  + "); it starts with its factory memory"
+                  + (file.copyFileTo (kept) ? " (the unreadable file is kept as " + kept.getFileName() + ")" : juce::String());
+    }
+
+    resetMemory();
+
+    if (! saveMemory())
+        problem << (problem.isEmpty() ? "" : "; ") << "the simulated pedal's memory file " << file.getFullPathName()
+                << " cannot be written";
+
+    return problem;
+}
+
+bool SimPedalMidi::saveMemory()
+{
+    const juce::ScopedLock fl (fileLock);
+
+    if (memoryFile == juce::File())
+        return true;
+
+    std::vector<EditBuf> copy;
+
+    {
+        const juce::ScopedLock sl (stateLock);
+
+        if (! memoryChanged)
+            return true;
+
+        copy = memory;
+        memoryChanged = false;
+    }
+
+    if (SimMemoryFile::write (memoryFile, copy))
+        return true;
+
     const juce::ScopedLock sl (stateLock);
-    memory.resize ((size_t) juce::jmax (0, patches));
+    memoryChanged = true;
+    return false;
 }
 
 EditBuf SimPedalMidi::getStoredPatch (int number) const
@@ -398,15 +500,20 @@ EditBuf SimPedalMidi::getStoredPatch (int number) const
 
 void SimPedalMidi::setStoredPatch (int number, const EditBuf& patch)
 {
-    const juce::ScopedLock sl (stateLock);
+    {
+        const juce::ScopedLock sl (stateLock);
 
-    if (! juce::isPositiveAndBelow (number, (int) memory.size()))
-        return;
+        if (! juce::isPositiveAndBelow (number, (int) memory.size()))
+            return;
 
-    // Through the packed image, so that the memory holds only what the pedal can store.
-    juce::uint8 image[PackedPatch::size];
-    PackEditBuf (image, &patch);
-    ExpandEditBuf (image, &memory[(size_t) number]);
+        // Through the packed image, so that the memory holds only what the pedal can store.
+        juce::uint8 image[PackedPatch::size];
+        PackEditBuf (image, &patch);
+        ExpandEditBuf (image, &memory[(size_t) number]);
+        memoryChanged = true;
+    }
+
+    saveMemory();
 }
 
 void SimPedalMidi::setVersion (const juce::String& text)
@@ -449,6 +556,12 @@ void SimPedalMidi::setUnplugOn (std::optional<Request> request)
 {
     const juce::ScopedLock sl (stateLock);
     faults.unplugOn = request;
+}
+
+void SimPedalMidi::setAnswerLimit (Request request, int answers)
+{
+    const juce::ScopedLock sl (stateLock);
+    faults.answersLeft[(size_t) request] = answers < 0 ? -1 : answers;
 }
 
 void SimPedalMidi::clearFaults()

@@ -92,6 +92,24 @@ public:
 
     void setVersion (const juce::String& text);
 
+    /** The factory memory (100 patches) in place of the memory, as on a new pedal. */
+    void resetMemory();
+
+    //==============================================================================
+    // Keeping the memory across runs.
+
+    /** From now on the memory is kept in `file` (SimMemoryFile): it is read now, replacing the
+        memory, and written whenever the memory changes (at the end of each whole-memory write,
+        and at once for setStoredPatch() and setMemorySize()) and when the pedal goes. With `reset`,
+        or when the file does not exist, the factory memory is used and written. A file that cannot
+        be read is never used in part: it is kept beside as "<name>.bad", the factory memory
+        replaces it, and the answer says what was wrong (empty when all went well). */
+    juce::String useMemoryFile (const juce::File& file, bool reset);
+
+    /** Writes the memory to its file if it changed since it was last written; false when that
+        failed. */
+    bool saveMemory();
+
     //==============================================================================
     // Faults.
     void setSilent (Request request, bool silent);
@@ -103,6 +121,9 @@ public:
     void setReportedCount (int count);
     /** Unplugs the pedal when `request` arrives, before answering it (none: never). */
     void setUnplugOn (std::optional<Request> request);
+    /** Answers `request` `answers` more times, then falls silent (negative: no limit): a pedal
+        that stops answering part of the way through. */
+    void setAnswerLimit (Request request, int answers);
     void clearFaults();
 
     //==============================================================================
@@ -116,6 +137,7 @@ private:
         std::array<bool, numRequests> silent {};
         std::array<int, numRequests> errorCode {};
         std::array<int, numRequests> delayMs {};
+        std::array<int, numRequests> answersLeft { -1, -1, -1, -1, -1, -1, -1 };
         bool corruptCheckByte = false;
         int reportedCount = -1;
         std::optional<Request> unplugOn;
@@ -145,6 +167,11 @@ private:
     juce::String version { defaultVersion };
     Faults faults;
     std::vector<juce::MidiMessage> received;
+    bool memoryChanged = false;
+
+    // The memory's file, written outside the state lock (one writer at a time).
+    juce::CriticalSection fileLock;
+    juce::File memoryFile;
 
     juce::CriticalSection queueLock;
     std::multimap<double, juce::MidiMessage> queue; // due time (ms counter) -> message, in order

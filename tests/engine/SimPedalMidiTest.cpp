@@ -340,7 +340,7 @@ TEST (FactoryPatches, HundredPatchesThatFitThePedal)
         EditBuf back;
         ExpandEditBuf (image, &back);
         EXPECT_EQ (back, p.buf) << p.buf.getName();
-        EXPECT_TRUE (p.keyword.isNotEmpty());
+        EXPECT_FALSE (p.keywords.isEmpty());
         names.add (p.buf.getName());
     }
 
@@ -367,7 +367,7 @@ TEST (FactoryPatches, TableErrorsAreFound)
         { fields + "Ninechars ; clean ; 40 | 1 1\n", "1 to 8 characters" },
         { "fields: m0.0\n", "unknown field m0.0" },
         { "Clean ; clean ; 1\n", "before the fields line" },
-        { fields + "Clean ; 40 1 1\n", "name ; keyword ; values" },
+        { fields + "Clean ; 40 1 1\n", "name ; keywords ; values" },
     };
 
     for (const auto& c : cases)

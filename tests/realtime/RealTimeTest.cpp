@@ -8,6 +8,7 @@
 #include "audio/Synchronizer.h"
 #include "lib/YException.h"
 #include "main/InstController.h"
+#include "sim/PluckedStringSource.h"
 #include "sim/SimAudioDevice.h"
 #include "support/AllocationCounter.h"
 #include "support/AppRig.h"
@@ -73,9 +74,7 @@ TEST (AudioThread, TheCallbackNeverAllocatesWithItemsTheVolumeModuleAndTheTunerF
     const auto resources = folders.contents().getChildFile ("resources");
     QelTest::installModule (QelTest::builtResources(), "Dadori_Rovur.qel", resources);
 
-    // The fixture module reports a pitch from every block: it stands in for the tuner.
-    QelTest::installModule (QelTest::fixtureModules(), "Both.qel", resources);
-    resources.getChildFile ("Both.qel").moveFileTo (resources.getChildFile ("Tuner.qel"));
+    QelTest::installModule (QelTest::builtResources(), "Tuner.qel", resources);
 
     Sim::SimPedal pedal (Sim::SimPedal::AudioClock::stepped);
     Sim::SimAudioIODevice device (pedal, "USB Audio CODEC ");
@@ -99,21 +98,44 @@ TEST (AudioThread, TheCallbackNeverAllocatesWithItemsTheVolumeModuleAndTheTunerF
     const int sizes[] = { 64, 256, 512, 4096, 1, 333 };
     int allocations = -1;
 
+    // The input is a guitar, so the tuner's whole analysis runs (period, refinement, reports).
+    juce::AudioBuffer<float> guitar (2, 44100);
+    Sim::PluckedStringSource strings;
+    strings.setPitches ({ 82.41 });
+    strings.setPluckInterval (0.4);
+    strings.render (guitar.getWritePointer (0), guitar.getNumSamples());
+    guitar.copyFrom (1, 0, guitar, 0, 0, guitar.getNumSamples());
+
     std::thread audio ([&]
     {
         juce::AudioBuffer<float> in (2, 8192), out (2, 8192);
-        in.clear();
         QelTest::AllocationCounter::Scope scope;
+        int position = 0;
 
-        for (int round = 0; round < 3; ++round)
+        for (int round = 0; round < 8; ++round)
+        {
             for (int n : sizes)
+            {
+                if (position + n > guitar.getNumSamples())
+                    position = 0;
+
+                for (int ch = 0; ch < 2; ++ch)
+                    in.copyFrom (ch, 0, guitar, ch, position, n);
+
+                position += n;
                 dsp.audioDeviceIOCallbackWithContext (in.getArrayOfReadPointers(), 2, out.getArrayOfWritePointers(), 2, n, {});
+            }
+        }
 
         allocations = scope.allocations();
     });
 
     audio.join();
     EXPECT_EQ (allocations, 0);
+
+    float pitch = 0.0f;
+    EXPECT_TRUE (dsp.getTuner().takePendingCallback (pitch)) << "the tuner was fed";
+    EXPECT_GT (pitch, 70.0f) << "and read the guitar";
 
     // Once more with changes published between blocks.
     for (int round = 0; round < 4; ++round)
@@ -136,8 +158,6 @@ TEST (AudioThread, TheCallbackNeverAllocatesWithItemsTheVolumeModuleAndTheTunerF
         dsp.collectRetiredSnapshots();
     }
 
-    float pitch = 0.0f;
-    EXPECT_TRUE (dsp.getTuner().takePendingCallback (pitch)) << "the tuner was fed";
 }
 
 //==============================================================================
@@ -150,6 +170,8 @@ TEST (AudioThread, LiveAudioSurvivesItemsToolSetsKnobsAndReplugsFromEveryThread)
 {
     AppRig rig (Sim::SimPedal::AudioClock::realTime);
     rig.folders.createUserFolders();
+    QelTest::installModule (QelTest::builtResources(), "Tuner.qel", rig.folders.contents().getChildFile ("resources"));
+    const QelTest::FreshDspLoader loader;
     auto& c = rig.start();
     c.getDspMain()->setItemFactory (makeSettingItem);
 

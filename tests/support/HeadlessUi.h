@@ -88,6 +88,10 @@ public:
         while (! listener.isProgressEnd())
         {
             listener.getCurrentPercentage();
+
+            if (onProgress)
+                onProgress (listener);
+
             juce::Thread::sleep (5);
         }
     }
@@ -112,6 +116,9 @@ public:
     juce::StringArray versionsShown;
     int quitRequests = 0;
     std::function<void (K390::InstController&)> onCreateMainView;
+
+    /** Called at each poll of a progress window (a test may cancel from here). */
+    std::function<void (ProgressWindowListener&)> onProgress;
 };
 
 } // namespace QelTest

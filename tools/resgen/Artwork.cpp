@@ -1,6 +1,8 @@
 #include "Artwork.h"
 #include "EditorArt.h"
 #include "JamArt.h"
+#include "TunerArt.h"
+#include "LibrarianArt.h"
 #include "MainWindowArt.h"
 
 #include "Palette.h"
@@ -489,6 +491,8 @@ std::vector<ImageSet> getImageSets()
         mainWindowImages(), projectSectionImages(), tabSectionImages(),
         EditorArt::imageSet(),
         JamArt::globalImages(), JamArt::rhythmerImages(), JamArt::recorderImages(),
+        TunerArt::imageSet(),
+        librarianImages(),
     };
 }
 

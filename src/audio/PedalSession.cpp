@@ -1,0 +1,98 @@
+#include "PedalSession.h"
+
+#include "../platform/PedalIdentity.h"
+#include "../platform/PedalMidiPort.h"
+#include "../platform/PlatformBackend.h"
+
+namespace K390
+{
+
+PedalSession::PedalSession (PlatformBackend& backendToUse, BackupProgress::ProgressRunner runner)
+    : backend (backendToUse),
+      midi (std::make_unique<MidiMain> (this)),
+      worker (std::make_unique<BackupProgress> (this, std::move (runner)))
+{
+    midi->setLog (backend.getMidiLog());
+    ports = backend.createMidiPorts (deviceManager);
+}
+
+PedalSession::~PedalSession()
+{
+    disconnect();
+    ports.reset();
+    worker.reset();
+}
+
+bool PedalSession::connect()
+{
+    if (connected)
+        return true;
+
+    inputName = PedalMidiPort::connect (*ports, PedalIdentity::productName, midi.get());
+
+    if (inputName.isEmpty() || ports->getDefaultOutput() == nullptr)
+        return false;
+
+    midi->setMidiOutput (ports->getDefaultOutput());
+    midi->enterSlaveMode();
+    connected = true;
+    return true;
+}
+
+void PedalSession::disconnect()
+{
+    if (ports == nullptr)
+        return;
+
+    if (connected)
+        midi->exitSlaveMode();
+
+    // When this returns no message is being handed to the worker any more.
+    ports->removeInputCallback (midi.get());
+    midi->setMidiOutput (nullptr);
+    PedalMidiPort::disableInput (*ports, PedalIdentity::productName);
+    ports->setDefaultOutput ({});
+    connected = false;
+}
+
+int PedalSession::DirectCall (int code, int a, int, int, void* p)
+{
+    switch (code)
+    {
+        case SendEditBuf:
+            midi->sendEditBuf (static_cast<const EditBuf*> (p));
+            return -1;
+        case ReqIdentity:
+            midi->reqIdentity();
+            return -1;
+        case StartAllDump:
+            midi->startAllDump();
+            return -1;
+        case DumpOnePatch:
+            midi->dumpOnePatch (static_cast<const PatchDumpData*> (p));
+            return -1;
+        case SendEndOfData:
+            midi->sendEndOfData();
+            return -1;
+        case ReqPatchDataInfo:
+            midi->reqPatchDataInfo();
+            return -1;
+        case ReqOnePatch:
+            midi->reqOnePatch (a);
+            return -1;
+        default:
+            return 0;
+    }
+}
+
+void PedalSession::RequestMessage (InstContMesBase* m) { delete m; }
+
+void PedalSession::midiReceived (MidiRecvEv* ev)
+{
+    const std::unique_ptr<MidiRecvEv> owned (ev);
+
+    if (ev != nullptr)
+        worker->midiReceived (*ev);
+}
+
+} // namespace K390

@@ -1,0 +1,160 @@
+#pragma once
+
+#include "PatchdataEditableTable.h"
+#include "PatchsetEditableTable.h"
+#include "audio/MidiRecvEv.h"
+#include "lib/EditBuf.h"
+#include "lib/EngineOwner.h"
+
+#include <atomic>
+#include <functional>
+
+namespace K390
+{
+class PatchData;
+class PatchManager;
+class PatchSet;
+
+/** The librarian page of the tab section: the list of patch groups on disk, the patch grid of the
+    chosen group, and the buttons that make, delete, import, export, back up and restore groups
+    and erase, import, export and store patches.
+
+    Choosing a patch makes it the current patch at once: it goes to the pedal and becomes the
+    Tool Set's edit buffer. Preset groups are read-only. The page keeps no copy of the library:
+    it reads it at every refresh and writes every change to the group's file at once. Message
+    thread, except midiReceived().
+*/
+class SectionLibrarian : public juce::Component,
+                         public juce::DragAndDropContainer,
+                         private juce::Button::Listener,
+                         private EditableTableListener
+{
+public:
+    /** The buttons, in the order of the layout (group row, then patch row). */
+    enum ButtonId
+    {
+        newGroupButton = 0,
+        deleteGroupButton,
+        groupImportExportButton,
+        backupRestoreButton,
+        eraseButton,
+        patchImportExportButton,
+        storeButton,
+        storeAsButton,
+        numButtons
+    };
+
+    /** The choosers the page shows. */
+    enum class Chooser
+    {
+        backupRestore,
+        groupImportExport,
+        patchImportExport
+    };
+
+    /** `controller` (not owned) answers the direct calls; `toolSetEditBuf` (not owned) is the
+        Tool Set's edit buffer that store and erase copy to and from. Either may be null. */
+    SectionLibrarian (EngineOwner* controller, EditBuf* toolSetEditBuf);
+    ~SectionLibrarian() override;
+
+    /** Reads the library again and repaints (the tab section's update); while a name is being
+        edited only repaints. */
+    void Update();
+
+    /** Writes `group` to `path` (through a temporary file renamed into place). A failed write
+        keeps the old file and shows the file error. With `notify`, the tab section refreshes. */
+    void StorePatchset (PatchSet* group, const juce::String& path, bool notify);
+
+    /** Writes `patch` to `path` as a single patch file; answers whether it was written. */
+    bool ExportPatch (PatchData* patch, const juce::String& path);
+
+    /** The local time as a backup's name, "%Y%m%d_%H%M%S". */
+    static juce::String GetAvailableBackupName (juce::Time when = juce::Time::getCurrentTime());
+
+    PatchSet* GetPatchset (int index) const;
+    PatchSet* GetCurrentPatchset() const;
+    PatchData* GetCurrentPatch() const;
+    /** The current place in the grid: column * 5 + row. */
+    int GetCurrentDispPatchIndex() const;
+
+    /** Copies the parameters (not the name) of `patch` into the Tool Set's edit buffer, or back. */
+    void CopyPatchToEditbuf (PatchData* patch);
+    void CopyEditbufToPatch (PatchData* patch);
+
+    /** The actions of the buttons. */
+    void PushedPatchsetNew();
+    void PushedPatchsetDelete();
+    void PushedPatchsetImportExport();
+    void PushedPatchsetRestore();
+    void PushedPatchClear();
+    void PushedPatchImportExport();
+    void PushedPatchStore();
+    void PushedPatchStoreAs();
+
+    /** A message from the pedal (MIDI input thread): when the pedal reports a whole patch (it
+        chose another one) the page refreshes, on the message thread. */
+    void midiReceived (const MidiRecvEv& ev);
+
+    PatchsetEditableTable& getGroupTable() noexcept { return groups; }
+    PatchdataEditableTable& getPatchTable() noexcept { return patches; }
+    juce::ImageButton& getButton (ButtonId id) noexcept { return buttons[id]; }
+    PatchManager* getLibrary() const noexcept { return library; }
+
+    /** Runs a modal dialog (a chooser, or the store dialog titled `title`) and answers its
+        result. The page shows them in a dialog window; tests answer them instead. */
+    std::function<int (juce::Component& dialog, const juce::String& title)> runDialog;
+
+    /** Fills `table` with the groups of `library` (rows, scroll bar, column width, names and
+        file dates); the configuration the page and the store dialog share. */
+    static void fillGroupTable (PatchsetEditableTable& table, PatchManager* library, int rowsWithoutLibrary);
+
+    /** Shows `group` in `table`: a preset shows its patches down as many columns as they need
+        (places past its end cannot be chosen); a user group shows all 100. Null empties it. */
+    static void fillPatchTable (PatchdataEditableTable& table, PatchSet* group);
+
+    /** Makes the chooser `kind` (an SL_ModalWindow) with its pictures. */
+    static std::unique_ptr<juce::Component> createChooser (Chooser kind);
+
+    /** The colours of the librarian's lists (also the store dialog's): quiet wells with the accent
+        for the chosen cell. */
+    static ModalEditLabel::Colours listColours();
+    static const juce::Colour listLineColour;
+
+    void paint (juce::Graphics& g) override;
+    void mouseMove (const juce::MouseEvent& e) override;
+    void mouseExit (const juce::MouseEvent& e) override;
+
+private:
+    void buttonClicked (juce::Button* b) override;
+    bool tableCellWillChange (EditableTable* table, int column, int row) override;
+    void tableCellChanged (EditableTable* table, int column, int row) override;
+    bool tableCellWillChange (EditableTable* table, juce::String& text, int column, int row) override;
+    void tableCellDropped (EditableTable* table, int toColumn, int toRow, int fromColumn, int fromRow) override;
+
+    void InitCtrl();
+    void UpdatePatchsetDispAndCalculate();
+    void SetPatchsetTabelText();
+    void _updatePatchDisp();
+    void updateBankPatch();
+    void _changeBankAndPatch();
+    int runChooser (Chooser kind);
+    void updateButtonFor (juce::Component* source);
+    bool isUserGroup (const PatchSet* group) const;
+
+    EngineOwner* controller;
+    EditBuf* toolSetEditBuf;
+    PatchManager* library = nullptr;
+    /** The import button of the patch import/export chooser while it is open. */
+    juce::Component* patchImportButton = nullptr;
+    PatchsetEditableTable groups;
+    PatchdataEditableTable patches;
+    juce::ImageButton buttons[numButtons];
+    juce::Image skin;
+    /** Made on the message thread, so that the MIDI input thread only copies it. */
+    juce::Component::SafePointer<SectionLibrarian> safeSelf{ this };
+    std::atomic<bool> refreshPending{ false };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SectionLibrarian)
+};
+
+} // namespace K390

@@ -1,0 +1,179 @@
+#include "PatchManager.h"
+
+#include "AppInfo.h"
+#include "Utilities.h"
+#include "YException.h"
+#include "YXMLDocument.h"
+
+#include <algorithm>
+
+namespace K390
+{
+
+juce::String PatchManager::newGroupName (int number)
+{
+    return juce::String (newGroupBaseName) + " " + juce::String (number).paddedLeft ('0', 3);
+}
+
+juce::File PatchManager::currentFolder() const
+{
+    return folder == juce::File() ? juce::File (AppInfo::getPatchSetPath (true)) : folder;
+}
+
+void PatchManager::init() { initFrom (juce::File (AppInfo::getPatchSetPath (true))); }
+
+void PatchManager::initFrom (const juce::File& groupFolder)
+{
+    folder = groupFolder;
+    list.clear();
+
+    auto files =
+        folder.findChildFiles (juce::File::findFiles, false, juce::String ("*.") + PatchFormat::groupExtension);
+
+    // The file system lists files in no particular order: groups the order file does not name
+    // follow in the order of their file names.
+    std::sort (files.begin(), files.end(),
+               [] (const juce::File& a, const juce::File& b)
+               { return a.getFileName().compareNatural (b.getFileName()) < 0; });
+
+    const auto orderFile = folder.getChildFile (PatchFormat::orderFileName);
+
+    for (const auto& file : files)
+    {
+        if (file == orderFile)
+            continue;
+
+        auto group = std::make_unique<PatchSet>();
+
+        if (! group->readFromFile (file))
+        {
+            juce::Logger::writeToLog (logReadFailed);
+            continue;
+        }
+
+        group->file = file.getFullPathName();
+        list.add (group.release());
+    }
+
+    if (! orderFile.existsAsFile())
+        return;
+
+    YXMLDocument order (orderFile);
+    juce::StringArray paths;
+
+    if (auto* root = order.getRoot())
+        if (auto* pathList = YXMLLib::search (root, PatchFormat::orderListTag))
+            for (auto* path : pathList->getChildIterator())
+                if (path->getTagName().equalsIgnoreCase (PatchFormat::orderPathTag))
+                    paths.add (folder.getFullPathName() + juce::File::getSeparatorString() + path->getAllSubText());
+
+    // From the last named group to the first, each goes to the front: the named groups end up
+    // first, in the order file's order.
+    for (int i = paths.size(); --i >= 0;)
+    {
+        for (int g = 0; g < list.size(); ++g)
+        {
+            if (list[g]->file == paths[i])
+            {
+                list.move (g, 0);
+                break;
+            }
+        }
+    }
+}
+
+bool PatchManager::patchListNew()
+{
+    const auto groupFolder = currentFolder();
+    auto group = std::make_unique<PatchSet>();
+    group->New();
+
+    for (int n = 1; n <= lastNewGroupNumber; ++n)
+    {
+        const auto name = newGroupName (n);
+        const auto file = groupFolder.getChildFile (name + "." + PatchFormat::groupExtension);
+
+        if (file.exists())
+            continue;
+
+        group->name = name;
+        group->file = file.getFullPathName();
+
+        if (! group->writeToFile (file))
+            break;
+
+        list.add (group.release());
+        return true;
+    }
+
+    YExceptionPatchListWrite().showErrorDialog();
+    return false;
+}
+
+bool PatchManager::patchListImport (const juce::File& f)
+{
+    if (! f.existsAsFile())
+        return false;
+
+    YXMLDocument document (f);
+    auto* root = document.getRoot();
+
+    if (root == nullptr)
+        return false;
+
+    // Only a patch group of this pedal joins the library: anything else would show as a group
+    // of default patches.
+    auto group = std::make_unique<PatchSet>();
+
+    if (! group->ReadXML (root))
+        return false;
+
+    group->file = f.getFullPathName();
+    list.add (group.release());
+    saveOrder();
+    return true;
+}
+
+bool PatchManager::patchListInsert (int from, int to)
+{
+    if (! juce::isPositiveAndBelow (from, list.size()) || ! juce::isPositiveAndBelow (to, list.size()))
+        return false;
+
+    list.move (from, to);
+    return saveOrder();
+}
+
+bool PatchManager::patchListDelete (PatchSet* g)
+{
+    const int before = list.size();
+    const int index = list.indexOf (g);
+
+    if (index >= 0)
+    {
+        // A group whose file is already gone (deleted outside the application) goes too.
+        if (juce::File (g->file).deleteFile())
+            list.remove (index);
+    }
+
+    if (list.size() == before)
+    {
+        YExceptionPatchListWrite().showErrorDialog();
+        return false;
+    }
+
+    return true;
+}
+
+bool PatchManager::saveOrder()
+{
+    juce::XmlElement root (PatchFormat::orderRoot);
+    YXMLLib::Appender paths (root.createNewChildElement (PatchFormat::orderListTag));
+
+    for (auto* group : list)
+        paths.addTagAndText (PatchFormat::orderPathTag, juce::File (group->file).getFileName());
+
+    paths.flush();
+    return Utilities::writeXmlAtomically (currentFolder().getChildFile (PatchFormat::orderFileName), root);
+}
+
+} // namespace K390

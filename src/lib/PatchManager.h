@@ -1,0 +1,74 @@
+#pragma once
+
+#include "PatchSet.h"
+
+namespace K390
+{
+
+/** The patch library: every patch group file of the user's patch group folder, in the order the
+    order file "OrderInf.xml" gives (groups it does not name follow, by file name).
+
+    The library owns its groups. Every change of the list that concerns files (a new group, an
+    import, a move, a deletion) writes the files at once; the failures the user must see are shown
+    as YExceptionPatchListWrite. Message thread only.
+*/
+class PatchManager
+{
+public:
+    /** The log line for a group file that cannot be read. */
+    static constexpr const char* logReadFailed = "Failed reading setting file.";
+
+    PatchManager() = default;
+    virtual ~PatchManager() = default;
+
+    /** (Re)builds the list from the patch group folder (created from the presets on first use). */
+    void init();
+
+    /** (Re)builds the list from `folder` instead. */
+    void initFrom (const juce::File& folder);
+
+    /** The groups in display order. The library keeps ownership. */
+    juce::OwnedArray<PatchSet>& getList() noexcept { return list; }
+
+    /** The group at `index`, or null. */
+    PatchSet* getGroup (int index) const noexcept { return list[index]; }
+
+    /** Creates an empty group named "New Patch Group NNN" (the first free number from 001) with its
+        own file in the patch group folder, and appends it. False (the error shown, the list
+        unchanged) when no number up to 999 is free or the file cannot be written. */
+    bool patchListNew();
+
+    /** Appends the group file `f` (which stays where it is) and rewrites the order file. False when
+        `f` does not exist or is not a patch group of this pedal. */
+    bool patchListImport (const juce::File& f);
+
+    /** Moves the group at `from` to `to` (the others shift) and rewrites the order file; answers
+        whether the order file was written. False for places outside the list. */
+    bool patchListInsert (int from, int to);
+
+    /** Deletes `g`'s file and, when that worked, the group. False (the error shown, the group kept)
+        when the file cannot be deleted or `g` is not in the list. The order file is not rewritten. */
+    bool patchListDelete (PatchSet* g);
+
+    /** Writes the order file in list order; answers whether it was written. */
+    bool saveOrder();
+
+    /** The folder init() last read (the patch group folder unless initFrom() named another). */
+    const juce::File& getFolder() const noexcept { return folder; }
+
+    /** The name patchListNew() gives the group with `number`. */
+    static juce::String newGroupName (int number);
+
+    static constexpr const char* newGroupBaseName = "New Patch Group";
+    static constexpr int lastNewGroupNumber = 999;
+
+private:
+    juce::File currentFolder() const;
+
+    juce::OwnedArray<PatchSet> list;
+    juce::File folder;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PatchManager)
+};
+
+} // namespace K390

@@ -1,0 +1,358 @@
+#include "audio/PedalSession.h"
+#include "lib/PatchSet.h"
+#include "sim/FactoryPatches.h"
+#include "sim/SimBackend.h"
+#include "support/AppRig.h"
+#include "support/MidiBytes.h"
+#include "support/ScriptedDialogs.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace K390;
+using Request = Sim::SimPedalMidi::Request;
+
+namespace
+{
+constexpr const char* boxText = "Error occurred during backup/restore process.";
+
+/** The backup worker talking to the simulated pedal through its ports, as qel-pedal does. The
+    progress runner polls the worker like the progress window and calls `onPoll` each time (a test
+    cancels from there, as a user closing the window would). */
+struct PedalLink
+{
+    PedalLink()
+    {
+        EXPECT_TRUE (session.connect());
+
+        // Connecting asks the pedal who it is: its answer must not pass for the answer to a run's
+        // own request.
+        for (int i = 0; i < 2000 && session.getMidi().getVersion().text.isEmpty(); ++i)
+            juce::Thread::sleep (1);
+
+        EXPECT_FALSE (session.getMidi().getVersion().text.isEmpty());
+        sim().clearReceived();
+    }
+
+    Sim::SimPedalMidi& sim() { return pedal.getMidi(); }
+    BackupProgress& worker() { return session.getWorker(); }
+
+    /** A group whose patch i is named "G<i>" with module 1 parameter 2 = i % 16. */
+    static void fillGroup (PatchSet& group)
+    {
+        for (int i = 0; i < PatchSet::numPatches; ++i)
+        {
+            auto& p = group.getPatch (i).patch;
+            p.setName ("G" + juce::String (i));
+            p.setPrm (1, 0, 1);
+            p.setPrm (1, 2, i % 16);
+        }
+    }
+
+    /** The sent messages of one kind of the pedal's own (function byte). */
+    int sentOf (juce::uint8 function)
+    {
+        int n = 0;
+
+        for (const auto& m : sim().getReceived())
+            if (m.isSysEx() && m.getSysExDataSize() > 3 && m.getSysExData()[3] == function)
+                ++n;
+
+        return n;
+    }
+
+    juce::String lastSent()
+    {
+        const auto sent = sim().getReceived();
+        return sent.empty() ? juce::String() : QelTest::hex (sent.back());
+    }
+
+    Sim::SimPedal pedal{ Sim::SimPedal::AudioClock::stepped };
+    Sim::SimBackend backend{ pedal };
+    std::function<void()> onPoll;
+    int polls = 0;
+    PedalSession session{ backend, [this] (ProgressWindowListener& l)
+                          {
+                              while (! l.isProgressEnd())
+                              {
+                                  ++polls;
+                                  juce::jlimit (0.0f, 1.0f, l.getCurrentPercentage());
+
+                                  if (onPoll)
+                                      onPoll();
+
+                                  juce::Thread::sleep (1);
+                              }
+                          } };
+};
+
+constexpr juce::uint8 onePatchRequest = 0x09, storedPatch = 0x08, endOfData = 0x04;
+} // namespace
+
+//==============================================================================
+TEST (BackupRestore, BackupReadsAsManyPatchesAsThePedalHoldsUpToTheGroupsHundred)
+{
+    for (int memory : { 0, 3, 120 })
+    {
+        SCOPED_TRACE (memory);
+        PedalLink link;
+        QelTest::ScriptedDialogs dialogs;
+        link.sim().setMemorySize (memory);
+
+        for (int i = 0; i < memory; ++i)
+        {
+            EditBuf p;
+            p.setName ("M" + juce::String (i));
+            p.setPrm (6, 3, 300 + i);
+            link.sim().setStoredPatch (i, p);
+        }
+
+        PatchSet group;
+        group.New();
+        ASSERT_TRUE (link.worker().startBackup (&group));
+
+        const int expected = juce::jmin (memory, 100);
+        EXPECT_EQ (link.worker().getCount(), expected);
+        EXPECT_EQ (link.worker().getPedalCount(), memory);
+        EXPECT_EQ (link.sentOf (onePatchRequest), expected);
+        EXPECT_TRUE (link.worker().getErrorText().isEmpty());
+        EXPECT_TRUE (dialogs.asked.empty());
+
+        for (int i = 0; i < 100; ++i)
+            EXPECT_EQ (group.getPatch (i).patch, i < expected ? link.sim().getStoredPatch (i) : EditBuf()) << i;
+    }
+}
+
+TEST (BackupRestore, RestoreWritesTheGroupUpToThePedalsSizeAndTheLimitThenEndsTheWrite)
+{
+    struct Case
+    {
+        int memory, limit, written;
+    };
+
+    for (const auto& c : { Case{ 0, 100, 0 }, Case{ 3, 100, 3 }, Case{ 120, 100, 100 }, Case{ 120, 250, 100 },
+                           Case{ 100, 40, 40 }, Case{ 50, 100, 50 } })
+    {
+        SCOPED_TRACE (juce::String (c.memory) + " patches, limit " + juce::String (c.limit));
+        PedalLink link;
+        link.sim().setMemorySize (c.memory);
+        const auto before = link.sim().getStoredPatch (c.memory - 1);
+
+        PatchSet group;
+        PedalLink::fillGroup (group);
+        ASSERT_TRUE (link.worker().startRestore (&group, c.limit));
+
+        EXPECT_EQ (link.sentOf (storedPatch), c.written);
+        EXPECT_EQ (link.lastSent(), "F0 52 00 4B 04 F7") << "the write ends with the end-of-data message";
+
+        for (int i = 0; i < c.written; ++i)
+            EXPECT_EQ (link.sim().getStoredPatch (i), group.getPatch (i).patch) << i;
+
+        if (c.written < c.memory)
+        {
+            EXPECT_EQ (link.sim().getStoredPatch (c.memory - 1), before) << "places past the limit are not touched";
+        }
+    }
+}
+
+TEST (BackupRestore, EveryFaultEndsTheRunWithItsOwnText)
+{
+    struct Case
+    {
+        const char* what;
+        bool restore;
+        std::function<void (Sim::SimPedalMidi&)> fault;
+        const char* text;
+        int transferred;     // patches done when the run ended
+        const char* logLine; // a line the log must hold, or empty
+        bool endOfDataSent;
+    };
+
+    const Case cases[] = {
+        { "silent pedal, backup", false, [] (auto& s) { s.setSilent (Request::identity, true); },
+          BackupProgress::errIdentity, 0, "", false },
+        { "silent pedal, restore", true, [] (auto& s) { s.setSilent (Request::identity, true); },
+          BackupProgress::errIdentity, 0, "", false },
+        { "no patch count", false, [] (auto& s) { s.setSilent (Request::patchCount, true); },
+          BackupProgress::errPatchInfo, 0, "", false },
+        { "write not acknowledged", true, [] (auto& s) { s.setSilent (Request::startWrite, true); },
+          BackupProgress::errAllDump, 0, "", false },
+        { "error code while writing", true, [] (auto& s) { s.setErrorCode (Request::writePatch, 3); },
+          BackupProgress::errDumpPatch, 0, "MIDI error no3", false },
+        { "corrupted check byte", false, [] (auto& s) { s.setCorruptCheckByte (true); },
+          BackupProgress::errRequestPatch, 0, "MIDI error no8", false },
+        { "stops answering during a backup", false, [] (auto& s) { s.setAnswerLimit (Request::onePatch, 10); },
+          BackupProgress::errRequestPatch, 10, "", false },
+        { "stops answering during a restore", true, [] (auto& s) { s.setAnswerLimit (Request::writePatch, 10); },
+          BackupProgress::errDumpPatch, 10, "", false },
+        { "end of the write not acknowledged", true, [] (auto& s) { s.setSilent (Request::endWrite, true); },
+          BackupProgress::errEndOfData, 100, "", true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        PedalLink link;
+        QelTest::ScriptedDialogs dialogs;
+        QelTest::LogCapture log;
+        c.fault (link.sim());
+
+        const auto memoryBefore = link.sim().getStoredPatch (50);
+        PatchSet group;
+        PedalLink::fillGroup (group);
+        const auto groupBefore = group.getPatch (50).patch;
+
+        EXPECT_FALSE (c.restore ? link.worker().startRestore (&group, 100) : link.worker().startBackup (&group));
+        EXPECT_EQ (link.worker().getErrorText(), c.text);
+        EXPECT_EQ (dialogs.errors(), juce::StringArray (juce::String (boxText) + c.text));
+        EXPECT_EQ (link.worker().getCount(), c.transferred);
+
+        if (juce::String (c.logLine).isNotEmpty())
+        {
+            EXPECT_TRUE (log.lines.contains (c.logLine)) << log.lines.joinIntoString ("|");
+        }
+
+        EXPECT_EQ (link.sentOf (endOfData) > 0, c.endOfDataSent);
+
+        // What was not transferred is untouched on both sides.
+        if (c.transferred < 50)
+        {
+            EXPECT_EQ (link.sim().getStoredPatch (50), memoryBefore);
+            EXPECT_EQ (group.getPatch (50).patch, groupBefore);
+        }
+    }
+}
+
+TEST (BackupRestore, ACancelEndsAtOnceAndARestoreStillEndsItsWrite)
+{
+    for (bool restore : { false, true })
+    {
+        SCOPED_TRACE (restore ? "restore" : "backup");
+        PedalLink link;
+        QelTest::ScriptedDialogs dialogs;
+
+        // Answers slow enough for the poll to catch the run part of the way through.
+        link.sim().setReplyDelay (Request::onePatch, 2);
+        link.sim().setReplyDelay (Request::writePatch, 2);
+        link.onPoll = [&link]
+        {
+            if (link.worker().getCount() >= 5)
+                link.worker().cancelProgressWindow();
+        };
+
+        PatchSet group;
+        PedalLink::fillGroup (group);
+        EXPECT_FALSE (restore ? link.worker().startRestore (&group, 100) : link.worker().startBackup (&group));
+        EXPECT_EQ (link.worker().getErrorText(), BackupProgress::errCanceled);
+        EXPECT_GE (link.worker().getCount(), 5);
+        EXPECT_LT (link.worker().getCount(), 100);
+        EXPECT_EQ (link.lastSent() == "F0 52 00 4B 04 F7", restore);
+    }
+
+    // A pedal that does not answer the write's end replaces the cancel by its own time-out.
+    PedalLink link;
+    QelTest::ScriptedDialogs dialogs;
+    link.sim().setSilent (Request::endWrite, true);
+    link.sim().setReplyDelay (Request::writePatch, 2);
+    link.onPoll = [&link]
+    {
+        if (link.worker().getCount() >= 1)
+            link.worker().cancelProgressWindow();
+    };
+    PatchSet group;
+    EXPECT_FALSE (link.worker().startRestore (&group, 100));
+    EXPECT_EQ (link.worker().getErrorText(), BackupProgress::errEndOfData);
+}
+
+TEST (BackupRestore, EachRunStartsWithoutTheLastOnesOutcome)
+{
+    PedalLink link;
+    QelTest::ScriptedDialogs dialogs;
+    PatchSet group;
+
+    ASSERT_TRUE (link.worker().startBackup (&group));
+    link.sim().setSilent (Request::identity, true);
+    EXPECT_FALSE (link.worker().startRestore (&group, 100));
+    EXPECT_EQ (dialogs.errors().size(), 1);
+
+    link.sim().clearFaults();
+    EXPECT_TRUE (link.worker().startRestore (&group, 100));
+    EXPECT_TRUE (link.worker().getErrorText().isEmpty());
+}
+
+TEST (BackupRestore, SinglePlacesAndTheInfoRun)
+{
+    PedalLink link;
+    QelTest::ScriptedDialogs dialogs;
+    link.sim().setMemorySize (20);
+
+    PatchSet group;
+    ASSERT_TRUE (link.worker().startBackupOf (&group, 7));
+    EXPECT_EQ (group.getPatch (7).patch, link.sim().getStoredPatch (7));
+    EXPECT_EQ (group.getPatch (6).patch, EditBuf());
+
+    group.getPatch (12).patch.setName ("Put");
+    group.getPatch (12).patch.setPrm (7, 3, 21);
+    const auto neighbour = link.sim().getStoredPatch (13);
+    ASSERT_TRUE (link.worker().startRestoreOf (&group, 12));
+    EXPECT_EQ (link.sim().getStoredPatch (12), group.getPatch (12).patch);
+    EXPECT_EQ (link.sim().getStoredPatch (13), neighbour);
+    EXPECT_EQ (link.sentOf (storedPatch), 1);
+
+    EXPECT_FALSE (link.worker().startBackupOf (&group, 20));
+    EXPECT_EQ (link.worker().getErrorText(), "\nThe pedal has no patch number 20.");
+
+    ASSERT_TRUE (link.worker().startInfo());
+    EXPECT_EQ (link.worker().getPedalCount(), 20);
+    EXPECT_FALSE (link.session.getMidi().getVersion().text.isEmpty());
+}
+
+//==============================================================================
+TEST (BackupRestore, TheControllerRunsThemWithTheAudioDetached)
+{
+    QelTest::AppRig rig;
+    QelTest::ScriptedDialogs dialogs;
+    rig.folders.createUserFolders();
+    auto& c = rig.start();
+    ASSERT_EQ (rig.step (2), 2);
+
+    PatchManager* library = nullptr;
+    EXPECT_EQ (rig.call (InstController::GetPatchManager, 0, &library), -1);
+    EXPECT_EQ (library, &c.getPatchManager());
+
+    std::vector<juce::int64> blocksDuringRun;
+    rig.ui.onProgress = [&] (ProgressWindowListener&)
+    {
+        const auto before = c.getDspMain()->getBlocksProcessed();
+        rig.step (1);
+        blocksDuringRun.push_back (c.getDspMain()->getBlocksProcessed() - before);
+    };
+
+    // Slow enough answers that the progress is polled during the run.
+    rig.pedal.getMidi().setReplyDelay (Request::onePatch, 2);
+
+    PatchSet group;
+    group.New();
+    EXPECT_EQ (rig.call (InstController::StartBackup, 0, &group), -1);
+    EXPECT_EQ (group.getPatch (99).patch, rig.pedal.getMidi().getStoredPatch (99));
+
+    PedalLink::fillGroup (group);
+    EXPECT_EQ (rig.call (InstController::StartRestore, 60, &group), -1);
+    EXPECT_EQ (rig.pedal.getMidi().getStoredPatch (59), group.getPatch (59).patch);
+    EXPECT_NE (rig.pedal.getMidi().getStoredPatch (60), group.getPatch (60).patch);
+
+    ASSERT_FALSE (blocksDuringRun.empty());
+
+    for (auto blocks : blocksDuringRun)
+        EXPECT_EQ (blocks, 0) << "no audio is processed during a run";
+
+    // Afterwards the engine is back in the callback.
+    const auto before = c.getDspMain()->getBlocksProcessed();
+    rig.step (1);
+    EXPECT_EQ (c.getDspMain()->getBlocksProcessed() - before, 1);
+
+    rig.pedal.getMidi().setSilent (Request::identity, true);
+    EXPECT_EQ (rig.call (InstController::StartBackup, 0, &group), 0);
+    EXPECT_EQ (dialogs.errors(), juce::StringArray (juce::String (boxText) + BackupProgress::errIdentity));
+}

@@ -1,0 +1,407 @@
+#include "lib/PatchManager.h"
+#include "lib/YXMLDocument.h"
+#include "support/ScratchFolder.h"
+#include "support/ScriptedDialogs.h"
+#include "support/TempFolders.h"
+
+#include <gtest/gtest.h>
+
+using namespace K390;
+
+namespace
+{
+/** A PatchData element named `name`, with these keyword texts (none: no Keywords element) and
+    module 1 parameter 2 set to `sense`. */
+juce::String patchXml (const juce::String& name, const juce::StringArray& keywords = {}, int sense = 7)
+{
+    juce::String xml = "<PatchData><Name>" + name + "</Name><Tooltip>tip " + name + "</Tooltip>";
+
+    if (! keywords.isEmpty())
+    {
+        xml << "<Keywords>";
+
+        for (const auto& k : keywords)
+            xml << "<Keyword>" << k << "</Keyword>";
+
+        xml << "</Keywords>";
+    }
+
+    return xml + "<Module1><Prm2>" + juce::String (sense) + "</Prm2></Module1></PatchData>";
+}
+
+/** A group document holding `patches` (PatchData elements). */
+juce::String groupXml (const juce::String& name, const juce::String& patches, const juce::String& product = "P4v")
+{
+    return "<PatchSet><Product>" + product + "</Product><Version>1</Version><Name>" + name + "</Name><Patches>"
+           + patches + "</Patches></PatchSet>";
+}
+
+juce::String patchesXml (int n, const juce::StringArray& keywords = {})
+{
+    juce::String xml;
+
+    for (int i = 0; i < n; ++i)
+        xml << patchXml ("P" + juce::String (i), keywords, i % 16);
+
+    return xml;
+}
+
+bool readGroup (PatchSet& group, const juce::String& xml)
+{
+    YXMLDocument document (xml);
+    return group.ReadXML (document.getRoot());
+}
+
+void writeGroupFile (const juce::File& file, const juce::String& name)
+{
+    file.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + groupXml (name, patchesXml (2)));
+}
+
+juce::StringArray namesOf (PatchManager& library)
+{
+    juce::StringArray names;
+
+    for (auto* g : library.getList())
+        names.add (g->name);
+
+    return names;
+}
+
+} // namespace
+
+//==============================================================================
+TEST (PatchSet, ReadsWhatTheFileHoldsAndAlwaysWritesAHundredPatches)
+{
+    PatchSet group;
+    group.getPatch (70).SetName ("Before");
+    ASSERT_TRUE (readGroup (group, groupXml ("Sixty", patchesXml (60))));
+
+    EXPECT_EQ (group.name, "Sixty");
+    EXPECT_EQ (group.count, 60);
+    EXPECT_EQ (group.getPatch (59).GetName(), "P59");
+    EXPECT_EQ (group.getPatch (59).getTooltip(), "tip P59");
+    EXPECT_EQ (group.getPatch (59).patch.getPrm (1, 2), 59 % 16);
+    EXPECT_TRUE (group.getPatch (59).read);
+    EXPECT_FALSE (group.getPatch (60).read);
+    EXPECT_EQ (group.getPatch (70).GetName(), "Before") << "slots past the file keep what they held";
+
+    for (int i : { 0, 59, 99 })
+    {
+        EXPECT_EQ (group.getPatch (i).owner, &group);
+        EXPECT_EQ (group.getPatch (i).index, i);
+    }
+
+    juce::XmlElement root (PatchFormat::groupRoot);
+    ASSERT_TRUE (group.WriteXML (&root));
+    EXPECT_EQ (root.getChildElement (0)->getTagName(), "Product");
+    EXPECT_EQ (root.getChildElement (1)->getAllSubText(), "1");
+    EXPECT_EQ (root.getChildByName ("Patches")->getNumChildElements(), 100);
+
+    // Keywords are never written back, and the parameters come back as they were.
+    auto* first = root.getChildByName ("Patches")->getChildElement (0);
+    EXPECT_EQ (first->getChildElement (0)->getTagName(), "Name");
+    EXPECT_EQ (first->getChildElement (2)->getTagName(), "Keywords");
+    EXPECT_EQ (first->getChildElement (2)->getNumChildElements(), 0);
+    EXPECT_EQ (first->getChildElement (3)->getTagName(), "AssignTarget");
+
+    PatchSet back;
+    ASSERT_TRUE (back.ReadXML (&root));
+    EXPECT_EQ (back.count, 100);
+
+    for (int i = 0; i < 100; ++i)
+        EXPECT_EQ (back.getPatch (i).patch, group.getPatch (i).patch) << i;
+}
+
+TEST (PatchSet, DocumentsThatAreNotGroupsOfThisPedalAreRefused)
+{
+    const char* cases[] = {
+        "<PatchSet><Version>1</Version><Patches><PatchData/></Patches></PatchSet>", // no product
+        "<PatchSet><Product>P4x</Product><Patches><PatchData/></Patches></PatchSet>",
+        "<PatchSet><Product> P4v</Product><Patches><PatchData/></Patches></PatchSet>",
+        "<PatchSet><Product>P4v</Product><Patches/></PatchSet>",
+        "<PatchSet><Product>P4v</Product></PatchSet>",
+        "<Song><SongName>Blue</SongName></Song>",
+    };
+
+    for (auto* xml : cases)
+    {
+        PatchSet group;
+        EXPECT_FALSE (readGroup (group, xml)) << xml;
+    }
+
+    PatchSet group;
+    EXPECT_FALSE (group.ReadXML (nullptr));
+
+    // Any root name, any case of the element names, and every element after the first patch counts.
+    EXPECT_TRUE (
+        readGroup (group, "<Whatever><product>P4v</product><patches><patchdata/><Other/></patches></Whatever>"));
+    EXPECT_EQ (group.count, 2);
+}
+
+TEST (PatchSet, KeywordsDecideWhetherAGroupIsAPreset)
+{
+    struct Case
+    {
+        const char* what;
+        juce::String patches;
+        bool preset;
+        juce::StringArray firstKeywords;
+    };
+
+    const Case cases[] = {
+        { "every patch has a keyword", patchesXml (3, { "Clean" }), true, { "Clean" } },
+        { "one patch has none", patchesXml (2, { "Clean" }) + patchXml ("Bare"), false, { "Clean" } },
+        { "only empty keywords", patchXml ("A", { "", "  " }), false, {} },
+        { "empty ones are dropped", patchXml ("A", { "", "Rock", "Lead" }), true, { "Rock", "Lead" } },
+        { "no keywords at all", patchesXml (4), false, {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        PatchSet group;
+        ASSERT_TRUE (readGroup (group, groupXml ("G", c.patches))) << c.what;
+        EXPECT_EQ (group.preset, c.preset) << c.what;
+        EXPECT_EQ (group.getPatch (0).GetKeywords(), c.firstKeywords) << c.what;
+        EXPECT_EQ (group.getPatch (0).hasKeywords, ! c.firstKeywords.isEmpty()) << c.what;
+    }
+
+    // Only the elements from the first Keyword on count.
+    PatchData patch;
+    YXMLDocument document (
+        "<PatchData><Keywords><Note>no</Note><Keyword>Blues</Keyword><Tag>Slide</Tag></Keywords></PatchData>");
+    patch.ReadXML (document.getRoot());
+    EXPECT_EQ (patch.GetKeywords(), juce::StringArray ({ "Blues", "Slide" }));
+}
+
+TEST (PatchData, SinglePatchFilesMustNameThisPedalExactly)
+{
+    struct Case
+    {
+        const char* xml;
+        bool accepted;
+    };
+
+    const Case cases[] = {
+        { "<PatchData><Product>P4v</Product><Name>Solo</Name></PatchData>", true },
+        { "<patchdata><Product>P4v</Product><Name>Solo</Name></patchdata>", false },
+        { "<PatchData><Name>Solo</Name></PatchData>", false },
+        { "<PatchData><Product>p4v</Product><Name>Solo</Name></PatchData>", false },
+        { "<PatchSet><Product>P4v</Product><Name>Solo</Name></PatchSet>", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        PatchData patch;
+        patch.SetName ("Old");
+        YXMLDocument document (c.xml);
+        EXPECT_EQ (patch.ImportXML (document.getRoot()), c.accepted) << c.xml;
+        EXPECT_EQ (patch.productAccepted, c.accepted) << c.xml;
+        EXPECT_EQ (patch.GetName(), c.accepted ? "Solo" : "Old") << "a refused file leaves the patch as it was";
+    }
+
+    // Export, then import again.
+    QelTest::ScratchFolder scratch;
+    PatchData patch;
+    patch.SetName ("Lead");
+    patch.patch.setPrm (2, 3, 17);
+    ASSERT_TRUE (writePatchFile (patch, scratch / "Lead.xmp"));
+    YXMLDocument document (scratch / "Lead.xmp");
+    ASSERT_NE (document.getRoot(), nullptr);
+    EXPECT_EQ (document.getRoot()->getChildElement (0)->getTagName(), "Product");
+
+    PatchData back;
+    ASSERT_TRUE (back.ImportXML (document.getRoot()));
+    EXPECT_EQ (back.patch, patch.patch);
+}
+
+TEST (PatchData, CopiesCarryEveryField)
+{
+    PatchSet group;
+    auto& patch = group.getPatch (7);
+    patch.SetName ("Crunch");
+    patch.SetKeywords ({ "Rock" });
+    patch.setTooltip ("tip");
+    patch.setScore (12);
+    patch.setListIndex (3);
+    patch.read = patch.hasKeywords = patch.productAccepted = true;
+
+    const PatchData copy (patch);
+    EXPECT_EQ (copy.GetName(), "Crunch");
+    EXPECT_EQ (copy.GetKeywords(), juce::StringArray ({ "Rock" }));
+    EXPECT_EQ (copy.getTooltip(), "tip");
+    EXPECT_EQ (copy.getScore(), 12);
+    EXPECT_EQ (copy.getListIndex(), 3);
+    EXPECT_TRUE (copy.read && copy.hasKeywords && copy.productAccepted);
+    EXPECT_EQ (copy.owner, &group);
+    EXPECT_EQ (copy.index, 7);
+    EXPECT_NE (&copy.patch.getLock(), &patch.patch.getLock());
+}
+
+//==============================================================================
+TEST (PatchManager, TheOrderFileComesFirstAndUnknownOrMissingNamesAreSkipped)
+{
+    QelTest::TempFolders folders;
+    QelTest::LogCapture log;
+    const auto folder = folders.userFolder ("patchgroupP4");
+    folder.createDirectory();
+
+    for (auto name : { "A", "B", "C", "D" })
+        writeGroupFile (folder.getChildFile (juce::String (name) + ".xml"), name);
+
+    folder.getChildFile ("Broken.xml").replaceWithText ("<PatchSet><Product>P4v");
+    folder.getChildFile ("notes.txt").replaceWithText ("not a group");
+    folder.getChildFile ("OrderInf.xml")
+        .replaceWithText ("<PatchListOrder><PatchList><Path>D.xml</Path><Path>Gone.xml</Path><Path>b.xml</Path>"
+                          "<Path>B.xml</Path></PatchList></PatchListOrder>");
+
+    PatchManager library;
+    library.init();
+
+    EXPECT_EQ (namesOf (library), juce::StringArray ({ "D", "B", "A", "C" }));
+    EXPECT_EQ (library.getList()[0]->file, folder.getChildFile ("D.xml").getFullPathName());
+
+    // The broken group is logged; the order file is not taken for a broken group.
+    auto logged = log.lines;
+    logged.removeString (PatchManager::logReadFailed);
+    EXPECT_EQ (log.lines.size() - logged.size(), 1);
+
+    // Without an order file: the file names' order.
+    folder.getChildFile ("OrderInf.xml").deleteFile();
+    library.init();
+    EXPECT_EQ (namesOf (library), juce::StringArray ({ "A", "B", "C", "D" }));
+
+    // A move rewrites the order file, which the next start follows.
+    ASSERT_TRUE (library.patchListInsert (3, 0));
+    EXPECT_FALSE (library.patchListInsert (0, 4));
+    PatchManager again;
+    again.init();
+    EXPECT_EQ (namesOf (again), juce::StringArray ({ "D", "A", "B", "C" }));
+}
+
+TEST (PatchManager, NewGroupsTakeTheFirstFreeNumber)
+{
+    QelTest::TempFolders folders;
+    QelTest::ScriptedDialogs dialogs;
+    const auto folder = folders.userFolder ("patchgroupP4");
+    folder.createDirectory();
+    writeGroupFile (folder.getChildFile ("New Patch Group 001.xml"), "One");
+    writeGroupFile (folder.getChildFile ("New Patch Group 002.xml"), "Two");
+    folder.getChildFile ("New Patch Group 004.xml").replaceWithText ("taken, though not a group");
+
+    PatchManager library;
+    library.init();
+    ASSERT_TRUE (library.patchListNew());
+    ASSERT_TRUE (library.patchListNew());
+
+    auto* third = library.getList()[2];
+    EXPECT_EQ (third->name, "New Patch Group 003");
+    EXPECT_EQ (library.getList()[3]->name, "New Patch Group 005");
+    EXPECT_EQ (third->file, folder.getChildFile ("New Patch Group 003.xml").getFullPathName());
+    EXPECT_FALSE (third->preset);
+
+    // The file holds the new group: 100 default patches.
+    PatchSet back;
+    ASSERT_TRUE (back.readFromFile (juce::File (third->file)));
+    EXPECT_EQ (back.name, "New Patch Group 003");
+    EXPECT_EQ (back.count, 100);
+    EXPECT_EQ (back.getPatch (99).patch, EditBuf());
+    EXPECT_TRUE (dialogs.errors().isEmpty());
+}
+
+TEST (PatchManager, ANewGroupThatCannotBeWrittenIsReportedAndNotListed)
+{
+    QelTest::TempFolders folders;
+    QelTest::ScriptedDialogs dialogs;
+    const auto folder = folders.userFolder ("patchgroupP4");
+    folder.createDirectory();
+
+    PatchManager library;
+    library.init();
+
+    // The folder has become a file: nothing can be written into it.
+    folder.deleteRecursively();
+    folder.replaceWithText ("in the way");
+
+    EXPECT_FALSE (library.patchListNew());
+    EXPECT_TRUE (library.getList().isEmpty());
+    EXPECT_EQ (dialogs.errors(), juce::StringArray ({ "File error." }));
+}
+
+TEST (PatchManager, ImportTakesOnlyGroupsOfThisPedal)
+{
+    QelTest::TempFolders folders;
+    QelTest::ScriptedDialogs dialogs;
+    QelTest::ScratchFolder scratch;
+    folders.userFolder ("patchgroupP4").createDirectory();
+
+    PatchManager library;
+    library.init();
+
+    const auto foreign = scratch / "song.xml";
+    foreign.replaceWithText ("<Song><SongName>Blue</SongName></Song>");
+    const auto other = scratch / "other.xml";
+    other.replaceWithText (groupXml ("Other pedal", patchesXml (3), "Z9"));
+    const auto good = scratch / "good.xml";
+    writeGroupFile (good, "Good");
+
+    EXPECT_FALSE (library.patchListImport (foreign));
+    EXPECT_FALSE (library.patchListImport (other));
+    EXPECT_FALSE (library.patchListImport (scratch / "missing.xml"));
+    EXPECT_TRUE (library.getList().isEmpty()) << "no group of default patches is made from a foreign file";
+
+    ASSERT_TRUE (library.patchListImport (good));
+    ASSERT_EQ (library.getList().size(), 1);
+    EXPECT_EQ (library.getList()[0]->name, "Good");
+    EXPECT_EQ (library.getList()[0]->file, good.getFullPathName());
+}
+
+TEST (PatchManager, AGroupWhoseFileCannotBeDeletedStays)
+{
+    QelTest::TempFolders folders;
+    QelTest::ScriptedDialogs dialogs;
+    const auto folder = folders.userFolder ("patchgroupP4");
+    folder.createDirectory();
+    writeGroupFile (folder.getChildFile ("A.xml"), "A");
+    writeGroupFile (folder.getChildFile ("B.xml"), "B");
+
+    PatchManager library;
+    library.init();
+    PatchSet stranger;
+    EXPECT_FALSE (library.patchListDelete (&stranger));
+    EXPECT_EQ (dialogs.errors().size(), 1);
+
+    // A.xml has become a folder with something in it: it cannot be deleted.
+    const auto a = folder.getChildFile ("A.xml");
+    a.deleteFile();
+    a.getChildFile ("inside").create();
+    EXPECT_FALSE (library.patchListDelete (library.getList()[0]));
+    EXPECT_EQ (namesOf (library), juce::StringArray ({ "A", "B" }));
+    EXPECT_EQ (dialogs.errors().size(), 2);
+
+    a.deleteRecursively();
+    writeGroupFile (a, "A");
+    ASSERT_TRUE (library.patchListDelete (library.getList()[0]));
+    EXPECT_EQ (namesOf (library), juce::StringArray ({ "B" }));
+    EXPECT_FALSE (folder.getChildFile ("A.xml").exists());
+}
+
+TEST (PatchSet, AFailedWriteKeepsTheOldFile)
+{
+    // A name so long that no temporary file can be made beside it.
+    QelTest::ScratchFolder scratch;
+    const auto file = scratch / (juce::String::repeatedString ("g", 240) + ".xml");
+
+    {
+        juce::FileOutputStream out (file);
+        out.writeText (groupXml ("Mine", patchesXml (2)), false, false, nullptr);
+    }
+
+    const auto before = file.loadFileAsString();
+    ASSERT_TRUE (before.contains ("Mine"));
+
+    PatchSet group;
+    group.name = "Changed";
+    EXPECT_FALSE (group.writeToFile (file));
+    EXPECT_EQ (file.loadFileAsString(), before);
+    EXPECT_EQ (scratch.get().getNumberOfChildFiles (juce::File::findFiles), 1) << "no temporary file is left";
+}

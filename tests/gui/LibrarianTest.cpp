@@ -1,0 +1,1100 @@
+#include "audio/BackupProgress.h"
+#include "gui/Librarian/PatchdataEditableTable.h"
+#include "gui/Librarian/PatchsetEditableTable.h"
+#include "gui/Librarian/SL_ModalWindow.h"
+#include "gui/Librarian/SectionLibrarian.h"
+#include "gui/Librarian/StoreAs.h"
+#include "gui/floor/SectionEditor.h"
+#include "lib/PatchManager.h"
+#include "lib/Utilities.h"
+#include "support/GuiRig.h"
+#include "support/ScriptedDialogs.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace K390;
+using QelTest::AppRig;
+
+namespace
+{
+//==============================================================================
+// Fixtures
+
+juce::MouseEvent mouseAt (juce::Component& c, juce::Point<int> p, int clicks = 1)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), p.toFloat(), {},
+                             juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, p.toFloat(),
+                             now, clicks, false);
+}
+
+juce::Point<int> centreOf (EditableTable& table, int row, int column)
+{
+    return table.getCellBounds (row, column).getCentre();
+}
+
+/** Hears a table and answers as told: cells it refuses, a text it refuses or rewrites. */
+struct TableListener : EditableTableListener
+{
+    bool tableCellWillChange (EditableTable*, int column, int row) override
+    {
+        return ! (column == refusedColumn && row == refusedRow);
+    }
+
+    void tableCellChanged (EditableTable*, int column, int row) override { changes.push_back ({ column, row }); }
+
+    bool tableCellWillChange (EditableTable*, juce::String& text, int, int) override
+    {
+        asked.add (text);
+
+        if (rewrite)
+            text = rewrite (text);
+
+        return acceptText;
+    }
+
+    void tableCellDropped (EditableTable*, int toColumn, int toRow, int fromColumn, int fromRow) override
+    {
+        drops.push_back ({ toColumn, toRow, fromColumn, fromRow });
+    }
+
+    int refusedColumn = -1, refusedRow = -1;
+    bool acceptText = true;
+    std::function<juce::String (const juce::String&)> rewrite;
+    std::vector<std::pair<int, int>> changes;
+    juce::StringArray asked;
+    std::vector<std::array<int, 4>> drops;
+};
+
+/** A grid of `rows` x `columns` cells of 121 x 16 pixels named "r<row>c<column>", in a table of
+    `width` x `height` pixels. */
+void build (EditableTable& table, int rows, int columns, int width = 242, int height = 96, bool horizontalBar = true)
+{
+    table.setSize (width, height);
+    table.setNumRows (rows);
+    table.setNumColumns (columns);
+    table.setHorizontalBarShown (horizontalBar);
+    table.setRowHeight (16, -1);
+    table.setColWidth (121, -1);
+    table.calculate();
+
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c)
+            table.setTextAt (r, c, "r" + juce::String (r) + "c" + juce::String (c));
+}
+
+/** A patch group file: patch i is named "<prefix><i>" with module 1 parameter 2 = i % 16. A preset
+    keeps `count` patches, each with a keyword, as the application's preset groups do. */
+juce::File writeGroup (const juce::File& folder, const juce::String& name, bool preset = false, int count = 100,
+                       const juce::String& prefix = "P")
+{
+    PatchSet group;
+    group.New();
+    group.name = name;
+
+    for (int i = 0; i < PatchSet::numPatches; ++i)
+    {
+        auto& p = group.getPatch (i).patch;
+        p.setName (prefix + juce::String (i));
+        p.setPrm (1, 2, i % 16);
+    }
+
+    juce::XmlElement root (PatchFormat::groupRoot);
+    group.WriteXML (&root);
+    auto* list = root.getChildByName (PatchFormat::patchesTag);
+    int n = 0;
+
+    for (auto* patch = list->getFirstChildElement(); patch != nullptr;)
+    {
+        auto* next = patch->getNextElement();
+
+        if (n++ >= count)
+            list->removeChildElement (patch, true);
+        else if (preset)
+            patch->getChildByName (PatchFormat::keywordsTag)
+                ->createNewChildElement (PatchFormat::keywordTag)
+                ->addTextElement ("rock");
+
+        patch = next;
+    }
+
+    const auto file = folder.getChildFile (name + ".xml");
+    EXPECT_TRUE (Utilities::writeXmlAtomically (file, root));
+    return file;
+}
+
+/** A controller that hands out a library read from a folder and records every direct call (with
+    its index, path and edit buffer where the call carries one) and every posted update. */
+class RecordingController : public EngineOwner
+{
+public:
+    struct Call
+    {
+        int code, a;
+        juce::String path;
+        EditBuf buf;
+    };
+
+    int DirectCall (int code, int a, int, int, void* p) override
+    {
+        Call call{ code, a, {}, {} };
+
+        if (code == GetPatchManager)
+            *static_cast<PatchManager**> (p) = &library;
+        else if (code == SetCurrentPatch)
+            call.path = *static_cast<juce::String*> (p);
+        else if (code == SendEditBuf || code == SetEditBuf)
+            call.buf = *static_cast<EditBuf*> (p);
+
+        calls.push_back (call);
+        return -1;
+    }
+
+    void RequestMessage (InstContMesBase* m) override
+    {
+        if (auto* update = dynamic_cast<InstContUpdateUI*> (m))
+            updates.push_back (update->state);
+
+        delete m;
+    }
+
+    std::vector<int> codes() const
+    {
+        std::vector<int> c;
+
+        for (const auto& call : calls)
+            if (call.code != GetPatchManager)
+                c.push_back (call.code);
+
+        return c;
+    }
+
+    PatchManager library;
+    std::vector<Call> calls;
+    std::vector<int> updates;
+};
+
+/** A librarian page over a group folder of the private documents, with a recording controller
+    and a Tool Set edit buffer. */
+struct Page
+{
+    explicit Page (std::function<void (const juce::File&)> fill)
+    {
+        folder.createDirectory();
+        fill (folder);
+        controller.library.initFrom (folder);
+        section = std::make_unique<SectionLibrarian> (&controller, &toolSet);
+        controller.calls.clear();
+    }
+
+    /** Chooses group `g` and patch place `index` as a user's clicks do. */
+    void choose (int g, int index)
+    {
+        auto& groups = section->getGroupTable();
+        groups.mouseDown (mouseAt (groups, centreOf (groups, g, 0)));
+        auto& patches = section->getPatchTable();
+        patches.scrollToFit();
+        patches.setCurrent (index == 0 ? 1 : 0, 0, false);
+        patches.setCurrent (index % 5, index / 5, true);
+    }
+
+    PatchSet& group (int g) { return *controller.library.getGroup (g); }
+
+    /** The library as read from disk now (as after a restart). */
+    std::unique_ptr<PatchManager> reread() const
+    {
+        auto library = std::make_unique<PatchManager>();
+        library->initFrom (folder);
+        return library;
+    }
+
+    QelTest::TempFolders folders;
+    juce::File folder = folders.userFolder ("patchgroupP4");
+    QelTest::ScriptedDialogs dialogs;
+    RecordingController controller;
+    EditBuf toolSet;
+    std::unique_ptr<SectionLibrarian> section;
+};
+
+} // namespace
+
+//==============================================================================
+// Editable tables
+
+TEST (EditableTable, NumbersRunDownTheColumnsAndPatchCellsReadAsBankAndNumber)
+{
+    EditableTable table;
+    build (table, 5, 4);
+    EXPECT_EQ (table.getLabel (2, 3)->getPrefix(), "017: ");
+    EXPECT_EQ (table.getLabel (0, 0)->getPrefix(), "000: ");
+
+    EditableTable plain;
+    plain.setNumbered (false);
+    build (plain, 5, 4);
+    EXPECT_EQ (plain.getLabel (2, 3)->getPrefix(), "");
+
+    const struct
+    {
+        int index;
+        const char* prefix;
+    } banks[] = { { 0, "A0:" }, { 9, "A9:" }, { 10, "B0:" }, { 19, "B9:" }, { 99, "J9:" } };
+
+    for (const auto& b : banks)
+        EXPECT_EQ (PatchdataEditableLabel::bankPrefix (b.index), b.prefix) << b.index;
+
+    // Outside the grid nothing is written or read, and nothing breaks.
+    table.setTextAt (5, 0, "x");
+    table.setTextAt (0, 4, "x");
+    table.setCurrent (-1, 0, true);
+    EXPECT_EQ (table.getTextAt (5, 0), "");
+    EXPECT_EQ (table.getTextAt (-1, -1), "");
+    EXPECT_EQ (table.getCurrentRow(), 0);
+}
+
+TEST (EditableTable, APressMovesTheCurrentCellOnlyWhereTheListenerAllows)
+{
+    EditableTable table;
+    TableListener listener;
+    listener.refusedColumn = 1;
+    listener.refusedRow = 2;
+    table.setListener (&listener);
+    build (table, 5, 4);
+
+    table.mouseDown (mouseAt (table, centreOf (table, 2, 1)));
+    EXPECT_EQ (table.getCurrentRow(), 0);
+    EXPECT_EQ (table.getCurrentColumn(), 0);
+    EXPECT_TRUE (listener.changes.empty());
+
+    table.mouseDown (mouseAt (table, centreOf (table, 3, 1)));
+    EXPECT_EQ (table.getCurrentRow(), 3);
+    EXPECT_EQ (table.getCurrentColumn(), 1);
+    EXPECT_TRUE (table.getLabel (3, 1)->isSelected());
+    EXPECT_FALSE (table.getLabel (0, 0)->isSelected());
+    ASSERT_EQ (listener.changes.size(), 1u);
+    EXPECT_EQ (listener.changes[0], std::make_pair (1, 3));
+
+    // Pressing the current cell again reports nothing; a press on the frame below the cells
+    // (the scroll bar's place) chooses nothing.
+    table.mouseDown (mouseAt (table, centreOf (table, 3, 1)));
+    table.mouseDown (mouseAt (table, { 10, 90 }));
+    EXPECT_EQ (listener.changes.size(), 1u);
+
+    // setCurrent reports only when asked to.
+    table.setCurrent (4, 0, false);
+    table.setCurrent (1, 0, true);
+    EXPECT_EQ (listener.changes.size(), 2u);
+}
+
+TEST (EditableTable, EditingKeepsToTheAllowedCharactersAndLengthAndAsksBeforeTheTextChanges)
+{
+    EditableTable table;
+    TableListener listener;
+    table.setListener (&listener);
+    build (table, 5, 2);
+    table.addToDesktop (0);
+    table.setVisible (true);
+
+    // A double-click on a cell that was not current only chooses it.
+    table.mouseDown (mouseAt (table, centreOf (table, 1, 0)));
+    table.mouseDown (mouseAt (table, centreOf (table, 1, 0), 2));
+    table.mouseDoubleClick (mouseAt (table, centreOf (table, 1, 0), 2));
+    EXPECT_EQ (table.getEditingLabel(), nullptr);
+    EXPECT_EQ (table.getCurrentRow(), 1);
+
+    // On the current cell it opens the editor.
+    table.mouseDown (mouseAt (table, centreOf (table, 1, 0)));
+    table.mouseDoubleClick (mouseAt (table, centreOf (table, 1, 0), 2));
+    auto* label = table.getEditingLabel();
+    ASSERT_NE (label, nullptr);
+    auto* editor = label->getCurrentTextEditor();
+    ASSERT_NE (editor, nullptr);
+
+    editor->setText ({});
+    editor->insertTextAtCaret ("a/b*c\\d\"e:f");
+    EXPECT_EQ (editor->getText(), "abcdef");
+    editor->setText ({});
+    editor->insertTextAtCaret (juce::String::repeatedString ("x", 25));
+    EXPECT_EQ (editor->getText().length(), ModalEditLabel::defaultMaximumLength);
+
+    // The listener refuses: the old text stays, and the label leaves the table's children.
+    listener.acceptText = false;
+    editor->setText ("NEWNAME");
+    editor->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    AppRig::pump (30);
+    EXPECT_EQ (listener.asked, juce::StringArray ("NEWNAME"));
+    EXPECT_EQ (table.getTextAt (1, 0), "r1c0");
+    EXPECT_EQ (table.getEditingLabel(), nullptr);
+    EXPECT_EQ (label->getParentComponent(), nullptr);
+
+    // The listener accepts and changes the text on the way.
+    listener.acceptText = true;
+    listener.rewrite = [] (const juce::String& t) { return t.toUpperCase(); };
+    table.editCurrentCell();
+    editor = table.getEditingLabel()->getCurrentTextEditor();
+    editor->setText ("quiet");
+    editor->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    AppRig::pump (30);
+    EXPECT_EQ (table.getTextAt (1, 0), "QUIET");
+
+    // An unchanged text asks nothing; Escape drops the edit.
+    listener.asked.clear();
+    table.editCurrentCell();
+    table.getEditingLabel()->getCurrentTextEditor()->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    AppRig::pump (30);
+    table.editCurrentCell();
+    editor = table.getEditingLabel()->getCurrentTextEditor();
+    editor->setText ("dropped");
+    editor->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+    AppRig::pump (30);
+    EXPECT_TRUE (listener.asked.isEmpty());
+    EXPECT_EQ (table.getTextAt (1, 0), "QUIET");
+
+    // A table that is not editable opens no editor.
+    table.setEditable (false);
+    table.editCurrentCell();
+    EXPECT_EQ (table.getEditingLabel(), nullptr);
+    table.removeFromDesktop();
+}
+
+TEST (EditableTable, OnlyItsOwnDragIsAcceptedAndADropOnItselfReportsNothing)
+{
+    EditableTable table;
+    TableListener listener;
+    table.setListener (&listener);
+    build (table, 5, 4);
+    table.setCurrent (2, 0, false);
+
+    const auto picture = table.prepareDrag();
+    EXPECT_EQ (picture.getBounds(), juce::Rectangle<int> (0, 0, 121, 16));
+    EXPECT_LE (picture.getPixelAt (60, 8).getAlpha(), 154) << "the drag image is 60 % opaque";
+    EXPECT_GE (picture.getPixelAt (60, 8).getAlpha(), 150);
+
+    auto* own = table.getDragComponent();
+    ASSERT_NE (own, nullptr);
+    EXPECT_EQ (own->getTable(), &table);
+
+    using Source = juce::DragAndDropTarget::SourceDetails;
+    juce::Component stranger;
+    EXPECT_FALSE (table.isInterestedInDragSource (Source ("P4ED_DND_TABLE", &stranger, {})));
+    EXPECT_FALSE (table.isInterestedInDragSource (Source ("other", own, {})));
+    EXPECT_TRUE (table.isInterestedInDragSource (Source ("P4ED_DND_TABLE", own, {})));
+
+    table.itemDropped (Source ("P4ED_DND_TABLE", own, centreOf (table, 2, 0)));
+    table.itemDropped (Source ("P4ED_DND_TABLE", &stranger, centreOf (table, 0, 1)));
+    table.itemDropped (Source ("P4ED_DND_TABLE", own, { 10, 90 })); // on the scroll bar
+    EXPECT_TRUE (listener.drops.empty());
+
+    table.itemDropped (Source ("P4ED_DND_TABLE", own, centreOf (table, 4, 1)));
+    ASSERT_EQ (listener.drops.size(), 1u);
+    EXPECT_EQ (listener.drops[0], (std::array<int, 4>{ 1, 4, 0, 2 }));
+
+    // A new drag replaces the component of the last one; the old one is no longer accepted.
+    table.prepareDrag();
+    EXPECT_NE (table.getDragComponent(), nullptr);
+    EXPECT_TRUE (table.isInterestedInDragSource (Source ("P4ED_DND_TABLE", table.getDragComponent(), {})));
+}
+
+TEST (EditableTable, AutoScrollAndGlideStayWithinTheRangeEvenForAnEmptyTable)
+{
+    // 5 x 20 cells seen two columns at a time.
+    EditableTable table;
+    build (table, 5, 20);
+    auto& bar = table.getHorizontalBar();
+
+    const struct
+    {
+        juce::Point<int> pointer;
+        double before, after;
+    } steps[] = {
+        { { 100, 40 }, 0.0, 0.0 },      // inside: nothing moves
+        { { 250, 40 }, 0.0, 48.0 },     // right of the cells
+        { { -5, 40 }, 48.0, 0.0 },      // left of them
+        { { -5, 40 }, 0.0, 0.0 },       // never before the start
+        { { 250, 40 }, 2400.0, 2178.0 } // never past the end (20 * 121 - 242)
+    };
+
+    for (const auto& s : steps)
+    {
+        bar.setCurrentRangeStart (s.before);
+        table.autoScrollFor (s.pointer);
+        EXPECT_EQ (bar.getCurrentRangeStart(), s.after) << s.pointer.toString();
+    }
+
+    // An empty table scrolls nowhere, whichever side the pointer is on.
+    EditableTable empty;
+    build (empty, 0, 0, 242, 80, false);
+
+    for (auto p : { juce::Point<int> (-5, -5), { 300, 300 }, { 300, 10 }, { -5, 10 } })
+    {
+        empty.autoScrollFor (p);
+        EXPECT_EQ (empty.getVerticalBar().getCurrentRangeStart(), 0.0);
+        EXPECT_EQ (empty.getHorizontalBar().getCurrentRangeStart(), 0.0);
+    }
+
+    int column = 0, row = 0;
+    EXPECT_FALSE (empty.getCellAt ({ 10, 10 }, column, row));
+
+    // A glide of no steps jumps; a glide in steps arrives at its target and stops.
+    bar.moveScrollbarAnime (363.0, 0);
+    EXPECT_EQ (bar.getCurrentRangeStart(), 363.0);
+    EXPECT_FALSE (bar.isGliding());
+
+    bar.moveScrollbarAnime (847.0, 4);
+    EXPECT_TRUE (AppRig::waitFor ([&] { return ! bar.isGliding(); }));
+    EXPECT_EQ (bar.getCurrentRangeStart(), 847.0);
+
+    empty.getVerticalBar().moveScrollbarAnime (-100.0, 3);
+    EXPECT_TRUE (AppRig::waitFor ([&] { return ! empty.getVerticalBar().isGliding(); }));
+    EXPECT_EQ (empty.getVerticalBar().getCurrentRangeStart(), 0.0);
+}
+
+TEST (PatchdataEditableTable, ScrollRangeFollowsThePatchCountAColumnAtATime)
+{
+    PatchdataEditableTable table;
+    build (table, 5, 20);
+
+    const struct
+    {
+        int patches;
+        double end;
+    } counts[] = { { 42, 968.0 }, { 100, 2299.0 }, { 45, 968.0 }, { 6, 121.0 }, { 5, 0.0 }, { 1, 0.0 }, { 0, 0.0 } };
+
+    for (const auto& c : counts)
+    {
+        table.getHorizontalBar().setCurrentRangeStart (500.0);
+        table.setPatchCount (c.patches);
+        table.ResizeScrollBar();
+        const auto& bar = table.getHorizontalBar();
+        EXPECT_EQ (bar.getMaximumRangeLimit(), c.end) << c.patches;
+        EXPECT_EQ (bar.getMinimumRangeLimit(), 0.0);
+        EXPECT_EQ (bar.getCurrentRangeSize(), juce::jmin (121.0, c.end)) << "a column, when there is room for it";
+        EXPECT_EQ (bar.getCurrentRangeStart(), 0.0);
+    }
+}
+
+TEST (PatchsetEditableLabel, ALongGroupNameIsCutToItsLongestBeginningThatFits)
+{
+    const auto font = juce::Font (13.0f);
+    const juce::String name = "Songs for the Sunday Evening Session";
+
+    const auto shown = PatchsetEditableLabel::fitName (name, font, 96);
+    ASSERT_TRUE (shown.endsWith ("..."));
+    const auto kept = shown.dropLastCharacters (3);
+    EXPECT_TRUE (name.startsWith (kept));
+    EXPECT_LE (font.getStringWidth (shown), 96);
+    EXPECT_GT (font.getStringWidth (name.substring (0, kept.length() + 1) + "..."), 96);
+
+    EXPECT_EQ (PatchsetEditableLabel::fitName ("Live", font, 96), "Live");
+    EXPECT_LT (PatchsetEditableLabel::fitName (name, font, 80).length(), shown.length());
+}
+
+//==============================================================================
+// The librarian page with a recording controller
+
+TEST (SectionLibrarian, GroupListAndPatchGridFollowTheLibrary)
+{
+    const struct
+    {
+        int groups;
+        bool bar;
+        int width;
+    } lists[] = { { 5, false, 242 }, { 6, true, 226 }, { 1, false, 242 } };
+
+    for (const auto& l : lists)
+    {
+        Page page (
+            [&] (const juce::File& f)
+            {
+                for (int i = 0; i < l.groups; ++i)
+                    writeGroup (f, "Group " + juce::String (i));
+            });
+        auto& groups = page.section->getGroupTable();
+        EXPECT_EQ (groups.getNumRows(), l.groups);
+        EXPECT_EQ (groups.isVerticalBarShown(), l.bar);
+        EXPECT_EQ (groups.IsShownScrollbar(), l.bar);
+        EXPECT_EQ (groups.getColWidth (0), l.width);
+        EXPECT_EQ (groups.getTextAt (l.groups - 1, 0), "Group " + juce::String (l.groups - 1));
+    }
+
+    // Without a library the list has its 20 empty rows and the grid stays empty.
+    SectionLibrarian lonely (nullptr, nullptr);
+    EXPECT_EQ (lonely.getGroupTable().getNumRows(), 20);
+    EXPECT_EQ (lonely.getPatchTable().getTextAt (0, 0), "");
+    EXPECT_EQ (lonely.GetCurrentPatch(), nullptr);
+
+    // A preset of 42 patches fills 9 columns, the last with 2; a user group fills 20.
+    Page page (
+        [] (const juce::File& f)
+        {
+            writeGroup (f, "A Preset", true, 42);
+            writeGroup (f, "B User");
+        });
+    auto& patches = page.section->getPatchTable();
+    EXPECT_EQ (patches.getNumColumns(), 9);
+    EXPECT_EQ (patches.getPatchCount(), 42);
+    EXPECT_EQ (patches.getTextAt (1, 8), "P41");
+    EXPECT_TRUE (patches.GetLabelValidate (1, 8));
+
+    for (int row = 2; row < 5; ++row)
+    {
+        EXPECT_FALSE (patches.GetLabelValidate (row, 8)) << row;
+        patches.mouseDown (mouseAt (patches, { 10, 10 }));
+        patches.getHorizontalBar().setCurrentRangeStart (968.0);
+        patches.mouseDown (mouseAt (patches, patches.getCellBounds (row, 8).getCentre()));
+        EXPECT_NE (page.section->GetCurrentDispPatchIndex(), 40 + row) << "a place past the preset's end";
+    }
+
+    EXPECT_FALSE (page.section->getButton (SectionLibrarian::eraseButton).isEnabled());
+    EXPECT_FALSE (page.section->getButton (SectionLibrarian::storeButton).isEnabled());
+
+    page.choose (1, 0);
+    EXPECT_EQ (patches.getNumColumns(), 20);
+    EXPECT_EQ (patches.getPatchCount(), 100);
+    EXPECT_EQ (patches.getTextAt (4, 19), "P99");
+    EXPECT_TRUE (page.section->getButton (SectionLibrarian::eraseButton).isEnabled());
+    EXPECT_TRUE (page.section->getButton (SectionLibrarian::storeButton).isEnabled());
+}
+
+TEST (SectionLibrarian, ChoosingAPatchSendsItToThePedalBeforeTheToolSetTakesIt)
+{
+    Page page (
+        [] (const juce::File& f)
+        {
+            writeGroup (f, "A");
+            writeGroup (f, "B", false, 100, "Q");
+        });
+
+    page.choose (1, 13);
+
+    using C = DirectCallCodes;
+    const std::vector<int> order{ C::SendEditBuf, C::SetEditBuf, C::SetCurrentPatch, C::SetEditedSnapshot };
+    ASSERT_FALSE (page.controller.calls.empty());
+    const auto codes = page.controller.codes();
+    ASSERT_GE (codes.size(), order.size());
+    EXPECT_EQ (std::vector<int> (codes.end() - 4, codes.end()), order);
+
+    const auto& calls = page.controller.calls;
+    const auto& sent = calls[calls.size() - 4];
+    EXPECT_EQ (sent.buf.getName(), "Q13");
+    EXPECT_EQ (sent.buf.getPrm (1, 2), 13);
+    EXPECT_EQ (calls[calls.size() - 3].buf, sent.buf);
+    EXPECT_EQ (calls[calls.size() - 2].a, 13);
+    EXPECT_EQ (calls[calls.size() - 2].path, page.folder.getChildFile ("B.xml").getFullPathName());
+}
+
+TEST (SectionLibrarian, PresetGroupsRefuseEveryChange)
+{
+    Page page (
+        [] (const juce::File& f)
+        {
+            writeGroup (f, "A Preset", true, 42);
+            writeGroup (f, "B User");
+        });
+    auto& s = *page.section;
+    const auto presetFile = page.folder.getChildFile ("A Preset.xml");
+    const auto before = presetFile.loadFileAsString();
+    page.toolSet.setPrm (1, 2, 9);
+
+    const struct
+    {
+        const char* action;
+        std::function<void()> run;
+    } actions[] = {
+        { "rename group",
+          [&]
+          {
+              juce::String t ("X");
+              EXPECT_FALSE (s.getGroupTable().getListener()->tableCellWillChange (&s.getGroupTable(), t, 0, 0));
+          } },
+        { "rename patch",
+          [&]
+          {
+              juce::String t ("X");
+              EXPECT_FALSE (s.getPatchTable().getListener()->tableCellWillChange (&s.getPatchTable(), t, 0, 0));
+          } },
+        { "move patch", [&] { s.getPatchTable().getListener()->tableCellDropped (&s.getPatchTable(), 0, 0, 0, 2); } },
+        { "erase",
+          [&]
+          {
+              page.dialogs.answers = { 1 };
+              s.PushedPatchClear();
+          } },
+        { "store", [&] { s.PushedPatchStore(); } },
+        { "store as",
+          [&]
+          {
+              s.runDialog = [] (juce::Component& d, const juce::String&)
+              {
+                  dynamic_cast<StoreAs&> (d).getStoreButton().triggerClick();
+                  AppRig::pump (20);
+                  return 0;
+              };
+              s.PushedPatchStoreAs();
+          } },
+        { "patch import",
+          [&]
+          {
+              page.dialogs.files = { presetFile.getFullPathName() };
+              s.runDialog = [] (juce::Component&, const juce::String&) { return SL_ModalWindow::firstResult; };
+              s.PushedPatchImportExport();
+          } },
+    };
+
+    for (const auto& a : actions)
+    {
+        page.choose (0, 2);
+        page.controller.calls.clear();
+        a.run();
+        EXPECT_EQ (presetFile.loadFileAsString(), before) << a.action;
+        EXPECT_TRUE (page.controller.codes().empty() || page.controller.codes() == std::vector<int>{}) << a.action;
+        EXPECT_EQ (page.group (0).getPatch (2).GetName(), "P2") << a.action;
+        EXPECT_EQ (page.group (0).getPatch (0).GetName(), "P0") << a.action;
+        EXPECT_EQ (page.group (0).name, "A Preset") << a.action;
+    }
+
+    // Nothing was asked of the file panels: the import stopped before choosing a file.
+    for (const auto& asked : page.dialogs.asked)
+        EXPECT_NE (asked.kind, "open");
+}
+
+TEST (SectionLibrarian, MovingAPatchShiftsTheOthersAndRecordsItsNewPlace)
+{
+    Page page ([] (const juce::File& f) { writeGroup (f, "User"); });
+    auto& s = *page.section;
+    auto& table = s.getPatchTable();
+    page.choose (0, 2);
+
+    // Onto itself: nothing is reported, nothing moves.
+    table.prepareDrag();
+    using Source = juce::DragAndDropTarget::SourceDetails;
+    table.itemDropped (Source ("P4ED_DND_TABLE", table.getDragComponent(), centreOf (table, 2, 0)));
+    EXPECT_EQ (page.group (0).getPatch (2).GetName(), "P2");
+
+    page.controller.calls.clear();
+    table.itemDropped (Source ("P4ED_DND_TABLE", table.getDragComponent(), centreOf (table, 0, 0)));
+
+    const juce::StringArray expected{ "P2", "P0", "P1", "P3" };
+
+    for (int i = 0; i < expected.size(); ++i)
+    {
+        EXPECT_EQ (page.group (0).getPatch (i).GetName(), expected[i]);
+        EXPECT_EQ (page.group (0).getPatch (i).index, i) << "each patch knows its new place";
+        EXPECT_EQ (table.getTextAt (i, 0), expected[i]);
+    }
+
+    EXPECT_EQ (s.GetCurrentDispPatchIndex(), 0);
+
+    // The Tool Set records the moved patch at its new place, and choosing it again agrees.
+    ASSERT_FALSE (page.controller.calls.empty());
+    EXPECT_EQ (page.controller.calls.front().code, DirectCallCodes::SetCurrentPatch);
+    EXPECT_EQ (page.controller.calls.front().a, 0);
+    page.choose (0, 1);
+    page.choose (0, 0);
+    EXPECT_EQ (page.controller.calls[page.controller.calls.size() - 2].a, 0);
+
+    // The move is on disk.
+    auto library = page.reread();
+    EXPECT_EQ (library->getGroup (0)->getPatch (0).GetName(), "P2");
+    EXPECT_EQ (library->getGroup (0)->getPatch (2).GetName(), "P1");
+    EXPECT_NE (std::find (page.controller.updates.begin(), page.controller.updates.end(), (int) UpdateTab),
+               page.controller.updates.end());
+}
+
+TEST (SectionLibrarian, DraggingWithTheMouseMovesAPatchAndScrollsPastTheEdge)
+{
+    Page page ([] (const juce::File& f) { writeGroup (f, "User"); });
+    auto& s = *page.section;
+    auto& table = s.getPatchTable();
+    s.setTopLeftPosition (40, 40);
+    s.addToDesktop (0);
+    s.setVisible (true);
+    AppRig::pump (50);
+    auto* peer = s.getPeer();
+    ASSERT_NE (peer, nullptr);
+
+    auto send = [&] (juce::Point<int> p, bool down)
+    {
+        const auto inPeer = s.getLocalArea (&table, juce::Rectangle<int> (p, p)).getPosition().toFloat();
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, inPeer,
+                                down ? juce::ModifierKeys::leftButtonModifier : juce::ModifierKeys(),
+                                juce::MouseInputSource::defaultPressure, 0.0f, juce::Time::currentTimeMillis());
+        AppRig::pump (10);
+    };
+
+    // Patch 2 dragged onto place 0.
+    const auto from = centreOf (table, 2, 0), to = centreOf (table, 0, 0);
+    send (from, false);
+    send (from, true);
+
+    for (int i = 1; i <= 6; ++i)
+        send (from + (to - from) * i / 6, true);
+
+    send (to, false);
+    AppRig::pump (50);
+    EXPECT_EQ (page.group (0).getPatch (0).GetName(), "P2");
+    EXPECT_EQ (page.group (0).getPatch (1).GetName(), "P0");
+    EXPECT_EQ (page.group (0).getPatch (2).GetName(), "P1");
+    EXPECT_EQ (page.reread()->getGroup (0)->getPatch (0).GetName(), "P2");
+
+    // Held past the right edge, the grid scrolls on; released out there, nothing is dropped.
+    const auto start = centreOf (table, 3, 1);
+    const juce::Point<int> outside (table.getWidth() + 20, start.y);
+    send (start, true);
+
+    for (int i = 1; i <= 6; ++i)
+        send (start + (outside - start) * i / 6, true);
+
+    EXPECT_TRUE (AppRig::waitFor ([&] { return table.getHorizontalBar().getCurrentRangeStart() >= 96.0; }, 3000));
+    send (outside, false);
+    EXPECT_FALSE (table.isDragging());
+    EXPECT_EQ (page.group (0).getPatch (8).GetName(), "P8");
+    EXPECT_EQ (page.group (0).getPatch (3).GetName(), "P3");
+    s.removeFromDesktop();
+}
+
+TEST (SectionLibrarian, RenamesAreRefusedWhenEmptyAndKeptOnDisk)
+{
+    Page page ([] (const juce::File& f) { writeGroup (f, "User"); });
+    auto& s = *page.section;
+    auto* listener = s.getPatchTable().getListener();
+    page.choose (0, 3);
+
+    juce::String empty;
+    EXPECT_FALSE (listener->tableCellWillChange (&s.getPatchTable(), empty, 0, 3));
+    EXPECT_EQ (page.group (0).getPatch (3).GetName(), "P3");
+
+    juce::String name ("RIFF");
+    EXPECT_TRUE (listener->tableCellWillChange (&s.getPatchTable(), name, 0, 3));
+    juce::String groupName ("Gig Set");
+    EXPECT_TRUE (listener->tableCellWillChange (&s.getGroupTable(), groupName, 0, 0));
+
+    auto library = page.reread();
+    EXPECT_EQ (library->getGroup (0)->getPatch (3).GetName(), "RIFF");
+    EXPECT_EQ (library->getGroup (0)->name, "Gig Set");
+}
+
+TEST (SectionLibrarian, StoreEraseAndStoreAsWriteTheToolSetsPatchIntoUserGroups)
+{
+    Page page (
+        [] (const juce::File& f)
+        {
+            writeGroup (f, "A User");
+            writeGroup (f, "B Preset", true, 20);
+            writeGroup (f, "C User", false, 100, "C");
+        });
+    auto& s = *page.section;
+    page.toolSet.setName ("TOOLSET");
+    page.toolSet.setPrm (2, 1, 7);
+
+    // Store: the parameters go in, the name stays.
+    page.choose (0, 4);
+    s.PushedPatchStore();
+
+    // Store as: the dialog starts on the page's choice; a preset cannot be chosen to store in.
+    int shown = 0;
+    s.runDialog = [&] (juce::Component& d, const juce::String& title)
+    {
+        auto& dialog = dynamic_cast<StoreAs&> (d);
+        EXPECT_EQ (title, "Storing Patches");
+        EXPECT_EQ (dialog.getBankIdx(), 0);
+        EXPECT_EQ (dialog.getPatchIdx(), 4);
+
+        dialog.setBankIdx (1);
+        EXPECT_FALSE (dialog.getStoreButton().isEnabled());
+        EXPECT_EQ (dialog.getPatchTable().getNumColumns(), 4);
+        dialog.getStoreButton().triggerClick();
+        AppRig::pump (20);
+        EXPECT_FALSE (dialog.isExecuted());
+
+        dialog.setBankIdx (2);
+        dialog.setPatchIdx (57);
+        EXPECT_TRUE (dialog.getStoreButton().isEnabled());
+        dialog.getStoreButton().triggerClick();
+        AppRig::pump (20);
+        EXPECT_TRUE (dialog.isExecuted());
+        ++shown;
+        return 1;
+    };
+    s.PushedPatchStoreAs();
+    EXPECT_EQ (shown, 1);
+    EXPECT_EQ (s.getGroupTable().getCurrentRow(), 2);
+    EXPECT_EQ (s.GetCurrentDispPatchIndex(), 57);
+    EXPECT_EQ (page.controller.calls.back().code, DirectCallCodes::SetEditedSnapshot);
+
+    // Erase: after the question, the default patch, sent to the pedal and into the Tool Set.
+    page.choose (0, 5);
+    page.dialogs.answers = { 0 };
+    s.PushedPatchClear();
+    EXPECT_EQ (page.group (0).getPatch (5).GetName(), "P5") << "cancelled";
+    page.dialogs.answers = { 1 };
+    page.controller.calls.clear();
+    s.PushedPatchClear();
+    EditBuf fresh;
+    fresh.New();
+    EXPECT_EQ (page.group (0).getPatch (5).patch, fresh);
+    EXPECT_EQ (page.toolSet.getPrm (2, 1), fresh.getPrm (2, 1));
+    EXPECT_EQ (page.controller.codes(),
+               (std::vector<int>{ DirectCallCodes::SendEditBuf, DirectCallCodes::SetEditedSnapshot }));
+
+    auto library = page.reread();
+    const auto& stored = library->getGroup (0)->getPatch (4).patch;
+    EXPECT_EQ (stored.getName(), "P4");
+    EXPECT_EQ (stored.getPrm (2, 1), 7);
+    const auto& storedAs = library->getGroup (2)->getPatch (57).patch;
+    EXPECT_EQ (storedAs.getName(), "P4") << "the stored patch takes the name of the page's patch";
+    EXPECT_EQ (storedAs.getPrm (2, 1), 7);
+    EXPECT_EQ (library->getGroup (0)->getPatch (5).patch, fresh);
+}
+
+TEST (SectionLibrarian, ImportsTakeOnlyFilesOfThisPedalAndExportsWriteWhatWasChosen)
+{
+    Page page ([] (const juce::File& f) { writeGroup (f, "User"); });
+    auto& s = *page.section;
+    const auto outside = page.folders.documents().getChildFile ("outside");
+    outside.createDirectory();
+
+    auto choose = [&] (int answer)
+    { s.runDialog = [answer] (juce::Component&, const juce::String&) { return answer; }; };
+
+    // A group file of this pedal joins under its own name in a new file of the folder.
+    const auto good = writeGroup (outside, "Borrowed", false, 100, "B");
+    choose (SL_ModalWindow::firstResult);
+    page.dialogs.files = { good.getFullPathName() };
+    s.PushedPatchsetImportExport();
+    ASSERT_EQ (page.controller.library.getList().size(), 2);
+    EXPECT_EQ (page.group (1).name, "Borrowed");
+    EXPECT_EQ (page.group (1).getPatch (7).GetName(), "B7");
+    EXPECT_EQ (juce::File (page.group (1).file).getParentDirectory(), page.folder);
+
+    // Anything else is refused and leaves no group file behind.
+    const struct
+    {
+        const char* what;
+        const char* text;
+    } foreign[] = {
+        { "not XML", "hello" },
+        { "another device", "<PatchSet><Product>Other</Product><Patches><PatchData/></Patches></PatchSet>" },
+        { "no patches", "<PatchSet><Product>P4v</Product></PatchSet>" },
+        { "a single patch", "<PatchData><Product>P4v</Product><Name>X</Name></PatchData>" },
+    };
+
+    for (const auto& f : foreign)
+    {
+        const auto file = outside.getChildFile ("foreign.xml");
+        file.replaceWithText (f.text);
+        page.dialogs.asked.clear();
+        page.dialogs.files = { file.getFullPathName() };
+        s.PushedPatchsetImportExport();
+        EXPECT_EQ (page.dialogs.errors(), juce::StringArray ("Patch group import error.")) << f.what;
+        EXPECT_EQ (page.controller.library.getList().size(), 2) << f.what;
+        EXPECT_EQ (page.folder.getNumberOfChildFiles (juce::File::findFiles, "*.xml"), 3) << f.what; // + order file
+    }
+
+    // Export a group and a patch; then import that patch into another place.
+    choose (SL_ModalWindow::secondResult);
+    const auto groupOut = outside.getChildFile ("out.xml");
+    page.dialogs.files = { groupOut.getFullPathName() };
+    page.choose (0, 6);
+    s.PushedPatchsetImportExport();
+    PatchSet exported;
+    ASSERT_TRUE (exported.readFromFile (groupOut));
+    EXPECT_EQ (exported.name, "User");
+
+    const auto patchOut = outside.getChildFile ("p6.xmp");
+    page.dialogs.files = { patchOut.getFullPathName() };
+    s.PushedPatchImportExport();
+    EXPECT_TRUE (patchOut.existsAsFile());
+    EXPECT_TRUE (page.dialogs.asked.back().text.contains ("P6.xmp"));
+
+    page.choose (0, 9);
+    choose (SL_ModalWindow::firstResult);
+    page.dialogs.files = { patchOut.getFullPathName() };
+    s.PushedPatchImportExport();
+    EXPECT_EQ (page.group (0).getPatch (9).GetName(), "P6");
+    EXPECT_EQ (page.group (0).getPatch (9).index, 9);
+    EXPECT_EQ (page.reread()->getGroup (0)->getPatch (9).GetName(), "P6");
+
+    // A group file offered as a patch is refused and the patch stays.
+    page.dialogs.asked.clear();
+    page.dialogs.files = { good.getFullPathName() };
+    s.PushedPatchImportExport();
+    EXPECT_EQ (page.dialogs.errors(), juce::StringArray ("Patch import error."));
+    EXPECT_EQ (page.group (0).getPatch (9).GetName(), "P6");
+}
+
+TEST (SectionLibrarian, GroupsAreMadeDeletedAndWrittenSafely)
+{
+    Page page ([] (const juce::File& f) { writeGroup (f, "Only"); });
+    auto& s = *page.section;
+
+    // Deleting the only group leaves one new empty group named by the library's numbering.
+    page.dialogs.answers = { 0 };
+    s.PushedPatchsetDelete();
+    EXPECT_EQ (page.controller.library.getList().size(), 1) << "cancelled";
+
+    page.dialogs.answers = { 1 };
+    s.PushedPatchsetDelete();
+    ASSERT_EQ (page.controller.library.getList().size(), 1);
+    EXPECT_EQ (page.group (0).name, "New Patch Group 001");
+    EXPECT_FALSE (page.folder.getChildFile ("Only.xml").exists());
+    EXPECT_EQ (page.controller.calls.back().code, DirectCallCodes::UpdateDownloadState);
+
+    s.PushedPatchsetNew();
+    EXPECT_EQ (page.group (1).name, "New Patch Group 002");
+    EXPECT_EQ (s.getGroupTable().getCurrentRow(), 1);
+    EXPECT_EQ (page.reread()->getGroup (1)->name, "New Patch Group 002") << "the order file lists it";
+
+    // A group that cannot be written shows the file error and keeps the old file.
+    const auto blocked = page.folder.getChildFile ("blocked.xml");
+    blocked.createDirectory();
+    page.dialogs.asked.clear();
+    s.StorePatchset (&page.group (0), blocked.getFullPathName(), false);
+    EXPECT_EQ (page.dialogs.errors(), juce::StringArray ("File error."));
+    EXPECT_TRUE (blocked.isDirectory());
+
+    // Backups are named after the local time.
+    EXPECT_EQ (SectionLibrarian::GetAvailableBackupName (juce::Time (2010, 2, 4, 5, 6, 7, 0, true)), "20100304_050607");
+}
+
+//==============================================================================
+// The librarian in the application, with the simulated pedal
+
+namespace
+{
+struct App
+{
+    App()
+    {
+        folders().createUserFolders();
+        writeGroup (groupFolder(), "Studio", false, 100, "S");
+        rig.start();
+    }
+
+    QelTest::TempFolders& folders() { return rig.folders; }
+    juce::File groupFolder() { return rig.folders.userFolder ("patchgroupP4"); }
+    SectionLibrarian& librarian() { return *rig.main().getTabSection().getLibrarian(); }
+    Sim::SimPedalMidi& pedal() { return rig.pedal.getMidi(); }
+
+    void restart()
+    {
+        rig.stop();
+        rig.start();
+    }
+
+    QelTest::ScriptedDialogs dialogs;
+    QelTest::GuiRig rig;
+};
+} // namespace
+
+TEST (LibrarianWithPedal, AChosenPatchReachesThePedalAndTheFloor)
+{
+    App app;
+    auto& s = app.librarian();
+    ASSERT_GE (s.getLibrary()->getList().size(), 1);
+
+    s.getGroupTable().setCurrent (0, 0, false);
+    s.getPatchTable().setCurrent (2, 3, true); // patch 17
+    const auto chosen = s.GetCurrentPatch()->patch;
+    EXPECT_EQ (chosen.getName(), "S17");
+
+    EXPECT_TRUE (AppRig::waitFor (
+        [&]
+        { return app.pedal().getEditBuf().getPrm (1, 2) == 17 % 16 && app.pedal().getEditBuf().getName() == "S17"; }));
+    EXPECT_TRUE (AppRig::waitFor ([&] { return app.rig.main().getEditor()->patchSnapshot() == chosen; }));
+    EXPECT_EQ (app.rig.controller->getProject().CurrentPatchIdx, 17);
+    EXPECT_TRUE (app.rig.controller->getProject().edited);
+
+    // The pedal choosing a patch of its own refreshes the page on the message thread: a name
+    // changed in the library since the last refresh shows up.
+    s.getLibrary()->getGroup (0)->getPatch (17).SetName ("LATER");
+    EXPECT_EQ (s.getPatchTable().getTextAt (2, 3), "S17");
+    EXPECT_TRUE (app.pedal().selectPatch (5));
+    EXPECT_TRUE (AppRig::waitFor ([&] { return s.getPatchTable().getTextAt (2, 3) == "LATER"; }));
+    EXPECT_EQ (s.GetCurrentDispPatchIndex(), 17) << "the choice survives the refresh";
+}
+
+TEST (LibrarianWithPedal, ChangesToAUserGroupSurviveARestart)
+{
+    App app;
+    {
+        auto& s = app.librarian();
+        auto* listener = s.getPatchTable().getListener();
+
+        // Store the Tool Set's patch into place 0, rename place 1, move place 4 to 2, erase 9.
+        {
+            const juce::ScopedLock sl (app.rig.controller->getProject().editBuf.getLock());
+            app.rig.controller->getProject().editBuf.setPrm (3, 1, 11);
+        }
+
+        s.getPatchTable().setCurrent (0, 0, true);
+        s.PushedPatchStore();
+
+        s.getPatchTable().setCurrent (1, 0, true);
+        juce::String name ("RENAMED");
+        EXPECT_TRUE (listener->tableCellWillChange (&s.getPatchTable(), name, 0, 1));
+
+        s.getPatchTable().setCurrent (4, 0, true);
+        listener->tableCellDropped (&s.getPatchTable(), 0, 2, 0, 4);
+
+        s.getPatchTable().setCurrent (4, 1, true);
+        app.dialogs.answers = { 1 };
+        s.PushedPatchClear();
+    }
+
+    app.restart();
+    auto* group = app.librarian().getLibrary()->getGroup (0);
+    ASSERT_NE (group, nullptr);
+    EXPECT_EQ (group->getPatch (0).patch.getPrm (3, 1), 11);
+    EXPECT_EQ (group->getPatch (0).GetName(), "S0");
+    EXPECT_EQ (group->getPatch (1).GetName(), "RENAMED");
+    EXPECT_EQ (group->getPatch (2).GetName(), "S4");
+    EXPECT_EQ (group->getPatch (3).GetName(), "S2");
+    EXPECT_EQ (group->getPatch (4).GetName(), "S3");
+    EditBuf fresh;
+    fresh.New();
+    EXPECT_EQ (group->getPatch (9).patch, fresh);
+}
+
+TEST (LibrarianWithPedal, BackupAndRestoreGoThroughThePage)
+{
+    App app;
+    auto& s = app.librarian();
+
+    // Backup: a group named after the time, with the pedal's 100 patches, listed after a re-read.
+    s.runDialog = [] (juce::Component&, const juce::String&) { return SL_ModalWindow::firstResult; };
+    s.PushedPatchsetRestore();
+    ASSERT_EQ (s.getLibrary()->getList().size(), 2);
+    const int backupRow = s.getLibrary()->getGroup (0)->name == "Studio" ? 1 : 0;
+    auto* backup = s.getLibrary()->getGroup (backupRow);
+    EXPECT_TRUE (juce::File (backup->file).getFileName().matchesWildcard ("????????_??????.xml", false));
+    EXPECT_EQ (backup->name + ".xml", juce::File (backup->file).getFileName());
+
+    for (int i = 0; i < PatchSet::numPatches; ++i)
+        EXPECT_EQ (backup->getPatch (i).patch, app.pedal().getStoredPatch (i)) << i;
+
+    // Restore the user group after the question; cancelling the question sends nothing.
+    s.getGroupTable().setCurrent (1 - backupRow, 0, true);
+    s.runDialog = [] (juce::Component&, const juce::String&) { return SL_ModalWindow::secondResult; };
+    app.dialogs.answers = { 0 };
+    s.PushedPatchsetRestore();
+    EXPECT_NE (app.pedal().getStoredPatch (3).getName(), "S3");
+
+    app.dialogs.answers = { 1 };
+    s.PushedPatchsetRestore();
+    auto* studio = s.getLibrary()->getGroup (1 - backupRow);
+    ASSERT_EQ (studio->name, "Studio");
+
+    for (int i = 0; i < PatchSet::numPatches; ++i)
+        EXPECT_EQ (app.pedal().getStoredPatch (i), studio->getPatch (i).patch) << i;
+
+    // A pedal that falls silent: the error is shown, no group is written, the list stays.
+    app.pedal().setSilent (Sim::SimPedalMidi::Request::identity, true);
+    app.dialogs.asked.clear();
+    s.runDialog = [] (juce::Component&, const juce::String&) { return SL_ModalWindow::firstResult; };
+    s.PushedPatchsetRestore();
+    EXPECT_EQ (app.dialogs.errors(), juce::StringArray (juce::String ("Error occurred during backup/restore process.")
+                                                        + BackupProgress::errIdentity));
+    EXPECT_EQ (s.getLibrary()->getList().size(), 2);
+}

@@ -1,0 +1,246 @@
+// Runs the tuner's pitch detector (the module "Tuner.qel" installed beside the tool) over a WAV
+// file, block by block as the audio callback feeds it, and prints one line per report:
+//
+//     qel-pitch [--mode M] [--reference HZ] [--down N] [--block N] FILE.wav
+//
+// Each line holds the time in seconds (the end of the block the report came in; blocks are 64
+// samples unless --block says otherwise) and the frequency in Hz, 0 for silence: "0.046 82.38".
+// With --mode M (a tuning mode by name, e.g. "Guitar" or "Drop D", or by number 1-9 in the
+// tuner's order) a line with a pitch also holds what the tuner section shows for it: the note
+// with its octave (octaves change at C), the cents from the target (the nearest semitone, or the
+// assigned string) and the string number ("-" for none): "0.046 82.38 E2 -1.9 6". --reference
+// sets A4 (435-445 Hz, 440 by default) and --down the half tuning (0, 1 or 2 semitones down).
+//
+// 8- or 16-bit PCM files, mono or stereo (stereo is mixed down), at 8 to 192 kHz, read with the
+// application's own WAV reader. Exits with 0 on success; otherwise prints one line to stderr and
+// exits with 1 (2 for bad usage).
+
+#include "audio/FxInstance.h"
+#include "audio/WaveFile.h"
+#include "lib/AppInfo.h"
+#include "lib/TunerLib.h"
+#include "lib/TunerModes.h"
+
+#include <cstdio>
+#include <iostream>
+#include <optional>
+
+using namespace K390;
+
+namespace
+{
+constexpr const char* usage = "usage: qel-pitch [--mode M] [--reference HZ] [--down N] [--block N] FILE.wav";
+constexpr double lowestRate = 8000.0, highestRate = 192000.0;
+/** 64 samples: short enough that no block holds two reports, at any rate the module takes. */
+constexpr int defaultBlock = 64, largestBlock = 8192;
+
+int fail (const juce::String& message)
+{
+    std::cerr << "qel-pitch: " << message.toStdString() << std::endl;
+    return 1;
+}
+
+int badUsage (const juce::String& message = {})
+{
+    if (message.isNotEmpty())
+        std::cerr << "qel-pitch: " << message.toStdString() << std::endl;
+
+    std::cerr << usage << std::endl;
+    return 2;
+}
+
+/** The module's reports of one block, in order. */
+struct Reports : Y_VstListner
+{
+    void CallBack (float value) override { values.push_back (value); }
+
+    std::vector<float> values;
+};
+
+/** The whole number `text` holds, if it holds nothing else. */
+std::optional<int> wholeNumber (const juce::String& text)
+{
+    const auto trimmed = text.trim();
+
+    if (trimmed.isEmpty() || ! trimmed.containsOnly ("0123456789") || trimmed.length() > 6)
+        return std::nullopt;
+
+    return trimmed.getIntValue();
+}
+
+QelJuce_Tuner_ModeBase* findMode (const TunerModeRing& modes, const juce::String& name)
+{
+    if (const auto number = wholeNumber (name); number && *number >= 1 && *number <= TunerModeRing::numModes)
+        return &modes.getMode (*number - 1);
+
+    return modes.find (name);
+}
+
+juce::String describe (float hz, QelJuce_Tuner_ModeBase& mode, const TunerLib& tuner)
+{
+    const auto cents = (float) tuner.ConvertFreqToCent (hz);
+    TunerScale scale;
+    TunerLib::GetScaleAndOctave (cents, scale);
+
+    juce::String text;
+    text << TunerScale::noteName (scale.note) << scale.usualOctave() << ' ';
+
+    float target = 0.0f;
+
+    if (mode.GetTargetCents (cents, target))
+        text << juce::String::formatted ("%+.1f", cents - target);
+    else
+        text << '-';
+
+    const int string = mode.Get7SegNumber (cents);
+    text << ' ' << (mode.IsDrawStringNumber() && string >= 0 ? juce::String (string + 1) : juce::String ("-"));
+    return text;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    TunerModeRing modes;
+    TunerLib tuner;
+    QelJuce_Tuner_ModeBase* mode = nullptr;
+    int block = defaultBlock;
+    juce::String path;
+
+    for (int i = 1; i < argc; ++i)
+    {
+        const juce::String arg (juce::CharPointer_UTF8 (argv[i]));
+        const bool hasValue = i + 1 < argc;
+
+        if ((arg == "--help" || arg == "-h") && argc == 2)
+        {
+            std::cout
+                << usage << "\n"
+                << "Prints one line per pitch report: the time in seconds and the frequency in Hz (0 for silence).\n"
+                << "  --mode M        also the note and octave, the cents from the target and the string of\n"
+                << "                  tuning mode M (a name such as \"Guitar\" or \"Drop D\", or its number 1-9:\n"
+                << "                  Chromatic, Guitar, Bass, Drop D, Open A, Open G, Open E, Open D, DADGAD)\n"
+                << "  --reference HZ  the pitch of A4, 435-445 (440)\n"
+                << "  --down N        the instrument is tuned N semitones down, 0-2 (0)\n"
+                << "  --block N       samples per block fed to the detector, 1-" << largestBlock << " (" << defaultBlock
+                << ")" << std::endl;
+            return 0;
+        }
+
+        if (arg == "--mode" && hasValue)
+        {
+            mode = findMode (modes, juce::CharPointer_UTF8 (argv[++i]));
+
+            if (mode == nullptr)
+                return badUsage ("no tuning mode \"" + juce::String (juce::CharPointer_UTF8 (argv[i])) + "\"");
+        }
+        else if (arg == "--reference" && hasValue)
+        {
+            const auto hz = wholeNumber (juce::CharPointer_UTF8 (argv[++i]));
+
+            if (! hz || *hz < TunerLib::lowestReference || *hz > TunerLib::highestReference)
+                return badUsage ("the reference must be 435 to 445 Hz");
+
+            tuner.setReference (*hz);
+        }
+        else if (arg == "--down" && hasValue)
+        {
+            const auto semitones = wholeNumber (juce::CharPointer_UTF8 (argv[++i]));
+
+            if (! semitones || *semitones > 2)
+                return badUsage ("--down takes 0, 1 or 2");
+
+            tuner.setHalfTuning ((TunerLib::TUNER_HALF_TUNING) *semitones);
+        }
+        else if (arg == "--block" && hasValue)
+        {
+            const auto n = wholeNumber (juce::CharPointer_UTF8 (argv[++i]));
+
+            if (! n || *n < 1 || *n > largestBlock)
+                return badUsage ("--block takes 1 to " + juce::String (largestBlock));
+
+            block = *n;
+        }
+        else if (arg.startsWith ("-") || path.isNotEmpty())
+        {
+            return badUsage();
+        }
+        else
+        {
+            path = arg;
+        }
+    }
+
+    if (path.isEmpty())
+        return badUsage();
+
+    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (path);
+
+    if (! file.existsAsFile())
+        return fail ("cannot read " + path + ": no such file");
+
+    const WaveFile reader (file, false);
+
+    if (! reader.isRecognised())
+        return fail ("cannot read " + path + ": not a WAV file");
+
+    if (! reader.isConvertible() || reader.getNumChannels() > 2)
+        return fail ("cannot read " + path + ": unsupported format (" + juce::String (reader.getBitsPerSample())
+                     + " bits, " + juce::String (reader.getNumChannels())
+                     + " channels; 8- or 16-bit PCM, mono or stereo)");
+
+    const double rate = reader.getSampleRate();
+
+    if (! (rate >= lowestRate && rate <= highestRate))
+        return fail ("cannot read " + path + ": the sample rate must be 8 to 192 kHz");
+
+    const auto modulePath = AppInfo::getFullPathOfDsp ("Tuner");
+    FxInstance instance (modulePath);
+    auto* module = FxInstance::create (&instance);
+
+    if (module == nullptr)
+        return fail ("cannot load the tuner module " + modulePath);
+
+    Reports reports;
+    module->setBlockSize (block);
+    module->setSampleRate ((float) rate);
+    module->setListner (&reports);
+
+    std::vector<float> leftIn ((size_t) block), rightIn ((size_t) block);
+    float* const in[2] = { leftIn.data(), rightIn.data() };
+    std::vector<double> left ((size_t) block), right ((size_t) block);
+    double* io[2] = { left.data(), right.data() };
+
+    for (juce::int64 position = 0; position < reader.getLength(); position += block)
+    {
+        const int n = (int) juce::jmin ((juce::int64) block, reader.getLength() - position);
+
+        // A mono file gives both channels the same samples; the module takes their mean.
+        reader.read (position, in, 0, n);
+
+        for (int s = 0; s < n; ++s)
+        {
+            left[(size_t) s] = leftIn[(size_t) s];
+            right[(size_t) s] = rightIn[(size_t) s];
+        }
+
+        reports.values.clear();
+        module->processDoubleReplacing (io, io, n);
+        const double seconds = (double) (position + n) / rate;
+
+        for (const float hz : reports.values)
+        {
+            juce::String line = juce::String (seconds, 3) + ' ';
+            line << (hz > 0.0f ? juce::String (hz, 2) : juce::String ("0"));
+
+            if (mode != nullptr && hz > 0.0f)
+                line << ' ' << describe (hz, *mode, tuner);
+
+            std::cout << line.toStdString() << '\n';
+        }
+    }
+
+    std::cout.flush();
+    module->setListner (nullptr);
+    FxInstance::dispose (module);
+    return 0;
+}

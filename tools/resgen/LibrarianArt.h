@@ -1,0 +1,10 @@
+#pragma once
+
+#include "Artwork.h"
+
+/** The pictures of the librarian page: its skin, its eight buttons, the two-button choosers and
+    the store dialog (ResPatchLibrarian). */
+namespace Artwork
+{
+ImageSet librarianImages();
+} // namespace Artwork
