@@ -541,6 +541,12 @@ TEST (JamPanels, TheRhythmPanelFoldsItsCharactersAwayAndEndsASongWithoutRecorder
     ASSERT_NE (panel.getBassist(), nullptr);
     EXPECT_TRUE (panel.getDrummer()->isRunning() && panel.getBassist()->isRunning());
 
+    // From here the panel's own timers stay still (the section stops its updating): a locate tick
+    // that stops the transport waits for the audio thread, which on the stepped clock runs only
+    // where the test says.
+    jam.rig.main().stopUpdatingJamSection();
+    EXPECT_FALSE (panel.getDrummer()->isRunning());
+
     // A tempo typed while playing is refused; the label shows the tempo again.
     jam.click (panel.getRepeatButton());
     ASSERT_EQ (jam.rhythmer().getSong().repeat, 0);
@@ -561,6 +567,8 @@ TEST (JamPanels, TheRhythmPanelFoldsItsCharactersAwayAndEndsASongWithoutRecorder
 
     // With a recorder the transport goes on and the locate bar rests at the end.
     jam.pressAdder (300);
+    panel.UpdateAndDrawReq();
+    ASSERT_FALSE (panel.getPlayButton().getToggleState());
     jam.click (panel.getPlayButton());
     jam.play (2.2);
     panel.locateBarUpdate();
