@@ -56,6 +56,7 @@ bench: deps
 	$(BUILD_DIR)/bin/qel-bench-tuner
 	$(BUILD_DIR)/bin/qel-bench-backup
 	xvfb-run -a -s "-screen 0 1280x1024x24" $(BUILD_DIR)/bin/qel-bench-startup
+	xvfb-run -a -s "-screen 0 1280x1024x24" $(BUILD_DIR)/bin/qel-bench-jam
 
 install: build
 	cmake --install $(BUILD_DIR) --prefix $(PREFIX)

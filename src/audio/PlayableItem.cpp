@@ -14,7 +14,19 @@ PlayableItem::PlayableItem (PlayableItemType type, EngineOwner* ownerToUse)
 {
 }
 
-PlayableItem::~PlayableItem() = default;
+PlayableItem::~PlayableItem()
+{
+    if (auto released = std::move (panel))
+        released->engineWillClose();
+}
+
+ItemPanel* PlayableItem::getUI (ItemPanelFactory& factory)
+{
+    if (panel == nullptr)
+        panel = factory.createPanel (*this);
+
+    return panel.get();
+}
 
 PlayState& PlayableItem::sharedState() noexcept { return Synchronizer::getInstance()->getState(); }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ItemPanel.h"
 #include "PlayState.h"
 
 #include <juce_core/juce_core.h>
@@ -140,6 +141,16 @@ public:
     virtual void setName (const juce::String& newName) { name = newName; }
     const juce::String& getName() const noexcept { return name; }
 
+    //==============================================================================
+    // The item's panel in the jam section (message thread)
+
+    /** The item's panel, made by `factory` on the first call and kept by the item until it is
+        destroyed (its destructor tells the panel engineWillClose()). Null when none can be made. */
+    ItemPanel* getUI (ItemPanelFactory& factory);
+
+    /** The panel made by getUI(), or null when there is none yet. */
+    ItemPanel* getPanel() const noexcept { return panel.get(); }
+
 protected:
     EngineOwner* getOwner() const noexcept { return owner; }
 
@@ -156,6 +167,7 @@ private:
     std::atomic<bool> pastEnd{false};
     int index = 0;
     juce::String name;
+    ItemPanel::Ptr panel;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PlayableItem)
 };

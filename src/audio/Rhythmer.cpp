@@ -406,6 +406,9 @@ bool Rhythmer::readSetting (const juce::String& songPath, const juce::String& to
     install (std::move (timelineForAudio), length);
     Synchronizer::getInstance()->setBeatsPerBar (patterns.getFirst()->getBeatsPerBar());
 
+    if (auto* panel = getPanel())
+        panel->settingLoaded();
+
     if (toolSetFolder.isNotEmpty() && !preview)
         writeSetting (toolSetFolder);
 

@@ -4,6 +4,7 @@
 #include "MainLayout.h"
 #include "Librarian/SectionLibrarian.h"
 #include "floor/SectionEditor.h"
+#include "rhythmer/SectionJam.h"
 #include "ResImages.h"
 
 juce::ApplicationCommandManager* g_pcCommandManager = nullptr;
@@ -27,8 +28,8 @@ GuiMain::GuiMain (InstController* c) : controller (c)
     setOpaque (true);
     background = juce::ImageCache::getFromMemory (ResGlobal::skin_png, ResGlobal::skin_pngSize);
 
-    // The sections in their order: tab, project, (jam), effects editor, (pedal assign). The jam
-    // and pedal assign sections take their places (MainLayout) when they are built.
+    // The sections in their order: tab, project, jam, effects editor, (pedal assign). The pedal
+    // assign section takes its place (MainLayout) when it is built.
     tabSection = std::make_unique<SectionTab> (controller);
     tabSection->onPageChanged = [this] { controller->setTunerVisible (isTunerVisible()); };
     tabSection->setLibrarian (std::make_unique<SectionLibrarian> (controller, &controller->getProject().editBuf));
@@ -36,6 +37,9 @@ GuiMain::GuiMain (InstController* c) : controller (c)
 
     projectSection = std::make_unique<SectionProj> (controller);
     addAndMakeVisible (*projectSection);
+
+    jamSection = std::make_unique<SectionJam> (controller);
+    addAndMakeVisible (*jamSection);
 
     editor = std::make_unique<SectionEditor> (controller);
     editor->setTopLeftPosition (MainLayout::editorSection.x, MainLayout::editorSection.y);
@@ -49,6 +53,7 @@ GuiMain::GuiMain (InstController* c) : controller (c)
 GuiMain::~GuiMain()
 {
     editor.reset();
+    jamSection.reset();
     projectSection.reset();
     tabSection.reset();
 }
@@ -64,6 +69,9 @@ void GuiMain::UpdateAndDraw (int s)
         projectSection->UpdateAndDrawReq();
         updatePedalNotice();
     }
+
+    if ((s & UpdateJam) != 0)
+        jamSection->UpdateAndDrawReq();
 
     if ((s & UpdateEditor) != 0)
         editor->UpdateAndDrawReq();
@@ -84,6 +92,9 @@ void GuiMain::RepaintUI (int s)
 
     if ((s & RepaintProj) != 0)
         projectSection->repaint();
+
+    if ((s & RepaintJam) != 0)
+        jamSection->repaint();
 
     if ((s & RepaintEditor) != 0)
         editor->repaint();
@@ -108,13 +119,24 @@ void GuiMain::UpdateDLState() {}
 void GuiMain::stopUpdatingJamSection()
 {
     if (jamUpdateStopCount++ == 0)
+    {
         jamPaused = true;
+        jamSection->stopUpdatingJamSection();
+    }
 }
 
 void GuiMain::startUpdatingJamSection()
 {
     if (--jamUpdateStopCount <= 0)
-        jamPaused = false;
+    {
+        jamUpdateStopCount = 0;
+
+        if (jamPaused)
+        {
+            jamPaused = false;
+            jamSection->startUpdatingJamSection();
+        }
+    }
 }
 
 bool GuiMain::isTunerVisible() const { return tabSection != nullptr && tabSection->isShowing (SectionTab::tunerPage); }

@@ -12,6 +12,11 @@
 
 class SectionEditor;
 
+namespace K390
+{
+class SectionJam;
+}
+
 /** The application's command manager: created by the main window for its lifetime (tests make
     their own). Null while there is none. */
 extern juce::ApplicationCommandManager* g_pcCommandManager;
@@ -85,6 +90,9 @@ public:
     /** The effects editor section. */
     SectionEditor* getEditor() const noexcept { return editor.get(); }
 
+    /** The jam section. */
+    SectionJam& getJamSection() noexcept { return *jamSection; }
+
     SectionTab& getTabSection() noexcept { return *tabSection; }
     SectionProj& getProjectSection() noexcept { return *projectSection; }
     bool isPedalNoticeShown() const noexcept { return pedalNotice.isVisible(); }
@@ -96,6 +104,7 @@ private:
     std::unique_ptr<SectionTab> tabSection;
     std::unique_ptr<SectionProj> projectSection;
     std::unique_ptr<SectionEditor> editor;
+    std::unique_ptr<SectionJam> jamSection;
     PedalNotice pedalNotice;
     juce::TooltipWindow tooltips{this, 600};
 

@@ -41,7 +41,7 @@ CommandLineOptions parseCommandLine (const juce::StringArray& args)
             if (std::find (std::begin (screenshotSections), std::end (screenshotSections), section) ==
                 std::end (screenshotSections))
             {
-                options.error = "--show needs a section: editor, search, librarian, tuner or download";
+                options.error = "--show needs a section: editor, search, librarian, tuner, download or jam";
                 break;
             }
 
@@ -51,6 +51,8 @@ CommandLineOptions parseCommandLine (const juce::StringArray& args)
         }
         else if (arg == "--simulated-pedal")
             options.simulatedPedal = true;
+        else if (arg == "--demo-jam")
+            options.demoJam = true;
         else if (arg == "--simulated-pedal-reset")
             options.simulatedPedalReset = true;
         else if (arg == "--help" || arg == "-h")
@@ -86,7 +88,9 @@ juce::String getHelpText()
            "  --screenshot FILE   start, write the main window (menu bar included) to the PNG\n"
            "                      FILE once it is painted, and quit\n"
            "  --show SECTION      with --screenshot: the section in view: editor (default),\n"
-           "                      search, librarian, tuner or download\n"
+           "                      search, librarian, tuner, download or jam\n"
+           "  --demo-jam          open a jam at once: a rhythm machine playing, and two\n"
+           "                      recorders ready to record\n"
            "  --version           print the version and exit\n"
            "  -h, --help          print this help and exit\n";
 }

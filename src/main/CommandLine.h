@@ -15,6 +15,9 @@ struct CommandLineOptions
     bool help = false;
     bool version = false;
 
+    /** "--demo-jam": open a playing jam of a rhythm machine and two recorders. */
+    bool demoJam = false;
+
     /** "--midi-log FILE": where the MIDI monitor appends its lines (empty: no monitor). */
     juce::String midiLogFile;
 
@@ -29,8 +32,9 @@ struct CommandLineOptions
     juce::String error;
 };
 
-/** The sections --show accepts: the effects editor (with the first tab) or one of the tabs. */
-inline const char* const screenshotSections[] = {"editor", "search", "librarian", "tuner", "download"};
+/** The sections --show accepts: the effects editor (with the first tab), one of the tabs, or the
+    jam section scrolled to its top. */
+inline const char* const screenshotSections[] = {"editor", "search", "librarian", "tuner", "download", "jam"};
 
 /** Reads the arguments (without the program name). */
 CommandLineOptions parseCommandLine (const juce::StringArray& args);

@@ -511,6 +511,12 @@ int InstController::DirectCall (int code, int a, int b, int c, void* p)
 
             _stopJam();
             dsp->stopAll();
+
+            // The rhythm panel lets its machine go (its stages stop) before the windows close.
+            if (auto jam = dsp->copyJamArray(); jam != nullptr && jam->getRhythmItem() != nullptr)
+                if (auto* panel = jam->getRhythmItem()->getPanel())
+                    panel->jamItemClose();
+
             return -1;
 
         case SetMasterLevel:
@@ -890,7 +896,13 @@ void InstController::handleMessage (const juce::Message& message)
 
             for (int i = 0; i < jam->getNumRecorders(); ++i)
                 if (jam->getRecorder (i) == recorder)
+                {
                     recorder->PunchOut();
+
+                    // The panel releases its record button and shows the new take at once.
+                    if (auto* panel = recorder->getPanel())
+                        panel->UpdateAndDrawReq();
+                }
         }
 
         if (mainView != nullptr)

@@ -3,6 +3,7 @@
 #include "CommandLine.h"
 #include "InstController.h"
 #include "MainWindow.h"
+#include "DemoJam.h"
 #include "Screenshot.h"
 #include "../platform/InstanceLock.h"
 #include "../platform/LinuxBackend.h"
@@ -101,6 +102,9 @@ public:
         mainWindow = std::make_unique<HelloWorldWindow> (*backend);
         g_startupFinished = 1;
         startTimer (100);
+
+        if (g_options.demoJam)
+            K390::openDemoJam (mainWindow->getController());
 
         if (g_options.screenshotFile.isNotEmpty())
             screenshot = std::make_unique<Screenshot> (

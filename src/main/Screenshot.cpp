@@ -1,6 +1,7 @@
 #include "Screenshot.h"
 
 #include "../gui/GuiMain.h"
+#include "../gui/rhythmer/SectionJam.h"
 #include "MainWindow.h"
 
 #include <iostream>
@@ -13,6 +14,12 @@ Screenshot::Screenshot (HelloWorldWindow& windowToShoot, const juce::File& fileT
 
     if (auto* main = window.getMainComponent(); main != nullptr && tabs.contains (section))
         main->getTabSection().showPage ((K390::SectionTab::Page) tabs.indexOf (section));
+
+    if (auto* main = window.getMainComponent(); main != nullptr && section == "jam")
+    {
+        main->getJamSection().UpdateAndDrawReq();
+        main->getJamSection().scrollTo (0);
+    }
 
     startedAt = juce::Time::getMillisecondCounter();
     startTimer (pollMs);

@@ -25,6 +25,10 @@ height=${size#*x}
 [ "$(png_size "$home/tuner.png")" = "$size" ] || fail "the tuner screenshot has another size"
 cmp -s "$home/main.png" "$home/tuner.png" && fail "--show tuner shows the same as the default"
 
+"$app" --simulated-pedal --demo-jam --screenshot "$home/jam.png" --show jam || fail "--demo-jam --show jam failed"
+[ "$(png_size "$home/jam.png")" = "$size" ] || fail "the jam screenshot has another size"
+cmp -s "$home/main.png" "$home/jam.png" && fail "--show jam shows the same as the default"
+
 set +e
 err=$("$app" --simulated-pedal --screenshot "$home/no/such/folder/x.png" 2>&1 >/dev/null); rc=$?
 set -e

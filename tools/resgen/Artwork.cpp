@@ -1,5 +1,6 @@
 #include "Artwork.h"
 #include "EditorArt.h"
+#include "JamArt.h"
 #include "TunerArt.h"
 #include "LibrarianArt.h"
 #include "MainWindowArt.h"
@@ -489,6 +490,7 @@ std::vector<ImageSet> getImageSets()
           } },
         mainWindowImages(), projectSectionImages(), tabSectionImages(),
         EditorArt::imageSet(),
+        JamArt::globalImages(), JamArt::rhythmerImages(), JamArt::recorderImages(),
         TunerArt::imageSet(),
         librarianImages(),
     };

@@ -1,0 +1,677 @@
+#include "RecorderUI.h"
+
+#include "Palette.h"
+#include "ResImages.h"
+#include "audio/DspMain.h"
+#include "audio/Recorder.h"
+#include "gui/rhythmer/JamImages.h"
+#include "lib/AppInfo.h"
+#include "lib/Dialogs.h"
+#include "lib/YException.h"
+#include "main/InstController.h"
+
+namespace K390
+{
+namespace
+{
+using IC = InstController;
+using JamImages::get;
+
+juce::Font readoutFont() { return Palette::font (12.0f, Palette::Weight::semibold); }
+} // namespace
+
+//==============================================================================
+const char* const LabelRecorder::allowedCharacters =
+    "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ!#$%&'()+,-.;=@[]^_`{}~ ";
+
+LabelRecorder::LabelRecorder() : juce::Label ("RecorderName", {})
+{
+    setEditable (false, true, false);
+    setFont (Palette::font (12.5f, Palette::Weight::semibold));
+    setColour (juce::Label::textColourId, Palette::textPrimary);
+    setJustificationType (juce::Justification::centredLeft);
+    setMinimumHorizontalScale (0.8f);
+    setTooltip ("Double-click to rename");
+}
+
+juce::TextEditor* LabelRecorder::createEditorComponent()
+{
+    auto* editor = new juce::TextEditor ("RecorderNameEditor");
+    editor->setFont (Palette::font (12.0f));
+    editor->setInputRestrictions (maxLength, allowedCharacters);
+    editor->setColour (juce::TextEditor::textColourId, Palette::textPrimary);
+    editor->setColour (juce::TextEditor::backgroundColourId, juce::Colours::transparentBlack);
+    editor->setColour (juce::TextEditor::outlineColourId, juce::Colours::transparentBlack);
+    editor->setColour (juce::TextEditor::focusedOutlineColourId, Palette::accent);
+    editor->setIndents (1, 0);
+    editor->setBorder ({});
+    return editor;
+}
+
+//==============================================================================
+RecorderUI::RecorderUI (Recorder* r, InstController* c) : JamItem (c), recorder (r), controller (c)
+{
+    auto button = [this] (const char* buttonName, juce::Rectangle<int> bounds, const juce::Image& off,
+                          const juce::Image& down, const juce::Image& on = {}, bool toggle = false,
+                          const char* tip = nullptr)
+    {
+        auto b = JamImages::makeButton (buttonName, off, down, on, on);
+        b->setBounds (bounds);
+        b->setClickingTogglesState (toggle);
+        b->addListener (this);
+
+        if (tip != nullptr)
+            b->setTooltip (tip);
+
+        addAndMakeVisible (*b);
+        return b;
+    };
+
+    {
+        using namespace ResRhythmer;
+        power = button ("Power", { 5, 1, 18, 18 }, get (btnpower_off_up_png, btnpower_off_up_pngSize),
+                        get (btnpower_off_down_png, btnpower_off_down_pngSize),
+                        get (btnpower_on_up_png, btnpower_on_up_pngSize), true, "Track on or off");
+        play = button ("Play", { 165, 66, 21, 20 }, get (btnplay_off_png, btnplay_off_pngSize),
+                       get (btnplay_off_png, btnplay_off_pngSize), get (btnpause_png, btnpause_pngSize), true, "Play");
+        stop = button ("Stop", { 191, 66, 21, 20 }, get (btnstop_off_png, btnstop_off_pngSize),
+                       get (btnstop_on_png, btnstop_on_pngSize), {}, false, "Stop and return to the start");
+        const auto spOn = get (sp_on_png, sp_on_pngSize), spOff = get (sp_off_png, sp_off_pngSize);
+        mute = button ("Mute", { 321, 74, 11, 12 }, spOn, spOn, spOff, true, "Mute the track");
+    }
+
+    using namespace ResRecorder;
+    newButton = button ("New", { 132, 2, 18, 17 }, get (btnnew_off_png, btnnew_off_pngSize),
+                        get (btnnew_on_png, btnnew_on_pngSize), {}, false, "New take: clear the track");
+    openButton = button ("Open", { 150, 2, 18, 17 }, get (btnopen_off_png, btnopen_off_pngSize),
+                         get (btnopen_on_png, btnopen_on_pngSize), {}, false, "Import a WAV file as the take");
+    undo = button ("TakePrev", { 263, 5, 12, 13 }, get (take_prev_off_png, take_prev_off_pngSize),
+                   get (take_prev_on_png, take_prev_on_pngSize), {}, false, "Previous take (undo)");
+    redo = button ("TakeNext", { 303, 5, 12, 13 }, get (take_next_off_png, take_next_off_pngSize),
+                   get (take_next_on_png, take_next_on_pngSize), {}, false, "Next take (redo)");
+    rec = button ("Rec", { 139, 66, 21, 20 }, get (btnrec_off_png, btnrec_off_pngSize),
+                  get (btnrec_off_png, btnrec_off_pngSize), get (btnrec_on_png, btnrec_on_pngSize), true, "Record");
+    snapButton =
+        button ("Snap", { 347, 19, 19, 13 }, get (snap_off_png, snap_off_pngSize), get (snap_off_png, snap_off_pngSize),
+                get (snap_on_png, snap_on_pngSize), true, "Snap to the rhythm's beats");
+    punchButton =
+        button ("PIO", { 347, 33, 19, 13 }, get (pio_off_png, pio_off_pngSize), get (pio_off_png, pio_off_pngSize),
+                get (pio_on_png, pio_on_pngSize), true, "Punch in and out");
+    loopButton = button ("Loop", { 347, 45, 19, 13 }, get (loopsw_off_png, loopsw_off_pngSize),
+                         get (loopsw_off_png, loopsw_off_pngSize), get (loopsw_on_png, loopsw_on_pngSize), true,
+                         "Loop from A to B");
+
+    name.setBounds (30, 5, 98, 13);
+    name.addListener (this);
+    addAndMakeVisible (name);
+
+    for (auto* label : { &positionLabel, &lengthLabel })
+    {
+        label->setFont (readoutFont());
+        label->setJustificationType (juce::Justification::centred);
+        label->setInterceptsMouseClicks (false, false);
+        addAndMakeVisible (*label);
+    }
+
+    positionLabel.setColour (juce::Label::textColourId, Palette::accent);
+    lengthLabel.setColour (juce::Label::textColourId, Palette::textSecondary);
+    positionLabel.setBounds (19, 28, 48, 12);
+    lengthLabel.setBounds (67, 28, 56, 12);
+    positionLabel.setText (RecorderLogic::timeText (0, 0.0), juce::dontSendNotification);
+
+    level = std::make_unique<SliderEx> ("Level", get (level_knob_png, level_knob_pngSize), this);
+    level->setMaximum (100);
+    level->setBounds (279, 76, 39, 10);
+    speed = std::make_unique<SliderEx> ("Speed", get (small_knob_png, small_knob_pngSize), this);
+    speed->setMaximum (5);
+    speed->setBounds (244, 66, 49, 8);
+    pan = std::make_unique<SliderEx> ("Pan", get (small_knob_png, small_knob_pngSize), this);
+    pan->setMaximum (100);
+    pan->setBounds (314, 66, 50, 8);
+    locate = std::make_unique<RecLocateSlider> (get (locate_knob_png, locate_knob_pngSize), this);
+    locate->setBounds (137, 17, 212, 18);
+    punchBar = std::make_unique<ABPointsPIO> (get (pio_knob_png, pio_knob_pngSize), this);
+    punchBar->setBounds (137, 37, 212, 9);
+    loopBar = std::make_unique<ABPointsLoop> (get (loop_knob_png, loop_knob_pngSize), this);
+    loopBar->setBounds (137, 49, 212, 9);
+
+    for (juce::Component* s :
+         std::initializer_list<juce::Component*>{ level.get(), speed.get(), pan.get(), locate.get() })
+        addAndMakeVisible (s);
+
+    addChildComponent (*punchBar);
+    addChildComponent (*loopBar);
+
+    display = std::make_unique<GraEQ> (recorder != nullptr ? &recorder->getAnalyser() : nullptr);
+    display->setTopLeftPosition (16, 41);
+    addAndMakeVisible (*display);
+
+    setImages (get (recorder_skin_min_png, recorder_skin_min_pngSize),
+               get (recorder_skin_normal_png, recorder_skin_normal_pngSize));
+    UpdateAndDrawReq();
+}
+
+RecorderUI::~RecorderUI()
+{
+    stopTimer();
+    display->stop();
+}
+
+//==============================================================================
+double RecorderUI::sampleRate() const { return DspMain::s_sampleRate.load(); }
+
+int RecorderUI::transportState() const
+{
+    const auto* st = recorder != nullptr ? recorder->getCurrentState() : nullptr;
+    return st != nullptr ? st->getState() : PlayState::Stopped;
+}
+
+juce::int64 RecorderUI::position() const
+{
+    const auto* st = recorder != nullptr ? recorder->getCurrentState() : nullptr;
+    return st != nullptr ? (juce::int64) st->getPosition() : 0;
+}
+
+bool RecorderUI::hasRhythmMachine() const
+{
+    return controller != nullptr && controller->DirectCall (IC::HasRhythmMachine, 0, 0, 0, nullptr) != 0;
+}
+
+void RecorderUI::writeSetting()
+{
+    if (recorder == nullptr || recorder->getDataFolder().isEmpty())
+        return;
+
+    // The Tool Set folder is the data folder's parent.
+    recorder->writeSetting (juce::File (recorder->getDataFolder()).getParentDirectory().getFullPathName());
+}
+
+void RecorderUI::showError (const juce::String& text) { Utilities::YMessageBox (text, true); }
+
+//==============================================================================
+void RecorderUI::UpdateAndDrawReq()
+{
+    if (recorder == nullptr)
+        return;
+
+    const auto rate = sampleRate();
+    const auto p = position();
+
+    if (mode != RecorderLogic::Off)
+        positionLabel.setText (RecorderLogic::timeText (p, rate), juce::dontSendNotification);
+
+    // Three ticks of four refresh everything; the fourth only the position.
+    if ((++tick & 3) == 0)
+    {
+        positionLabel.repaint();
+        return;
+    }
+
+    const auto& status = recorder->getStatus();
+
+    // 1. Power, name, take length.
+    power->setToggleState (status.on, juce::dontSendNotification);
+
+    if (! name.isBeingEdited())
+        name.setText (status.name, juce::dontSendNotification);
+
+    lengthLabel.setText ("(" + RecorderLogic::timeText (recorder->getSongLength(), rate) + ")",
+                         juce::dontSendNotification);
+
+    // 2. The sliders' range.
+    juce::int64 longest = 0;
+
+    if (controller != nullptr)
+        controller->DirectCall (IC::GetLongestSong, 0, 0, 0, &longest);
+
+    range = RecorderLogic::sliderRange (longest, rate, p);
+
+    if (! locate->isDragging() && mode != RecorderLogic::Off)
+    {
+        locate->setMaximum (range - 1);
+        locate->setValue (p);
+    }
+
+    locate->sampleRate = punchBar->sampleRate = loopBar->sampleRate = rate;
+
+    // 3. Snap needs a rhythm machine.
+    if (! hasRhythmMachine() && status.snap)
+        recorder->setSnap (false);
+
+    snapButton->setToggleState (status.snap, juce::dontSendNotification);
+    locate->snap = punchBar->snap = loopBar->snap = status.snap;
+
+    // 4. Punch and loop.
+    punchButton->setToggleState (status.punch.on, juce::dontSendNotification);
+    punchBar->setVisible (status.punch.on);
+
+    if (! punchBar->isDragging())
+    {
+        punchBar->setMaximum (range - 1);
+        punchBar->setPosition (status.punch.start, status.punch.end);
+    }
+
+    loopButton->setToggleState (status.loop.on, juce::dontSendNotification);
+    loopBar->setVisible (status.loop.on);
+
+    if (! loopBar->isDragging())
+    {
+        loopBar->setMaximum (range - 1);
+        loopBar->setPosition (status.loop.start, status.loop.end);
+    }
+
+    // 5. Transport, recording and the track's values.
+    play->setToggleState (transportState() != PlayState::Stopped, juce::dontSendNotification);
+    rec->setToggleState (recorder->getRecordingState() != Recorder::Idle, juce::dontSendNotification);
+
+    if (! level->isDragging())
+        level->setValue (status.level);
+
+    if (! pan->isDragging())
+        pan->setValue (status.pan);
+
+    mute->setToggleState (status.mute, juce::dontSendNotification);
+
+    if (! speed->isDragging())
+        speed->setValue (RecorderLogic::stepForSpeed (status.speed));
+
+    // 6-7. History, mode and enables.
+    applyEnables();
+    repaint();
+}
+
+void RecorderUI::applyEnables()
+{
+    const int s = transportState();
+    mode = RecorderLogic::panelMode (power->getToggleState(), s);
+    const auto& status = recorder->getStatus();
+
+    // The history always holds the current take; one more is something to go back to.
+    const auto e = RecorderLogic::enablesFor (mode, recorder->getRecordingState() == Recorder::Recording, status.speed,
+                                              hasRhythmMachine(), s == PlayState::Stopped, recorder->getNumUndo() > 1,
+                                              recorder->getNumRedo() > 0);
+
+    power->setEnabled (e.power);
+    newButton->setEnabled (e.newOpen);
+    openButton->setEnabled (e.newOpen);
+    undo->setEnabled (e.undo);
+    redo->setEnabled (e.redo);
+
+    for (juce::Component* c : std::initializer_list<juce::Component*>{ mute.get(), level.get(), pan.get(), locate.get(),
+                                                                       play.get(), stop.get() })
+        c->setEnabled (e.transport);
+
+    speed->setEnabled (e.speed);
+    rec->setEnabled (e.record);
+    snapButton->setEnabled (e.snap);
+
+    for (juce::Component* c :
+         std::initializer_list<juce::Component*>{ punchButton.get(), loopButton.get(), punchBar.get(), loopBar.get() })
+        c->setEnabled (e.ranges);
+
+    getCloseButton().setEnabled (e.close);
+    name.setEnabled (mode != RecorderLogic::Off);
+    display->setEnabled (mode != RecorderLogic::Off);
+}
+
+void RecorderUI::StartUpdating()
+{
+    if (! isTimerRunning())
+    {
+        startTimer (refreshMs);
+        display->start();
+    }
+}
+
+void RecorderUI::StopUpdating()
+{
+    stopTimer();
+    display->stop();
+}
+
+void RecorderUI::engineWillClose()
+{
+    StopUpdating();
+    recorder = nullptr;
+}
+
+bool RecorderUI::jamItemClose()
+{
+    if (recorder == nullptr || controller == nullptr)
+        return false;
+
+    return controller->DirectCall (IC::RemoveJamItem, PlayableItem::RecorderItem, recorder->getIndex(), 0, nullptr)
+           != 0;
+}
+
+//==============================================================================
+void RecorderUI::setRecordToggle (bool on) { rec->setToggleState (on, juce::dontSendNotification); }
+
+void RecorderUI::onPower()
+{
+    recorder->setOn (power->getToggleState());
+    writeSetting();
+}
+
+void RecorderUI::onRecord()
+{
+    const bool arm = rec->getToggleState();
+
+    try
+    {
+        recorder->RecPressed (arm);
+    }
+    catch (const YException& e)
+    {
+        setRecordToggle (false);
+        e.showErrorDialog();
+        return;
+    }
+
+    if (arm && controller != nullptr)
+        controller->DirectCall (IC::RecorderExcludingControl, 0, 0, 0, static_cast<PlayableItem*> (recorder));
+
+    setRecordToggle (recorder->getRecordingState() != Recorder::Idle);
+}
+
+void RecorderUI::onPunch()
+{
+    auto range = recorder->getStatus().punch;
+    range.on = punchButton->getToggleState();
+
+    if (range.on)
+    {
+        juce::int64 start = range.start, end = range.end;
+        RecorderLogic::openEmptyRange (start, end, locate->getMaximum());
+        range.start = (juce::uint32) start;
+        range.end = (juce::uint32) juce::jmin<juce::int64> (end, 0xffffffff);
+    }
+
+    recorder->setPunchRange (range);
+    punchBar->setVisible (range.on);
+    punchBar->setPosition (range.start, range.end);
+    writeSetting();
+}
+
+void RecorderUI::onLoop()
+{
+    auto range = recorder->getStatus().loop;
+    range.on = loopButton->getToggleState();
+
+    if (range.on)
+    {
+        juce::int64 start = range.start, end = range.end;
+        RecorderLogic::openEmptyRange (start, end, locate->getMaximum());
+        range.start = (juce::uint32) start;
+        range.end = (juce::uint32) juce::jmin<juce::int64> (end, 0xffffffff);
+    }
+
+    recorder->setLoopOwner (true);
+    recorder->setLoopRange (range);
+
+    if (range.on && controller != nullptr)
+        controller->DirectCall (IC::RecorderExcludingControl, 0, 0, 0, static_cast<PlayableItem*> (recorder));
+
+    recorder->SetLoopPointToStreamer();
+    loopBar->setVisible (range.on);
+    loopBar->setPosition (range.start, range.end);
+    writeSetting();
+}
+
+void RecorderUI::speedChanged()
+{
+    const int from = recorder->getStatus().speed;
+    const int to = RecorderLogic::speedForStep ((int) speed->getValue());
+
+    if (from == to || (RecorderLogic::isNormalSpeed (from) && RecorderLogic::isNormalSpeed (to)))
+        return;
+
+    mode = RecorderLogic::panelMode (power->getToggleState(), transportState());
+
+    if (! RecorderLogic::speedChangeAllowed (from, to, mode))
+    {
+        speed->setValue (RecorderLogic::stepForSpeed (from));
+        return;
+    }
+
+    // Any speed change ends an armed or running recording first.
+    setRecordToggle (false);
+
+    if (recorder->getRecordingState() != Recorder::Idle)
+        recorder->RecPressed (false);
+
+    const bool crossing = RecorderLogic::isNormalSpeed (from) != RecorderLogic::isNormalSpeed (to);
+    const auto at = position();
+
+    if (crossing)
+        recorder->Stop();
+
+    recorder->setSpeed (to);
+
+    if (crossing)
+        recorder->Jump ((juce::uint32) at);
+
+    writeSetting();
+}
+
+void RecorderUI::buttonClicked (juce::Button* b)
+{
+    if (recorder != nullptr)
+    {
+        if (b == power.get())
+            onPower();
+        else if (b == newButton.get())
+        {
+            recorder->clearRec();
+            writeSetting();
+        }
+        else if (b == openButton.get())
+            importWav();
+        else if (b == undo.get())
+        {
+            recorder->Undo();
+            writeSetting();
+        }
+        else if (b == redo.get())
+        {
+            recorder->Redo();
+            writeSetting();
+        }
+        else if (b == rec.get())
+            onRecord();
+        else if (b == play.get())
+        {
+            if (play->getToggleState())
+                recorder->Start();
+            else
+                recorder->Stop();
+        }
+        else if (b == stop.get())
+        {
+            play->setToggleState (false, juce::dontSendNotification);
+            recorder->Stop();
+            recorder->Zero();
+        }
+        else if (b == snapButton.get())
+        {
+            recorder->setSnap (snapButton->getToggleState());
+            locate->snap = punchBar->snap = loopBar->snap = snapButton->getToggleState();
+            writeSetting();
+        }
+        else if (b == punchButton.get())
+            onPunch();
+        else if (b == loopButton.get())
+            onLoop();
+        else if (b == mute.get())
+        {
+            recorder->setMute (mute->getToggleState());
+            writeSetting();
+        }
+
+        if (b != &getCloseButton())
+            UpdateAndDrawReq();
+    }
+
+    if (b == &getCloseButton() || b == &getFoldButton())
+        JamItem::buttonClicked (b);
+}
+
+void RecorderUI::importWav()
+{
+    AppSetting* settings = nullptr;
+
+    if (controller != nullptr)
+        controller->DirectCall (IC::GetAppSetting, 0, 0, 0, &settings);
+
+    const bool haveFolder = settings != nullptr && settings->CurrentProject.isNotEmpty()
+                            && juce::File (settings->CurrentProject).isDirectory();
+
+    if (! haveFolder)
+    {
+        YExceptionProjectFolderNeeded().showErrorDialog();
+        return;
+    }
+
+    const auto start = juce::File (AppInfo::getProjectPath (false)).getChildFile ("Default").getChildFile ("take.wav");
+    juce::String chosen;
+
+    if (! Utilities::SFileDialogOpen (start.getFullPathName(), "wav", chosen, this))
+        return;
+
+    bool imported = false;
+
+    try
+    {
+        imported = recorder->wavImport (juce::File (chosen));
+    }
+    catch (const YException& e)
+    {
+        e.showErrorDialog();
+        return;
+    }
+
+    if (! imported)
+    {
+        YExceptionWavImport().showErrorDialog();
+        return;
+    }
+
+    recorder->setPunchRange ({});
+    recorder->setLoopRange ({});
+    writeSetting();
+
+    if (controller != nullptr)
+        controller->RequestMessage (new InstContUpdateUI (UpdateJam));
+}
+
+//==============================================================================
+void RecorderUI::sliderValueChanged (SliderEx* slider)
+{
+    if (recorder == nullptr)
+        return;
+
+    if (slider == level.get())
+        recorder->setLevel ((int) slider->getValue());
+    else if (slider == pan.get())
+        recorder->setBalance ((int) slider->getValue());
+    else if (slider == speed.get())
+        speedChanged();
+}
+
+void RecorderUI::getToolTipVal (SliderEx* slider, juce::String& text)
+{
+    if (recorder == nullptr)
+        return;
+
+    if (slider == level.get())
+        text = recorder->getLeveldB() + " dB";
+    else if (slider == speed.get())
+        text = RecorderLogic::speedText (RecorderLogic::speedForStep ((int) speed->getValue()));
+    else if (slider == pan.get())
+        text = juce::String ((int) pan->getValue() - 50);
+    else if (slider == locate.get())
+        text = RecorderLogic::timeText (locate->isDragging() ? locate->getValue() : position(), sampleRate());
+}
+
+void RecorderUI::sliderValueHadChanged (SliderEx* slider)
+{
+    if (recorder == nullptr)
+        return;
+
+    if (slider == locate.get())
+    {
+        const bool wasPlaying = transportState() != PlayState::Stopped;
+        recorder->Stop();
+        recorder->Jump ((juce::uint32) juce::jlimit<juce::int64> (0, 0xffffffff, locate->getValue()));
+
+        if (wasPlaying)
+            recorder->Start();
+    }
+    else if (slider == level.get() || slider == pan.get())
+        writeSetting();
+}
+
+void RecorderUI::ABPointsChanged (ABPoints* bar)
+{
+    if (recorder == nullptr)
+        return;
+
+    auto limited = [] (juce::int64 v) { return (juce::uint32) juce::jlimit<juce::int64> (0, 0xffffffff, v); };
+
+    if (bar == punchBar.get())
+    {
+        auto range = recorder->getStatus().punch;
+        range.start = limited (bar->getA());
+        range.end = limited (bar->getB());
+        recorder->setPunchRange (range);
+    }
+    else if (bar == loopBar.get())
+    {
+        auto range = recorder->getStatus().loop;
+        range.start = limited (bar->getA());
+        range.end = limited (bar->getB());
+        recorder->setLoopOwner (true);
+        recorder->setLoopRange (range);
+        recorder->SetLoopPointToStreamer();
+    }
+
+    writeSetting();
+}
+
+void RecorderUI::getToolTipVal (ABPoints* bar, juce::String& text)
+{
+    text =
+        RecorderLogic::timeText (bar->getA(), sampleRate()) + "-" + RecorderLogic::timeText (bar->getB(), sampleRate());
+}
+
+void RecorderUI::labelTextChanged (juce::Label* label)
+{
+    if (label != &name || recorder == nullptr)
+        return;
+
+    const auto text = name.getText().trim();
+
+    if (text.isEmpty())
+    {
+        name.setText (recorder->getStatus().name, juce::dontSendNotification);
+        return;
+    }
+
+    recorder->setName (text);
+    writeSetting();
+}
+
+juce::DrawableButton& RecorderUI::getButton (const juce::String& buttonName)
+{
+    for (auto* b : { power.get(), newButton.get(), openButton.get(), undo.get(), redo.get(), rec.get(), play.get(),
+                     stop.get(), snapButton.get(), punchButton.get(), loopButton.get(), mute.get() })
+        if (b->getName() == buttonName)
+            return *b;
+
+    jassertfalse;
+    return *power;
+}
+
+void RecorderUI::paint (juce::Graphics& g) { JamItem::paint (g); }
+
+} // namespace K390

@@ -1,0 +1,128 @@
+#pragma once
+
+#include "ABPoints.h"
+#include "GraEQ.h"
+#include "RecorderLogic.h"
+#include "SliderEx.h"
+#include "gui/rhythmer/JamItem.h"
+
+#include <memory>
+
+namespace K390
+{
+class InstController;
+class Recorder;
+
+/** The recorder's name field: edited after a double click, at most 32 characters of a safe set. */
+class LabelRecorder : public juce::Label
+{
+public:
+    LabelRecorder();
+
+    static constexpr int maxLength = 32;
+    static const char* const allowedCharacters;
+
+protected:
+    juce::TextEditor* createEditorComponent() override;
+};
+
+/** A recorder's panel in the jam section: power, name, new and import, undo and redo of takes,
+    record, play and stop, the locate slider with the punch and loop bars and their toggles, snap,
+    level, speed, pan and mute, the position and take length, and the 15-band level display.
+
+    The panel changes the recorder through its setters (which hand the audio thread what it reads
+    under g_cLocateLock) and writes the recorder's setting after each change. It reads the
+    recorder's status on the message thread and its positions, recording state and analyser
+    through atomics; it never takes g_cLocateLock. While on screen it refreshes every 60 ms (the
+    level display every 120 ms). Errors of arming and import are shown in message boxes. Message
+    thread only.
+*/
+class RecorderUI : public JamItem,
+                   public SliderExListener,
+                   public ABPointsListener,
+                   public juce::Label::Listener,
+                   private juce::Timer
+{
+public:
+    using Ptr = juce::ReferenceCountedObjectPtr<RecorderUI>;
+
+    static constexpr int refreshMs = 60;
+
+    RecorderUI (Recorder* recorder, InstController* controller);
+    ~RecorderUI() override;
+
+    //==============================================================================
+    // JamItem
+    bool jamItemClose() override;
+    void engineWillClose() override;
+    void UpdateAndDrawReq() override;
+    void StopUpdating() override;
+    void StartUpdating() override;
+    void buttonClicked (juce::Button* button) override;
+
+    /** The "Open" button's work: a WAV file chosen through the dialog service becomes the take. */
+    void importWav();
+
+    //==============================================================================
+    void sliderValueChanged (SliderEx* slider) override;
+    void getToolTipVal (SliderEx* slider, juce::String& text) override;
+    void sliderValueHadChanged (SliderEx* slider) override;
+    void ABPointsChanged (ABPoints* bar) override;
+    void getToolTipVal (ABPoints* bar, juce::String& text) override;
+    void labelTextChanged (juce::Label* label) override;
+
+    void paint (juce::Graphics& g) override;
+
+    //==============================================================================
+    int getMode() const noexcept { return mode; }
+    juce::DrawableButton& getButton (const juce::String& name);
+    SliderEx& getSpeedSlider() noexcept { return *speed; }
+    SliderEx& getLevelSlider() noexcept { return *level; }
+    SliderEx& getPanSlider() noexcept { return *pan; }
+    RecLocateSlider& getLocateSlider() noexcept { return *locate; }
+    ABPointsPIO& getPunchBar() noexcept { return *punchBar; }
+    ABPointsLoop& getLoopBar() noexcept { return *loopBar; }
+    GraEQ& getLevelDisplay() noexcept { return *display; }
+    LabelRecorder& getNameLabel() noexcept { return name; }
+    juce::Label& getPositionLabel() noexcept { return positionLabel; }
+    juce::Label& getLengthLabel() noexcept { return lengthLabel; }
+    bool isRefreshing() const noexcept { return isTimerRunning(); }
+    Recorder* getRecorder() const noexcept { return recorder; }
+
+private:
+    void timerCallback() override { UpdateAndDrawReq(); }
+    void writeSetting();
+    void applyEnables();
+    void setRecordToggle (bool on);
+    void onPower();
+    void onRecord();
+    void onPunch();
+    void onLoop();
+    void speedChanged();
+    double sampleRate() const;
+    int transportState() const;
+    juce::int64 position() const;
+    bool hasRhythmMachine() const;
+    void showError (const juce::String& text);
+
+    Recorder* recorder;
+    InstController* controller;
+
+    std::unique_ptr<juce::DrawableButton> power, newButton, openButton, undo, redo, rec, play, stop, snapButton,
+        punchButton, loopButton, mute;
+    LabelRecorder name;
+    juce::Label positionLabel{ "LabelLocate", {} }, lengthLabel{ "LabelLength", {} };
+    std::unique_ptr<SliderEx> level, speed, pan;
+    std::unique_ptr<RecLocateSlider> locate;
+    std::unique_ptr<ABPointsPIO> punchBar;
+    std::unique_ptr<ABPointsLoop> loopBar;
+    std::unique_ptr<GraEQ> display;
+
+    int mode = RecorderLogic::Stopped;
+    int tick = 0;
+    juce::int64 range = RecLocateSlider::initialMaximum + 1;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RecorderUI)
+};
+
+} // namespace K390

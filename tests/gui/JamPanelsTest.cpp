@@ -1,0 +1,577 @@
+// The rhythm and recorder panels on the real engine, driven through their components with the
+// simulated pedal on the stepped clock: a jam built from the add strip records the guitar between
+// clicks of play, record and stop (the take holds exactly the guitar's samples); the recorder
+// panel's speed slider, punch and loop toggles, snapping and enables; a Shift-drag; and a jam
+// saved and opened again. The rhythm instrument is absent here, so these also show a rhythm
+// machine without its instrument working silently.
+
+#include "audio/DspLoader.h"
+#include "audio/DspMain.h"
+#include "audio/Recorder.h"
+#include "audio/Rhythmer.h"
+#include "audio/Synchronizer.h"
+#include "gui/recorder/RecorderUI.h"
+#include "gui/rhythmer/RhythmerUI.h"
+#include "gui/rhythmer/SectionJam.h"
+#include "support/GuiRig.h"
+#include "support/SmfBytes.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace K390;
+using QelTest::AppRig;
+using QelTest::GuiRig;
+using IC = InstController;
+
+namespace
+{
+PlayState& shared() { return Synchronizer::getInstance()->getState(); }
+
+juce::MouseEvent mouseAt (juce::Component& c, int x, juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
+{
+    const juce::Point<float> at ((float) x, (float) c.getHeight() / 2.0f);
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at, mods, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                             &c, &c, juce::Time::getCurrentTime(), at, juce::Time::getCurrentTime(), 1, false);
+}
+
+/** Presses at `from`, drags to `to` and releases, as the mouse would. */
+void drag (juce::Component& c, int from, int to, juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
+{
+    c.mouseDown (mouseAt (c, from, mods));
+    c.mouseDrag (mouseAt (c, to, mods));
+    c.mouseUp (mouseAt (c, to, mods));
+}
+
+/** Drags the knob of `s` (knob `knobWidth` wide) to where a plain drag gives `target`. */
+void slideTo (SliderEx& s, juce::int64 target, int knobWidth)
+{
+    const juce::int64 travel = s.getWidth() - knobWidth, max = s.getMaximum();
+    const int from = SliderEx::knobX (s.getWidth(), knobWidth, s.getValue(), max) + knobWidth / 2;
+    const int to = (int) ((target * travel + max - 1) / max) + knobWidth / 2;
+    drag (s, from, to);
+}
+
+/** The application with its main window's component, the simulated pedal (stepped clock) with a
+    guitar playing, one song of one 4/4 bar at 120 BPM in the presets and no rhythm instrument,
+    and an empty jam in a saved Tool Set "Jam". */
+struct PanelRig
+{
+    PanelRig()
+    {
+        rig.folders.createUserFolders();
+        const auto bar = QelTest::SmfBytes::file (
+            { QelTest::SmfBytes::event (0, { 0x99, 36, 100 }), QelTest::SmfBytes::event (480, { 0x89, 36, 0 }),
+              QelTest::SmfBytes::event (1440, { 0x99, 38, 100 }), QelTest::SmfBytes::endOfTrack() });
+
+        for (const auto& contents : { rig.folders.contents(), rig.folders.userRoot() })
+        {
+            contents.getChildFile ("rhythm/A.mid").replaceWithData (bar.data(), bar.size());
+            contents.getChildFile ("rhythm/A.xml")
+                .replaceWithText ("<RhythmPattern><ID>A</ID><FileName>A.mid</FileName><TimeSig>4/4</TimeSig>"
+                                  "<BarLen>1</BarLen><Root>E</Root></RhythmPattern>");
+            contents.getChildFile ("song/Song_8beat.xml")
+                .replaceWithText ("<Song><SongName>Eight</SongName><BPM>120</BPM><RhythmLv>100</RhythmLv>"
+                                  "<BassLv>100</BassLv><Repeat>1</Repeat><DispChord>E.......A.......</DispChord>"
+                                  "<Events><SongEv><Type>0</Type><Position>0</Position><Prm>A</Prm></SongEv></Events>"
+                                  "</Song>");
+        }
+
+        // Both modules, so that slowed playback is possible.
+        for (auto name : { "Rivizadoduv.qel", "Dadori_Rovur.qel" })
+            juce::File (QEL_TEST_SHARE_DIR)
+                .getChildFile ("resources")
+                .getChildFile (name)
+                .copyFileTo (contents().getChildFile ("resources").getChildFile (name));
+
+        rig.pedal.setLatencies (64, 64);
+        guitar (rig.pedal);
+        start();
+    }
+
+    ~PanelRig()
+    {
+        shared().StopImmediately();
+        AppRig::pump (10);
+    }
+
+    static void guitar (Sim::SimPedal& pedal)
+    {
+        pedal.setGuitarPitches ({ 440.0, 330.0 });
+        pedal.setGuitarPluckInterval (0.7);
+        pedal.setGuitarLevel (0.5f);
+    }
+
+    /** Starts the application; the first time, empties the jam and saves it as "Jam". */
+    void start()
+    {
+        rig.start();
+
+        if (! folder().isDirectory())
+        {
+            while (rig.controller->DirectCall (IC::RemoveJamItem, PlayableItem::RecorderItem, 0, 0, nullptr) != 0)
+            {
+            }
+
+            EXPECT_TRUE (rig.controller->_saveProject (folder().getFullPathName()));
+        }
+
+        section().UpdateAndDrawReq();
+        AppRig::pump (20);
+    }
+
+    juce::File folder() const { return rig.folders.userFolder ("toolsets").getChildFile ("Jam"); }
+    SectionJam& section() { return rig.main().getJamSection(); }
+
+    void pressAdder (int x)
+    {
+        auto& adder = section().getAdder();
+        adder.mouseDown (mouseAt (adder, x));
+        AppRig::pump (30);
+    }
+
+    RhythmerUI& rhythmPanel() { return *dynamic_cast<RhythmerUI*> (section().getPanels()[0].get()); }
+
+    RecorderUI& recorderPanel (int i)
+    {
+        const bool rhythm = dynamic_cast<RhythmerUI*> (section().getPanels()[0].get()) != nullptr;
+        return *dynamic_cast<RecorderUI*> (section().getPanels()[i + (rhythm ? 1 : 0)].get());
+    }
+
+    Rhythmer& rhythmer() { return *rhythmPanel().getRhythmer(); }
+
+    void click (juce::Button& b)
+    {
+        b.triggerClick();
+        AppRig::pump (20);
+    }
+
+    /** Does `action` while another thread runs the audio blocks, as the device would: for
+        transport commands that wait for the audio thread (stop, zero). The blocks stop once
+        `settled`. */
+    template <typename Action, typename Condition>
+    void whileAudioRuns (Action action, Condition settled)
+    {
+        std::atomic<bool> done{ false };
+        std::thread audio (
+            [&]
+            {
+                while (! done)
+                {
+                    rig.pedal.stepAudio (1);
+                    std::this_thread::sleep_for (std::chrono::microseconds (200));
+                }
+            });
+
+        action();
+        AppRig::waitFor (settled, 3000);
+        done = true;
+        audio.join();
+        AppRig::pump (20);
+    }
+
+    template <typename Condition>
+    void clickWhileAudioRuns (juce::Button& b, Condition settled)
+    {
+        whileAudioRuns ([&b] { b.triggerClick(); }, settled);
+    }
+
+    /** Runs audio blocks worth `seconds`, letting the panels' timers run in between. */
+    void play (double seconds)
+    {
+        const int blocks = (int) (seconds * 44100.0 / DspMain::s_blockSize.load());
+
+        for (int b = 0; b < blocks; ++b)
+        {
+            rig.pedal.stepAudio (1);
+
+            if (b % 8 == 0)
+                AppRig::pump (1);
+        }
+    }
+
+    /** A jam of a rhythm machine and `recorders` recorders, added from the strip. */
+    void addJam (int recorders)
+    {
+        pressAdder (100);
+
+        for (int i = 0; i < recorders; ++i)
+            pressAdder (300);
+    }
+
+    /** The take's region `index` of `recorder`, decoded (left channel). */
+    static std::vector<float> region (Recorder& recorder, int index = 0)
+    {
+        const auto& take = recorder.getStatus().currentTake;
+        const WaveFile reader (juce::File (recorder.getDataFolder()).getChildFile (take[index]->fileName), false);
+        std::vector<float> left ((size_t) reader.getLength()), right ((size_t) reader.getLength());
+        float* out[2] = { left.data(), right.data() };
+        reader.processPlay (0, out, 0, (int) left.size());
+        return left;
+    }
+
+    juce::File contents() const { return rig.folders.contents(); }
+
+    /** The module loader looks for modules in this test's folders, and none stays loaded. */
+    struct FreshLoader
+    {
+        FreshLoader() { DspLoader::deleteInstance(); }
+        ~FreshLoader() { DspLoader::deleteInstance(); }
+    } loader;
+
+    GuiRig rig;
+};
+} // namespace
+
+//==============================================================================
+TEST (JamPanels, PlayRecordAndStopClickedOnThePanelsRecordTheGuitarSampleForSample)
+{
+    PanelRig jam;
+    jam.addJam (2);
+    ASSERT_EQ (jam.section().getPanels().size(), 3);
+    auto& rhythmPanel = jam.rhythmPanel();
+    auto& recorderPanel = jam.recorderPanel (0);
+    auto& recorder = *recorderPanel.getRecorder();
+    EXPECT_EQ (rhythmPanel.getSongName().getText(), "[  Eight  ]");
+
+    // Without its instrument the rhythm machine has no voices to offer, and plays silently.
+    EXPECT_FALSE (jam.rhythmer().hasDrumInstance());
+    EXPECT_EQ (rhythmPanel.getBassVoiceMenu().getNumItems(), 0);
+    EXPECT_EQ (rhythmPanel.getDrumKitMenu().getNumItems(), 0);
+
+    jam.click (recorderPanel.getButton ("Rec"));
+    EXPECT_EQ (recorder.getRecordingState(), Recorder::Armed);
+    EXPECT_TRUE (recorderPanel.getButton ("Rec").getToggleState());
+
+    const auto blocksBefore = jam.rig.pedal.getBlocksRendered();
+    jam.click (rhythmPanel.getPlayButton());
+    jam.play (2.0);
+    const auto blocksPlayed = jam.rig.pedal.getBlocksRendered() - blocksBefore;
+    EXPECT_EQ (recorder.getRecordingState(), Recorder::Recording);
+
+    // The read-outs follow the transport: two seconds are bar 2, beat 1 at 120 BPM.
+    AppRig::pump (150);
+    EXPECT_EQ (rhythmPanel.getPlayTime().getTime(), 1) << "1.99 s shows as 1 s";
+    EXPECT_EQ (rhythmPanel.getBBT().getText(), "1-4");
+    EXPECT_TRUE (rhythmPanel.getPlayButton().getToggleState());
+    EXPECT_FALSE (rhythmPanel.getPowerButton().isEnabled()) << "no switching off while playing";
+    EXPECT_EQ (recorderPanel.getMode(), RecorderLogic::Playing);
+    EXPECT_EQ (jam.rig.pedal.getLastOutput().getMagnitude (0, 0, jam.rig.pedal.getLastOutput().getNumSamples()), 0.0f)
+        << "nothing sounds while the only track records";
+
+    // Stop: the transport halts and returns to zero, the recording becomes the take, and the
+    // punch-out releases the panel's record button.
+    jam.clickWhileAudioRuns (rhythmPanel.getStopButton(),
+                             [] { return shared().isStopped() && shared().getPosition() == 0; });
+    ASSERT_TRUE (AppRig::waitFor ([&] { return recorder.getStatus().currentTake.size() == 1; }));
+    AppRig::pump (100);
+    EXPECT_EQ (recorder.getRecordingState(), Recorder::Idle);
+    EXPECT_FALSE (recorderPanel.getButton ("Rec").getToggleState());
+    EXPECT_FALSE (rhythmPanel.getPlayButton().getToggleState());
+    EXPECT_EQ (shared().getPosition(), 0u);
+    EXPECT_EQ (jam.recorderPanel (1).getRecorder()->getStatus().currentTake.size(), 0u)
+        << "the other track was not armed";
+
+    // The take is the guitar as the pedal delivered it: every sample the input's at one fixed
+    // offset (the device's round trip), from the transport's first block on, to the 16 bits of
+    // the file.
+    const auto take = PanelRig::region (recorder);
+    const int blockSize = DspMain::s_blockSize.load();
+    ASSERT_GT (take.size(), (size_t) blockSize);
+    EXPECT_LE ((juce::int64) take.size(), (jam.rig.pedal.getBlocksRendered() - blocksBefore) * blockSize);
+    EXPECT_GE ((juce::int64) take.size(), (blocksPlayed - 1) * blockSize - 128);
+
+    Sim::SimPedal reference (Sim::SimPedal::AudioClock::stepped);
+    PanelRig::guitar (reference);
+    const auto rendered = (size_t) jam.rig.pedal.getBlocksRendered() * (size_t) blockSize;
+    std::vector<float> input (rendered), right ((size_t) blockSize);
+
+    for (size_t at = 0; at < rendered; at += (size_t) blockSize)
+        reference.renderInput (input.data() + at, right.data(), blockSize);
+
+    auto matches = [&] (size_t offset, size_t count)
+    {
+        for (size_t i = 0; i < count; ++i)
+            if (std::abs (take[i] - input[offset + i]) > 1.0f / 32768.0f)
+                return false;
+
+        return true;
+    };
+
+    size_t offset = 0;
+
+    while (offset + take.size() <= input.size() && ! matches (offset, 64))
+        ++offset;
+
+    ASSERT_LE (offset + take.size(), input.size()) << "the take's start is found in the guitar's input";
+    EXPECT_TRUE (matches (offset, take.size())) << "at offset " << offset;
+    EXPECT_GE (offset, (size_t) (blocksBefore * blockSize)) << "nothing from before play was clicked";
+    EXPECT_GT (*std::max_element (take.begin(), take.end()), 0.1f);
+    EXPECT_TRUE (recorderPanel.getButton ("TakePrev").isEnabled()) << "the empty take before it can come back";
+}
+
+TEST (JamPanels, TheRecorderPanelRefusesSpeedChangesAcrossNormalSpeedWhilePlaying)
+{
+    PanelRig jam;
+    jam.addJam (1);
+    auto& panel = jam.recorderPanel (0);
+    auto& recorder = *panel.getRecorder();
+    auto& speed = panel.getSpeedSlider();
+    const int knob = 7;
+
+    auto startPlaying = [&]
+    {
+        jam.click (panel.getButton ("Play"));
+        jam.play (0.2);
+        panel.UpdateAndDrawReq();
+        panel.UpdateAndDrawReq();
+        ASSERT_EQ (panel.getMode(), RecorderLogic::Playing);
+        ASSERT_TRUE (speed.isEnabled());
+    };
+    auto stopPlaying = [&]
+    { jam.clickWhileAudioRuns (panel.getButton ("Stop"), [&] { return recorder.getCurrentState()->isStopped(); }); };
+
+    // A take of a second, recorded from the panel.
+    jam.click (panel.getButton ("Rec"));
+    jam.click (panel.getButton ("Play"));
+    jam.play (1.0);
+    stopPlaying();
+    ASSERT_TRUE (AppRig::waitFor ([&] { return recorder.getStatus().currentTake.size() == 1; }));
+
+    // Playing at normal speed: slowing down is refused, and the slider returns.
+    startPlaying();
+    slideTo (speed, 3, knob);
+    EXPECT_EQ (RecorderLogic::stepForSpeed (recorder.getStatus().speed), 5);
+    EXPECT_EQ (speed.getValue(), 5);
+    stopPlaying();
+
+    // Stopped: it is allowed, and disarms the track first.
+    jam.click (panel.getButton ("Rec"));
+    ASSERT_EQ (recorder.getRecordingState(), Recorder::Armed);
+    slideTo (speed, 3, knob);
+    EXPECT_EQ (recorder.getStatus().speed, 80);
+    EXPECT_EQ (recorder.getRecordingState(), Recorder::Idle);
+    EXPECT_FALSE (panel.getButton ("Rec").getToggleState());
+
+    // Playing slowed: a step within the slowed speeds is taken, back to normal is refused.
+    startPlaying();
+    slideTo (speed, 2, knob);
+    EXPECT_EQ (recorder.getStatus().speed, 70);
+    slideTo (speed, 5, knob);
+    EXPECT_EQ (recorder.getStatus().speed, 70);
+    EXPECT_EQ (speed.getValue(), 2);
+    stopPlaying();
+}
+
+TEST (JamPanels, RangeTogglesOpenAnEmptyRangeAndSnappedPointsFallOnBeats)
+{
+    PanelRig jam;
+    jam.addJam (1);
+    auto& panel = jam.recorderPanel (0);
+    auto& recorder = *panel.getRecorder();
+    panel.UpdateAndDrawReq();
+
+    // Both points 0: turning punch on opens the range to the slider's end (the longest item plus
+    // a minute, minus 2).
+    const auto range = (juce::int64) jam.rig.controller->getDspMain()->getLongestSong() + 60 * 44100;
+    jam.click (panel.getButton ("PIO"));
+    EXPECT_EQ (recorder.getStatus().punch, LocateRange (0, (juce::uint32) (range - 2), true));
+    EXPECT_TRUE (panel.getPunchBar().isVisible());
+
+    // With snap on (120 BPM), the loop's end dragged near the start lands on a whole beat.
+    jam.click (panel.getButton ("Snap"));
+    EXPECT_TRUE (recorder.getStatus().snap);
+    jam.click (panel.getButton ("Loop"));
+    ASSERT_TRUE (panel.getLoopBar().isVisible());
+    auto& loop = panel.getLoopBar();
+    ASSERT_EQ (loop.getB(), range - 2);
+    drag (loop, loop.getWidth() - 6, 11);
+    const auto end = recorder.getStatus().loop.end;
+    EXPECT_GT (end, 0u);
+    EXPECT_EQ (end % 22050, 0u) << end;
+    EXPECT_LT (end, (juce::uint32) ABPoints::dragValue (11, loop.getWidth(), loop.getMaximum()) + 1) << "snapped down";
+    EXPECT_TRUE (recorder.isLoopOwner());
+    EXPECT_EQ (shared().getLocateRange(), LocateRange (0, end, true)) << "the owner's loop drives the transport";
+
+    // Without snap the same drag keeps the dragged sample.
+    jam.click (panel.getButton ("Snap"));
+    drag (loop, ABPoints::knobCentre (loop.getWidth(), end, loop.getMaximum()), 11);
+    EXPECT_EQ (recorder.getStatus().loop.end,
+               (juce::uint32) ABPoints::dragValue (11, loop.getWidth(), loop.getMaximum()));
+}
+
+TEST (JamPanels, TheRecorderPanelEnablesItsControlsByMode)
+{
+    PanelRig jam;
+    jam.addJam (1);
+    auto& panel = jam.recorderPanel (0);
+    auto& recorder = *panel.getRecorder();
+    auto enabled = [&panel] (const char* name) { return panel.getButton (name).isEnabled(); };
+
+    panel.UpdateAndDrawReq();
+    EXPECT_EQ (panel.getMode(), RecorderLogic::Stopped);
+    EXPECT_TRUE (enabled ("Power") && enabled ("New") && enabled ("Open") && enabled ("PIO") && enabled ("Rec"));
+    EXPECT_TRUE (enabled ("Snap")) << "a rhythm machine is there";
+    EXPECT_FALSE (enabled ("TakePrev")) << "no history yet";
+    EXPECT_TRUE (panel.getCloseButton().isEnabled());
+
+    jam.click (panel.getButton ("Play"));
+    jam.play (0.1);
+    panel.UpdateAndDrawReq();
+    panel.UpdateAndDrawReq();
+    EXPECT_EQ (panel.getMode(), RecorderLogic::Playing);
+    EXPECT_FALSE (enabled ("Power") || enabled ("New") || enabled ("PIO") || enabled ("Loop"));
+    EXPECT_TRUE (enabled ("Play") && enabled ("Stop") && enabled ("Rec") && panel.getSpeedSlider().isEnabled());
+    EXPECT_FALSE (panel.getCloseButton().isEnabled());
+
+    jam.clickWhileAudioRuns (panel.getButton ("Stop"), [] { return shared().isStopped(); });
+    jam.click (panel.getButton ("Power"));
+    panel.UpdateAndDrawReq();
+    panel.UpdateAndDrawReq();
+    EXPECT_FALSE (recorder.getStatus().on);
+    EXPECT_EQ (panel.getMode(), RecorderLogic::Off);
+    EXPECT_TRUE (enabled ("Power"));
+    EXPECT_FALSE (enabled ("Play") || enabled ("Rec") || enabled ("New") || panel.getLocateSlider().isEnabled());
+    EXPECT_TRUE (panel.getCloseButton().isEnabled());
+}
+
+TEST (JamPanels, AShiftDragMovesOneStepPerPowerOfTwoPixels)
+{
+    struct Counter : SliderExListener
+    {
+        void sliderValueChanged (SliderEx*) override { ++changes; }
+        void getToolTipVal (SliderEx*, juce::String&) override {}
+        void sliderValueHadChanged (SliderEx*) override { ++done; }
+        int changes = 0, done = 0;
+    } listener;
+
+    SliderEx slider ("Test", juce::Image (juce::Image::ARGB, 9, 9, true), &listener);
+    slider.setBounds (0, 0, 209, 18);
+    slider.setMaximum (100);
+    slider.setValue (40);
+    const int knob = SliderEx::knobX (209, 9, 40, 100) + 4;
+
+    // Maximum 100: four pixels a step, so ten pixels move the value by 2.
+    drag (slider, knob, knob + 10, juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::shiftModifier);
+    EXPECT_EQ (slider.getValue(), 42);
+    EXPECT_EQ (listener.done, 1);
+
+    // The same drag without Shift follows the pointer.
+    drag (slider, SliderEx::knobX (209, 9, 42, 100) + 4, knob + 10);
+    EXPECT_EQ (slider.getValue(), SliderEx::dragValue (knob + 10, 209, 9, 100));
+
+    // Snapped values fall through the slider's snapper.
+    slider.snap = true;
+    slider.snapper = [] (juce::int64 v) { return v / 10 * 10; };
+    slider.mouseDown (mouseAt (slider, 150));
+    EXPECT_EQ (slider.getValue() % 10, 0);
+}
+
+TEST (JamPanels, AJamSurvivesSavingAndOpeningItsToolSetAgain)
+{
+    PanelRig jam;
+    jam.addJam (2);
+    auto& rhythm = jam.rhythmPanel();
+
+    // Tempo typed into the label, a key from the menu, count-in, a renamed track, a folded panel.
+    rhythm.getTempoLabel().setText ("96", juce::sendNotificationSync);
+    EXPECT_EQ (jam.rhythmer().getSong().bpm, 96);
+    rhythm.keyChosen (9); // two semitones up
+    EXPECT_EQ (jam.rhythmer().getBassTransposition(), 2);
+    EXPECT_EQ (rhythm.getKeyButton().getButtonText(), "F#");
+    rhythm.countInChosen (6); // "4"
+    EXPECT_EQ (jam.rig.controller->getProject().PreCount, 4);
+    jam.recorderPanel (1).getNameLabel().setText ("Solo", juce::sendNotificationSync);
+    jam.click (jam.recorderPanel (0).getFoldButton());
+    AppRig::pump (50);
+    ASSERT_TRUE (jam.recorderPanel (0).getFoldState() == JamItem::Folded);
+
+    ASSERT_TRUE (jam.rig.controller->_saveProject (jam.folder().getFullPathName()));
+
+    auto check = [&jam] (const char* when)
+    {
+        ASSERT_EQ (jam.section().getPanels().size(), 3) << when;
+        auto& r = jam.rhythmer();
+        EXPECT_EQ (r.getSong().songName, "Eight") << when;
+        EXPECT_EQ (r.getSong().bpm, 96) << when;
+        EXPECT_EQ (r.getBassTransposition(), 2) << when;
+        EXPECT_EQ (r.GetPreCnt(), 4) << when;
+        jam.rhythmPanel().UpdateAndDrawReq();
+        EXPECT_EQ (jam.rhythmPanel().getTempoLabel().getText(), "96") << when;
+        EXPECT_EQ (jam.rhythmPanel().getKeyButton().getButtonText(), "F#") << when;
+        EXPECT_EQ (jam.rhythmPanel().getCountInButton().getButtonText(), "4") << when;
+        EXPECT_EQ (jam.recorderPanel (1).getRecorder()->getStatus().name, "Solo") << when;
+    };
+
+    // Opened again in the same session: the items and their panels stay, folded or not.
+    ASSERT_TRUE (jam.rig.controller->_loadProject (jam.folder().getFullPathName()));
+    AppRig::pump (50);
+    jam.section().UpdateAndDrawReq();
+    check ("reopened");
+    EXPECT_TRUE (jam.recorderPanel (0).getFoldState() == JamItem::Folded);
+    EXPECT_EQ (jam.recorderPanel (1).layoutTop, 125 + 20);
+
+    // After a restart: the same jam, its panels new and expanded.
+    jam.rig.stop();
+    jam.start();
+    check ("after a restart");
+    EXPECT_FALSE (jam.recorderPanel (0).getFoldState() == JamItem::Folded);
+}
+
+TEST (JamPanels, TheRhythmPanelFoldsItsCharactersAwayAndEndsASongWithoutRecorders)
+{
+    PanelRig jam;
+    jam.addJam (0);
+    auto& panel = jam.rhythmPanel();
+    EXPECT_EQ (panel.getBounds(), juce::Rectangle<int> (4, 0, 378, 125));
+    ASSERT_NE (panel.getDrummer(), nullptr);
+    EXPECT_TRUE (panel.getDrummer()->isRunning() && panel.getBassist()->isRunning()) << "on screen, so refreshing";
+
+    jam.click (panel.getFoldButton());
+    AppRig::pump (30);
+    EXPECT_EQ (panel.getHeight(), 20);
+    EXPECT_EQ (panel.getDrummer(), nullptr);
+    EXPECT_EQ (panel.getBassist(), nullptr);
+    EXPECT_EQ (jam.section().getAdder().getY(), 20) << "the strip moved up";
+
+    jam.click (panel.getFoldButton());
+    AppRig::pump (30);
+    EXPECT_EQ (panel.getHeight(), 125);
+    ASSERT_NE (panel.getBassist(), nullptr);
+    EXPECT_TRUE (panel.getDrummer()->isRunning() && panel.getBassist()->isRunning());
+
+    // From here the panel's own timers stay still (the section stops its updating): a locate tick
+    // that stops the transport waits for the audio thread, which on the stepped clock runs only
+    // where the test says.
+    jam.rig.main().stopUpdatingJamSection();
+    EXPECT_FALSE (panel.getDrummer()->isRunning());
+
+    // A tempo typed while playing is refused; the label shows the tempo again.
+    jam.click (panel.getRepeatButton());
+    ASSERT_EQ (jam.rhythmer().getSong().repeat, 0);
+    jam.click (panel.getPlayButton());
+    jam.play (0.5);
+    panel.getTempoLabel().setText ("100", juce::sendNotificationSync);
+    EXPECT_EQ (jam.rhythmer().getSong().bpm, 120);
+    EXPECT_EQ (panel.getTempoLabel().getText(), "120");
+
+    // The one-bar song without repeat ends after two seconds: with no recorder in the jam, the
+    // next tick of the locate bar stops the transport and returns it to zero.
+    jam.play (1.7);
+    ASSERT_GE (shared().getPosition(), jam.rhythmer().getSongLength());
+    jam.whileAudioRuns ([&panel] { panel.locateBarUpdate(); },
+                        [] { return shared().isStopped() && shared().getPosition() == 0; });
+    EXPECT_TRUE (shared().isStopped());
+    EXPECT_EQ (shared().getPosition(), 0u);
+
+    // With a recorder the transport goes on and the locate bar rests at the end.
+    jam.pressAdder (300);
+    panel.UpdateAndDrawReq();
+    ASSERT_FALSE (panel.getPlayButton().getToggleState());
+    jam.click (panel.getPlayButton());
+    jam.play (2.2);
+    panel.locateBarUpdate();
+    EXPECT_FALSE (shared().isStopped());
+    EXPECT_EQ (panel.getLocateBar().getValue(), (juce::int64) jam.rhythmer().getSongLength());
+}
