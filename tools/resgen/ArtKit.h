@@ -55,4 +55,17 @@ inline void keyFace (juce::Graphics& g, juce::Rectangle<float> face, bool presse
         g.drawLine (face.getX() + radius, face.getY() + 1.0f, face.getRight() - radius, face.getY() + 1.0f, 1.0f);
     }
 }
+
+/** A fader cap filling `cap`: light brushed metal with an accent line down its middle. */
+inline void faderCap (juce::Graphics& g, juce::Rectangle<float> cap)
+{
+    g.setColour (juce::Colours::black.withAlpha (0.5f));
+    g.fillRoundedRectangle (cap.translated (0.0f, 1.0f), 1.5f);
+    g.setGradientFill (Palette::metal (juce::Colour (0xffb9bec6), cap, 0.3f));
+    g.fillRoundedRectangle (cap, 1.5f);
+    g.setColour (Palette::edge);
+    g.drawRoundedRectangle (cap, 1.5f, 0.8f);
+    g.setColour (Palette::accent);
+    g.fillRect (cap.getCentreX() - 0.5f, cap.getY() + 1.5f, 1.0f, cap.getHeight() - 3.0f);
+}
 } // namespace ArtKit

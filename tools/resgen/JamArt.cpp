@@ -1,5 +1,6 @@
 #include "JamArt.h"
 
+#include "ArtKit.h"
 #include "Palette.h"
 
 namespace JamArt
@@ -355,14 +356,7 @@ juce::Image faderCap (int w, int h)
     auto image = blank (w, h);
     juce::Graphics g (image);
     const R cap (0.5f, 0.5f, (float) w - 1.0f, (float) h - 1.5f);
-    g.setColour (juce::Colours::black.withAlpha (0.5f));
-    g.fillRoundedRectangle (cap.translated (0.0f, 1.0f), 1.5f);
-    g.setGradientFill (Palette::metal (juce::Colour (0xffb9bec6), cap, 0.3f));
-    g.fillRoundedRectangle (cap, 1.5f);
-    g.setColour (Palette::edge);
-    g.drawRoundedRectangle (cap, 1.5f, 0.8f);
-    g.setColour (Palette::accent);
-    g.fillRect (cap.getCentreX() - 0.5f, cap.getY() + 1.5f, 1.0f, cap.getHeight() - 3.0f);
+    ArtKit::faderCap (g, cap);
     return image;
 }
 

@@ -233,14 +233,7 @@ juce::Image drawMasterThumb()
 
     // A fader cap: the middle rows carry it, so that it also reads in a 10-pixel slider.
     const juce::Rectangle<float> cap (0.5f, 2.5f, (float) masterThumbWidth - 1.0f, (float) masterThumbHeight - 5.0f);
-    g.setColour (juce::Colours::black.withAlpha (0.5f));
-    g.fillRoundedRectangle (cap.translated (0.0f, 1.0f), 1.5f);
-    g.setGradientFill (Palette::metal (juce::Colour (0xffb9bec6), cap, 0.3f));
-    g.fillRoundedRectangle (cap, 1.5f);
-    g.setColour (Palette::edge);
-    g.drawRoundedRectangle (cap, 1.5f, 0.8f);
-    g.setColour (Palette::accent);
-    g.fillRect (cap.getCentreX() - 0.5f, cap.getY() + 1.5f, 1.0f, cap.getHeight() - 3.0f);
+    ArtKit::faderCap (g, cap);
     return image;
 }
 
