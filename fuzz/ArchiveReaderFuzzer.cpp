@@ -2,6 +2,7 @@
 // and unpacking them must not crash, read outside the file or write outside the target folder.
 
 #include "lib/ArchiveReader.h"
+#include "FuzzSupport.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -9,33 +10,17 @@
 
 namespace
 {
-/** The archive code logs every refused archive; the fuzzer does not need to hear it. */
-struct QuietLogger : juce::Logger
-{
-    void logMessage (const juce::String&) override {}
-};
-
-/** One private folder per process, removed at exit: the input file and the folder it is
-    unpacked into. */
-struct WorkFolder
-{
-    WorkFolder() { folder.createDirectory(); }
-    ~WorkFolder() { folder.deleteRecursively(); }
-
-    const juce::File folder = juce::File::createTempFile ("qel-archive-fuzz");
-};
-
+/** The input file and the folder it is unpacked into live here. */
 const juce::File& workFolder()
 {
-    static const WorkFolder work;
+    static const FuzzSupport::WorkFolder work ("qel-archive-fuzz");
     return work.folder;
 }
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    static QuietLogger logger;
-    juce::Logger::setCurrentLogger (&logger);
+    FuzzSupport::silenceLog();
 
     const auto& work = workFolder();
     const auto input = work.getChildFile ("input.yrc");
@@ -70,6 +55,5 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
             std::abort();
 
     target.deleteRecursively();
-    juce::Logger::setCurrentLogger (nullptr);
     return 0;
 }

@@ -2,18 +2,13 @@
 // and an event that comes out must hold only what the pedal can carry.
 
 #include "audio/MidiMain.h"
+#include "FuzzSupport.h"
 
 #include <cstddef>
 #include <cstdint>
 
 namespace
 {
-/** The decoder logs its first malformed message; a fuzz run makes millions. */
-struct QuietLogger : juce::Logger
-{
-    void logMessage (const juce::String&) override {}
-};
-
 struct Checker : K390::MidiMainListener
 {
     void midiReceived (K390::MidiRecvEv* ev) override
@@ -47,9 +42,8 @@ struct Checker : K390::MidiMainListener
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    static QuietLogger quiet;
-    static const bool loggerSet = [] { juce::Logger::setCurrentLogger (&quiet); return true; }();
-    juce::ignoreUnused (loggerSet);
+    // The decoder logs its first malformed message; a fuzz run makes millions.
+    FuzzSupport::silenceLog();
 
     Checker checker;
     K390::MidiMain midi (&checker);

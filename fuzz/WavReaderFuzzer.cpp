@@ -2,6 +2,7 @@
 // they hold, opening, playing and converting them must not crash or read outside the file.
 
 #include "audio/WaveFile.h"
+#include "FuzzSupport.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -10,31 +11,17 @@
 
 namespace
 {
-struct QuietLogger : juce::Logger
-{
-    void logMessage (const juce::String&) override {}
-};
-
-/** One private folder per process, removed at exit. */
-struct WorkFolder
-{
-    WorkFolder() { folder.createDirectory(); }
-    ~WorkFolder() { folder.deleteRecursively(); }
-
-    const juce::File folder = juce::File::createTempFile ("qel-wav-fuzz");
-};
-
+/** The input file lives here. */
 const juce::File& workFolder()
 {
-    static const WorkFolder work;
+    static const FuzzSupport::WorkFolder work ("qel-wav-fuzz");
     return work.folder;
 }
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    static QuietLogger logger;
-    juce::Logger::setCurrentLogger (&logger);
+    FuzzSupport::silenceLog();
 
     const auto& work = workFolder();
     const auto input = work.getChildFile ("input.wav");
@@ -80,6 +67,5 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         converted.deleteFile();
     }
 
-    juce::Logger::setCurrentLogger (nullptr);
     return 0;
 }
