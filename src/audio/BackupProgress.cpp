@@ -132,9 +132,18 @@ void BackupProgress::midiReceived (const MidiRecvEv& ev)
                 break;
             }
 
-            advance (awaitingAck, acknowledged);
-            advance (awaitingAckUnused, acknowledgedUnused);
-            advance (endOfWriteSent, endOfWriteAcknowledged);
+            // One acknowledgement answers one request: the state is read once, so an answer to
+            // a patch's write cannot also pass for the answer to the end of the write that the
+            // worker may send meanwhile.
+            const int current = state.load();
+            const int next = current == awaitingAck         ? acknowledged
+                             : current == awaitingAckUnused ? acknowledgedUnused
+                             : current == endOfWriteSent    ? endOfWriteAcknowledged
+                                                            : idle;
+
+            if (next != idle)
+                advance (current, next);
+
             break;
         }
 

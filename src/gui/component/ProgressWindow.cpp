@@ -89,18 +89,7 @@ bool ProgressWindow::show (ProgressWindowListener* listener, juce::Component* pa
         return true;
     }
 
-    juce::DialogWindow::LaunchOptions options;
-    options.content.setNonOwned (&content);
-    options.dialogTitle = "Processing...";
-    options.dialogBackgroundColour = juce::Colours::black;
-    options.componentToCentreAround = parent;
-    options.escapeKeyTriggersCloseButton = true;
-    options.useNativeTitleBar = false;
-    options.resizable = false;
-
-    std::unique_ptr<juce::DialogWindow> dialog (options.create());
-    dialog->runModalLoop();
-    dialog.reset();
+    YRunPlainDialog ("Processing...", content, parent);
 
     // Closing the window after the work has ended cancels nothing.
     const bool ended = listener == nullptr || listener->isProgressEnd();

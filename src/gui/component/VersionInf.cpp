@@ -2,6 +2,7 @@
 
 #include "../../lib/AppInfo.h"
 #include "ResImages.h"
+#include "YDialog.h"
 
 namespace K390
 {
@@ -43,18 +44,7 @@ void VersionInf::paint (juce::Graphics& g)
 void VersionInf::show (juce::Component* parent, const VersionInfo& pedal)
 {
     VersionInf content (pedal);
-
-    juce::DialogWindow::LaunchOptions options;
-    options.content.setNonOwned (&content);
-    options.dialogTitle = "Version Info";
-    options.dialogBackgroundColour = juce::Colours::black;
-    options.componentToCentreAround = parent;
-    options.escapeKeyTriggersCloseButton = true;
-    options.useNativeTitleBar = false;
-    options.resizable = false;
-
-    std::unique_ptr<juce::DialogWindow> dialog (options.create());
-    dialog->runModalLoop();
+    YRunPlainDialog ("Version Info", content, parent);
 }
 
 } // namespace K390

@@ -158,6 +158,21 @@ int YShowModalDialogAt (juce::Component* content, int x, int y)
     return runWindow (window);
 }
 
+void YRunPlainDialog (const juce::String& title, juce::Component& content, juce::Component* parent)
+{
+    juce::DialogWindow::LaunchOptions options;
+    options.content.setNonOwned (&content);
+    options.dialogTitle = title;
+    options.dialogBackgroundColour = juce::Colours::black;
+    options.componentToCentreAround = parent;
+    options.escapeKeyTriggersCloseButton = true;
+    options.useNativeTitleBar = false;
+    options.resizable = false;
+
+    const std::unique_ptr<juce::DialogWindow> dialog (options.create());
+    dialog->runModalLoop();
+}
+
 int runMessageBox (const juce::String& message, YDialogType type)
 {
     YDialog dialog (message, type);

@@ -60,5 +60,9 @@ int YShowModalDialog (const juce::String& title, juce::Component* content, bool 
 /** As YShowModalDialog with an empty title and a close button, placed with its top-left at (x, y). */
 int YShowModalDialogAt (juce::Component* content, int x, int y);
 
+/** Runs `content` (not owned) modally in the framework's plain dialog window titled `title`, on
+    black, centred on `parent`, not resizable; Escape and the close button close it. */
+void YRunPlainDialog (const juce::String& title, juce::Component& content, juce::Component* parent);
+
 /** Runs a message box of `type` with `message`; answers the dialog's result. */
 int runMessageBox (const juce::String& message, YDialogType type);
