@@ -37,15 +37,8 @@ void Knob::mouseDown (const CtrlMouseEvent& e)
 {
     drag.active = false;
 
-    if (!getEditable())
+    if (!getEditable() || resetOnCommandClick (e))
         return;
-
-    if (e.isCommandDown() && getInitable())
-    {
-        setVal (getInitVal());
-        notifyEdited();
-        return;
-    }
 
     drag.start (e, getVal());
 }
@@ -87,12 +80,7 @@ void FootSW::mouseDown (const CtrlMouseEvent&)
 
 void FootSW::mouseUp (const CtrlMouseEvent& e)
 {
-    if (!getEditable() || !pressed)
-        return;
-
-    pressed = false;
-
-    if (hitTest (e.position.x, e.position.y))
+    if (getEditable() && releasedOver (e, pressed))
     {
         setVal (getVal() == 0 ? 1 : 0);
         notifyEdited();
@@ -104,27 +92,15 @@ void ImgKey::mouseDown (const CtrlMouseEvent& e)
 {
     armed = false;
 
-    if (!getEditable())
+    if (!getEditable() || resetOnCommandClick (e))
         return;
-
-    if (e.isCommandDown() && getInitable())
-    {
-        setVal (getInitVal());
-        notifyEdited();
-        return;
-    }
 
     armed = true;
 }
 
 void ImgKey::mouseUp (const CtrlMouseEvent& e)
 {
-    if (!armed)
-        return;
-
-    armed = false;
-
-    if (hitTest (e.position.x, e.position.y))
+    if (releasedOver (e, armed))
     {
         setVal (clickedValue());
         notifyEdited();
@@ -152,12 +128,7 @@ void IncKey::mouseDown (const CtrlMouseEvent&)
 
 void IncKey::mouseUp (const CtrlMouseEvent& e)
 {
-    if (!pressed)
-        return;
-
-    pressed = false;
-
-    if (!hitTest (e.position.x, e.position.y))
+    if (!releasedOver (e, pressed))
         return;
 
     int next = getVal() + step;
@@ -190,12 +161,7 @@ void TimeInputBtn::mouseDown (const CtrlMouseEvent&)
 
 void TimeInputBtn::mouseUp (const CtrlMouseEvent& e)
 {
-    if (!pressed)
-        return;
-
-    pressed = false;
-
-    if (!hitTest (e.position.x, e.position.y))
+    if (!releasedOver (e, pressed))
         return;
 
     std::weak_ptr<TimeInputBtn*> target = self;

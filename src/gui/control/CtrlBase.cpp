@@ -2,6 +2,8 @@
 
 #include "lib/Utilities.h"
 
+#include <utility>
+
 CtrlBase::CtrlBase (int k, const juce::String& key, const juce::String& base, int index, int prm, int initial)
     : kind (k),
       moduleKey (key),
@@ -109,6 +111,22 @@ void CtrlBase::drawPartial (juce::Graphics& g, juce::Rectangle<int> area)
     const juce::Graphics::ScopedSaveState state (g);
     g.reduceClipRegion (part);
     drawAll (g);
+}
+
+bool CtrlBase::resetOnCommandClick (const CtrlMouseEvent& e)
+{
+    if (!e.isCommandDown() || !getInitable())
+        return false;
+
+    setVal (getInitVal());
+    notifyEdited();
+    return true;
+}
+
+bool CtrlBase::releasedOver (const CtrlMouseEvent& e, bool& down) const
+{
+    const bool wasDown = std::exchange (down, false);
+    return wasDown && hitTest (e.position.x, e.position.y);
 }
 
 void CtrlBase::notifyEdited()

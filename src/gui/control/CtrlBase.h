@@ -168,6 +168,14 @@ protected:
     void notifyEdited();
     void notifyTapped();
 
+    /** A Ctrl+click on an initable control puts its initial value back and tells the listener;
+        true when it did (the press then does nothing else). */
+    bool resetOnCommandClick (const CtrlMouseEvent& e);
+
+    /** Ends a press of a control that acts on release: true when `down` was set and the pointer
+        is released over the control. Clears `down`. */
+    bool releasedOver (const CtrlMouseEvent& e, bool& down) const;
+
     juce::Image prepared;
     bool pressed = false;
 

@@ -55,15 +55,8 @@ void YSlider::mouseDown (const CtrlMouseEvent& e)
 {
     drag.active = false;
 
-    if (!getEditable())
+    if (!getEditable() || resetOnCommandClick (e))
         return;
-
-    if (e.isCommandDown() && getInitable())
-    {
-        setVal (getInitVal());
-        notifyEdited();
-        return;
-    }
 
     drag.start (e, getVal());
 }
