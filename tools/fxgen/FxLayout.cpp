@@ -113,8 +113,8 @@ Ctrl timeKeyAt (int index, int x, int y)
     return c;
 }
 
-/** A pedal: knobs across the top, the name plate, an LED and the foot switch. */
-Panel stompPanel (const Effect& e, int firstKnobIndex = 0)
+/** The panel of `e`'s layout with its enclosure and jacks, nothing on it yet. */
+Panel bareEnclosure (const Effect& e)
 {
     Panel p;
     p.bounds = panelBounds (e.layout);
@@ -122,6 +122,14 @@ Panel stompPanel (const Effect& e, int firstKnobIndex = 0)
     p.enclosure = {enclosureInset, enclosureInset, w - 2 * enclosureInset, enclosureBottom - enclosureInset};
     p.inJackX = enclosureInset;
     p.outJackX = w - enclosureInset;
+    return p;
+}
+
+/** A pedal: knobs across the top, the name plate, an LED and the foot switch. */
+Panel stompPanel (const Effect& e, int firstKnobIndex = 0)
+{
+    auto p = bareEnclosure (e);
+    const int w = p.bounds.getWidth();
     p.typeChangeArea = {10, 55, w - 20, 16};
 
     const int n = (int) e.knobs.size();
@@ -144,12 +152,8 @@ Panel stompPanel (const Effect& e, int firstKnobIndex = 0)
 /** An amplifier head: tolex with the name, a faceplate with the controls. */
 Panel ampPanel (const Effect& e)
 {
-    Panel p;
-    p.bounds = panelBounds (e.layout);
+    auto p = bareEnclosure (e);
     const int w = p.bounds.getWidth();
-    p.enclosure = {enclosureInset, enclosureInset, w - 2 * enclosureInset, enclosureBottom - enclosureInset};
-    p.inJackX = enclosureInset;
-    p.outJackX = w - enclosureInset;
     p.typeChangeArea = {44, 9, w - 88, 18};
 
     int index = 0;
@@ -177,12 +181,8 @@ Panel ampPanel (const Effect& e)
 /** The equaliser on its own: three sliders on a pedal. */
 Panel eqPanel (const Effect& e)
 {
-    Panel p;
-    p.bounds = panelBounds (e.layout);
+    auto p = bareEnclosure (e);
     const int w = p.bounds.getWidth();
-    p.enclosure = {enclosureInset, enclosureInset, w - 2 * enclosureInset, enclosureBottom - enclosureInset};
-    p.inJackX = enclosureInset;
-    p.outJackX = w - enclosureInset;
     p.typeChangeArea = {10, 64, w - 20, 14};
 
     const char* bands[] = {"LOW", "MID", "HIGH"};
@@ -199,12 +199,7 @@ Panel eqPanel (const Effect& e)
 /** A plate without controls: only the jacks and the type-change area. */
 Panel platePanel (const Effect& e, juce::Rectangle<int> typeArea)
 {
-    Panel p;
-    p.bounds = panelBounds (e.layout);
-    const int w = p.bounds.getWidth();
-    p.enclosure = {enclosureInset, enclosureInset, w - 2 * enclosureInset, enclosureBottom - enclosureInset};
-    p.inJackX = enclosureInset;
-    p.outJackX = w - enclosureInset;
+    auto p = bareEnclosure (e);
     p.typeChangeArea = typeArea;
     return p;
 }
