@@ -21,13 +21,15 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 # Starts the application with the simulated pedal and the given options, and waits until its
 # window stands (the log is written, then the splash's second passes).
+starts() { cat "$log" 2>/dev/null | grep -c 'Qel Tools P4v log start:' || true; }
+
 start() {
     local before
-    before=$(grep -c 'Qel Tools P4v log start:' "$log" 2>/dev/null || true)
+    before=$(starts)
     "$app" --simulated-pedal "$@" 2>>"$home/stderr.txt" &
     pid=$!
     for _ in $(seq 1 300); do
-        [ "$(grep -c 'Qel Tools P4v log start:' "$log" 2>/dev/null || true)" -gt "${before:-0}" ] && break
+        [ "$(starts)" -gt "$before" ] && break
         kill -0 "$pid" 2>/dev/null || fail "the application ended during start-up"
         sleep 0.1
     done
