@@ -263,11 +263,16 @@ public:
                 segment = segments[(size_t) (size1 > 0 ? start1 : start2)];
             }
 
-            const auto scope = frameFifo.read (segment.frames);
-            owner._streamed (segment.position, ring.data() + scope.startIndex1 * WavFormat::channels, scope.blockSize1,
-                             0);
-            owner._streamed (segment.position, ring.data() + scope.startIndex2 * WavFormat::channels, scope.blockSize2,
-                             scope.blockSize1);
+            {
+                const auto scope = frameFifo.read (segment.frames);
+                owner._streamed (segment.position, ring.data() + scope.startIndex1 * WavFormat::channels,
+                                 scope.blockSize1, 0);
+                owner._streamed (segment.position, ring.data() + scope.startIndex2 * WavFormat::channels,
+                                 scope.blockSize2, scope.blockSize1);
+            }
+
+            // Only once the frames' room is free again: a caller pacing itself by the pending count
+            // (as the audio thread's FIFO has room for what is not pending) never finds it full.
             segmentFifo.finishedRead (1);
             owner.pendingFrames.fetch_sub (segment.frames);
         }
