@@ -98,7 +98,9 @@ public:
     void StreamerStoppedOrLooped() override;
 
     /** Reads the setting file `file` (its data folder beside it); a missing file gives a new
-        status named "Recorder 1". Always false. */
+        status named "Recorder 1". A recording in progress is finished into the setting read
+        before, and a "temp.wav" that a killed program left in the new data folder is recovered.
+        Always false. */
     bool readSetting (const juce::String& file, const juce::String& folder) override;
 
     /** Writes the setting into the Tool Set folder `folder` (choosing a free "RecorderSetting"
