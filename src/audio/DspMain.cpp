@@ -4,6 +4,7 @@
 #include "Rhythmer.h"
 #include "Synchronizer.h"
 #include "../lib/EngineOwner.h"
+#include "../lib/YException.h"
 
 namespace K390
 {
@@ -387,6 +388,26 @@ void DspMain::stopAll()
         snapshot->getRecorder (i)->Stop();
 
     juce::Thread::sleep (200);
+}
+
+juce::StringArray DspMain::finishAllRecordings()
+{
+    juce::StringArray problems;
+    auto snapshot = copyJamArray();
+
+    for (int i = 0; i < snapshot->getNumRecorders(); ++i)
+    {
+        try
+        {
+            snapshot->getRecorder (i)->finishRecording();
+        }
+        catch (const YException& failure)
+        {
+            problems.add (failure.getMessage());
+        }
+    }
+
+    return problems;
 }
 
 void DspMain::recorderExcludingControl (PlayableItem* exclusive)

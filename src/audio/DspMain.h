@@ -66,6 +66,12 @@ public:
     /** Stops every item, then waits 200 ms for the fade-outs. */
     void stopAll();
 
+    /** Ends every recording (and armed recorder) at once as a punch-out would, so that what was
+        recorded is in its take and setting: every way out of the application calls this first.
+        Answers the message of each recording that could not be kept whole or joined to its take
+        (each is in the log already, and what could be kept is kept). Message thread. */
+    juce::StringArray finishAllRecordings();
+
     /** The following run on the audio thread during a block (against that block's snapshot) or on
         the message thread (against a fresh snapshot). */
     void recorderExcludingControl (PlayableItem* exclusive);

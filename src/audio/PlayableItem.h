@@ -126,6 +126,11 @@ public:
     /** Recorders: whether this one is recording or waiting to record. */
     virtual bool isRecOrRecWait() const { return false; }
 
+    /** Recorders: ends a recording (or an armed state) at once, as a punch-out would, so that
+        what was recorded is a region of the take and the setting is written. Throws a YException
+        when the recording could not be kept whole (what could be kept is kept). Message thread. */
+    virtual void finishRecording() {}
+
     /** Recorders: another recorder `exclusive` takes over recording; this one lets go of it. */
     virtual void recorderExcludingControl (PlayableItem* exclusive) { juce::ignoreUnused (exclusive); }
 

@@ -103,8 +103,19 @@ juce::File Recorder::nextFreeFile (const juce::File& folder, const juce::String&
 {
     auto candidate = folder.getChildFile (prefix + suffix);
 
-    for (int n = 2; candidate.exists(); ++n)
+    for (int n = 2; candidate.exists() || candidate.isSymbolicLink(); ++n)
         candidate = folder.getChildFile (prefix + juce::String (n) + suffix);
+
+    return candidate;
+}
+
+juce::File Recorder::recoveredFile (const juce::File& folder)
+{
+    const auto stem = juce::String (recoveredPrefix) + juce::Time::getCurrentTime().formatted ("-%Y%m%d-%H%M%S");
+    auto candidate = folder.getChildFile (stem + audioSuffix);
+
+    for (int n = 2; candidate.exists() || candidate.isSymbolicLink(); ++n)
+        candidate = folder.getChildFile (stem + "-" + juce::String (n) + audioSuffix);
 
     return candidate;
 }
@@ -230,6 +241,11 @@ void Recorder::renderBlock (juce::int64 p, const float** in, float** out, int of
     // A transport that jumped back under a recording ends it: its blocks would no longer follow
     // on in the file.
     if (mayRecord && recState == Recording && queuedEnd >= 0 && p < queuedEnd)
+        requestPunchOut();
+
+    // The record file stopped taking blocks (a write failed, the disk fell behind): the recording
+    // ends where the file does.
+    if (mayRecord && recState == Recording && recordFile != nullptr && recordFile->hasFailed())
         requestPunchOut();
 
     if (mayRecord && recState == Recording)
@@ -437,6 +453,13 @@ void Recorder::pollPunchOut()
     }
 }
 
+void Recorder::report (const YException& failure)
+{
+    // The failure's message is in the log already; the owner shows it to the user.
+    if (auto* owner = getOwner())
+        owner->RequestMessage (new InstContMesRecorderError (failure.getMessage()));
+}
+
 std::unique_ptr<WaveFile> Recorder::takeRecordFile()
 {
     const juce::ScopedLock sl (g_cLocateLock);
@@ -477,19 +500,21 @@ void Recorder::RecPressed (bool on)
         return;
     }
 
-    // A recording that ended but was not finished yet is finished first, not thrown away.
-    if (punchOutPending.load())
-        PunchOut();
-
-    recState = Idle;
+    // A recording still running, or ended but not finished yet, is finished first, not thrown
+    // away; a "temp.wav" a killed program left behind is kept aside before a new one is made.
+    finishRecording();
     takeRecordFile().reset(); // closed outside the lock
 
     const juce::File folder (dataFolder);
     folder.createDirectory();
-    auto file = std::make_unique<WaveFile> (folder.getChildFile (recordFileName), true);
+    recoverRecordFile();
+
+    const auto recordPath = folder.getChildFile (recordFileName);
+    auto file = std::make_unique<WaveFile> (recordPath, true);
 
     if (! file->isPlayable() || ! file->startStreaming())
-        throw YExceptionWavWrite();
+        throw YExceptionWavWrite ("Cannot record into " + recordPath.getFullPathName() + ": " + file->getFailureReason()
+                                  + ".");
 
     auto* st = getCurrentState();
     const juce::ScopedLock sl (g_cLocateLock);
@@ -508,6 +533,29 @@ void Recorder::PunchOut()
     if (recState == Recording)
         return;
 
+    try
+    {
+        completeRecording();
+    }
+    catch (const YException& failure)
+    {
+        report (failure);
+    }
+}
+
+void Recorder::finishRecording()
+{
+    {
+        const juce::ScopedLock sl (g_cLocateLock);
+        recState = Idle; // the audio thread queues nothing more
+    }
+
+    if (recordFile != nullptr || punchOutPending.load())
+        completeRecording();
+}
+
+void Recorder::completeRecording()
+{
     punchOutPending = false;
     punchOutPosted = false;
 
@@ -516,46 +564,126 @@ void Recorder::PunchOut()
     if (file == nullptr || ! file->isPlayable())
         return;
 
-    file->recFlush();
+    const bool whole = file->recFlush();
     const auto first = file->getFirstWrittenPosition();
     const auto end = file->getEndOfLastWrite();
+    const auto recorded = file->getFile();
 
     if (first < 0 || end <= first)
     {
-        // Nothing was written: the file stays, ready for the next recording.
-        const juce::ScopedLock sl (g_cLocateLock);
-        recordFile = std::move (file);
-        return;
+        if (whole)
+        {
+            // Nothing was written: the file stays, ready for the next recording.
+            const juce::ScopedLock sl (g_cLocateLock);
+            recordFile = std::move (file);
+            return;
+        }
+
+        const auto reason = file->getFailureReason();
+        file.reset();
+        throw YExceptionWavWrite ("Recording stopped: " + reason + ". Nothing of it reached "
+                                  + recorded.getFullPathName() + ".");
     }
 
-    const auto recorded = file->getFile();
-    file.reset();
+    const auto reason = file->getFailureReason();
+    file.reset(); // the final header; the file is closed
 
+    // From here on the recording is only ever renamed, never deleted.
+    const auto L = latency();
     const juce::File folder (dataFolder);
     const auto target = nextFreeFile (folder, audioPrefix, audioSuffix);
+    juce::String problem;
 
-    if (recorded.moveFileTo (target))
+    if (! recorded.moveFileTo (target))
     {
-        const auto L = latency();
-
-        if (addRecord (target, first - L, end - L))
-            Flush();
+        const auto kept = keepAside (recorded, "it could not be renamed to " + target.getFileName());
+        problem = "The recording could not be added to the take; it is kept in " + kept.getFullPathName() + ".";
+    }
+    else if (juce::String whyNot; addRecord (target, first - L, end - L, &whyNot))
+    {
+        Flush();
     }
     else
     {
-        juce::Logger::writeToLog ("Could not keep a recording: " + target.getFullPathName());
+        const auto kept = keepAside (target, whyNot);
+        problem =
+            "The recording could not join the take (" + whyNot + "); it is kept in " + kept.getFullPathName() + ".";
     }
 
-    writeSetting (folder.getParentDirectory().getFullPathName());
+    if (! whole)
+        problem = "Recording stopped: " + reason + ". "
+                  + (problem.isNotEmpty()
+                         ? problem
+                         : "What was recorded up to then is in the take, in " + target.getFullPathName() + ".");
+
+    const bool settingWritten = writeSetting (folder.getParentDirectory().getFullPathName());
+
+    if (problem.isNotEmpty())
+        throw YExceptionWavWrite (problem);
+
+    if (! settingWritten)
+        throw YExceptionRecorderFileWrite();
 }
 
-bool Recorder::addRecord (const juce::File& file, juce::int64 start, juce::int64 end)
+juce::File Recorder::keepAside (const juce::File& recording, const juce::String& why)
+{
+    const auto kept = recoveredFile (recording.getParentDirectory());
+
+    if (recording.moveFileTo (kept))
+    {
+        juce::Logger::writeToLog ("Kept a recording beside the take as " + kept.getFullPathName() + ": " + why + ".");
+        return kept;
+    }
+
+    juce::Logger::writeToLog ("Kept a recording as " + recording.getFullPathName() + " (" + why
+                              + "; it could not be renamed to " + kept.getFileName() + ").");
+    return recording;
+}
+
+void Recorder::recoverRecordFile()
+{
+    if (dataFolder.isEmpty() || recordFile != nullptr)
+        return;
+
+    const auto leftOver = juce::File (dataFolder).getChildFile (recordFileName);
+
+    if (! leftOver.exists() && ! leftOver.isSymbolicLink())
+        return;
+
+    juce::int64 size = 0;
+
+    if (! WaveFile::isRegularFile (leftOver, &size))
+    {
+        juce::Logger::writeToLog ("Left " + leftOver.getFullPathName() + " alone: it is not a regular file.");
+        return;
+    }
+
+    // A bare header holds nothing to keep; the next recording replaces it.
+    if (size <= WavFormat::headerSize)
+        return;
+
+    juce::int64 frames = 0;
+    const auto repaired = WaveFile::repairInterruptedRecording (leftOver, frames);
+    keepAside (leftOver, repaired.wasOk()
+                             ? "a recording that was cut short ("
+                                   + juce::String ((double) frames / WavFormat::sampleRate, 1) + " s), recovered"
+                             : "a file left where recordings are made (" + repaired.getErrorMessage() + ")");
+}
+
+bool Recorder::addRecord (const juce::File& file, juce::int64 start, juce::int64 end, juce::String* whyNot)
 {
     auto region = std::make_unique<OneRecord> (toPosition (start), toPosition (end), file.getFileName());
     region->reader = std::make_unique<WaveFile> (file, false);
 
     if (! region->canPlay())
+    {
+        if (whyNot != nullptr)
+            *whyNot =
+                file.getFileName() + " cannot be played back"
+                + (region->reader->getFailureReason().isNotEmpty() ? " (" + region->reader->getFailureReason() + ")"
+                                                                   : juce::String());
         return false;
+    }
 
     if (end == toEndOfFile || end <= start)
         region->end = toPosition (start + region->reader->getLength());
@@ -569,7 +697,12 @@ bool Recorder::addRecord (const juce::File& file, juce::int64 start, juce::int64
                                                     *take[1], *take[0]);
 
         if (merged == nullptr)
+        {
+            if (whyNot != nullptr)
+                *whyNot = "the take's older recordings could not be merged";
+
             return false;
+        }
     }
 
     status->currentTake.addRegion (std::move (region), std::move (merged));
@@ -797,6 +930,18 @@ void Recorder::exitDummyState()
 //==============================================================================
 bool Recorder::readSetting (const juce::String& file, const juce::String&)
 {
+    // A recording in progress belongs to the setting read before: it is finished into it first.
+    try
+    {
+        finishRecording();
+    }
+    catch (const YException& failure)
+    {
+        report (failure);
+    }
+
+    takeRecordFile().reset();
+
     const juce::File settingFile (file);
     auto next = std::make_unique<RecorderStatus>();
 
@@ -812,6 +957,7 @@ bool Recorder::readSetting (const juce::String& file, const juce::String&)
                              .getChildFile (settingFile.getFileNameWithoutExtension())
                              .getFullPathName();
             settingFileName = settingFile.getFileName();
+            recoverRecordFile();
             next->readerFolder = juce::File (dataFolder);
             next->currentTake.openReaders (next->readerFolder, &status->currentTake);
         }

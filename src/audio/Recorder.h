@@ -10,6 +10,8 @@
 #include <atomic>
 #include <memory>
 
+class YException;
+
 namespace K390
 {
 
@@ -23,12 +25,20 @@ namespace K390
     WAV file as its take, and a one-step undo of takes. Its setting is a "Recorder" document in
     the Tool Set folder, beside a folder of the same name that holds its WAV files.
 
+    A recording is never thrown away. Whatever ends it (a punch-out, quitting, reading another
+    setting, arming again) makes what was written a region of the take; what cannot join the take
+    (a merge failed, the file could not be renamed or read) is kept in the data folder under a
+    name starting with recoveredPrefix, as is a "temp.wav" that a killed program left behind
+    (found when the setting is read or the track is armed). A write that fails (a full disk) ends
+    the recording: the take keeps what was written up to it, and the user is told.
+
     Threads.
     - processPlay(), processPreCnt(), processIdle() and StreamerStoppedOrLooped() run on the audio
       thread inside the block's g_cLocateLock. They never allocate, lock or touch the disk:
       recorded blocks go to the record file's FIFO (its "wav streaming thread" writes them), takes
-      play from memory, and the end of a recording is a flag that a message-thread timer turns into
-      an InstContMesPunchOut for the controller, which then calls PunchOut().
+      play from memory, and the end of a recording (its punch-out point, a stopped transport, or a
+      record file that failed) is a flag that a message-thread timer turns into an
+      InstContMesPunchOut for the controller, which then calls PunchOut().
     - Everything else runs on the message thread. What the audio thread reads (the status, the
       take, the record file, the fades) changes only under g_cLocateLock, with the slow work
       (opening, writing, merging files) done before or after; a file the audio thread may still
@@ -54,6 +64,11 @@ public:
     static constexpr const char* audioSuffix = ".wav";
     static constexpr const char* settingPrefix = "RecorderSetting";
     static constexpr const char* settingSuffix = ".xml";
+
+    /** Recordings kept beside the take (recovered after a crash, or unable to join it) are named
+        "Recovered-<yyyymmdd>-<hhmmss>[-n].wav"; the tidying of unused recorder files leaves every
+        file with this prefix alone. */
+    static constexpr const char* recoveredPrefix = "Recovered";
 
     static constexpr float analyserGain = 0.3162f;
     static constexpr int initialBlockSize = 256;
@@ -83,7 +98,9 @@ public:
     void StreamerStoppedOrLooped() override;
 
     /** Reads the setting file `file` (its data folder beside it); a missing file gives a new
-        status named "Recorder 1". Always false. */
+        status named "Recorder 1". A recording in progress is finished into the setting read
+        before, and a "temp.wav" that a killed program left in the new data folder is recovered.
+        Always false. */
     bool readSetting (const juce::String& file, const juce::String& folder) override;
 
     /** Writes the setting into the Tool Set folder `folder` (choosing a free "RecorderSetting"
@@ -103,16 +120,26 @@ public:
     // Recording and takes (message thread)
 
     /** Arms (true) or disarms (false). Arming needs a data folder (else YExceptionProjectFolderNeeded
-        is thrown) and a writable "temp.wav" there (else YExceptionWavWrite); it records at once when
-        the transport runs and the punch points allow, and waits otherwise. Disarming while the
-        transport runs finishes the recording. Slowed tracks do not record: arming them does
-        nothing. */
+        is thrown) and a writable "temp.wav" there (else YExceptionWavWrite, naming the file and
+        the reason); it records at once when the transport runs and the punch points allow, and
+        waits otherwise. A recording not finished yet is finished first (its failure is thrown as
+        finishRecording() throws it), and a "temp.wav" left by a killed program is recovered.
+        Disarming while the transport runs finishes the recording. Slowed tracks do not record:
+        arming them does nothing. */
     void RecPressed (bool on);
 
     /** Finishes the last recording: the record file becomes the next "Audio" file, a region of
         the take (merging the older two when there were two), a history snapshot, and the setting
-        is written. Does nothing while recording, or when nothing was recorded. */
+        is written. Does nothing while recording, or when nothing was recorded. A recording that
+        could not be kept whole or joined to the take is reported to the owner in an
+        InstContMesRecorderError (and the log). */
     void PunchOut();
+
+    /** Ends a recording or an armed state at once, as a punch-out would (see PlayableItem). Throws
+        YExceptionWavWrite when a write failed or the recording could not join the take (the
+        message says why and where the audio is kept), YExceptionRecorderFileWrite when only the
+        setting could not be written. */
+    void finishRecording() override;
 
     /** Makes `file` (converted when needed) the take, as one region from 0. False when it cannot
         be converted; YExceptionProjectFolderNeeded without a data folder. */
@@ -128,8 +155,10 @@ public:
     void Flush();
 
     /** Adds the recorded `file` as the take's newest region [start, end) (end 0xffffffff: to the
-        end of the file), merging the two older regions when there are two. */
-    bool addRecord (const juce::File& file, juce::int64 start, juce::int64 end);
+        end of the file), merging the two older regions when there are two. False (the take
+        unchanged, `whyNot` saying why when given) when the file cannot be played or the merge
+        fails. */
+    bool addRecord (const juce::File& file, juce::int64 start, juce::int64 end, juce::String* whyNot = nullptr);
 
     //==============================================================================
     // Settings (message thread)
@@ -184,6 +213,10 @@ public:
         not exist in `folder`. */
     static juce::File nextFreeFile (const juce::File& folder, const juce::String& prefix, const juce::String& suffix);
 
+    /** A name in `folder` for a recording kept beside the take, "Recovered-<date>-<time>.wav", with
+        "-2", "-3" ... added when one of that time exists. */
+    static juce::File recoveredFile (const juce::File& folder);
+
 private:
     class PunchOutPump;
 
@@ -194,6 +227,17 @@ private:
     void pollPunchOut();
     void requestPunchOut() noexcept;
     std::unique_ptr<WaveFile> takeRecordFile();
+
+    /** The work of a punch-out; throws as finishRecording() does. */
+    void completeRecording();
+    /** Renames `recording` to a recoveredFile() beside it; answers where it is now (unchanged when
+        it could not be renamed). Both are logged. */
+    juce::File keepAside (const juce::File& recording, const juce::String& why);
+    /** A "temp.wav" holding audio that no recording of this track is writing: put right and kept
+        aside, never deleted. */
+    void recoverRecordFile();
+    /** Hands a failure with no caller to throw to to the owner, for the user's message box. */
+    void report (const YException& failure);
 
     /** The take, the punch points and (when `mayRecord`) the recording of a block of song
         positions from `position`; `feedInput` tells whether the analyser hears the input. */

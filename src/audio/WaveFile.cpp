@@ -9,6 +9,11 @@
 #include <cstring>
 #include <vector>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace K390
 {
 namespace
@@ -22,6 +27,10 @@ constexpr int streamerPollMs = 25;
 /** How long recFlush() waits for the writer thread before it gives up on the rest. */
 constexpr int flushTimeoutMs = 30000;
 
+/** While recording, the writer puts the sizes of what it has written into the header this often,
+    so that a file cut short by a crash says how much it holds. */
+constexpr juce::uint32 headerRefreshMs = 1000;
+
 /** The merge works through its region in chunks of one second. */
 constexpr int mergeChunkFrames = WavFormat::sampleRate;
 
@@ -31,6 +40,56 @@ constexpr int mergeFadeFrames = WavFormat::sampleRate / 100;
 bool isId (const char* bytes, const char* id) { return std::memcmp (bytes, id, 4) == 0; }
 
 bool isPcmTag (int tag) { return tag == WavFormat::formatPcm || tag == WavFormat::formatExtensible; }
+
+enum class PathKind
+{
+    missing,
+    regular,
+    brokenLink,
+    other // a folder, a pipe, a device, a socket
+};
+
+/** What stands at `file` (a link is followed), without opening it: opening a pipe would wait for
+    a writer. `size` receives a regular file's size. */
+PathKind kindOf (const juce::File& file, juce::int64* size = nullptr)
+{
+    const auto path = file.getFullPathName().toRawUTF8();
+    struct stat info;
+
+    if (::stat (path, &info) != 0)
+        return ::lstat (path, &info) == 0 ? PathKind::brokenLink : PathKind::missing;
+
+    if (! S_ISREG (info.st_mode))
+        return PathKind::other;
+
+    if (size != nullptr)
+        *size = (juce::int64) info.st_size;
+
+    return PathKind::regular;
+}
+
+/** The 44 bytes the writer puts before the data, for `frames` frames of `channels` channels. */
+juce::MemoryBlock headerBytes (juce::int64 frames, int channels, int rate)
+{
+    const int align = channels * WavFormat::bytesPerSample;
+    const auto dataBytes = (juce::uint32) (frames * align);
+    juce::MemoryOutputStream h (WavFormat::headerSize);
+    h.write ("RIFF", 4);
+    h.writeInt ((int) (dataBytes + WavFormat::riffSizeBeyondData));
+    h.write ("WAVE", 4);
+    h.write ("fmt ", 4);
+    h.writeInt (WavFormat::fmtChunkSize);
+    h.writeShort ((short) WavFormat::formatPcm);
+    h.writeShort ((short) channels);
+    h.writeInt (rate);
+    h.writeInt (rate * align);
+    h.writeShort ((short) align);
+    h.writeShort ((short) WavFormat::bitsPerSample);
+    h.write ("data", 4);
+    h.writeInt ((int) dataBytes);
+    jassert (h.getDataSize() == (size_t) WavFormat::headerSize);
+    return h.getMemoryBlock();
+}
 
 /** Reads exactly `bytes` bytes, in pieces that one read call can take. */
 bool readFully (juce::InputStream& in, void* destination, juce::int64 bytes)
@@ -51,6 +110,77 @@ bool readFully (juce::InputStream& in, void* destination, juce::int64 bytes)
 }
 } // namespace
 
+/** The file a WaveFile writes: written at explicit offsets and unbuffered, so that every block
+    reaches the system at once (a program killed while it records leaves all it had written). A
+    failed write does not stop later ones (the header can still be put right after a full disk).
+    Guarded by the owner's streamLock. */
+class WaveFile::Output
+{
+public:
+    /** Creates `file`, which must not exist. */
+    explicit Output (const juce::File& file)
+    {
+        file.getParentDirectory().createDirectory();
+        fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+
+        if (fd < 0)
+            error = std::strerror (errno);
+    }
+
+    ~Output()
+    {
+        if (fd >= 0)
+            ::close (fd);
+    }
+
+    bool isOpen() const noexcept { return fd >= 0; }
+
+    /** Writes `bytes` bytes at `offset`; answers how many reached the file: all of them, or fewer
+        with `error` saying why the rest did not. */
+    juce::int64 writeAt (juce::int64 offset, const void* data, juce::int64 bytes)
+    {
+        juce::int64 done = 0;
+
+        while (done < bytes)
+        {
+            const auto n =
+                ::pwrite (fd, static_cast<const char*> (data) + done, (size_t) (bytes - done), (off_t) (offset + done));
+
+            if (n < 0 && errno == EINTR)
+                continue;
+
+            if (n <= 0)
+            {
+                error = n < 0 ? juce::String (std::strerror (errno)) : juce::String ("the disk takes nothing more");
+                break;
+            }
+
+            done += n;
+        }
+
+        return done;
+    }
+
+    bool truncate (juce::int64 size) { return check (::ftruncate (fd, (off_t) size)); }
+
+    /** Waits until what was written is on the disk. */
+    bool sync() { return check (::fsync (fd)); }
+
+    juce::String error;
+
+private:
+    bool check (int result)
+    {
+        if (result != 0)
+            error = std::strerror (errno);
+
+        return result == 0;
+    }
+
+    int fd = -1;
+};
+
+//==============================================================================
 /** The data chunk of a reader, converted to native 16-bit samples (8-bit data to its 16-bit value),
     channels interleaved. */
 struct WaveFile::Samples
@@ -79,7 +209,14 @@ public:
     {
     }
 
-    ~Streamer() override { stopThread (2000); }
+    /** Asks the writer to end and waits until it has written everything queued: a write on a
+        slow disk is never cut off. */
+    ~Streamer() override
+    {
+        signalThreadShouldExit();
+        notify();
+        waitForThreadToExit (-1);
+    }
 
     void run() override
     {
@@ -89,6 +226,7 @@ public:
         {
             wait (streamerPollMs);
             drain();
+            owner._refreshHeader (false);
         }
 
         drain();
@@ -125,11 +263,16 @@ public:
                 segment = segments[(size_t) (size1 > 0 ? start1 : start2)];
             }
 
-            const auto scope = frameFifo.read (segment.frames);
-            owner._streamed (segment.position, ring.data() + scope.startIndex1 * WavFormat::channels, scope.blockSize1,
-                             0);
-            owner._streamed (segment.position, ring.data() + scope.startIndex2 * WavFormat::channels, scope.blockSize2,
-                             scope.blockSize1);
+            {
+                const auto scope = frameFifo.read (segment.frames);
+                owner._streamed (segment.position, ring.data() + scope.startIndex1 * WavFormat::channels,
+                                 scope.blockSize1, 0);
+                owner._streamed (segment.position, ring.data() + scope.startIndex2 * WavFormat::channels,
+                                 scope.blockSize2, scope.blockSize1);
+            }
+
+            // Only once the frames' room is free again: a caller pacing itself by the pending count
+            // (as the audio thread's FIFO has room for what is not pending) never finds it full.
             segmentFifo.finishedRead (1);
             owner.pendingFrames.fetch_sub (segment.frames);
         }
@@ -198,10 +341,12 @@ WaveFile::~WaveFile()
     if (! writing)
         return;
 
-    if (output != nullptr)
-        recFlush();
-
+    // The writer ends once everything queued is on the disk; then the header gets the final sizes.
     streamer.reset();
+
+    if (output != nullptr)
+        _refreshHeader (true);
+
     output.reset();
 }
 
@@ -214,16 +359,42 @@ void WaveFile::_init (bool forWriting)
 
     if (forWriting)
     {
-        if (file.exists() && ! file.deleteFile())
-            return;
+        // What stands at the path is replaced only when it holds no audio: a file beyond a bare
+        // header may be a recording that has not been kept yet, and anything but a plain file (a
+        // pipe, a device, a folder) is not ours to remove.
+        juce::int64 size = 0;
 
-        if (! file.create().wasOk())
-            return;
-
-        output = std::make_unique<juce::FileOutputStream> (file, 32768);
-
-        if (! output->openedOk())
+        switch (kindOf (file, &size))
         {
+            case PathKind::missing:
+                break;
+            case PathKind::regular:
+                if (size > WavFormat::headerSize)
+                {
+                    failureReason = "it already holds audio";
+                    return;
+                }
+
+                if (! file.deleteFile())
+                {
+                    failureReason = "it cannot be replaced";
+                    return;
+                }
+
+                break;
+            case PathKind::brokenLink:
+                failureReason = "it is a link to nothing";
+                return;
+            case PathKind::other:
+                failureReason = "it is not a regular file";
+                return;
+        }
+
+        output = std::make_unique<Output> (file);
+
+        if (! output->isOpen())
+        {
+            failureReason = output->error;
             output.reset();
             return;
         }
@@ -236,8 +407,9 @@ void WaveFile::_init (bool forWriting)
         blockAlign = numChannels * WavFormat::bytesPerSample;
         dataOffset = WavFormat::headerSize;
 
-        if (! _writeHeader())
+        if (! _writeHeader (true))
         {
+            failureReason = "its header cannot be written";
             output.reset();
             return;
         }
@@ -249,6 +421,14 @@ void WaveFile::_init (bool forWriting)
 
     if (! file.existsAsFile())
         return;
+
+    // A pipe would keep the open waiting for a writer, a device would never end.
+    if (kindOf (file) != PathKind::regular)
+    {
+        failureReason = "it is not a regular file";
+        juce::Logger::writeToLog ("Did not open " + file.getFullPathName() + " as a WAV file: " + failureReason + ".");
+        return;
+    }
 
     juce::FileInputStream in (file);
 
@@ -410,66 +590,91 @@ void WaveFile::read (juce::int64 position, float* const* out, int offset, int co
 }
 
 //==============================================================================
-bool WaveFile::_writeHeader()
+bool WaveFile::_writeHeader (bool toDisk)
 {
-    const auto dataBytes = (juce::uint32) (writtenFrames.load() * blockAlign);
-    juce::MemoryOutputStream h (WavFormat::headerSize);
-    h.write ("RIFF", 4);
-    h.writeInt ((int) (dataBytes + WavFormat::riffSizeBeyondData));
-    h.write ("WAVE", 4);
-    h.write ("fmt ", 4);
-    h.writeInt (WavFormat::fmtChunkSize);
-    h.writeShort ((short) WavFormat::formatPcm);
-    h.writeShort ((short) numChannels);
-    h.writeInt (sampleRate);
-    h.writeInt (sampleRate * blockAlign);
-    h.writeShort ((short) blockAlign);
-    h.writeShort ((short) WavFormat::bitsPerSample);
-    h.write ("data", 4);
-    h.writeInt ((int) dataBytes);
-    jassert (h.getDataSize() == (size_t) WavFormat::headerSize);
+    const auto frames = writtenFrames.load();
+    const auto h = headerBytes (frames, numChannels, sampleRate);
 
-    const auto resume = output->getPosition();
-
-    if (! output->setPosition (0) || ! output->write (h.getData(), h.getDataSize()))
+    if (output->writeAt (0, h.getData(), (juce::int64) h.getSize()) != (juce::int64) h.getSize())
         return false;
 
-    output->flush();
-
-    if (resume > WavFormat::headerSize)
-        output->setPosition (resume);
-
-    return output->getStatus().wasOk();
+    headerFrames = frames;
+    return ! toDisk || output->sync();
 }
 
-bool WaveFile::_writeAt (juce::int64 frameIndex, const juce::int16* frames, int count)
+void WaveFile::_refreshHeader (bool final)
 {
-    if (output == nullptr || count <= 0)
-        return output != nullptr;
+    const juce::ScopedLock sl (streamLock);
+
+    if (output == nullptr)
+        return;
+
+    if (final)
+    {
+        _finalHeader();
+        return;
+    }
+
+    const auto now = juce::Time::getMillisecondCounter();
+
+    if (writtenFrames.load() != headerFrames && now - lastHeaderRefresh >= headerRefreshMs)
+    {
+        lastHeaderRefresh = now;
+        _writeHeader (false);
+    }
+}
+
+bool WaveFile::_finalHeader()
+{
+    // A write cut short may have left part of a frame behind the data: the file ends with it.
+    if (failed.load())
+        output->truncate (dataOffset + writtenFrames.load() * blockAlign);
+
+    return _writeHeader (true);
+}
+
+void WaveFile::_fail (const juce::String& reason)
+{
+    if (! failed.exchange (true))
+        failureReason = reason;
+}
+
+int WaveFile::_writeAt (juce::int64 frameIndex, const juce::int16* frames, int count)
+{
+    if (output == nullptr)
+    {
+        _fail ("the file is not open");
+        return 0;
+    }
+
+    if (count <= 0)
+        return 0;
 
     // A data chunk cannot grow past what its 32-bit size can say.
     const auto room = maxDataBytes / blockAlign - frameIndex;
-
-    if (room <= 0)
-        return false;
-
-    count = (int) juce::jmin ((juce::int64) count, room);
-    const auto target = dataOffset + frameIndex * blockAlign;
-
-    if (output->getPosition() != target && ! output->setPosition (target))
-        return false;
-
+    const int fits = (int) juce::jlimit ((juce::int64) 0, (juce::int64) count, room);
 #if JUCE_BIG_ENDIAN
-    for (int i = 0; i < count * numChannels; ++i)
-        if (! output->writeShort (frames[i]))
-            return false;
+    std::vector<juce::int16> little ((size_t) fits * (size_t) numChannels);
+
+    for (size_t i = 0; i < little.size(); ++i)
+        little[i] = (juce::int16) juce::ByteOrder::swap ((juce::uint16) frames[i]);
+
+    const auto* bytes = reinterpret_cast<const char*> (little.data());
 #else
-    if (! output->write (frames, (size_t) count * (size_t) blockAlign))
-        return false;
+    const auto* bytes = reinterpret_cast<const char*> (frames);
 #endif
 
-    writtenFrames = juce::jmax (writtenFrames.load(), frameIndex + count);
-    return true;
+    const auto done = output->writeAt (dataOffset + frameIndex * blockAlign, bytes, (juce::int64) fits * blockAlign);
+    const int written = (int) (done / blockAlign);
+
+    if (written > 0)
+        writtenFrames = juce::jmax (writtenFrames.load(), frameIndex + written);
+
+    if (written < count)
+        _fail (written < fits ? output->error
+                              : juce::String ("it has reached the largest size a WAV file can describe"));
+
+    return written;
 }
 
 void WaveFile::_streamed (juce::int64 position, const juce::int16* frames, int count, int skipped)
@@ -479,13 +684,19 @@ void WaveFile::_streamed (juce::int64 position, const juce::int16* frames, int c
 
     const juce::ScopedLock sl (streamLock);
 
-    if (firstWritten.load() < 0)
-        firstWritten = position;
+    // Nothing is written after a failed write, so the file holds an unbroken run of what was
+    // recorded. (After an overflow, what was queued before it is still written.)
+    if (failed.load())
+        return;
 
-    if (! _writeAt (position + skipped - firstWritten.load(), frames, count))
-        writeError = true;
+    const auto first = firstWritten.load() < 0 ? position : firstWritten.load();
+    const int written = _writeAt (position + skipped - first, frames, count);
 
-    endOfLastWrite = position + skipped + count;
+    if (written > 0)
+    {
+        firstWritten = first;
+        endOfLastWrite = position + skipped + written;
+    }
 }
 
 bool WaveFile::startStreaming (int fifoFrames)
@@ -516,9 +727,12 @@ void WaveFile::processRec (juce::int64 position, int index, const float* const* 
         return;
     }
 
-    if (! streamer->hasRoomFor (count))
+    // A full FIFO (the disk did not keep up) ends what the file takes: a recording with a hole
+    // in it would claim samples that were never written.
+    if (overflowed.load (std::memory_order_relaxed) || ! streamer->hasRoomFor (count))
     {
         droppedFrames.fetch_add (count);
+        overflowed.store (true);
         return;
     }
 
@@ -527,22 +741,24 @@ void WaveFile::processRec (juce::int64 position, int index, const float* const* 
     queuedEnd = position + count;
 }
 
-void WaveFile::_waitRecProcess()
+bool WaveFile::_waitRecProcess()
 {
     if (streamer == nullptr)
-        return;
+        return true;
 
     for (int waited = 0; pendingFrames.load() > 0; waited += 2)
     {
         if (waited > flushTimeoutMs)
         {
             juce::Logger::writeToLog ("Gave up waiting for a recording to reach the disk: " + file.getFullPathName());
-            return;
+            return false;
         }
 
         streamer->notify();
         juce::Thread::sleep (2);
     }
+
+    return true;
 }
 
 bool WaveFile::recFlush()
@@ -550,7 +766,7 @@ bool WaveFile::recFlush()
     if (! writing || output == nullptr)
         return false;
 
-    _waitRecProcess();
+    const bool drained = _waitRecProcess();
 
     const juce::ScopedLock sl (streamLock);
 
@@ -561,7 +777,23 @@ bool WaveFile::recFlush()
         droppedLogged = dropped;
     }
 
-    return _writeHeader() && ! writeError;
+    if (! drained)
+        _fail ("the disk did not take the recording within " + juce::String (flushTimeoutMs / 1000) + " s");
+
+    return _finalHeader() && ! hasFailed();
+}
+
+juce::String WaveFile::getFailureReason() const
+{
+    const juce::ScopedLock sl (streamLock);
+
+    if (failureReason.isNotEmpty())
+        return failureReason;
+
+    if (overflowed.load())
+        return "the disk did not keep up, so the recording could not go on";
+
+    return {};
 }
 
 bool WaveFile::writeFrames (juce::int64 frameIndex, const float* const* in, int index, int count)
@@ -579,14 +811,7 @@ bool WaveFile::writeFrames (juce::int64 frameIndex, const float* const* in, int 
 bool WaveFile::writeSamples (juce::int64 frameIndex, const juce::int16* frames, int count)
 {
     const juce::ScopedLock sl (streamLock);
-
-    if (! _writeAt (frameIndex, frames, count))
-    {
-        writeError = true;
-        return false;
-    }
-
-    return true;
+    return count <= 0 ? output != nullptr : _writeAt (frameIndex, frames, count) == count;
 }
 
 bool WaveFile::finish()
@@ -595,7 +820,61 @@ bool WaveFile::finish()
         return false;
 
     const juce::ScopedLock sl (streamLock);
-    return _writeHeader() && ! writeError;
+    return _finalHeader() && ! hasFailed();
+}
+
+//==============================================================================
+bool WaveFile::isRegularFile (const juce::File& f, juce::int64* size) { return kindOf (f, size) == PathKind::regular; }
+
+juce::Result WaveFile::repairInterruptedRecording (const juce::File& recording, juce::int64& frames)
+{
+    frames = 0;
+    juce::int64 length = 0;
+
+    if (kindOf (recording, &length) != PathKind::regular)
+        return juce::Result::fail ("it is not a regular file");
+
+    juce::MemoryBlock header;
+
+    {
+        juce::FileInputStream in (recording);
+
+        if (! in.openedOk())
+            return juce::Result::fail (in.getStatus().getErrorMessage());
+
+        if (in.readIntoMemoryBlock (header, WavFormat::headerSize) != (size_t) WavFormat::headerSize)
+            return juce::Result::fail ("it is shorter than a WAV header");
+    }
+
+    // Only this application's own layout is put right: the header it writes, the data behind it.
+    const auto expected = headerBytes (0, WavFormat::channels, WavFormat::sampleRate);
+    const auto* have = static_cast<const char*> (header.getData());
+    const auto* want = static_cast<const char*> (expected.getData());
+
+    if (std::memcmp (have, want, 4) != 0 || std::memcmp (have + 8, want + 8, WavFormat::dataSizeOffset - 8) != 0)
+        return juce::Result::fail ("it is not a recording in the form this application writes");
+
+    frames = juce::jmin (length - WavFormat::headerSize, maxDataBytes) / WavFormat::blockAlign;
+    const auto fixed = headerBytes (frames, WavFormat::channels, WavFormat::sampleRate);
+
+    if (header == fixed && length == WavFormat::headerSize + frames * WavFormat::blockAlign)
+        return juce::Result::ok();
+
+    // The sizes are rewritten in place, and a frame cut short at the end is dropped.
+    juce::FileOutputStream out (recording, 0);
+
+    if (! out.openedOk())
+        return juce::Result::fail (out.getStatus().getErrorMessage());
+
+    if (! out.setPosition (0) || ! out.write (fixed.getData(), fixed.getSize()))
+        return juce::Result::fail ("its header cannot be written (" + out.getStatus().getErrorMessage() + ")");
+
+    if (length > WavFormat::headerSize + frames * WavFormat::blockAlign)
+        if (! out.setPosition (WavFormat::headerSize + frames * WavFormat::blockAlign) || out.truncate().failed())
+            return juce::Result::fail ("it cannot be shortened to whole frames");
+
+    out.flush();
+    return out.getStatus();
 }
 
 //==============================================================================

@@ -22,8 +22,11 @@ class OneRecord;
 
     Writing. The file is created with a 44-byte header of 16-bit stereo 44100 Hz PCM. A recording
     writes through startStreaming(): the audio thread hands blocks to processRec(), which copies
-    them into a preallocated FIFO and returns; the "wav streaming thread" writes them to disk.
-    recFlush() waits until everything queued is written and puts the final sizes into the header.
+    them into a preallocated FIFO and returns; the "wav streaming thread" writes them to disk
+    (unbuffered, so that a killed program leaves all it wrote) and puts the sizes written so far
+    into the header about once a second. recFlush() waits until everything queued is written and
+    puts the final sizes into the header. A failed write or an overflowing FIFO ends the writing
+    there (hasFailed()).
     Other writers (merging, conversion) call writeFrames() and finish() directly.
 
     Threads: the constructor, recFlush(), writeFrames() and finish() on one non-audio thread
@@ -34,7 +37,10 @@ class WaveFile
 {
 public:
     /** Opens `file` for reading, or (`forWriting`) replaces it by an empty 16-bit stereo 44100 Hz
-        file. */
+        file. Only regular files are opened (a link is followed): a pipe or a device is refused
+        without waiting on it. Writing never replaces a file that holds more than a bare header
+        (it may be a recording not kept yet), nor anything but a regular file: the object then
+        stays unplayable and getFailureReason() says why. */
     WaveFile (const juce::File& file, bool forWriting);
 
     /** Replaces `file` by an empty 16-bit file of `sampleRate` and 1 or 2 `channels`, for writing
@@ -96,7 +102,8 @@ public:
     void processRec (juce::int64 position, int index, const float* const* in, int count) noexcept;
 
     /** Waits until every queued block is written, then writes the header with the final sizes.
-        False when a write failed (the header then describes what did get written). */
+        False when the recording is not whole: a write failed, or the FIFO overflowed (the header
+        then describes the unbroken run that did get written; see hasFailed()). */
     bool recFlush();
 
     /** Writes `count` frames of in[0] and in[1] (in[0] alone for a mono file) from index `index`
@@ -120,6 +127,16 @@ public:
     /** Frames the audio thread could not queue (FIFO full, or out of order). Any thread. */
     juce::int64 getDroppedFrames() const noexcept { return droppedFrames.load(); }
 
+    /** A write failed (a full disk, say) or the FIFO overflowed (the disk did not keep up). From
+        then on nothing more is written or queued, so that the file holds an unbroken run of what
+        was recorded, from getFirstWrittenPosition() to getEndOfLastWrite(). Any thread (the audio
+        thread polls it to end the recording). */
+    bool hasFailed() const noexcept { return failed.load() || overflowed.load(); }
+
+    /** Why the file could not be opened, or why writing stopped (e.g. "No space left on device");
+        empty when nothing went wrong. Not on the audio thread. */
+    juce::String getFailureReason() const;
+
     //==============================================================================
     // File operations (not on the audio thread)
 
@@ -133,6 +150,16 @@ public:
         written beside `destination` and renamed into place. False on any failure. */
     bool _resampleTo (const juce::File& destination) const;
 
+    /** Whether `file` is a regular file (a link is followed), found out without opening it: a pipe
+        would keep an open waiting. `size` (may be null) receives its size in bytes. */
+    static bool isRegularFile (const juce::File& file, juce::int64* size = nullptr);
+
+    /** Puts right the header of a recording cut short (the program was killed while it recorded):
+        a file in the layout this class writes gets the sizes of the whole frames it holds, however
+        stale its header was, and loses a trailing part frame. `frames` receives that count. Fails
+        (changing nothing) for anything else: not a regular file, another layout. */
+    static juce::Result repairInterruptedRecording (const juce::File& recording, juce::int64& frames);
+
     /** Merges two regions of a take into one new file `destination`: the region from the earlier
         start to the later end, `second` written over `first` where they overlap, with 10 ms
         linear fades at the joins (see the arrangement table in WaveFile.cpp). Both records need
@@ -143,16 +170,28 @@ public:
 
 private:
     class Streamer;
+    class Output;
     struct Samples;
 
     WaveFile (const WaveFile& reader, std::shared_ptr<const Samples> shared);
 
     void _init (bool forWriting);
     bool _parse (juce::InputStream& in);
-    bool _writeHeader();
-    bool _writeAt (juce::int64 frameIndex, const juce::int16* frames, int count);
+    /** Writes the header for the frames written so far; `toDisk` also waits until the file is on
+        the disk. streamLock held. */
+    bool _writeHeader (bool toDisk);
+    /** Writer thread: the header again about once a second while frames arrive; `final`: now, on
+        the disk, after cutting a part frame left by a failed write. */
+    void _refreshHeader (bool final);
+    /** The header with the final sizes, on the disk, after cutting a part frame a failed write
+        left behind. streamLock held. */
+    bool _finalHeader();
+    /** Answers the frames that reached the file: `count`, or fewer when the rest was refused (the
+        file has then failed). streamLock held. */
+    int _writeAt (juce::int64 frameIndex, const juce::int16* frames, int count);
+    void _fail (const juce::String& reason);
     void _streamed (juce::int64 position, const juce::int16* frames, int count, int skipped);
-    void _waitRecProcess();
+    bool _waitRecProcess();
     int _sampleAt (juce::int64 frame, int channel) const noexcept;
 
     juce::File file;
@@ -172,12 +211,20 @@ private:
     /** Reading: the data chunk's bytes, shared between readers of the same file. */
     std::shared_ptr<const Samples> samples;
 
-    /** Writing: the stream, guarded by streamLock (the writer thread and the caller of recFlush). */
-    std::unique_ptr<juce::FileOutputStream> output;
+    /** Writing: the file, guarded by streamLock (the writer thread and the caller of recFlush). */
+    std::unique_ptr<Output> output;
     juce::CriticalSection streamLock;
     std::atomic<juce::int64> writtenFrames{ 0 };
-    bool writeError = false;
     std::unique_ptr<Streamer> streamer;
+
+    /** Failures: `failureReason` (guarded by streamLock) says why. */
+    std::atomic<bool> failed{ false };
+    std::atomic<bool> overflowed{ false };
+    juce::String failureReason;
+
+    /** Writer thread: what the header on the disk says, and when it was written. */
+    juce::int64 headerFrames = 0;
+    juce::uint32 lastHeaderRefresh = 0;
 
     std::atomic<juce::int64> firstWritten{ -1 };
     std::atomic<juce::int64> endOfLastWrite{ -1 };

@@ -14,7 +14,8 @@ enum InstContMesType
     MesRepaintUI = 1,
     MesTunerPitchDetect = 2,
     MesPunchOut = 3,
-    MesUpdateTooltip = 4
+    MesUpdateTooltip = 4,
+    MesRecorderError = 5
 };
 
 /** 0: handed to the message thread while the caller waits; 1: posted. */
@@ -94,6 +95,16 @@ public:
 
 private:
     juce::ReferenceCountedObjectPtr<Recorder> recorder;
+};
+
+/** A recording could not be kept whole, or not joined to its take: the message (already in the
+    log) for the user's error message box. Posted by a recorder on the message thread when no
+    caller of its own can show it (a punch-out). */
+class InstContMesRecorderError : public InstContMesBase
+{
+public:
+    explicit InstContMesRecorderError (const juce::String& m) : InstContMesBase (MesRecorderError), message (m) {}
+    juce::String message;
 };
 
 /** Asks the effects editor to refresh its tool tip. */

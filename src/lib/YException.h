@@ -31,13 +31,23 @@ QEL_DECLARE_EXCEPTION (YExceptionAccessDenied, "File error.")
 QEL_DECLARE_EXCEPTION (YExceptionRecorderFileWrite, "Recorder file error.")
 QEL_DECLARE_EXCEPTION (YExceptionSongFileWrite, "Rhythm file error.")
 QEL_DECLARE_EXCEPTION (YExceptionProjectFolderNeeded, "No toolset.")
-QEL_DECLARE_EXCEPTION (YExceptionWavWrite, "Backup/Restore error.")
 QEL_DECLARE_EXCEPTION (YExceptionZipImpNoSong, "Rhythm import error.")
 QEL_DECLARE_EXCEPTION (YExceptionZipImpNoToolSet, "Toolset import error.")
 QEL_DECLARE_EXCEPTION (YExceptionPatchListWrite, "File error.")
 QEL_DECLARE_EXCEPTION (YExceptionWavImport, "WAV import error.")
 
 #undef QEL_DECLARE_EXCEPTION
+
+/** A WAV file (a recording, a mixdown) could not be written. `detail`, when given, follows the
+    fixed message after a space: what happened and where the audio that was kept lies. */
+class YExceptionWavWrite : public YException
+{
+public:
+    YExceptionWavWrite() : YException (text) {}
+    explicit YExceptionWavWrite (const juce::String& detail) : YException (text + juce::String (" ") + detail) {}
+
+    static constexpr const char* text = "WAV write error.";
+};
 
 /** A backup or restore failed; `detail` follows the fixed message directly. */
 class YExceptionBackupRestore : public YException

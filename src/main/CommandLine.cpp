@@ -53,6 +53,8 @@ CommandLineOptions parseCommandLine (const juce::StringArray& args)
             options.simulatedPedal = true;
         else if (arg == "--demo-jam")
             options.demoJam = true;
+        else if (arg == "--demo-jam-record")
+            options.demoJam = options.demoRecord = true;
         else if (arg == "--simulated-pedal-reset")
             options.simulatedPedalReset = true;
         else if (arg == "--help" || arg == "-h")
@@ -91,6 +93,8 @@ juce::String getHelpText()
            "                      search, librarian, tuner, download or jam\n"
            "  --demo-jam          open a jam at once: a rhythm machine playing, and two\n"
            "                      recorders ready to record\n"
+           "  --demo-jam-record   for testing: as --demo-jam, with the first recorder of the\n"
+           "                      saved Tool Set recording at once (as if Rec were pressed)\n"
            "  --version           print the version and exit\n"
            "  -h, --help          print this help and exit\n";
 }

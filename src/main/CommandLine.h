@@ -18,6 +18,9 @@ struct CommandLineOptions
     /** "--demo-jam": open a playing jam of a rhythm machine and two recorders. */
     bool demoJam = false;
 
+    /** "--demo-jam-record" (for testing): the demo jam, with the first recorder recording at once. */
+    bool demoRecord = false;
+
     /** "--midi-log FILE": where the MIDI monitor appends its lines (empty: no monitor). */
     juce::String midiLogFile;
 

@@ -1,7 +1,9 @@
 #include "DemoJam.h"
 
 #include "../audio/DspMain.h"
+#include "../audio/Recorder.h"
 #include "../audio/Rhythmer.h"
+#include "../lib/YException.h"
 #include "InstController.h"
 
 namespace K390
@@ -31,6 +33,28 @@ bool openDemoJam (InstController& controller)
     rhythmer->Start();
     controller.RequestMessage (new InstContUpdateUI (UpdateJam));
     return ! rhythmer->getCurrentState()->isStopped();
+}
+
+juce::String recordOnFirstRecorder (InstController& controller)
+{
+    auto* dsp = controller.getDspMain();
+    const auto jam = dsp != nullptr ? dsp->copyJamArray() : nullptr;
+    auto* recorder = jam != nullptr ? dynamic_cast<Recorder*> (jam->getRecorder (0)) : nullptr;
+
+    if (recorder == nullptr)
+        return "there is no recorder";
+
+    try
+    {
+        recorder->RecPressed (true);
+    }
+    catch (const YException& failure)
+    {
+        return failure.getMessage();
+    }
+
+    controller.DirectCall (InstController::RecorderExcludingControl, 0, 0, 0, static_cast<PlayableItem*> (recorder));
+    return recorder->getRecordingState() != Recorder::Idle ? juce::String() : juce::String ("the recorder did not arm");
 }
 
 } // namespace K390

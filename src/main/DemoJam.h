@@ -1,5 +1,7 @@
 #pragma once
 
+#include <juce_core/juce_core.h>
+
 namespace K390
 {
 class InstController;
@@ -9,5 +11,9 @@ class InstController;
     (nothing is added that the jam already has). Message thread; answers whether the rhythm
     machine plays. */
 bool openDemoJam (InstController& controller);
+
+/** Presses Rec on the first recorder of the jam, as its panel would. Answers an empty text, or
+    why it does not record (e.g. the Tool Set has never been saved). Message thread. */
+juce::String recordOnFirstRecorder (InstController& controller);
 
 } // namespace K390

@@ -8,6 +8,7 @@
 #include "../audio/Recorder.h"
 #include "../audio/Synchronizer.h"
 #include "../lib/AppInfo.h"
+#include "../lib/Dialogs.h"
 #include "../lib/FileCopyThread.h"
 #include "../lib/FlyWeight.h"
 #include "../lib/Utilities.h"
@@ -17,6 +18,8 @@
 #include "../platform/PedalIdentity.h"
 #include "../platform/PedalMidiPort.h"
 #include "../platform/PlatformBackend.h"
+
+#include <iostream>
 
 namespace K390
 {
@@ -150,6 +153,9 @@ InstController::InstController (PlatformBackend& backendToUse, ControllerUi& uiT
 
 InstController::~InstController()
 {
+    // What is being recorded becomes a take before anything else stops.
+    finishAllRecordings (false);
+
     // The watcher goes first, so that no connection in progress can switch editor mode on again
     // after it has been left.
     shuttingDown = true;
@@ -509,6 +515,7 @@ int InstController::DirectCall (int code, int a, int b, int c, void* p)
             if (! _askIfEdited())
                 return 0;
 
+            finishAllRecordings (true);
             _stopJam();
             dsp->stopAll();
 
@@ -843,6 +850,20 @@ int InstController::_removeJamItem (int type, int index)
 }
 
 //==============================================================================
+void InstController::finishAllRecordings (bool inDialogs)
+{
+    if (dsp == nullptr)
+        return;
+
+    for (const auto& problem : dsp->finishAllRecordings())
+    {
+        if (inDialogs)
+            Utilities::YMessageBox (problem, true);
+        else
+            std::cerr << "qel-tools: " << problem << std::endl;
+    }
+}
+
 void InstController::RequestMessage (InstContMesBase* m)
 {
     jassert (m != nullptr);
@@ -888,6 +909,13 @@ void InstController::handleMessage (const juce::Message& message)
 
     // A recorder's recording ended on the audio thread: finish it, unless the recorder has left
     // the jam meanwhile (the message's reference kept it alive until now).
+    // A recording that could not be kept whole: the user hears of it whatever is on the screen.
+    if (m != nullptr && m->controller == this && m->type == MesRecorderError)
+    {
+        Utilities::YMessageBox (static_cast<const InstContMesRecorderError*> (m)->message, true);
+        return;
+    }
+
     if (m != nullptr && m->controller == this && m->type == MesPunchOut)
     {
         if (auto* recorder = static_cast<const InstContMesPunchOut*> (m)->getRecorder())

@@ -61,6 +61,12 @@ public:
 
     void handleMessage (const juce::Message& message) override;
 
+    /** Ends every recording at once, so that it is in its take and setting before anything else
+        of a quit happens (PrepareToClose, the signal path and the destructor call it first). A
+        recording that could not be kept whole is told in an error message box when `inDialogs`,
+        else on stderr (it is in the log either way). Message thread. */
+    void finishAllRecordings (bool inDialogs);
+
     /** A USB device with the pedal's identity came or went, or the watcher has just started
         (hot-plug watcher's thread): runs the presence test and, when it changed, hands the
         connection or disconnection of audio and MIDI to the message thread (after a 1000 ms pause

@@ -106,6 +106,10 @@ public:
         if (g_options.demoJam)
             K390::openDemoJam (mainWindow->getController());
 
+        if (g_options.demoRecord)
+            if (const auto problem = K390::recordOnFirstRecorder (mainWindow->getController()); problem.isNotEmpty())
+                std::cerr << "qel-tools: cannot record: " << problem << std::endl;
+
         if (g_options.screenshotFile.isNotEmpty())
             screenshot = std::make_unique<Screenshot> (
                 *mainWindow, juce::File::getCurrentWorkingDirectory().getChildFile (g_options.screenshotFile),
@@ -139,6 +143,12 @@ private:
         if (g_quitSignal != 0)
         {
             stopTimer();
+
+            // Before the windows go: what is being recorded becomes a take (told on stderr, as
+            // nobody may be at the screen).
+            if (mainWindow != nullptr)
+                mainWindow->getController().finishAllRecordings (false);
+
             systemRequestedQuit();
         }
     }

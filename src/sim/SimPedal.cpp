@@ -87,6 +87,11 @@ void SimPedal::renderInput (float* left, float* right, int n)
     }
 
     juce::FloatVectorOperations::copy (right, left, n);
+
+    const juce::ScopedLock sl (outputLock);
+    lastInput.setSize (2, n, false, false, true);
+    lastInput.copyFrom (0, 0, left, n);
+    lastInput.copyFrom (1, 0, right, n);
 }
 
 void SimPedal::deliveredBlock (const float* const* outputs, int n)
@@ -106,6 +111,12 @@ juce::AudioBuffer<float> SimPedal::getLastOutput() const
 {
     const juce::ScopedLock sl (outputLock);
     return lastOutput;
+}
+
+juce::AudioBuffer<float> SimPedal::getLastInput() const
+{
+    const juce::ScopedLock sl (outputLock);
+    return lastInput;
 }
 
 void SimPedal::deviceStarted (SimAudioIODevice* device)

@@ -82,6 +82,9 @@ public:
     /** A copy of the application's output in the most recent block. */
     juce::AudioBuffer<float> getLastOutput() const;
 
+    /** A copy of the input (the guitar) the application got in the most recent block. */
+    juce::AudioBuffer<float> getLastInput() const;
+
     //==============================================================================
     // Used by the simulated audio device.
     void renderInput (float* left, float* right, int n);
@@ -103,6 +106,7 @@ private:
 
     mutable juce::CriticalSection outputLock;
     juce::AudioBuffer<float> lastOutput;
+    juce::AudioBuffer<float> lastInput;
 
     std::atomic<int> plugGeneration { 1 };
     juce::CriticalSection monitorLock;

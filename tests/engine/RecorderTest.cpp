@@ -11,6 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <future>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace K390;
 using QelTest::RecorderRig;
 using QelTest::ScratchFolder;
@@ -280,6 +285,61 @@ TEST (Recorder, ArmingWithoutAToolSetFolderIsRefused)
     EXPECT_THROW (r->RecPressed (true), YExceptionProjectFolderNeeded);
     EXPECT_THROW (r->wavImport (juce::File ("/nonexistent.wav")), YExceptionProjectFolderNeeded);
     EXPECT_EQ (r->getRecordingState(), Recorder::Idle);
+}
+
+TEST (Recorder, APipeWhereARecordingShouldBeIsRefusedNotWaitedOn)
+{
+    RecorderRig rig;
+    auto& r = *rig.recorder;
+    recordPass (rig, 9000);
+    ASSERT_EQ (r.getStatus().currentTake.size(), 1);
+
+    // The take's region and the record file are pipes nobody writes to.
+    const juce::File folder (r.getDataFolder());
+    const auto region = regionFile (r, 0);
+    const auto temp = folder.getChildFile (Recorder::recordFileName);
+    ASSERT_TRUE (region.deleteFile());
+
+    for (const auto& pipe : { region, temp })
+        ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+
+    // A track reading the setting (as at start-up) opens neither. Should it ever wait, the pipes
+    // are opened from here to let it go, and the test fails.
+    QelTest::LogCapture log;
+    Recorder::Ptr next (new Recorder (&rig.owner));
+    const auto setting = folder.getSiblingFile (r.getSettingFileName()).getFullPathName();
+    auto reading = std::async (std::launch::async, [&] { next->readSetting (setting, {}); });
+
+    if (reading.wait_for (std::chrono::seconds (3)) != std::future_status::ready)
+    {
+        ADD_FAILURE() << "reading the setting waited on a pipe";
+
+        for (const auto& pipe : { region, temp })
+            if (const int fd = ::open (pipe.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK); fd >= 0)
+                ::close (fd);
+    }
+
+    reading.get();
+    ASSERT_EQ (next->getStatus().currentTake.size(), 1);
+    EXPECT_FALSE (next->getStatus().currentTake[0]->canPlay());
+    const auto text = log.lines.joinIntoString ("\n");
+    EXPECT_TRUE (text.contains (region.getFullPathName() + " as a WAV file: it is not a regular file")) << text;
+    EXPECT_TRUE (text.contains (temp.getFullPathName() + " alone: it is not a regular file")) << text;
+
+    // Arming says which file is in the way and why; the pipe stays.
+    try
+    {
+        next->RecPressed (true);
+        ADD_FAILURE() << "armed over a pipe";
+    }
+    catch (const YExceptionWavWrite& e)
+    {
+        EXPECT_TRUE (e.getMessage().contains (temp.getFullPathName() + ": it is not a regular file")) << e.getMessage();
+    }
+
+    EXPECT_EQ (next->getRecordingState(), Recorder::Idle);
+    EXPECT_FALSE (WaveFile::isRegularFile (temp));
+    EXPECT_TRUE (temp.exists());
 }
 
 //==============================================================================

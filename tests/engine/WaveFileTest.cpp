@@ -3,13 +3,18 @@
 
 #include "audio/TakeStatus.h"
 #include "audio/WaveFile.h"
+#include "support/FileSizeLimit.h"
 #include "support/ScratchFolder.h"
 #include "support/WavBytes.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <future>
 #include <random>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace K390;
 using QelTest::ScratchFolder;
@@ -187,6 +192,273 @@ TEST (WaveFileStreaming, BlocksOfRandomSizesFromTheAudioThreadLandAtTheirPositio
     const float* in[2] = { block.data(), block.data() };
     out.processRec (first, 0, in, 10);
     EXPECT_EQ (out.getDroppedFrames(), 10);
+}
+
+namespace
+{
+/** Streams `frames` frames of value(position, channel) from timeline position `first`, in blocks
+    of 441, as the audio thread does (paced to the FIFO). */
+void streamFrames (WaveFile& out, juce::int64 first, int frames, const std::function<float (juce::int64, int)>& value)
+{
+    std::vector<float> left (441), right (441);
+
+    for (int done = 0; done < frames;)
+    {
+        const int n = juce::jmin (441, frames - done);
+        const auto position = first + done;
+
+        for (int i = 0; i < n; ++i)
+        {
+            left[(size_t) i] = value (position + i, 0);
+            right[(size_t) i] = value (position + i, 1);
+        }
+
+        while (out._getUnrecordedSize() > WaveFile::defaultFifoFrames / 2)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
+        const float* in[2] = { left.data(), right.data() };
+        out.processRec (position, 0, in, n);
+        done += n;
+    }
+}
+
+/** A value every frame keeps exactly in 16 bits, different from frame to frame. */
+float rampValue (juce::int64 position, int channel)
+{
+    return (float) ((position * 7 + channel * 3) % 30000 - 15000) / 32768.0f;
+}
+
+/** Frames of `file` that are not rampValue() from timeline position `first` on; -1 when the file
+    does not play exactly `frames` frames. */
+int rampMismatches (const juce::File& file, juce::int64 first, juce::int64 frames)
+{
+    const WaveFile reader (file, false);
+
+    if (! reader.isPlayable() || reader.getLength() != frames)
+        return -1;
+
+    const auto d = decode (reader);
+    int wrong = 0;
+
+    for (juce::int64 f = 0; f < frames; ++f)
+        wrong += d.left[(size_t) f] != rampValue (first + f, 0) || d.right[(size_t) f] != rampValue (first + f, 1);
+
+    return wrong;
+}
+
+/** The data size the file's header gives. */
+juce::uint32 dataSizeOnDisk (const juce::File& file)
+{
+    juce::FileInputStream in (file);
+    return in.openedOk() && in.setPosition (WavFormat::dataSizeOffset) ? (juce::uint32) in.readInt() : 0;
+}
+
+/** Waits (up to `ms`) for `condition`. */
+template <typename Condition>
+bool eventually (Condition condition, int ms = 5000)
+{
+    for (int waited = 0; ! condition(); waited += 5)
+    {
+        if (waited > ms)
+            return false;
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    }
+
+    return true;
+}
+} // namespace
+
+TEST (WaveFileWriting, NeverReplacesAFileHoldingAudioNorAnythingButARegularFile)
+{
+    ScratchFolder scratch;
+    const auto fifo = scratch / "pipe.wav";
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    const auto folder = scratch / "folder.wav";
+    folder.createDirectory();
+    const auto dangling = scratch / "dangling.wav";
+    ASSERT_TRUE ((scratch / "nowhere").getChildFile ("target.wav").createSymbolicLink (dangling, true));
+
+    const struct
+    {
+        const char* name;
+        juce::File file;
+        juce::String content; // written first when not empty
+        bool replaced;
+        const char* reason;
+    } cases[] = {
+        { "missing", scratch / "new.wav", {}, true, "" },
+        { "empty file", scratch / "empty.wav", " ", true, "" },
+        { "bare header", scratch / "header.wav", juce::String::repeatedString ("h", WavFormat::headerSize), true, "" },
+        { "one byte of audio", scratch / "audio.wav", juce::String::repeatedString ("a", WavFormat::headerSize + 1),
+          false, "it already holds audio" },
+        { "pipe", fifo, {}, false, "it is not a regular file" },
+        { "folder", folder, {}, false, "it is not a regular file" },
+        { "link to nothing", dangling, {}, false, "it is a link to nothing" },
+    };
+
+    for (const auto& c : cases)
+    {
+        if (c.content.isNotEmpty())
+        {
+            ASSERT_TRUE (c.file.replaceWithText (c.content));
+        }
+
+        {
+            WaveFile out (c.file, true);
+            EXPECT_EQ (out.isPlayable(), c.replaced) << c.name;
+            EXPECT_EQ (out.getFailureReason(), juce::String (c.reason)) << c.name;
+        }
+
+        if (c.replaced)
+        {
+            EXPECT_EQ (c.file.getSize(), WavFormat::headerSize) << c.name;
+        }
+        else if (c.content.isNotEmpty())
+        {
+            EXPECT_EQ (c.file.loadFileAsString(), c.content) << c.name;
+        }
+    }
+
+    EXPECT_TRUE (folder.isDirectory());
+    EXPECT_FALSE ((scratch / "nowhere").exists()) << "nothing is written where a broken link points";
+
+    // Reading a pipe is refused at once instead of waiting for a writer (if it ever waits, the
+    // pipe is opened from here to let it go, and the test fails).
+    auto reader = std::async (std::launch::async, [&fifo] { return WaveFile (fifo, false).isRecognised(); });
+
+    if (reader.wait_for (std::chrono::seconds (3)) != std::future_status::ready)
+    {
+        const int fd = ::open (fifo.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK);
+        ADD_FAILURE() << "opening a pipe waited";
+
+        if (fd >= 0)
+            ::close (fd);
+    }
+
+    EXPECT_FALSE (reader.get());
+}
+
+TEST (WaveFileStreaming, TheHeaderFollowsTheRecordingSoThatAKilledProgramLeavesAFileThatIsPutRight)
+{
+    ScratchFolder scratch;
+    const auto file = scratch / "take.wav";
+    const auto crash = scratch / "crash.wav";
+    constexpr juce::int64 first = 3000;
+
+    {
+        WaveFile out (file, true);
+        ASSERT_TRUE (out.startStreaming());
+        streamFrames (out, first, 44100, rampValue);
+
+        // Without a flush, the writer has put what it wrote into the header.
+        ASSERT_TRUE (eventually ([&] { return dataSizeOnDisk (file) > 0; }, 3000));
+        ASSERT_TRUE (eventually ([&] { return file.getSize() == 44 + 44100 * 4; }, 3000))
+            << "every block is in the file at once, none waits in a buffer";
+
+        // The file as a kill -9 would leave it now.
+        ASSERT_TRUE (file.copyFileTo (crash));
+    }
+
+    juce::int64 frames = 0;
+    ASSERT_TRUE (WaveFile::repairInterruptedRecording (crash, frames).wasOk());
+    EXPECT_EQ (frames, 44100);
+    EXPECT_EQ (dataSizeOnDisk (crash), 44100u * 4);
+    EXPECT_EQ (rampMismatches (crash, first, 44100), 0);
+
+    // A header that never got its sizes, and a frame cut in half at the end.
+    const auto stale = scratch / "stale.wav";
+    {
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (crash.loadFileAsData (bytes));
+        bytes.setSize (44 + 1000 * 4 + 3);
+        std::memset (static_cast<char*> (bytes.getData()) + WavFormat::dataSizeOffset, 0, 4);
+        const juce::uint32 riff = juce::ByteOrder::swapIfBigEndian ((juce::uint32) 36);
+        std::memcpy (static_cast<char*> (bytes.getData()) + WavFormat::riffSizeOffset, &riff, 4);
+        ASSERT_TRUE (stale.replaceWithData (bytes.getData(), bytes.getSize()));
+    }
+
+    ASSERT_EQ (WaveFile (stale, false).getLength(), 0) << "as found, the header says there is nothing";
+    ASSERT_TRUE (WaveFile::repairInterruptedRecording (stale, frames).wasOk());
+    EXPECT_EQ (frames, 1000);
+    EXPECT_EQ (stale.getSize(), 44 + 1000 * 4);
+    EXPECT_EQ (rampMismatches (stale, first, 1000), 0);
+
+    // Anything else is left exactly as it is.
+    const auto foreign = scratch / "foreign.wav";
+    ASSERT_TRUE (WavBytes().fmt ({ 1, 1, 22050, 16 }).data16 (300, 1, [] (int f, int) { return f; }).writeTo (foreign));
+    juce::MemoryBlock foreignBytes, after;
+    ASSERT_TRUE (foreign.loadFileAsData (foreignBytes));
+    EXPECT_TRUE (WaveFile::repairInterruptedRecording (foreign, frames).failed());
+    ASSERT_TRUE (foreign.loadFileAsData (after));
+    EXPECT_EQ (after, foreignBytes);
+}
+
+TEST (WaveFileStreaming, AFailedWriteEndsTheFileAtTheLastWholeFrameWritten)
+{
+    ScratchFolder scratch;
+    const auto file = scratch / "full.wav";
+    constexpr juce::int64 first = 700;
+
+    // Room for 10000 frames and half of the next.
+    const QelTest::FileSizeLimit limit (44 + 10000 * 4 + 2);
+    ASSERT_TRUE (limit.isApplied());
+
+    WaveFile out (file, true);
+    ASSERT_TRUE (out.startStreaming());
+    streamFrames (out, first, 20000, rampValue);
+    ASSERT_TRUE (eventually ([&] { return out.hasFailed(); }));
+
+    // Blocks that come after the failure are not written, even where they would fit.
+    EXPECT_FALSE (out.recFlush());
+    EXPECT_TRUE (out.getFailureReason().isNotEmpty());
+    EXPECT_EQ (out.getFirstWrittenPosition(), first);
+    EXPECT_EQ (out.getEndOfLastWrite(), first + 10000) << "the end advances only for what was written";
+    EXPECT_EQ (out.getLength(), 10000);
+    EXPECT_EQ (dataSizeOnDisk (file), 10000u * 4);
+    EXPECT_EQ (file.getSize(), 44 + 10000 * 4) << "the half frame is cut";
+    EXPECT_EQ (rampMismatches (file, first, 10000), 0);
+}
+
+TEST (WaveFileStreaming, AFullFifoEndsTheRecordingWithoutAHole)
+{
+    ScratchFolder scratch;
+    const auto file = scratch / "slow.wav";
+    WaveFile out (file, true);
+    ASSERT_TRUE (out.startStreaming (1024));
+
+    // The writer looks at its FIFO every 25 ms; blocks handed in at once overflow it.
+    std::vector<float> left (100), right (100);
+    juce::int64 position = 0;
+    juce::int64 accepted = -1;
+
+    for (int b = 0; b < 40; ++b, position += 100)
+    {
+        for (int i = 0; i < 100; ++i)
+        {
+            left[(size_t) i] = rampValue (position + i, 0);
+            right[(size_t) i] = rampValue (position + i, 1);
+        }
+
+        const float* in[2] = { left.data(), right.data() };
+        out.processRec (position, 0, in, 100);
+
+        if (accepted < 0 && out.hasFailed())
+            accepted = position;
+    }
+
+    ASSERT_GT (accepted, 0);
+    EXPECT_EQ (out.getDroppedFrames(), 4000 - accepted);
+
+    // Later blocks are refused although the FIFO has room again: the file would have a hole.
+    ASSERT_TRUE (eventually ([&] { return out._getUnrecordedSize() == 0; }));
+    const float* in[2] = { left.data(), right.data() };
+    out.processRec (position, 0, in, 100);
+
+    EXPECT_FALSE (out.recFlush());
+    EXPECT_TRUE (out.getFailureReason().contains ("disk did not keep up")) << out.getFailureReason();
+    EXPECT_EQ (out.getEndOfLastWrite(), accepted);
+    EXPECT_EQ (rampMismatches (file, 0, accepted), 0);
 }
 
 //==============================================================================
