@@ -84,7 +84,7 @@ bool writeAll (int fd, const char* data, size_t size)
 }
 } // namespace
 
-juce::Result keepAside (const juce::File& file, juce::File& keptAs, const juce::String& suffix, juce::int64 maxBytes)
+juce::Result checkRegularFile (const juce::File& file)
 {
     struct stat info;
 
@@ -93,6 +93,19 @@ juce::Result keepAside (const juce::File& file, juce::File& keptAs, const juce::
 
     if (! S_ISREG (info.st_mode))
         return juce::Result::fail ("it is " + kindOf (info.st_mode));
+
+    return juce::Result::ok();
+}
+
+juce::Result keepAside (const juce::File& file, juce::File& keptAs, const juce::String& suffix, juce::int64 maxBytes)
+{
+    if (const auto regular = checkRegularFile (file); regular.failed())
+        return regular;
+
+    struct stat info;
+
+    if (::stat (raw (file), &info) != 0)
+        return juce::Result::fail ("cannot examine it (" + errorText (errno) + ")");
 
     if ((juce::int64) info.st_size > maxBytes)
         return juce::Result::fail ("it is larger than " + juce::String (maxBytes) + " bytes");

@@ -18,6 +18,10 @@ namespace FileKeeping
 /** The largest file keepAside() moves aside: far beyond any document the application writes. */
 constexpr juce::int64 maxKeptAsideBytes = 64 * 1024 * 1024;
 
+/** Whether `file` is a regular file (or a link to one); otherwise what it is ("it is a pipe" ...).
+    Never opens it. */
+juce::Result checkRegularFile (const juce::File& file);
+
 /** Moves `file`, which could not be used, aside as `file` + `suffix` (or `file` + `suffix` + "2",
     "3" ... when that name is taken), so that the application can write a new one in its place
     while the old content stays available to the user. The file is renamed, never copied, and only

@@ -519,6 +519,8 @@ bool InstController::_saveProjectAs (const juce::File& chosenDocument)
     const auto before = _copyOfProject();
     const auto historyFiles = _collectHistoryRecorderFiles();
 
+    // Saved under a new name, the Tool Set is called by it (as "New" names it).
+    if (moving)
     {
         const juce::ScopedLock sl (project.editBuf.getLock());
         project.Name = Project::filterName (chosenDocument.getFileNameWithoutExtension());

@@ -7,6 +7,7 @@
 #include "gui/rhythmer/JamImages.h"
 #include "lib/AppInfo.h"
 #include "lib/Dialogs.h"
+#include "lib/FileKeeping.h"
 #include "lib/YException.h"
 #include "main/InstController.h"
 
@@ -542,6 +543,14 @@ void RecorderUI::importWav()
 
     if (! Utilities::SFileDialogOpen (start.getFullPathName(), "wav", chosen, this))
         return;
+
+    // A pipe or a device would hold the window while it is read, or never end.
+    if (const auto regular = FileKeeping::checkRegularFile (juce::File (chosen)); regular.failed())
+    {
+        juce::Logger::writeToLog ("Refused to import " + chosen + ": " + regular.getErrorMessage() + ".");
+        YExceptionWavImport().showErrorDialog();
+        return;
+    }
 
     bool imported = false;
 
