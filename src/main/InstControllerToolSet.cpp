@@ -631,10 +631,16 @@ juce::Result InstController::_moveToTrash (const juce::File& item, const juce::F
 
 void InstController::_sweepTakeFolder (const juce::File& takes, const juce::File& toolSetFolder)
 {
+    juce::Array<juce::File> others;
     bool holdsRecovered = false;
 
     for (const auto& entry : juce::RangedDirectoryIterator (takes, false, "*", juce::File::findFilesAndDirectories))
-        holdsRecovered = holdsRecovered || isRecovered (entry.getFile());
+    {
+        if (isRecovered (entry.getFile()))
+            holdsRecovered = true;
+        else
+            others.add (entry.getFile());
+    }
 
     if (! holdsRecovered)
     {
@@ -643,9 +649,8 @@ void InstController::_sweepTakeFolder (const juce::File& takes, const juce::File
     }
 
     // The recovered recordings stay where the recorder put them and where the log said they are.
-    for (const auto& entry : juce::RangedDirectoryIterator (takes, false, "*", juce::File::findFilesAndDirectories))
-        if (! isRecovered (entry.getFile()))
-            _moveToTrash (entry.getFile(), toolSetFolder);
+    for (const auto& f : others)
+        _moveToTrash (f, toolSetFolder);
 }
 
 void InstController::_cleanupRecorders (const juce::StringArray& names)
