@@ -1,5 +1,7 @@
 #include "AppInfo.h"
 
+#include "FileKeeping.h"
+
 #ifndef QEL_VERSION_TEXT
  #define QEL_VERSION_TEXT "1.0.0"
 #endif
@@ -94,17 +96,19 @@ juce::String AppInfo::userFolder (const juce::String& name, bool create)
     {
         const juce::File preset (getContentsRoot() + name);
 
-        // Copy into a hidden sibling first and rename it into place, so that an interrupted copy
-        // never leaves a half-filled folder that later starts would take as complete.
+        // Copied into a hidden sibling first and renamed into place, so that an interrupted copy
+        // never leaves a half-filled folder that later starts would take as complete. Only
+        // regular files and folders are copied: a pipe or a device among the presets would make
+        // the first start wait forever or fill the disk.
         if (preset.isDirectory() && folder.getParentDirectory().createDirectory())
         {
             auto partial = folder.getSiblingFile ("." + name + ".partial");
-            partial.deleteRecursively();
+            partial.deleteRecursively (false);
 
-            const bool copied = preset.copyDirectoryTo (partial) && partial.moveFileTo (folder);
+            const bool copied = FileKeeping::copyFolder (preset, partial).wasOk() && partial.moveFileTo (folder);
 
             if (! copied)
-                partial.deleteRecursively();
+                partial.deleteRecursively (false);
         }
     }
 

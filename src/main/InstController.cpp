@@ -10,16 +10,21 @@
 #include "../lib/AppInfo.h"
 #include "../lib/Dialogs.h"
 #include "../lib/FileCopyThread.h"
+#include "../lib/FileKeeping.h"
 #include "../lib/FlyWeight.h"
 #include "../lib/Utilities.h"
 #include "../lib/YException.h"
 #include "../lib/YXMLDocument.h"
 #include "../platform/AudioDeviceMatch.h"
+#include "../platform/DesktopTrash.h"
 #include "../platform/PedalIdentity.h"
 #include "../platform/PedalMidiPort.h"
 #include "../platform/PlatformBackend.h"
 
+#include <cerrno>
+#include <cstring>
 #include <iostream>
+#include <unistd.h>
 
 namespace K390
 {
@@ -32,17 +37,40 @@ constexpr juce::uint64 logMaxInitialSize = 128 * 1024;
 constexpr double pedalSampleRate = 44100.0;
 constexpr int fallbackBufferSize = 441;
 
+/** The five user folders, in the order a first start looks for them. */
+juce::StringArray userFolders()
+{
+    return { AppInfo::getPatchSetPath (false), AppInfo::getPresetSongPath (false), AppInfo::getRhythmPath (false),
+             AppInfo::getSettingPath (false), AppInfo::getProjectPath (false) };
+}
+
 bool userFoldersMissing()
 {
-    const juce::String folders[] = { AppInfo::getPatchSetPath (false), AppInfo::getPresetSongPath (false),
-                                     AppInfo::getRhythmPath (false), AppInfo::getSettingPath (false),
-                                     AppInfo::getProjectPath (false) };
-
-    for (const auto& f : folders)
+    for (const auto& f : userFolders())
         if (! juce::File (f).isDirectory())
             return true;
 
     return false;
+}
+
+/** Why the missing user folder `folder` cannot be made: the nearest folder above it that exists
+    is not a folder or cannot be written. Empty when it could be made (its presets were missing). */
+juce::String whyUserFolderCannotBeMade (const juce::File& folder, juce::File& blocking)
+{
+    auto above = folder.getParentDirectory();
+
+    while (! above.exists() && above.getParentDirectory() != above)
+        above = above.getParentDirectory();
+
+    blocking = above;
+
+    if (! above.isDirectory())
+        return "it is not a folder";
+
+    if (::access (above.getFullPathName().toRawUTF8(), W_OK) != 0)
+        return juce::String (std::strerror (errno));
+
+    return {};
 }
 } // namespace
 
@@ -68,6 +96,7 @@ InstController::InstController (PlatformBackend& backendToUse, ControllerUi& uiT
         copier.startThread();
         ui.runProgress (copier, true);
         copier.stopThread (-1);
+        _reportUnwritableUserFolders();
     }
 
     logger = std::make_unique<juce::FileLogger> (juce::File (AppInfo::getSettingPath (false)).getChildFile (logFileName),
@@ -94,6 +123,8 @@ InstController::InstController (PlatformBackend& backendToUse, ControllerUi& uiT
     midi = std::make_unique<MidiMain> (this);
     midi->setLog (backend.getMidiLog());
     midiPorts = backend.createMidiPorts (deviceManager);
+
+    trash = std::make_unique<DesktopTrash> (DesktopTrash::homeTrashFolder());
 
     _readSettingFile();
 
@@ -194,6 +225,29 @@ InstController::~InstController()
 }
 
 //==============================================================================
+void InstController::_reportUnwritableUserFolders()
+{
+    for (const auto& path : userFolders())
+    {
+        const juce::File folder (path);
+        juce::File blocking;
+
+        if (folder.isDirectory())
+            continue;
+
+        if (const auto why = whyUserFolderCannotBeMade (folder, blocking); why.isNotEmpty())
+        {
+            // There is no log yet (it lives in one of these folders): stderr and a message box.
+            const auto text = "Qel Tools cannot write in " + blocking.getFullPathName() + " (" + why
+                              + "), so it cannot make its folders there: settings, songs, rhythms, patch groups and "
+                                "Tool Sets will not be kept. Make that folder writable, then start Qel Tools again.";
+            std::cerr << "qel-tools: " << text << std::endl;
+            Utilities::YMessageBox (text, true);
+            return;
+        }
+    }
+}
+
 void InstController::_readSettingFile()
 {
     const auto file = AppSetting::getSettingFile();
@@ -202,16 +256,19 @@ void InstController::_readSettingFile()
     {
         YXMLDocument document (file);
 
-        // An unreadable file is worth a log line as well as a refused record. It is kept beside
-        // the one written at exit, so the user's Tool Set path, window and levels can still be
-        // found in it.
+        // An unreadable file is worth a log line as well as a refused record. It is moved aside
+        // before the one written at exit takes its place, so the user's Tool Set path, window and
+        // levels can still be found in it; a pipe or a device is left alone.
         if (auto* root = document.getRoot(); root == nullptr || ! settings.ReadXML (root))
         {
             juce::Logger::writeToLog (logSettingRead);
-            const auto kept = file.getSiblingFile (file.getFileName() + ".bad");
+            juce::File kept;
 
-            if (file.copyFileTo (kept))
+            if (const auto keptAside = FileKeeping::keepAside (file, kept); keptAside.wasOk())
                 juce::Logger::writeToLog ("The unreadable settings were kept as " + kept.getFullPathName() + ".");
+            else
+                juce::Logger::writeToLog ("The unreadable settings " + file.getFullPathName()
+                                          + " were not kept aside: " + keptAside.getErrorMessage() + ".");
         }
 
         DirectCall (SetMasterLevel, settings.MasterLv, 0, 0, nullptr);
@@ -228,9 +285,16 @@ void InstController::_writeSettingFile()
     juce::XmlElement root (AppSetting::rootTag);
     settings.WriteXML (&root);
 
-    if (! Utilities::writeXmlAtomically (AppSetting::getSettingFile(), root))
+    if (const auto file = AppSetting::getSettingFile(); ! Utilities::writeXmlAtomically (file, root))
+    {
+        // Also on stderr: when the settings folder cannot be written, neither can the log.
         juce::Logger::writeToLog (logSettingWrite);
+        std::cerr << "qel-tools: the settings could not be written to " << file.getFullPathName() << " ("
+                  << FileKeeping::whyNotWritable (file) << ")" << std::endl;
+    }
 }
+
+void InstController::useTrash (std::unique_ptr<Trash> trashToUse) { trash = std::move (trashToUse); }
 
 //==============================================================================
 void InstController::_connect (bool connect, bool withMidi)
@@ -809,6 +873,13 @@ int InstController::_addJamItem (int type)
     }
     else if (type == PlayableItem::RecorderItem)
     {
+        if (dsp->copyJamArray()->getNumRecorders() >= maxRecorders)
+        {
+            juce::Logger::writeToLog ("A Tool Set holds at most " + juce::String (maxRecorders)
+                                      + " recorders: no recorder was added.");
+            return 0;
+        }
+
         project.RecorderFile.add ({});
         result = dsp->addItem (PlayableItem::RecorderItem) ? -1 : 0;
 

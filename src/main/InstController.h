@@ -26,6 +26,8 @@ class DspMain;
 class MidiMain;
 class MidiPorts;
 class PlatformBackend;
+class Recorder;
+class Trash;
 
 /** The spine of the application: owns every long-lived object and routes the calls between them.
 
@@ -124,6 +126,21 @@ public:
     /** Removes the rhythm machine and every recorder (also from the Tool Set's lists). */
     void clearJamItems();
 
+    /** A recorder panel's close button: removes recorder `index` from the jam, after asking
+        whether its takes may go to the trash when it holds any (they go there at the next save).
+        True when it was removed. */
+    bool closeRecorder (int index);
+
+    /** A recorder panel's Rec button: arms (`on`) or disarms `recorder`. A recording is kept in
+        the Tool Set's folder, so in a Tool Set never saved the user is first asked to save it (the
+        Save As dialog); declined, nothing is armed and the user is told how to record. Errors of
+        arming are shown. Answers whether the recorder is armed or recording afterwards. */
+    bool recPressed (Recorder& recorder, bool on);
+
+    /** Where tidied recorder files go (the user's desktop trash unless a test hands in another);
+        one that cannot take a file is backed by a trash folder inside the Tool Set's folder. */
+    void useTrash (std::unique_ptr<Trash> trashToUse);
+
     /** The demo Tool Sets: documents in the user Tool Set folder named after a preset or marked
         as demos. */
     static juce::Array<juce::File> findDemoProjects();
@@ -203,6 +220,16 @@ public:
     static constexpr const char* askEditedText = "Toolset has been edited. Are you sure?";
     static constexpr const char* logToolSetRead = "Failed reading toolset file.";
 
+    /** What the user is told when Rec found no saved Tool Set and none was saved. */
+    static constexpr const char* notRecordedText =
+        "Nothing was recorded. To record, save the Tool Set first (File > Save As), then press Rec again.";
+
+    /** The most recorders a Tool Set opens; a document naming more opens the first ones. */
+    static constexpr int maxRecorders = 64;
+
+    /** The name proposed for a Tool Set that has none a file could carry. */
+    static constexpr const char* newToolSetFileName = "NewToolSet";
+
 private:
     static void* _uiThreadPort (void* m);
 
@@ -220,9 +247,32 @@ private:
     /** Recorder files named only by the history, collected before a save clears it. */
     juce::StringArray _collectHistoryRecorderFiles() const;
 
-    /** Deletes the recorder setting files and take folders in `names` that the current Tool Set no
-        longer refers to, inside its own folder only. */
+    /** Moves to the trash the recorder setting files and take folders in `names` that the current
+        Tool Set no longer refers to, and the WAV files its recorders no longer refer to, inside its
+        own folder only. Settings that cannot be read, and recordings the recorder recovered, stay. */
     void _cleanupRecorders (const juce::StringArray& names);
+
+    /** Moves `item` to the trash, or to the trash folder inside `toolSetFolder` when the trash
+        cannot take it; when neither can, it stays where it is. Logged either way. */
+    juce::Result _moveToTrash (const juce::File& item, const juce::File& toolSetFolder);
+
+    /** A removed recorder's folder of takes into the trash, except the recordings recovered in it. */
+    void _sweepTakeFolder (const juce::File& takes, const juce::File& toolSetFolder);
+
+    /** Whether `recorder` has a take, or a take in its history, on disk. */
+    static bool _holdsTake (const Recorder& recorder);
+
+    /** "Save As" once the user chose `document`: the Tool Set's folder is copied whole, then saved
+        there and named after the document. A failed copy or save is shown and leaves the Tool Set
+        that was current as it was. */
+    bool _saveProjectAs (const juce::File& document);
+
+    /** The document the Save As dialog proposes: the current one, or for a Tool Set never saved one
+        named after the Tool Set in the user Tool Set folder. */
+    juce::String _proposedDocument() const;
+
+    /** One error message for the files a save could not write, with the reason. */
+    void _reportUnwritten (const juce::Array<juce::File>& files, bool documentWritten);
 
     /** The Tool Set folder named by the settings at start-up, inside the user Tool Set folder. */
     juce::String _startupProjectFolder() const;
@@ -241,6 +291,10 @@ private:
 
     /** Direct calls StartBackup and StartRestore: the run with the audio callback detached. */
     int _backupOrRestore (bool restore, PatchSet* group, int limit);
+
+    /** After the first start's copy: tells the user (message box and stderr) when a user folder
+        is missing because the folder it belongs in cannot be written. */
+    void _reportUnwritableUserFolders();
 
     void _readSettingFile();
     void _writeSettingFile();
@@ -267,6 +321,7 @@ private:
     AppSetting settings;
     Project project;
     std::unique_ptr<MementoCareTaker<Project>> history;
+    std::unique_ptr<Trash> trash;
     std::atomic<bool> attached { false };
     juce::AudioPluginFormatManager pluginFormats;
     std::atomic<bool> presetsCopied { false };

@@ -6,11 +6,14 @@
 #include "../audio/DspMain.h"
 #include "../audio/MidiMain.h"
 #include "../audio/Recorder.h"
+#include "../audio/RecorderStatus.h"
 #include "../lib/AppInfo.h"
 #include "../lib/Dialogs.h"
+#include "../lib/FileKeeping.h"
 #include "../lib/Utilities.h"
 #include "../lib/YException.h"
 #include "../lib/YXMLDocument.h"
+#include "../platform/DesktopTrash.h"
 
 namespace K390
 {
@@ -29,6 +32,32 @@ const char* const demoNames[] = {
 juce::File folderOfDocument (const juce::File& document)
 {
     return document.getParentDirectory().getChildFile (document.getFileNameWithoutExtension());
+}
+
+/** The folder inside a Tool Set's folder that takes what the desktop trash cannot. */
+constexpr const char* toolSetTrashName = ".trash";
+
+/** Recordings the recorder recovered or kept aside; the tidying never touches them. */
+bool isRecovered (const juce::File& f) { return f.getFileName().startsWith (Recorder::recoveredPrefix); }
+
+/** Whether `setting` is a recorder setting the recorder can read (one it could not read is never
+    tidied away, nor its folder of takes). */
+bool isReadableRecorderSetting (const juce::File& setting)
+{
+    YXMLDocument xml (setting);
+    RecorderStatus status;
+    return status.ReadXML (xml.getRoot());
+}
+
+/** "a, b and c" */
+juce::String listed (const juce::StringArray& items)
+{
+    if (items.size() < 2)
+        return items.joinIntoString ({});
+
+    juce::StringArray head (items);
+    head.remove (head.size() - 1);
+    return head.joinIntoString (", ") + " and " + items[items.size() - 1];
 }
 
 /** Reads the document of the Tool Set with folder `folder` into `into` (a copy of the current
@@ -113,7 +142,21 @@ bool InstController::_readProject (const juce::String& folderPath, Project& into
         return false;
 
     into = _copyOfProject();
-    return readToolSetDocument (juce::File (folderPath), into);
+
+    if (! readToolSetDocument (juce::File (folderPath), into))
+        return false;
+
+    // Every recorder holds its modules, buffers and take in memory: a document naming thousands
+    // would exhaust it.
+    if (into.RecorderFile.size() > maxRecorders)
+    {
+        juce::Logger::writeToLog ("The Tool Set " + Project::documentOf (juce::File (folderPath)).getFullPathName()
+                                  + " names " + juce::String (into.RecorderFile.size()) + " recorders; only the first "
+                                  + juce::String (maxRecorders) + " are opened, the others are left as they are.");
+        into.RecorderFile.removeRange (maxRecorders, into.RecorderFile.size());
+    }
+
+    return true;
 }
 
 void InstController::_takeLoadedProject (const juce::String& folderPath, const Project& loaded)
@@ -152,17 +195,38 @@ bool InstController::_saveProject (const juce::String& folderPath)
         return false;
 
     const juce::File folder (folderPath);
+    const auto document = Project::documentOf (folder);
 
-    if (! folder.isDirectory() && ! folder.createDirectory())
+    if (! folder.isDirectory())
     {
-        YExceptionAccessDenied().showErrorDialog();
-        return false;
+        if (const auto made = folder.createDirectory(); made.failed())
+        {
+            YException ("File error: " + folder.getFullPathName() + " could not be made (" + made.getErrorMessage()
+                        + "). The Tool Set was not saved.")
+                .showErrorDialog();
+            return false;
+        }
     }
 
+    // What could not be written is told once, with the reason, after everything was tried.
+    juce::Array<juce::File> unwritten;
     const auto snapshot = dsp->copyJamArray();
 
-    if (auto* rhythm = snapshot->getRhythmItem(); rhythm != nullptr && ! rhythm->writeSetting (folderPath))
-        YExceptionSongFileWrite().showErrorDialog();
+    if (auto* rhythm = snapshot->getRhythmItem())
+    {
+        if (rhythm->writeSetting (folderPath))
+        {
+            // A rhythm machine added before the Tool Set had a folder gets its file now.
+            if (project.SongFile.isEmpty())
+                project.SongFile.add ({});
+
+            project.SongFile.set (0, rhythm->getSettingFileName());
+        }
+        else
+        {
+            unwritten.add (folder.getChildFile (rhythm->getSettingFileName()));
+        }
+    }
 
     for (int i = 0; i < snapshot->getNumRecorders(); ++i)
     {
@@ -177,7 +241,8 @@ bool InstController::_saveProject (const juce::String& folderPath)
         }
         else
         {
-            YExceptionRecorderFileWrite().showErrorDialog();
+            const auto name = recorder->getSettingFileName();
+            unwritten.add (name.isNotEmpty() ? folder.getChildFile (name) : folder);
         }
     }
 
@@ -188,11 +253,16 @@ bool InstController::_saveProject (const juce::String& folderPath)
         project.WriteXML (&root);
     }
 
-    if (! Utilities::writeXmlAtomically (Project::documentOf (folder), root))
-    {
-        YExceptionAccessDenied().showErrorDialog();
+    const bool written = Utilities::writeXmlAtomically (document, root);
+
+    if (! written)
+        unwritten.add (document);
+
+    if (! unwritten.isEmpty())
+        _reportUnwritten (unwritten, written);
+
+    if (! written)
         return false;
-    }
 
     settings.CurrentProject = folder.getFullPathName();
     dsp->updateByProject (project);
@@ -202,6 +272,37 @@ bool InstController::_saveProject (const juce::String& folderPath)
 
     project.edited = false;
     return true;
+}
+
+void InstController::_reportUnwritten (const juce::Array<juce::File>& files, bool documentWritten)
+{
+    // Grouped by folder: "a.xml and b.xml in /x/Jam, and /x/Jam.xml".
+    juce::StringArray folders, groups;
+
+    for (const auto& f : files)
+        folders.addIfNotAlreadyThere (f.getParentDirectory().getFullPathName());
+
+    for (const auto& folder : folders)
+    {
+        juce::StringArray names;
+
+        for (const auto& f : files)
+            if (f.getParentDirectory().getFullPathName() == folder)
+                names.addIfNotAlreadyThere (f.getFileName());
+
+        groups.add (listed (names) + " in " + folder);
+    }
+
+    // The first reason that says more than that the write failed.
+    juce::String why (FileKeeping::unknownWriteFailure);
+
+    for (const auto& f : files)
+        if (why == FileKeeping::unknownWriteFailure)
+            why = FileKeeping::whyNotWritable (f);
+
+    YException ("File error: could not write " + listed (groups) + " (" + why + "). "
+                + (documentWritten ? "The rest of the Tool Set was saved." : "The Tool Set was not saved."))
+        .showErrorDialog();
 }
 
 void InstController::_openProjectFromMenu (const juce::File& document)
@@ -249,7 +350,8 @@ void InstController::newProject()
     dsp->stopAll();
 
     juce::String chosen;
-    const auto proposed = AppInfo::getProjectPath (false) + juce::File::getSeparatorString() + "NewToolSet.xml";
+    const auto proposed =
+        AppInfo::getProjectPath (false) + juce::File::getSeparatorString() + newToolSetFileName + ".xml";
 
     if (Utilities::SFileDialogSave (proposed, "xml", chosen))
     {
@@ -319,43 +421,126 @@ void InstController::saveProject()
     _startJam();
 }
 
+juce::String InstController::_proposedDocument() const
+{
+    if (settings.CurrentProject.isNotEmpty())
+        return settings.CurrentProject + ".xml";
+
+    // A Tool Set never saved is proposed under its name, as far as a file name may hold it.
+    auto name = Project::filterName (project.Name).trim();
+
+    if (name.isEmpty() || ! Project::isPlainFileName (name + ".xml"))
+        name = newToolSetFileName;
+
+    return AppInfo::getProjectPath (false) + juce::File::getSeparatorString() + name + ".xml";
+}
+
 void InstController::saveProjectAs()
 {
     _stopJam();
     dsp->stopAll();
 
-    const auto current = settings.CurrentProject;
-    const auto proposed = current.isNotEmpty() ? current + ".xml"
-                                               : AppInfo::getProjectPath (false) + juce::File::getSeparatorString();
     juce::String chosen;
 
-    if (Utilities::SFileDialogSave (proposed, "xml", chosen))
+    if (Utilities::SFileDialogSave (_proposedDocument(), "xml", chosen))
+        _saveProjectAs (juce::File (chosen));
+
+    _startJam();
+}
+
+bool InstController::_saveProjectAs (const juce::File& chosenDocument)
+{
+    const auto current = settings.CurrentProject;
+    const auto target = folderOfDocument (chosenDocument);
+    const auto document = Project::documentOf (target);
+    const juce::File currentFolder (current);
+    const bool moving = current.isEmpty() || target != currentFolder;
+
+    const auto refuse = [&] (const juce::String& why)
     {
-        const auto target = folderOfDocument (juce::File (chosen));
-        const juce::File currentFolder (current);
+        YException ("File error: the Tool Set could not be saved as " + document.getFullPathName() + " (" + why + ")."
+                    + (current.isNotEmpty() ? " " + currentFolder.getFileName() + " is still the current Tool Set."
+                                            : juce::String()))
+            .showErrorDialog();
+        return false;
+    };
 
-        if (current.isNotEmpty() && target.isAChildOf (currentFolder))
-        {
-            // A Tool Set cannot be saved inside its own folder: the copy would contain itself.
-            juce::Logger::writeToLog ("Refused to save a toolset inside its own folder: " + target.getFullPathName());
-            YExceptionAccessDenied().showErrorDialog();
-        }
+    // A Tool Set cannot be saved inside its own folder (the copy would contain itself), nor over
+    // a folder that holds it.
+    if (current.isNotEmpty() && (target.isAChildOf (currentFolder) || currentFolder.isAChildOf (target)))
+    {
+        juce::Logger::writeToLog ("Refused to save a toolset inside its own folder: " + target.getFullPathName());
+        YExceptionAccessDenied().showErrorDialog();
+        return false;
+    }
+
+    if (moving && target.exists() && ! (target.isDirectory() && document.existsAsFile()))
+        return refuse (target.getFullPathName() + " exists already and is not a Tool Set's folder");
+
+    if (moving)
+    {
+        // The folder is copied whole beside the target first (so the recordings and the song
+        // setting come along), and only a complete copy takes the target's place.
+        const auto partial =
+            target.getSiblingFile ("." + target.getFileName() + ".partial-"
+                                   + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
+        auto copied = juce::Result::ok();
+
+        if (current.isNotEmpty() && currentFolder.isDirectory())
+            copied = FileKeeping::copyFolder (currentFolder, partial,
+                                              [] (const juce::File& f) { return f.getFileName() == toolSetTrashName; });
         else
+            copied = partial.createDirectory();
+
+        // The Tool Set saved over (the user agreed to replace its document) goes to the trash,
+        // folder and document, so that its recordings can still be had back.
+        if (copied.wasOk() && target.exists())
         {
-            if (current.isNotEmpty() && target != currentFolder && currentFolder.isDirectory())
-                currentFolder.copyDirectoryTo (target);
+            copied = _moveToTrash (target, target.getParentDirectory());
 
-            const auto historyFiles = _collectHistoryRecorderFiles();
+            if (copied.wasOk() && document.existsAsFile())
+                copied = _moveToTrash (document, target.getParentDirectory());
+        }
 
-            if (_saveProject (target.getFullPathName()))
-            {
-                _cleanupRecorders (historyFiles);
-                _postUpdate (UpdateAll);
-            }
+        if (copied.wasOk() && ! partial.moveFileTo (target))
+            copied = juce::Result::fail ("cannot rename " + partial.getFullPathName() + " to " + target.getFileName());
+
+        if (copied.failed())
+        {
+            if (partial.isDirectory())
+                partial.deleteRecursively (false); // only the copy made here
+
+            return refuse (copied.getErrorMessage());
         }
     }
 
-    _startJam();
+    const auto before = _copyOfProject();
+    const auto historyFiles = _collectHistoryRecorderFiles();
+
+    // Saved under a new name, the Tool Set is called by it (as "New" names it).
+    if (moving)
+    {
+        const juce::ScopedLock sl (project.editBuf.getLock());
+        project.Name = Project::filterName (chosenDocument.getFileNameWithoutExtension());
+    }
+
+    if (! _saveProject (target.getFullPathName()))
+    {
+        // The items follow the Tool Set that stays current again.
+        {
+            const juce::ScopedLock sl (project.editBuf.getLock());
+            project = before;
+        }
+
+        if (current.isNotEmpty())
+            dsp->updateByProject (project);
+
+        return false;
+    }
+
+    _cleanupRecorders (historyFiles);
+    _postUpdate (UpdateAll);
+    return true;
 }
 
 void InstController::loadDemoProject (const juce::File& document)
@@ -415,6 +600,57 @@ juce::StringArray InstController::_collectHistoryRecorderFiles() const
     return names;
 }
 
+juce::Result InstController::_moveToTrash (const juce::File& item, const juce::File& toolSetFolder)
+{
+    auto moved = trash->moveToTrash (item);
+
+    if (moved.failed())
+    {
+        // Not on the same file system as the user's trash, or no trash: a trash folder of the
+        // Tool Set's own, which a file manager shows as well.
+        DesktopTrash beside (toolSetFolder.getChildFile (toolSetTrashName));
+        const auto besideMoved = beside.moveToTrash (item);
+
+        if (besideMoved.wasOk())
+        {
+            juce::Logger::writeToLog ("Moved " + item.getFullPathName() + " to " + beside.getFolder().getFullPathName()
+                                      + " (the trash did not take it: " + moved.getErrorMessage() + ").");
+            return besideMoved;
+        }
+
+        juce::Logger::writeToLog ("Left " + item.getFullPathName() + " in place: " + moved.getErrorMessage() + "; "
+                                  + besideMoved.getErrorMessage() + ".");
+        return moved;
+    }
+
+    juce::Logger::writeToLog ("Moved " + item.getFullPathName() + " to the trash.");
+    return moved;
+}
+
+void InstController::_sweepTakeFolder (const juce::File& takes, const juce::File& toolSetFolder)
+{
+    juce::Array<juce::File> others;
+    bool holdsRecovered = false;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (takes, false, "*", juce::File::findFilesAndDirectories))
+    {
+        if (isRecovered (entry.getFile()))
+            holdsRecovered = true;
+        else
+            others.add (entry.getFile());
+    }
+
+    if (! holdsRecovered)
+    {
+        _moveToTrash (takes, toolSetFolder);
+        return;
+    }
+
+    // The recovered recordings stay where the recorder put them and where the log said they are.
+    for (const auto& f : others)
+        _moveToTrash (f, toolSetFolder);
+}
+
 void InstController::_cleanupRecorders (const juce::StringArray& names)
 {
     const juce::File folder (settings.CurrentProject);
@@ -422,25 +658,41 @@ void InstController::_cleanupRecorders (const juce::StringArray& names)
     if (settings.CurrentProject.isEmpty() || ! folder.isDirectory())
         return;
 
+    const auto jam = dsp->copyJamArray();
+    juce::StringArray inUse;
+
+    for (int i = 0; i < jam->getNumRecorders(); ++i)
+        inUse.add (jam->getRecorder (i)->getSettingFileName());
+
+    // Recorders the Tool Set had and no longer has: their settings and takes go to the trash.
     for (const auto& name : names)
     {
-        if (project.RecorderFile.contains (name) || ! Project::isPlainFileName (name))
+        if (project.RecorderFile.contains (name) || inUse.contains (name) || ! Project::isPlainFileName (name))
             continue;
 
         const auto setting = folder.getChildFile (name);
         const auto takes = folder.getChildFile (setting.getFileNameWithoutExtension());
 
-        if (setting.isAChildOf (folder))
-            setting.deleteFile();
+        if (! setting.isAChildOf (folder) || ! takes.isAChildOf (folder))
+            continue;
 
-        if (takes.isAChildOf (folder) && takes != folder)
-            takes.deleteRecursively();
+        // A setting that could not be read keeps whatever its takes are worth to the user.
+        if (setting.exists() && ! isReadableRecorderSetting (setting))
+        {
+            juce::Logger::writeToLog ("Kept the recorder setting " + setting.getFullPathName()
+                                      + " and its folder: it could not be read.");
+            continue;
+        }
+
+        if (setting.existsAsFile())
+            _moveToTrash (setting, folder);
+
+        if (takes.isDirectory())
+            _sweepTakeFolder (takes, folder);
     }
 
     // WAV files in each recorder's folder that neither its take nor its take history (nor its
     // recording in progress) refers to.
-    const auto jam = dsp->copyJamArray();
-
     for (int i = 0; i < jam->getNumRecorders(); ++i)
     {
         const auto* recorder = dynamic_cast<const Recorder*> (jam->getRecorder (i));
@@ -454,11 +706,85 @@ void InstController::_cleanupRecorders (const juce::StringArray& names)
             continue;
 
         const auto referenced = recorder->getReferencedFiles();
+        juce::Array<juce::File> unreferenced;
 
         for (const auto& entry : juce::RangedDirectoryIterator (takes, false, "*.wav", juce::File::findFiles))
-            if (! referenced.contains (entry.getFile().getFileName()))
-                entry.getFile().deleteFile();
+            if (! referenced.contains (entry.getFile().getFileName()) && ! isRecovered (entry.getFile()))
+                unreferenced.add (entry.getFile());
+
+        for (const auto& f : unreferenced)
+            _moveToTrash (f, folder);
     }
+}
+
+//==============================================================================
+bool InstController::_holdsTake (const Recorder& recorder)
+{
+    if (recorder.getDataFolder().isEmpty())
+        return false;
+
+    const juce::File takes (recorder.getDataFolder());
+
+    for (const auto& name : recorder.getReferencedFiles())
+        if (name != Recorder::recordFileName && takes.getChildFile (name).existsAsFile())
+            return true;
+
+    return false;
+}
+
+bool InstController::closeRecorder (int index)
+{
+    const auto jam = dsp->copyJamArray();
+    const Recorder::Ptr recorder (dynamic_cast<Recorder*> (jam->getRecorder (index)));
+
+    if (recorder == nullptr)
+        return DirectCall (RemoveJamItem, PlayableItem::RecorderItem, index, 0, nullptr) != 0;
+
+    if (_holdsTake (*recorder)
+        && ! Utilities::YMessageBoxOkCancel ("Close " + recorder->getName() + " and move its takes to the trash?"))
+        return false;
+
+    return DirectCall (RemoveJamItem, PlayableItem::RecorderItem, index, 0, nullptr) != 0;
+}
+
+bool InstController::recPressed (Recorder& recorder, bool on)
+{
+    const Recorder::Ptr keep (&recorder);
+
+    // A recording is kept in the Tool Set's folder: a Tool Set never saved has none yet.
+    if (on && settings.CurrentProject.isEmpty())
+    {
+        if (! Utilities::YMessageBoxOkCancel (recorder.getName()
+                                              + " records into the Tool Set's folder, and this Tool "
+                                                "Set has not been saved yet. Save it now?"))
+        {
+            Utilities::YMessageBox (notRecordedText, false);
+            return false;
+        }
+
+        saveProjectAs();
+
+        if (settings.CurrentProject.isEmpty())
+        {
+            Utilities::YMessageBox (notRecordedText, false);
+            return false;
+        }
+    }
+
+    try
+    {
+        recorder.RecPressed (on);
+    }
+    catch (const YException& e)
+    {
+        e.showErrorDialog();
+        return false;
+    }
+
+    if (on)
+        DirectCall (RecorderExcludingControl, 0, 0, 0, static_cast<PlayableItem*> (&recorder));
+
+    return recorder.getRecordingState() != Recorder::Idle;
 }
 
 } // namespace K390

@@ -6,6 +6,7 @@
 #include "SimMemoryFile.h"
 #include "SimPedal.h"
 #include "../audio/MidiCodec.h"
+#include "../lib/FileKeeping.h"
 
 namespace K390::Sim
 {
@@ -450,10 +451,14 @@ juce::String SimPedalMidi::useMemoryFile (const juce::File& file, bool reset)
             return {};
         }
 
-        const auto kept = file.getSiblingFile (file.getFileName() + ".bad");
-        problem = "the simulated pedal's memory file " + file.getFullPathName() + " cannot be read (" + problem
-                  + "); it starts with its factory memory"
-                  + (file.copyFileTo (kept) ? " (the unreadable file is kept as " + kept.getFileName() + ")" : juce::String());
+        // Moved aside, never copied: a pipe or a device (a link to /dev/zero) is left alone.
+        juce::File kept;
+        const auto keptAside = FileKeeping::keepAside (file, kept);
+        problem =
+            "the simulated pedal's memory file " + file.getFullPathName() + " cannot be read (" + problem
+            + "); it starts with its factory memory"
+            + (keptAside.wasOk() ? " (the unreadable file is kept as " + kept.getFileName() + ")"
+                                 : " (the unreadable file is not kept aside: " + keptAside.getErrorMessage() + ")");
     }
 
     resetMemory();

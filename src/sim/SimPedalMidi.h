@@ -102,8 +102,9 @@ public:
         memory, and written whenever the memory changes (at the end of each whole-memory write,
         and at once for setStoredPatch() and setMemorySize()) and when the pedal goes. With `reset`,
         or when the file does not exist, the factory memory is used and written. A file that cannot
-        be read is never used in part: it is kept beside as "<name>.bad", the factory memory
-        replaces it, and the answer says what was wrong (empty when all went well). */
+        be read is never used in part: it is moved aside as "<name>.bad" (when it is a regular file
+        of bounded size; a pipe or a device is left alone), the factory memory replaces it, and the
+        answer says what was wrong (empty when all went well). */
     juce::String useMemoryFile (const juce::File& file, bool reset);
 
     /** Writes the memory to its file if it changed since it was last written; false when that

@@ -1,7 +1,7 @@
 // Recorders in the whole application with the simulated pedal: recording the synthesised guitar
 // while the rhythm machine plays, playing the take back in time, looping A-B, half speed without
 // the pitch dropping, a Tool Set saved and opened again with its takes, the punch-out message of
-// a recorder removed meanwhile, and the tidying of WAV files on save.
+// a recorder removed meanwhile, and the tidying of WAV files into the trash on save.
 
 #include "audio/Recorder.h"
 #include "audio/Synchronizer.h"
@@ -333,7 +333,7 @@ TEST (RecorderJam, AStoppedRecordingBecomesARegionThroughTheController)
     EXPECT_TRUE (juce::File (r.getDataFolder()).getChildFile ("Audio.wav").existsAsFile());
 }
 
-TEST (RecorderJam, SavingDeletesOnlyTheWavFilesNoTakeRefersTo)
+TEST (RecorderJam, SavingMovesOnlyTheWavFilesNoTakeRefersToToTheTrash)
 {
     // Four recordings: Audio.wav, Audio2.wav, then Audio3.wav with the first two merged into
     // Audio4.wav, then Audio5.wav with those merged into Audio6.wav. The take and the one step of
@@ -364,9 +364,14 @@ TEST (RecorderJam, SavingDeletesOnlyTheWavFilesNoTakeRefersTo)
         }
     }
 
-    EXPECT_FALSE (folder.getChildFile ("stray.wav").exists());
-    EXPECT_FALSE (folder.getChildFile ("Audio.wav").exists());
-    EXPECT_FALSE (folder.getChildFile ("Audio2.wav").exists());
+    const auto trash = jam.rig.folders.trash().getChildFile ("files");
+
+    for (auto name : { "stray.wav", "Audio.wav", "Audio2.wav" })
+    {
+        EXPECT_FALSE (folder.getChildFile (name).exists()) << name;
+        EXPECT_TRUE (trash.getChildFile (name).existsAsFile()) << name;
+    }
+
     EXPECT_TRUE (folder.getChildFile ("Audio3.wav").existsAsFile());
     EXPECT_TRUE (folder.getChildFile ("Audio6.wav").existsAsFile());
     EXPECT_TRUE (folder.getChildFile (Recorder::recordFileName).exists()) << "a recording in progress is kept";

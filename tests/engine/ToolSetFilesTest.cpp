@@ -173,7 +173,7 @@ TEST (ToolSetFiles, SaveAsCopiesTheFolderButNeverIntoItself)
     EXPECT_EQ (t.c().getSettings().CurrentProject, t.toolsets().getChildFile ("Jam Copy").getFullPathName());
 }
 
-TEST (ToolSetFiles, SavingDeletesRecorderFilesOnlyTheHistoryRefersTo)
+TEST (ToolSetFiles, SavingMovesToTheTrashRecorderFilesOnlyTheHistoryRefersTo)
 {
     ToolSetRig t;
     t.project().RecorderFile.clear();
@@ -196,12 +196,14 @@ TEST (ToolSetFiles, SavingDeletesRecorderFilesOnlyTheHistoryRefersTo)
     t.project().RecorderFile.removeString ("../victim.xml");
     t.c().DirectCall (IC::RemoveJamItem, PlayableItem::RecorderItem, 1, 0, nullptr);
     t.c().DirectCall (IC::SetEditedSnapshot, 0, 0, 0, nullptr);
-    ASSERT_TRUE (jam.getChildFile ("RecorderSetting1.xml").existsAsFile()) << "nothing is deleted before the save";
+    ASSERT_TRUE (jam.getChildFile ("RecorderSetting1.xml").existsAsFile()) << "nothing moves before the save";
 
     t.c().saveProject();
 
     EXPECT_FALSE (jam.getChildFile ("RecorderSetting1.xml").exists());
     EXPECT_FALSE (jam.getChildFile ("RecorderSetting1").exists());
+    EXPECT_TRUE (t.rig.folders.trash().getChildFile ("files/RecorderSetting1.xml").existsAsFile());
+    EXPECT_TRUE (t.rig.folders.trash().getChildFile ("files/RecorderSetting1").isDirectory());
     EXPECT_TRUE (jam.getChildFile ("RecorderSetting0.xml").existsAsFile());
     EXPECT_TRUE (jam.getChildFile ("RecorderSetting0").isDirectory());
     EXPECT_EQ (victim.loadFileAsString(), "keep");

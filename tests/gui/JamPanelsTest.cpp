@@ -14,11 +14,15 @@
 #include "gui/rhythmer/RhythmerUI.h"
 #include "gui/rhythmer/SectionJam.h"
 #include "support/GuiRig.h"
+#include "support/ScriptedDialogs.h"
 #include "support/SmfBytes.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace K390;
 using QelTest::AppRig;
@@ -574,4 +578,103 @@ TEST (JamPanels, TheRhythmPanelFoldsItsCharactersAwayAndEndsASongWithoutRecorder
     panel.locateBarUpdate();
     EXPECT_FALSE (shared().isStopped());
     EXPECT_EQ (panel.getLocateBar().getValue(), (juce::int64) jam.rhythmer().getSongLength());
+}
+
+TEST (JamPanels, ClosingARecorderPanelWithATakeAsksFirst)
+{
+    PanelRig jam;
+    QelTest::ScriptedDialogs dialogs;
+    jam.pressAdder (300);
+    const RecorderUI::Ptr panel (&jam.recorderPanel (0));
+    auto& recorder = *panel->getRecorder();
+
+    // No count-in (an earlier test may have left one on the shared transport).
+    shared().setPreCnt (0);
+    jam.click (panel->getButton ("Rec"));
+    jam.click (panel->getButton ("Play"));
+    jam.play (0.5);
+    jam.clickWhileAudioRuns (panel->getButton ("Stop"), [&] { return recorder.getCurrentState()->isStopped(); });
+    ASSERT_TRUE (AppRig::waitFor ([&] { return recorder.getStatus().currentTake.size() == 1; }));
+
+    dialogs.answers = { 0 };
+    jam.click (panel->getCloseButton());
+    EXPECT_EQ (jam.rig.call (IC::GetRecorderCount), 1);
+    ASSERT_EQ (dialogs.asked.size(), 1u);
+    EXPECT_EQ (dialogs.asked[0].text, "Close Recorder 1 and move its takes to the trash?");
+
+    dialogs.answers = { 1 };
+    jam.click (panel->getCloseButton());
+    EXPECT_EQ (jam.rig.call (IC::GetRecorderCount), 0);
+}
+
+TEST (JamPanels, RecInAToolSetNeverSavedSavesItFirstAndArms)
+{
+    GuiRig rig;
+    rig.folders.createUserFolders();
+    QelTest::ScriptedDialogs dialogs;
+    rig.start();
+    auto& section = rig.main().getJamSection();
+    section.UpdateAndDrawReq();
+    AppRig::pump (20);
+    ASSERT_EQ (section.getPanels().size(), 1) << "a new Tool Set has one recorder";
+    const RecorderUI::Ptr panel (dynamic_cast<RecorderUI*> (section.getPanels()[0].get()));
+    ASSERT_NE (panel, nullptr);
+    auto& rec = panel->getButton ("Rec");
+
+    // Declined: the button stays off.
+    dialogs.answers = { 0 };
+    rec.triggerClick();
+    AppRig::pump (20);
+    EXPECT_FALSE (rec.getToggleState());
+    EXPECT_EQ (dialogs.asked.back().text, IC::notRecordedText);
+
+    // Saved as "Friday": armed, and the project section shows the new name.
+    const auto toolsets = rig.folders.userFolder ("toolsets");
+    dialogs.answers = { 1 };
+    dialogs.files.push_back (toolsets.getChildFile ("Friday.xml").getFullPathName());
+    rec.triggerClick();
+    AppRig::pump (50);
+    EXPECT_TRUE (rec.getToggleState());
+    EXPECT_EQ (panel->getRecorder()->getRecordingState(), Recorder::Armed);
+    EXPECT_EQ (rig.controller->getSettings().CurrentProject, toolsets.getChildFile ("Friday").getFullPathName());
+    EXPECT_EQ (rig.main().getProjectSection().getNameEditor().getText(), "Friday");
+    shared().StopImmediately();
+}
+
+TEST (JamPanels, ImportRefusesAPipeWithoutWaitingOnIt)
+{
+    PanelRig jam;
+    QelTest::ScriptedDialogs dialogs;
+    jam.pressAdder (300);
+    auto& panel = jam.recorderPanel (0);
+    const auto fifo = jam.rig.folders.documents().getChildFile ("take.wav");
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+
+    // Should the import wait on the pipe, a writer that comes and goes ends the wait.
+    std::atomic<bool> done { false }, waited { false };
+    std::thread unblock ([&]
+    {
+        for (int i = 0; i < 500 && ! done; ++i)
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+
+        while (! done)
+        {
+            if (const int fd = ::open (fifo.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK); fd >= 0)
+            {
+                waited = true;
+                ::close (fd);
+            }
+
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        }
+    });
+
+    dialogs.files.push_back (fifo.getFullPathName());
+    panel.importWav();
+    done = true;
+    unblock.join();
+
+    EXPECT_FALSE (waited.load());
+    EXPECT_EQ (dialogs.errors(), juce::StringArray ({ "WAV import error." }));
+    EXPECT_EQ (panel.getRecorder()->getStatus().currentTake.size(), 0);
 }

@@ -1,4 +1,5 @@
 #include "gui/component/Cursors.h"
+#include "gui/component/SaveFileBox.h"
 #include "gui/component/ToolTipEx.h"
 #include "gui/component/TransparentComp.h"
 
@@ -123,4 +124,44 @@ TEST (ToolTipEx, ShowsItsTextBelowRightOfThePointAndNothingWhenEmpty)
 
     ToolTipEx::deleteInstance();
     EXPECT_EQ (ToolTipEx::getInstanceWithoutCreating(), nullptr);
+}
+
+TEST (SaveFileBox, OpensWithTheNameSelectedSoThatTypingANameAndReturnSaves)
+{
+    const juce::File folder (juce::File::createTempFile ("qel-save-box"));
+    folder.createDirectory();
+
+    {
+        SaveFileBox box ("Qel Tools", folder.getChildFile ("New Tool Set.xml"), "xml");
+        auto& dialog = box.getDialog();
+        int result = -1;
+        dialog.enterModalState (true, juce::ModalCallbackFunction::create ([&result] (int r) { result = r; }), false);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+
+        auto* field = box.getNameField();
+        ASSERT_NE (field, nullptr);
+        EXPECT_EQ (field->getText(), "New Tool Set.xml");
+
+        box.focusName();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+        EXPECT_TRUE (field->hasKeyboardFocus (false));
+        EXPECT_EQ (field->getHighlightedRegion(), juce::Range<int> (0, 12)) << "the name, without its extension";
+
+        // Typed over the selection, and Return.
+        field->insertTextAtCaret ("Friday Gig");
+        EXPECT_EQ (field->getText(), "Friday Gig.xml");
+        field->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+
+        for (int i = 0; i < 100 && result < 0; ++i)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+
+        EXPECT_EQ (result, 1) << "Return saved";
+        EXPECT_EQ (box.getChosenFile(), folder.getChildFile ("Friday Gig.xml"));
+
+        // A name typed without the extension gets it.
+        field->setText ("Saturday", false);
+        EXPECT_EQ (box.getChosenFile(), folder.getChildFile ("Saturday.xml"));
+    }
+
+    folder.deleteRecursively();
 }

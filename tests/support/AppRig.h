@@ -4,6 +4,7 @@
 #include "TempFolders.h"
 #include "audio/DspMain.h"
 #include "main/InstController.h"
+#include "platform/DesktopTrash.h"
 #include "sim/SimBackend.h"
 
 #include <juce_events/juce_events.h>
@@ -74,9 +75,11 @@ public:
     }
     ~AppRig() { stop(); }
 
+    /** Starts the controller; what it tidies away goes to the private trash folder. */
     K390::InstController& start()
     {
         controller = std::make_unique<K390::InstController> (backend, ui);
+        controller->useTrash (std::make_unique<K390::DesktopTrash> (folders.trash()));
         return *controller;
     }
 

@@ -77,12 +77,14 @@ public:
         settingBase (or "RecorderSetting<index>"), unless writes are set to fail. */
     bool writeSetting (const juce::String& folder) override
     {
-        if (! writeSucceeds)
-            return false;
-
+        // The name is chosen before the write, as a recorder does.
         const auto base = settingBase.isNotEmpty() ? settingBase : "RecorderSetting" + juce::String (getIndex());
         const juce::File dir (folder);
         writtenName = base + ".xml";
+
+        if (! writeSucceeds)
+            return false;
+
         dir.getChildFile (base).createDirectory();
         return dir.getChildFile (writtenName).replaceWithText ("<Recorder/>");
     }

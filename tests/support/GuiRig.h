@@ -39,9 +39,11 @@ public:
         g_pcCommandManager = nullptr;
     }
 
+    /** Starts the controller; what it tidies away goes to the private trash folder. */
     K390::InstController& start()
     {
         controller = std::make_unique<K390::InstController> (backend, ui);
+        controller->useTrash (std::make_unique<K390::DesktopTrash> (folders.trash()));
         commands.registerAllCommandsForTarget (ui.main);
         return *controller;
     }

@@ -38,6 +38,9 @@ public:
     juce::File userRoot() const { return juce::File (AppInfo::getUserRoot()); }
     juce::File userFolder (const juce::String& name) const { return userRoot().getChildFile (name); }
 
+    /** A private desktop trash (see AppRig). */
+    juce::File trash() const { return root.getChildFile ("Trash"); }
+
     /** Creates all five user folders, as after a first start. */
     void createUserFolders() const
     {

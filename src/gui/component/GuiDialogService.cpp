@@ -1,5 +1,6 @@
 #include "GuiDialogService.h"
 
+#include "SaveFileBox.h"
 #include "YDialog.h"
 
 namespace
@@ -35,20 +36,12 @@ bool GuiDialogService::openFile (const juce::String& file, const juce::String& e
 bool GuiDialogService::saveFile (const juce::String& file, const juce::String& extension, juce::String& result,
                                  juce::Component*)
 {
-    const juce::File start (file);
-    const auto proposed = start.getFileName().isEmpty() || start.isDirectory()
-                              ? start
-                              : start.getParentDirectory().getChildFile (start.getFileNameWithoutExtension());
+    // The application's own box: it opens with the proposed name selected and the focus in it.
+    SaveFileBox box (dialogTitle, juce::File (file), extension);
+    juce::File chosen;
 
-    juce::FileChooser chooser (dialogTitle, proposed, wildcardFor (extension));
-
-    if (! chooser.browseForFileToSave (true))
+    if (! box.run (chosen))
         return false;
-
-    auto chosen = chooser.getResult();
-
-    if (! chosen.hasFileExtension (extension))
-        chosen = chosen.withFileExtension (extension);
 
     result = chosen.getFullPathName();
     return true;

@@ -7,6 +7,7 @@
 #include "gui/rhythmer/JamImages.h"
 #include "lib/AppInfo.h"
 #include "lib/Dialogs.h"
+#include "lib/FileKeeping.h"
 #include "lib/YException.h"
 #include "main/InstController.h"
 
@@ -340,8 +341,8 @@ bool RecorderUI::jamItemClose()
     if (recorder == nullptr || controller == nullptr)
         return false;
 
-    return controller->DirectCall (IC::RemoveJamItem, PlayableItem::RecorderItem, recorder->getIndex(), 0, nullptr)
-           != 0;
+    // Asks first when the recorder holds a take: the next save moves it to the trash.
+    return controller->closeRecorder (recorder->getIndex());
 }
 
 //==============================================================================
@@ -357,6 +358,14 @@ void RecorderUI::onRecord()
 {
     const bool arm = rec->getToggleState();
 
+    if (controller != nullptr)
+    {
+        // The controller offers to save a Tool Set that has no folder for the recording yet.
+        const Recorder::Ptr keep (recorder);
+        setRecordToggle (controller->recPressed (*recorder, arm));
+        return;
+    }
+
     try
     {
         recorder->RecPressed (arm);
@@ -367,9 +376,6 @@ void RecorderUI::onRecord()
         e.showErrorDialog();
         return;
     }
-
-    if (arm && controller != nullptr)
-        controller->DirectCall (IC::RecorderExcludingControl, 0, 0, 0, static_cast<PlayableItem*> (recorder));
 
     setRecordToggle (recorder->getRecordingState() != Recorder::Idle);
 }
@@ -537,6 +543,14 @@ void RecorderUI::importWav()
 
     if (! Utilities::SFileDialogOpen (start.getFullPathName(), "wav", chosen, this))
         return;
+
+    // A pipe or a device would hold the window while it is read, or never end.
+    if (const auto regular = FileKeeping::checkRegularFile (juce::File (chosen)); regular.failed())
+    {
+        juce::Logger::writeToLog ("Refused to import " + chosen + ": " + regular.getErrorMessage() + ".");
+        YExceptionWavImport().showErrorDialog();
+        return;
+    }
 
     bool imported = false;
 
