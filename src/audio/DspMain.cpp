@@ -63,7 +63,7 @@ DspMain::~DspMain()
     stopTimer();
 
     {
-        const juce::ScopedLock sl (g_cLocateLock);
+        const LocateHold sl;
         items = nullptr;
 
         if (auto* p = published.exchange (nullptr))
@@ -117,7 +117,7 @@ void DspMain::audioDeviceStopped()
     JamArray* released = nullptr;
 
     {
-        const juce::ScopedLock sl (g_cLocateLock);
+        const LocateHold sl;
         released = std::exchange (audioSnapshot, nullptr);
     }
 

@@ -118,7 +118,7 @@ void Recorder::setName (const juce::String& newName)
 //==============================================================================
 void Recorder::clearFades()
 {
-    const juce::ScopedLock sl (g_cLocateLock);
+    const LocateHold sl;
     fadeInPoint = fadeOutPoint = noFade;
 }
 
@@ -439,7 +439,7 @@ void Recorder::pollPunchOut()
 
 std::unique_ptr<WaveFile> Recorder::takeRecordFile()
 {
-    const juce::ScopedLock sl (g_cLocateLock);
+    const LocateHold sl;
     return std::move (recordFile);
 }
 
@@ -452,7 +452,7 @@ void Recorder::RecPressed (bool on)
         if (! getCurrentState()->isStopped())
         {
             {
-                const juce::ScopedLock sl (g_cLocateLock);
+                const LocateHold sl;
                 fadeInPoint = fadeAtNextBlock;
             }
 
@@ -492,7 +492,7 @@ void Recorder::RecPressed (bool on)
         throw YExceptionWavWrite();
 
     auto* st = getCurrentState();
-    const juce::ScopedLock sl (g_cLocateLock);
+    const LocateHold sl;
     recordFile = std::move (file);
     queuedEnd = -1;
 
@@ -523,7 +523,7 @@ void Recorder::PunchOut()
     if (first < 0 || end <= first)
     {
         // Nothing was written: the file stays, ready for the next recording.
-        const juce::ScopedLock sl (g_cLocateLock);
+        const LocateHold sl;
         recordFile = std::move (file);
         return;
     }
@@ -608,7 +608,7 @@ bool Recorder::wavImport (const juce::File& file)
 void Recorder::clearRec()
 {
     {
-        const juce::ScopedLock sl (g_cLocateLock);
+        const LocateHold sl;
         status->resetSettings();
         recState = Idle;
     }
@@ -663,7 +663,7 @@ void Recorder::applySpeed (int percent)
         PlayableItem::Zero();
     }
 
-    const juce::ScopedLock sl (g_cLocateLock);
+    const LocateHold sl;
 
     if (! inDummyState())
         SetSync (! slowed);
@@ -691,14 +691,14 @@ void Recorder::setLevel (int level)
 
 void Recorder::setBalance (int pan)
 {
-    const juce::ScopedLock sl (g_cLocateLock);
+    const LocateHold sl;
     status->pan = juce::jlimit (0, 100, pan);
 }
 
 void Recorder::setOn (bool on)
 {
     {
-        const juce::ScopedLock sl (g_cLocateLock);
+        const LocateHold sl;
         status->on = on;
     }
 
@@ -707,7 +707,7 @@ void Recorder::setOn (bool on)
 
 void Recorder::setMute (bool mute)
 {
-    const juce::ScopedLock sl (g_cLocateLock);
+    const LocateHold sl;
     status->mute = mute;
 }
 
@@ -716,14 +716,14 @@ void Recorder::setSync (bool sync) { status->sync = sync; }
 
 void Recorder::setPunchRange (const LocateRange& range)
 {
-    const juce::ScopedLock sl (g_cLocateLock);
+    const LocateHold sl;
     status->punch = range;
 }
 
 void Recorder::setLoopRange (const LocateRange& range)
 {
     {
-        const juce::ScopedLock sl (g_cLocateLock);
+        const LocateHold sl;
         status->loop = range;
     }
 
@@ -766,7 +766,7 @@ void Recorder::recorderExcludingControl (PlayableItem* exclusive)
     if (status->loop.on && other->status->loop.on)
     {
         {
-            const juce::ScopedLock sl (g_cLocateLock);
+            const LocateHold sl;
             status->loop.on = false;
         }
 
@@ -824,7 +824,7 @@ bool Recorder::readSetting (const juce::String& file, const juce::String&)
     }
 
     {
-        const juce::ScopedLock sl (g_cLocateLock);
+        const LocateHold sl;
         std::swap (status, next);
         fadeInPoint = fadeOutPoint = noFade;
     }

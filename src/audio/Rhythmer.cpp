@@ -86,7 +86,7 @@ Rhythmer::Rhythmer (EngineOwner* ownerToUse, const juce::File& instrument)
 
 Rhythmer::~Rhythmer()
 {
-    const juce::ScopedLock sl (g_cLocateLock);
+    const LocateHold sl;
     patterns.clear();
 
     for (auto* instance : {drumInstance.get(), bassInstance.get()})
@@ -140,7 +140,7 @@ void Rhythmer::prepare (double sampleRate, int blockSize)
     blockSize = juce::jmax (1, blockSize);
 
     {
-        const juce::ScopedLock sl (g_cLocateLock);
+        const LocateHold sl;
 
         if (capacity < blockSize)
         {
@@ -202,7 +202,7 @@ std::vector<Rhythmer::TimedEvent> Rhythmer::buildTimeline (const juce::OwnedArra
 void Rhythmer::install (std::vector<TimedEvent>&& newTimeline, juce::uint32 length)
 {
     {
-        const juce::ScopedLock sl (g_cLocateLock);
+        const LocateHold sl;
         timeline.swap (newTimeline);
         songLength.store (length);
         nextNoteIndex = 0;
@@ -291,7 +291,7 @@ bool Rhythmer::readSetting (const juce::String& songPath, const juce::String& to
     const int oldTransposition = getBassTransposition();
 
     {
-        const juce::ScopedLock sl (g_cLocateLock);
+        const LocateHold sl;
         patterns.clear();
         songNotes.clear();
     }
@@ -396,7 +396,7 @@ bool Rhythmer::readSetting (const juce::String& songPath, const juce::String& to
     const auto length = samplePosition (laid.getLast()->getPointPlay(), usableTempo());
 
     {
-        const juce::ScopedLock sl (g_cLocateLock);
+        const LocateHold sl;
         patterns.swapWith (loaded);
         songNotes.swapWith (laid);
         songRoot = newRoot;
@@ -448,7 +448,7 @@ void Rhythmer::SetPreCnt (int setting)
                    juce::File (AppInfo::getResourcePath()).getChildFile (countInFiles[0]), notes);
 
     {
-        const juce::ScopedLock sl (g_cLocateLock);
+        const LocateHold sl;
         countInNotes.swapWith (notes);
         getCurrentState()->setPreCnt (setting);
     }
@@ -548,7 +548,7 @@ void Rhythmer::setRootChord (int semitones)
     if (semitones != getBassTransposition())
     {
         // Notes held at the old key would never hear their note off.
-        const juce::ScopedLock sl (g_cLocateLock);
+        const LocateHold sl;
         bassTransposition.store (semitones);
         flush (true, false);
     }
@@ -607,13 +607,13 @@ juce::String Rhythmer::getMeasureAndBeat() const { return transMeasureAndBeat (g
 //==============================================================================
 void Rhythmer::StreamerStoppedOrLooped()
 {
-    const juce::ScopedLock sl (g_cLocateLock);
+    const LocateHold sl;
     flush (true, true);
 }
 
 void Rhythmer::LocateHadJumped (juce::uint32)
 {
-    const juce::ScopedLock sl (g_cLocateLock);
+    const LocateHold sl;
     flush (true, true);
 }
 
