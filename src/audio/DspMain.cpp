@@ -62,21 +62,25 @@ DspMain::~DspMain()
 {
     stopTimer();
 
+    // Everything the audio thread could reach is taken out under the lock and released after it:
+    // the items' destructors tear down plug-in instances.
+    JamArray::Ptr live;
+    JamArray* unused = nullptr;
+    JamArray* own = nullptr;
+
     {
         const LocateHold sl;
-        items = nullptr;
-
-        if (auto* p = published.exchange (nullptr))
-            p->decReferenceCount();
-
-        collectRetiredSnapshots();
-
-        if (audioSnapshot != nullptr)
-        {
-            audioSnapshot->decReferenceCount();
-            audioSnapshot = nullptr;
-        }
+        std::swap (live, items);
+        unused = published.exchange (nullptr);
+        own = std::exchange (audioSnapshot, nullptr);
     }
+
+    for (auto* snapshot : { unused, own })
+        if (snapshot != nullptr)
+            snapshot->decReferenceCount();
+
+    collectRetiredSnapshots();
+    live = nullptr;
 
     tuner.reset();
     volumePedal.reset();
