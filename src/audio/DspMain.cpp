@@ -387,10 +387,10 @@ void DspMain::stopAll()
     if (auto* rhythm = snapshot->getRhythmItem())
         rhythm->Stop();
 
+    // Each stop waits while its own fade-out is still pending, and only then; nothing more is
+    // needed here.
     for (int i = 0; i < snapshot->getNumRecorders(); ++i)
         snapshot->getRecorder (i)->Stop();
-
-    juce::Thread::sleep (200);
 }
 
 void DspMain::recorderExcludingControl (PlayableItem* exclusive)

@@ -108,7 +108,7 @@ void PlayState::Stop()
         fadeOutClock.store (t);
     }
 
-    _waitStop (200);
+    _waitStop (stopWaitMs);
 }
 
 void PlayState::StopImmediately()
@@ -154,7 +154,7 @@ void PlayState::Zero()
         }
     }
 
-    _waitStop (200);
+    _waitStop (stopWaitMs);
     notifyJumped();
 }
 
@@ -187,7 +187,7 @@ void PlayState::Skip (int samples)
         }
     }
 
-    _waitStop (200);
+    _waitStop (stopWaitMs);
     notifyJumped();
 }
 
@@ -256,8 +256,12 @@ void PlayState::_waitStop (int ms)
     if (isStopped() || !deviceRuns())
         return;
 
-    for (int waited = 0; waited <= ms && getPendingCommand() != NoCommand; waited += 10)
-        juce::Thread::sleep (10);
+    // The audio thread completes the command at the first block after the fade: look often, so
+    // that the caller goes on as soon as it has.
+    const auto end = juce::Time::getMillisecondCounterHiRes() + ms;
+
+    while (getPendingCommand() != NoCommand && juce::Time::getMillisecondCounterHiRes() < end)
+        juce::Thread::sleep (1);
 }
 
 //==============================================================================
