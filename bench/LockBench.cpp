@@ -34,7 +34,7 @@ namespace
 constexpr double smallBlockMs = 64.0 / 44.1;
 
 std::thread::id messageThread;
-std::atomic<juce::int64> longestTicks { 0 };
+std::atomic<juce::int64> longestTicks{ 0 };
 
 /** The probe: keeps the longest hold made on the message thread. */
 void keepLongest (juce::int64 ticks)
@@ -80,10 +80,9 @@ void installContent (const QelTest::TempFolders& folders)
 
     const auto bar = QelTest::RhythmFixture::oneBar();
     folders.userFolder ("rhythm").getChildFile ("A.mid").replaceWithData (bar.data(), bar.size());
-    folders.userFolder ("rhythm")
-        .getChildFile ("A.xml")
-        .replaceWithText ("<RhythmPattern><ID>A</ID><FileName>A.mid</FileName><TimeSig>4/4</TimeSig><BarLen>1</"
-                          "BarLen><Root>C</Root></RhythmPattern>");
+    folders.userFolder ("rhythm").getChildFile ("A.xml").replaceWithText (
+        "<RhythmPattern><ID>A</ID><FileName>A.mid</FileName><TimeSig>4/4</TimeSig><BarLen>1</"
+        "BarLen><Root>C</Root></RhythmPattern>");
     folders.userFolder ("song")
         .getChildFile (Rhythmer::defaultSongFile)
         .replaceWithText ("<Song><SongName>Eight</SongName><BPM>120</BPM><RhythmLv>100</RhythmLv><BassLv>100</BassLv>"
