@@ -95,6 +95,7 @@ int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
     const int rounds = argc > 1 ? juce::jmax (1, atoi (argv[1])) : 20;
+    std::setvbuf (stdout, nullptr, _IOLBF, 0);
     messageThread = std::this_thread::get_id();
 
     AppRig rig (Sim::SimPedal::AudioClock::realTime);
@@ -117,11 +118,16 @@ int main (int argc, char** argv)
     };
 
     // The removed items die on the message thread once the audio thread has let go of them: let
-    // it, and let the engine's timer collect them.
-    auto settle = [] { AppRig::pump (30); };
+    // it, and collect them (as the engine's timer does).
+    auto settle = [&c]
+    {
+        AppRig::pump (30);
+        c.getDspMain()->collectRetiredSnapshots();
+    };
 
     // A Tool Set with a rhythm machine and two recorders, one with a take of the guitar.
     const auto toolSet = rig.folders.userFolder ("toolsets").getChildFile ("Locks");
+    c._saveProject (toolSet.getFullPathName()); // items added to a saved Tool Set join it
     rig.call (IC::AddJamItem, PlayableItem::RhythmMachine);
 
     while (rig.call (IC::GetRecorderCount) < 2)
@@ -202,6 +208,12 @@ int main (int argc, char** argv)
             c._loadProject (toolSet.getFullPathName());
             settle();
         });
+
+    if (rhythm() == nullptr)
+    {
+        std::fprintf (stderr, "the Tool Set came without its rhythm machine\n");
+        return 1;
+    }
 
     int key = 0;
     measure (
