@@ -63,8 +63,10 @@ public:
 
     /** A USB device with the pedal's identity came or went, or the watcher has just started
         (hot-plug watcher's thread): runs the presence test and, when it changed, hands the
-        connection or disconnection of audio and MIDI to the message thread (after a 1000 ms pause
-        on attach), which then updates the project section. */
+        connection or disconnection of audio and MIDI to the message thread, which then updates
+        the project section. On attach it pauses 1000 ms first, then hands over the MIDI port
+        search one try at a time, pausing here between the tries (the message thread never
+        waits for them). */
     void devChanged() override;
 
     /** A message from the pedal (MIDI input thread): a parameter change or a whole edit buffer is
