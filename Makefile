@@ -55,6 +55,7 @@ bench: deps
 	$(BUILD_DIR)/bin/qel-bench-stretch
 	$(BUILD_DIR)/bin/qel-bench-tuner
 	$(BUILD_DIR)/bin/qel-bench-backup
+	$(BUILD_DIR)/bin/qel-bench-locks
 	xvfb-run -a -s "-screen 0 1280x1024x24" $(BUILD_DIR)/bin/qel-bench-startup
 	xvfb-run -a -s "-screen 0 1280x1024x24" $(BUILD_DIR)/bin/qel-bench-jam
 

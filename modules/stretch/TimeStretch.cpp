@@ -158,17 +158,16 @@ void TimeStretch::setParameter (VstInt32 index, float value)
 
     values[(size_t) index].store (value);
 
+    // A Count change is only a trigger that the next block consumes. The host gives it from its
+    // audio thread, so it touches nothing the programs' lock guards.
+    if (index == countParam)
     {
-        const std::lock_guard<std::recursive_mutex> guard (programLock);
-
-        if (index == outputParam)
-            programs[(size_t) curProgram].output = value;
-        else
-            programs[(size_t) curProgram].count = value;
+        countChanges.fetch_add (1, std::memory_order_release);
+        return;
     }
 
-    if (index == countParam)
-        countChanges.fetch_add (1, std::memory_order_release);
+    const std::lock_guard<std::recursive_mutex> guard (programLock);
+    programs[(size_t) curProgram].output = value;
 }
 
 float TimeStretch::getParameter (VstInt32 index)

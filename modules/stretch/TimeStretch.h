@@ -22,9 +22,10 @@
     the module and starts reading again at the block's first sample). Sixteen programs.
 
     Threads: processDoubleReplacing on the audio thread; everything else on the host's message
-    thread. Parameters are single 32-bit values the audio thread reads at the start of a block,
-    and a Count change is a counter it acts on there, so setting them never waits for or stalls
-    processing. setSampleRate and setBlockSize (the only calls that allocate) take the lock that
+    thread, except a Count change, which the host may also give from the audio thread: it only
+    bumps a counter that the next block consumes, without any lock. Parameters are single 32-bit
+    values the audio thread reads at the start of a block, so setting them never waits for or
+    stalls processing. setSampleRate and setBlockSize (the only calls that allocate) take the lock that
     processing only tries: a block that finds it taken is silent.
 */
 class TimeStretch : public Y_TypeBase
@@ -84,7 +85,6 @@ private:
     struct Program
     {
         float output = 1.0f;
-        float count = 0.0f;
         char name[programNameLength + 1] = "Init";
     };
 
@@ -93,7 +93,7 @@ private:
 
     /** Guards the buffers against a rate or block size change while processing. */
     std::recursive_mutex lock;
-    /** Guards the programs (message thread only). */
+    /** Guards the programs (message thread only; never taken for a Count change). */
     std::recursive_mutex programLock;
 
     std::array<std::atomic<float>, numParameters> values;

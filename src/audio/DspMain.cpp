@@ -63,21 +63,25 @@ DspMain::~DspMain()
 {
     stopTimer();
 
+    // Everything the audio thread could reach is taken out under the lock and released after it:
+    // the items' destructors tear down plug-in instances.
+    JamArray::Ptr live;
+    JamArray* unused = nullptr;
+    JamArray* own = nullptr;
+
     {
-        const juce::ScopedLock sl (g_cLocateLock);
-        items = nullptr;
-
-        if (auto* p = published.exchange (nullptr))
-            p->decReferenceCount();
-
-        collectRetiredSnapshots();
-
-        if (audioSnapshot != nullptr)
-        {
-            audioSnapshot->decReferenceCount();
-            audioSnapshot = nullptr;
-        }
+        const LocateHold sl;
+        std::swap (live, items);
+        unused = published.exchange (nullptr);
+        own = std::exchange (audioSnapshot, nullptr);
     }
+
+    for (auto* snapshot : { unused, own })
+        if (snapshot != nullptr)
+            snapshot->decReferenceCount();
+
+    collectRetiredSnapshots();
+    live = nullptr;
 
     tuner.reset();
     volumePedal.reset();
@@ -118,7 +122,7 @@ void DspMain::audioDeviceStopped()
     JamArray* released = nullptr;
 
     {
-        const juce::ScopedLock sl (g_cLocateLock);
+        const LocateHold sl;
         released = std::exchange (audioSnapshot, nullptr);
     }
 
@@ -384,10 +388,10 @@ void DspMain::stopAll()
     if (auto* rhythm = snapshot->getRhythmItem())
         rhythm->Stop();
 
+    // Each stop waits while its own fade-out is still pending, and only then; nothing more is
+    // needed here.
     for (int i = 0; i < snapshot->getNumRecorders(); ++i)
         snapshot->getRecorder (i)->Stop();
-
-    juce::Thread::sleep (200);
 }
 
 juce::StringArray DspMain::finishAllRecordings()

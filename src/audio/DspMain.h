@@ -63,7 +63,8 @@ public:
     /** A fresh snapshot of the live collection. */
     JamArray::Ptr copyJamArray() const;
 
-    /** Stops every item, then waits 200 ms for the fade-outs. */
+    /** Stops every item. While the device runs, returns once every stop's fade-out has ended (at
+        once when nothing was playing; never later than PlayState::stopWaitMs per transport). */
     void stopAll();
 
     /** Ends every recording (and armed recorder) at once as a punch-out would, so that what was

@@ -2,12 +2,18 @@
 
 #include "../lib/YXMLLib.h"
 
+#include <atomic>
+
 juce::CriticalSection g_cLocateLock;
 
 namespace K390
 {
 namespace
 {
+std::atomic<LocateHoldProbe> holdProbe { nullptr };
+
+/** Probed holds this thread is inside: only the outermost one is reported. */
+thread_local int probedDepth = 0;
 constexpr const char* tagStart = "StartPoint";
 constexpr const char* tagEnd = "EndPoint";
 constexpr const char* tagOn = "OnOff";
@@ -24,6 +30,30 @@ juce::uint32 readPosition (juce::XmlElement* e, const char* tag)
     return value > 0xffffffffLL ? 0xffffffffu : (juce::uint32) value;
 }
 } // namespace
+
+void setLocateHoldProbe (LocateHoldProbe probe) noexcept { holdProbe.store (probe); }
+
+LocateHold::LocateHold() noexcept
+{
+    g_cLocateLock.enter();
+
+    if (holdProbe.load (std::memory_order_relaxed) != nullptr)
+    {
+        probed = true;
+
+        if (probedDepth++ == 0)
+            since = juce::Time::getHighResolutionTicks();
+    }
+}
+
+LocateHold::~LocateHold()
+{
+    if (probed && --probedDepth == 0)
+        if (auto probe = holdProbe.load (std::memory_order_relaxed))
+            probe (juce::Time::getHighResolutionTicks() - since);
+
+    g_cLocateLock.exit();
+}
 
 bool LocateRange::ReadXML (juce::XmlElement* e)
 {

@@ -6,11 +6,36 @@
 
 /** The transport lock. The audio callback holds it for a whole block, and every transport command
     that changes a play state while the device runs takes it for the change, so commands and
-    blocks never interleave. Re-entrant. */
+    blocks never interleave. Re-entrant. Outside the audio callback take it through LocateHold,
+    and only to swap in state prepared beforehand: the audio thread waits for as long as it is
+    held. */
 extern juce::CriticalSection g_cLocateLock;
 
 namespace K390
 {
+
+/** Holds g_cLocateLock for its lifetime, as juce::ScopedLock does, and lets a benchmark see how
+    long it was held (setLocateHoldProbe). Used for every hold outside the audio callback. */
+class LocateHold
+{
+public:
+    LocateHold() noexcept;
+    ~LocateHold();
+
+private:
+    juce::int64 since = 0;
+    bool probed = false;
+
+    JUCE_DECLARE_NON_COPYABLE (LocateHold)
+};
+
+/** Told, on the holding thread, how long each outermost LocateHold lasted (high-resolution
+    ticks). */
+using LocateHoldProbe = void (*) (juce::int64 ticks);
+
+/** Installs `probe` (null: none). Only benchmarks install one; without a probe a hold costs one
+    relaxed atomic load more than the lock itself. Any thread. */
+void setLocateHoldProbe (LocateHoldProbe probe) noexcept;
 
 /** A range of song positions with an on/off switch: the A-B loop of the transport and a
     recorder's punch-in and punch-out points.

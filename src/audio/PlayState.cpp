@@ -81,7 +81,7 @@ void PlayState::Start()
     if (!deviceRuns() || !isStopped())
         return;
 
-    const juce::ScopedLock sl (g_cLocateLock);
+    const LocateHold sl;
 
     if (isStopped())
     {
@@ -101,20 +101,20 @@ void PlayState::Stop()
 
     if (!isStopped())
     {
-        const juce::ScopedLock sl (g_cLocateLock);
+        const LocateHold sl;
         const auto t = now();
         pending.store (PendingStop);
         pendingClock.store (t);
         fadeOutClock.store (t);
     }
 
-    _waitStop (200);
+    _waitStop (stopWaitMs);
 }
 
 void PlayState::StopImmediately()
 {
     {
-        const juce::ScopedLock sl (g_cLocateLock);
+        const LocateHold sl;
         state.store (Stopped);
         pending.store (NoCommand);
         setFades (-1, -1);
@@ -136,7 +136,7 @@ void PlayState::Zero()
     }
 
     {
-        const juce::ScopedLock sl (g_cLocateLock);
+        const LocateHold sl;
 
         if (isStopped())
         {
@@ -154,7 +154,7 @@ void PlayState::Zero()
         }
     }
 
-    _waitStop (200);
+    _waitStop (stopWaitMs);
     notifyJumped();
 }
 
@@ -170,7 +170,7 @@ void PlayState::Skip (int samples)
     }
 
     {
-        const juce::ScopedLock sl (g_cLocateLock);
+        const LocateHold sl;
 
         if (isStopped())
         {
@@ -187,7 +187,7 @@ void PlayState::Skip (int samples)
         }
     }
 
-    _waitStop (200);
+    _waitStop (stopWaitMs);
     notifyJumped();
 }
 
@@ -205,7 +205,7 @@ void PlayState::Jump (juce::uint32 newPosition)
     bool jumped = false;
 
     {
-        const juce::ScopedLock sl (g_cLocateLock);
+        const LocateHold sl;
         speedRemainder = 0.0;
 
         // A jump while playing is ignored: the transport moves only while stopped.
@@ -223,13 +223,13 @@ void PlayState::Jump (juce::uint32 newPosition)
 
 void PlayState::SetSpeed (int newSpeed)
 {
-    const juce::ScopedLock sl (g_cLocateLock);
+    const LocateHold sl;
     speed.store (newSpeed);
 }
 
 void PlayState::Reset()
 {
-    const juce::ScopedLock sl (g_cLocateLock);
+    const LocateHold sl;
     state.store (Stopped);
     pending.store (NoCommand);
     setFades (-1, -1);
@@ -241,13 +241,13 @@ void PlayState::Reset()
 
 void PlayState::setLocateRange (const LocateRange& newRange)
 {
-    const juce::ScopedLock sl (g_cLocateLock);
+    const LocateHold sl;
     range = newRange;
 }
 
 LocateRange PlayState::getLocateRange() const
 {
-    const juce::ScopedLock sl (g_cLocateLock);
+    const LocateHold sl;
     return range;
 }
 
@@ -256,8 +256,12 @@ void PlayState::_waitStop (int ms)
     if (isStopped() || !deviceRuns())
         return;
 
-    for (int waited = 0; waited <= ms && getPendingCommand() != NoCommand; waited += 10)
-        juce::Thread::sleep (10);
+    // The audio thread completes the command at the first block after the fade: look often, so
+    // that the caller goes on as soon as it has.
+    const auto end = juce::Time::getMillisecondCounterHiRes() + ms;
+
+    while (getPendingCommand() != NoCommand && juce::Time::getMillisecondCounterHiRes() < end)
+        juce::Thread::sleep (1);
 }
 
 //==============================================================================

@@ -46,6 +46,10 @@ public:
     static constexpr int minTempo = 40;
     static constexpr int maxTempo = 250;
 
+    /** The longest a stop, a return to zero or a skip waits for the audio thread to complete it
+        (its fade-out) while the device runs. */
+    static constexpr int stopWaitMs = 200;
+
     /** The count-in setting that means eight beats. */
     static constexpr int countInEightBeats = -1;
 

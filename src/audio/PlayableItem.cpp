@@ -41,13 +41,13 @@ void PlayableItem::StopImmediately() { getCurrentState()->StopImmediately(); }
 
 void PlayableItem::SetSync (bool followShared)
 {
-    const juce::ScopedLock sl (g_cLocateLock);
+    const LocateHold sl;
     currentState = followShared ? &sharedState() : &localState;
 }
 
 void PlayableItem::enterDummyState()
 {
-    const juce::ScopedLock sl (g_cLocateLock);
+    const LocateHold sl;
     auto* current = getCurrentState();
 
     if (current == &dummyState)
@@ -62,7 +62,7 @@ void PlayableItem::enterDummyState()
 
 void PlayableItem::exitDummyState()
 {
-    const juce::ScopedLock sl (g_cLocateLock);
+    const LocateHold sl;
 
     if (getCurrentState() == &dummyState && savedState != nullptr)
         currentState = savedState;

@@ -26,7 +26,9 @@ class EngineOwner;
       state in, so the audio thread never waits on a disk. Callers therefore do not hold
       g_cLocateLock around these calls;
     - prepare() is called only while no device runs (audioDeviceAboutToStart) or before the item
-      is published.
+      is published, and the destructor runs on the message thread once no snapshot holds the
+      item: neither needs g_cLocateLock, so slow set-up and teardown (plug-in instances) stay
+      outside it.
     JamArray keeps to this for the calls it makes.
 */
 class PlayableItem : public juce::ReferenceCountedObject

@@ -129,7 +129,7 @@ void Recorder::setName (const juce::String& newName)
 //==============================================================================
 void Recorder::clearFades()
 {
-    const juce::ScopedLock sl (g_cLocateLock);
+    const LocateHold sl;
     fadeInPoint = fadeOutPoint = noFade;
 }
 
@@ -462,7 +462,7 @@ void Recorder::report (const YException& failure)
 
 std::unique_ptr<WaveFile> Recorder::takeRecordFile()
 {
-    const juce::ScopedLock sl (g_cLocateLock);
+    const LocateHold sl;
     return std::move (recordFile);
 }
 
@@ -475,7 +475,7 @@ void Recorder::RecPressed (bool on)
         if (! getCurrentState()->isStopped())
         {
             {
-                const juce::ScopedLock sl (g_cLocateLock);
+                const LocateHold sl;
                 fadeInPoint = fadeAtNextBlock;
             }
 
@@ -517,7 +517,7 @@ void Recorder::RecPressed (bool on)
                                   + ".");
 
     auto* st = getCurrentState();
-    const juce::ScopedLock sl (g_cLocateLock);
+    const LocateHold sl;
     recordFile = std::move (file);
     queuedEnd = -1;
 
@@ -546,7 +546,7 @@ void Recorder::PunchOut()
 void Recorder::finishRecording()
 {
     {
-        const juce::ScopedLock sl (g_cLocateLock);
+        const LocateHold sl;
         recState = Idle; // the audio thread queues nothing more
     }
 
@@ -574,7 +574,7 @@ void Recorder::completeRecording()
         if (whole)
         {
             // Nothing was written: the file stays, ready for the next recording.
-            const juce::ScopedLock sl (g_cLocateLock);
+            const LocateHold sl;
             recordFile = std::move (file);
             return;
         }
@@ -741,7 +741,7 @@ bool Recorder::wavImport (const juce::File& file)
 void Recorder::clearRec()
 {
     {
-        const juce::ScopedLock sl (g_cLocateLock);
+        const LocateHold sl;
         status->resetSettings();
         recState = Idle;
     }
@@ -796,7 +796,7 @@ void Recorder::applySpeed (int percent)
         PlayableItem::Zero();
     }
 
-    const juce::ScopedLock sl (g_cLocateLock);
+    const LocateHold sl;
 
     if (! inDummyState())
         SetSync (! slowed);
@@ -824,14 +824,14 @@ void Recorder::setLevel (int level)
 
 void Recorder::setBalance (int pan)
 {
-    const juce::ScopedLock sl (g_cLocateLock);
+    const LocateHold sl;
     status->pan = juce::jlimit (0, 100, pan);
 }
 
 void Recorder::setOn (bool on)
 {
     {
-        const juce::ScopedLock sl (g_cLocateLock);
+        const LocateHold sl;
         status->on = on;
     }
 
@@ -840,7 +840,7 @@ void Recorder::setOn (bool on)
 
 void Recorder::setMute (bool mute)
 {
-    const juce::ScopedLock sl (g_cLocateLock);
+    const LocateHold sl;
     status->mute = mute;
 }
 
@@ -849,14 +849,14 @@ void Recorder::setSync (bool sync) { status->sync = sync; }
 
 void Recorder::setPunchRange (const LocateRange& range)
 {
-    const juce::ScopedLock sl (g_cLocateLock);
+    const LocateHold sl;
     status->punch = range;
 }
 
 void Recorder::setLoopRange (const LocateRange& range)
 {
     {
-        const juce::ScopedLock sl (g_cLocateLock);
+        const LocateHold sl;
         status->loop = range;
     }
 
@@ -899,7 +899,7 @@ void Recorder::recorderExcludingControl (PlayableItem* exclusive)
     if (status->loop.on && other->status->loop.on)
     {
         {
-            const juce::ScopedLock sl (g_cLocateLock);
+            const LocateHold sl;
             status->loop.on = false;
         }
 
@@ -970,7 +970,7 @@ bool Recorder::readSetting (const juce::String& file, const juce::String&)
     }
 
     {
-        const juce::ScopedLock sl (g_cLocateLock);
+        const LocateHold sl;
         std::swap (status, next);
         fadeInPoint = fadeOutPoint = noFade;
     }

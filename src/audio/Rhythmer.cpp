@@ -86,16 +86,11 @@ Rhythmer::Rhythmer (EngineOwner* ownerToUse, const juce::File& instrument)
 
 Rhythmer::~Rhythmer()
 {
-    const juce::ScopedLock sl (g_cLocateLock);
-    patterns.clear();
-
+    // Nothing reaches an item that is being destroyed (the last snapshot holding it has been
+    // released), so the instances are torn down without holding the audio thread out.
     for (auto* instance : {drumInstance.get(), bassInstance.get()})
         if (instance != nullptr)
             instance->releaseResources();
-
-    drumInstance.reset();
-    bassInstance.reset();
-    countInNotes.clear();
 }
 
 std::unique_ptr<juce::AudioPluginInstance> Rhythmer::createInstance (const juce::File& instrument)
@@ -139,24 +134,22 @@ void Rhythmer::prepare (double sampleRate, int blockSize)
 {
     blockSize = juce::jmax (1, blockSize);
 
+    // No lock: prepare() runs before the item is published or while no device runs (see
+    // PlayableItem), so no block can drive the instances meanwhile.
+    if (capacity < blockSize)
     {
-        const juce::ScopedLock sl (g_cLocateLock);
+        for (auto* b : { &bassLeft, &bassRight, &drumLeft, &drumRight })
+            b->assign ((size_t) blockSize, 0.0f);
 
-        if (capacity < blockSize)
+        capacity = blockSize;
+    }
+
+    for (auto* instance : { drumInstance.get(), bassInstance.get() })
+    {
+        if (instance != nullptr)
         {
-            for (auto* b : {&bassLeft, &bassRight, &drumLeft, &drumRight})
-                b->assign ((size_t) blockSize, 0.0f);
-
-            capacity = blockSize;
-        }
-
-        for (auto* instance : {drumInstance.get(), bassInstance.get()})
-        {
-            if (instance != nullptr)
-            {
-                instance->setPlayConfigDetails (0, 2, sampleRate, capacity);
-                instance->prepareToPlay (sampleRate, capacity);
-            }
+            instance->setPlayConfigDetails (0, 2, sampleRate, capacity);
+            instance->prepareToPlay (sampleRate, capacity);
         }
     }
 
@@ -202,7 +195,7 @@ std::vector<Rhythmer::TimedEvent> Rhythmer::buildTimeline (const juce::OwnedArra
 void Rhythmer::install (std::vector<TimedEvent>&& newTimeline, juce::uint32 length)
 {
     {
-        const juce::ScopedLock sl (g_cLocateLock);
+        const LocateHold sl;
         timeline.swap (newTimeline);
         songLength.store (length);
         nextNoteIndex = 0;
@@ -291,9 +284,15 @@ bool Rhythmer::readSetting (const juce::String& songPath, const juce::String& to
     const int oldTransposition = getBassTransposition();
 
     {
-        const juce::ScopedLock sl (g_cLocateLock);
-        patterns.clear();
-        songNotes.clear();
+        // The old patterns and notes are taken out under the lock and freed after it.
+        juce::OwnedArray<PatternInfo> oldPatterns;
+        juce::OwnedArray<Note> oldNotes;
+
+        {
+            const LocateHold sl;
+            patterns.swapWith (oldPatterns);
+            songNotes.swapWith (oldNotes);
+        }
     }
 
     install ({}, 0);
@@ -396,7 +395,7 @@ bool Rhythmer::readSetting (const juce::String& songPath, const juce::String& to
     const auto length = samplePosition (laid.getLast()->getPointPlay(), usableTempo());
 
     {
-        const juce::ScopedLock sl (g_cLocateLock);
+        const LocateHold sl;
         patterns.swapWith (loaded);
         songNotes.swapWith (laid);
         songRoot = newRoot;
@@ -448,7 +447,7 @@ void Rhythmer::SetPreCnt (int setting)
                    juce::File (AppInfo::getResourcePath()).getChildFile (countInFiles[0]), notes);
 
     {
-        const juce::ScopedLock sl (g_cLocateLock);
+        const LocateHold sl;
         countInNotes.swapWith (notes);
         getCurrentState()->setPreCnt (setting);
     }
@@ -547,10 +546,11 @@ void Rhythmer::setRootChord (int semitones)
 
     if (semitones != getBassTransposition())
     {
-        // Notes held at the old key would never hear their note off.
-        const juce::ScopedLock sl (g_cLocateLock);
+        // Notes held at the old key would never hear their note off: the block that first plays
+        // the new key silences the bass first.
+        const LocateHold sl;
         bassTransposition.store (semitones);
-        flush (true, false);
+        pendingFlush.fetch_or (flushBass);
     }
 }
 
@@ -607,19 +607,27 @@ juce::String Rhythmer::getMeasureAndBeat() const { return transMeasureAndBeat (g
 //==============================================================================
 void Rhythmer::StreamerStoppedOrLooped()
 {
-    const juce::ScopedLock sl (g_cLocateLock);
-    flush (true, true);
+    const LocateHold sl;
+    pendingFlush.fetch_or (flushBass | flushDrums);
 }
 
 void Rhythmer::LocateHadJumped (juce::uint32)
 {
-    const juce::ScopedLock sl (g_cLocateLock);
-    flush (true, true);
+    const LocateHold sl;
+    pendingFlush.fetch_or (flushBass | flushDrums);
 }
 
-void Rhythmer::flush (bool bass, bool drums)
+void Rhythmer::flushIfRequested() noexcept
 {
-    // Called with g_cLocateLock held: the instances are never driven from two threads at once.
+    if (const int parts = pendingFlush.exchange (0); parts != 0)
+        flush ((parts & flushBass) != 0, (parts & flushDrums) != 0);
+}
+
+void Rhythmer::flush (bool bass, bool drums) noexcept
+{
+    // Only the thread that renders the blocks runs this, before its next block: the instances
+    // are never driven from two threads at once, and an instance that has not rendered since the
+    // request sounds exactly as if it had been silenced then.
     auto silence = [this] (juce::AudioPluginInstance* instance, int channel, juce::MidiBuffer& midi)
     {
         if (instance == nullptr || capacity == 0)
@@ -678,6 +686,8 @@ void Rhythmer::queue (const TimedEvent& e, int offset) noexcept
 
 void Rhythmer::processPlay (juce::uint32 position, const float**, float** out, int offset, int count)
 {
+    flushIfRequested();
+
     // Blocks longer than the buffers are played in pieces; the scan carries on across them.
     for (int done = 0; done < count && capacity > 0; done += capacity)
         playChunk (position + (juce::uint32) done, out, offset + done, juce::jmin (capacity, count - done));
@@ -784,6 +794,7 @@ void Rhythmer::processPreCnt (juce::uint32 position, const float**, float** out,
 {
     const int tempo = usableTempo();
     const bool sounding = onOff.load (std::memory_order_relaxed) && !drumMute.load (std::memory_order_relaxed);
+    flushIfRequested();
 
     for (int done = 0; done < count && capacity > 0; done += capacity)
     {

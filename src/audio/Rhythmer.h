@@ -26,10 +26,12 @@ public:
     bass on channel 1 (transposed to the song's key), with a count-in, levels, mutes and voices.
 
     Threads: songs are loaded and settings changed on the message thread; the loaded song's time
-    line is handed to the audio thread under g_cLocateLock, and the instances are driven only
-    under that lock (the audio thread holds it for every block; the message thread takes it for a
-    flush). Mutes, on/off, repeat and transposition are atomic values read by the next block. The
-    audio thread neither allocates nor frees: buffers grow in prepare().
+    line is handed to the audio thread under g_cLocateLock. The instances are prepared before the
+    item is published, destroyed once nothing reaches it, and otherwise driven only by the thread
+    that renders the blocks: a flush (the all-sound-off after a stop, a jump or a key change) is
+    requested from any thread and rendered before the next block. Mutes, on/off, repeat and
+    transposition are atomic values read by the next block. The audio thread neither allocates nor
+    frees: buffers grow in prepare().
 */
 class Rhythmer : public PlayableItem
 {
@@ -78,6 +80,9 @@ public:
     void processPlay (juce::uint32 position, const float** in, float** out, int offset, int count) override;
     void processPreCnt (juce::uint32 position, const float** in, float** out, int offset, int count) override;
     juce::uint32 getSongLength() override { return songLength.load (std::memory_order_relaxed); }
+
+    /** Both ask for both instances to be silenced (all sound off, 882 samples rendered and
+        dropped) before the next block they play. Any thread; cheap. */
     void StreamerStoppedOrLooped() override;
     void LocateHadJumped (juce::uint32 position) override;
 
@@ -159,7 +164,8 @@ private:
     std::unique_ptr<juce::AudioPluginInstance> createInstance (const juce::File& instrument);
     std::vector<TimedEvent> buildTimeline (const juce::OwnedArray<Note>& notes, int tempo) const;
     void install (std::vector<TimedEvent>&& timeline, juce::uint32 length);
-    void flush (bool bass, bool drums);
+    void flushIfRequested() noexcept;
+    void flush (bool bass, bool drums) noexcept;
     void playChunk (juce::uint32 position, float** out, int offset, int count) noexcept;
     void renderChunk (float** out, int offset, int count, bool withBass) noexcept;
     void queue (const TimedEvent& e, int offset) noexcept;
@@ -183,6 +189,14 @@ private:
     juce::uint32 expectedStart = 0;
     bool seekNeeded = true;
     std::atomic<int> bassTransposition{0};
+
+    /** The instances to silence before the next block (flushBass, flushDrums). */
+    enum FlushPart
+    {
+        flushBass = 1,
+        flushDrums = 2
+    };
+    std::atomic<int> pendingFlush{ 0 };
     std::atomic<bool> onOff{true}, repeat{false}, drumMute{false}, bassMute{false};
     std::atomic<float> drumPeak{0.0f}, bassPeak{0.0f};
 

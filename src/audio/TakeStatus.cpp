@@ -188,7 +188,7 @@ void TakeStatus::closeReaders()
 
 void TakeStatus::swapTakes (TakeStatus& other)
 {
-    const juce::ScopedLock sl (g_cLocateLock);
+    const LocateHold sl;
     records.swapWith (other.records);
     updateLength();
     other.updateLength();
@@ -206,7 +206,7 @@ void TakeStatus::addRegion (std::unique_ptr<OneRecord> region, std::unique_ptr<O
     juce::OwnedArray<OneRecord> replaced;
 
     {
-        const juce::ScopedLock sl (g_cLocateLock);
+        const LocateHold sl;
         records.insert (0, region.release());
 
         if (merged != nullptr)

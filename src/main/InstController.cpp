@@ -191,6 +191,7 @@ InstController::~InstController()
     // after it has been left.
     shuttingDown = true;
     shutdownSignal.signal();
+    midiTryDone.signal();
     devConnection.reset();
 
     midi->exitSlaveMode();
@@ -409,9 +410,6 @@ bool InstController::QelAcquire() { return backend.isPedalPresent(); }
 
 void InstController::_connectMidi()
 {
-    // The default output is about to be replaced: nothing may send through the old one.
-    midi->setMidiOutput (nullptr);
-
     for (int attempt = 0; attempt < midiSearchTries; ++attempt)
     {
         if (attempt > 0)
@@ -420,19 +418,30 @@ void InstController::_connectMidi()
         if (shuttingDown.load())
             return;
 
-        if (_searchConnectMidi (PedalIdentity::productName))
-        {
-            if (auto* output = midiPorts->getDefaultOutput())
-            {
-                midi->setMidiOutput (output);
-                midi->enterSlaveMode();
-                midi->sendEditBuf (&project.editBuf);
-                return;
-            }
-        }
+        if (_tryConnectMidi())
+            return;
     }
 
     juce::Logger::writeToLog (logMidiInit);
+}
+
+bool InstController::_tryConnectMidi()
+{
+    // The default output is about to be replaced: nothing may send through the old one.
+    midi->setMidiOutput (nullptr);
+
+    if (! _searchConnectMidi (PedalIdentity::productName))
+        return false;
+
+    auto* output = midiPorts->getDefaultOutput();
+
+    if (output == nullptr)
+        return false;
+
+    midi->setMidiOutput (output);
+    midi->enterSlaveMode();
+    midi->sendEditBuf (&project.editBuf);
+    return true;
 }
 
 void InstController::_disconnectMidi()
@@ -462,11 +471,10 @@ namespace
     which owns the device manager. */
 struct DeviceChangeMessage : public juce::Message
 {
-    explicit DeviceChangeMessage (bool nowAttached)
-        : attached (nowAttached)
-    {
-    }
+    DeviceChangeMessage (bool nowAttached, int midiAttempt) : attached (nowAttached), attempt (midiAttempt) {}
     const bool attached;
+    /** After an attach: which try of the MIDI port search this is (0 also opens the audio). */
+    const int attempt;
 };
 } // namespace
 
@@ -479,33 +487,85 @@ void InstController::devChanged()
 
     attached = now;
 
-    if (now)
+    // The device manager, its callbacks and the settings belong to the message thread. A message
+    // still queued when the controller goes is dropped by the framework.
+    if (! now)
     {
-        // The USB audio device needs this time to appear.
-        backend.pause (attachPauseMs, shutdownSignal);
+        postMessage (new DeviceChangeMessage (false, 0));
+        return;
+    }
+
+    // The USB audio device needs this time to appear.
+    backend.pause (attachPauseMs, shutdownSignal);
+
+    // The MIDI ports may come up later than the audio device. The message thread makes each try
+    // of the search (the first one opens the audio as well) and answers at once; the pauses
+    // between the tries are spent here, so that the message thread never waits for them.
+    for (int attempt = 0; attempt < midiSearchTries; ++attempt)
+    {
+        if (attempt > 0)
+        {
+            backend.pause (midiSearchPauseMs, shutdownSignal);
+
+            // Unplugged meanwhile: the monitor's next notification disconnects.
+            if (! QelAcquire())
+                return;
+        }
+
+        midiTryDone.reset();
 
         if (shuttingDown.load())
             return;
-    }
 
-    // The device manager, its callbacks and the settings belong to the message thread. A message
-    // still queued when the controller goes is dropped by the framework.
-    postMessage (new DeviceChangeMessage (now));
+        postMessage (new DeviceChangeMessage (true, attempt));
+        midiTryDone.wait();
+
+        if (shuttingDown.load() || midiTryConnected.load())
+            return;
+    }
 }
 
-void InstController::_applyDeviceChange (bool nowAttached)
+void InstController::_applyDeviceChange (bool nowAttached, int attempt)
 {
     jassert (juce::MessageManager::getInstance()->isThisTheMessageThread());
 
     // A later change that has already been seen makes this one stale; its own message follows.
-    if (shuttingDown.load() || nowAttached != attached.load())
+    const bool current = ! shuttingDown.load() && nowAttached == attached.load();
+
+    if (! nowAttached)
+    {
+        if (current)
+        {
+            _connect (false, true);
+            _postUpdate (UpdateProj);
+        }
+
         return;
+    }
 
-    if (nowAttached)
-        _refreshDeviceList();
+    bool connected = false;
 
-    _connect (nowAttached, true);
-    _postUpdate (UpdateProj);
+    if (current)
+    {
+        if (attempt == 0)
+        {
+            _refreshDeviceList();
+            _openAudio();
+        }
+
+        connected = _tryConnectMidi();
+
+        if (! connected && attempt == midiSearchTries - 1)
+            juce::Logger::writeToLog (logMidiInit);
+
+        // The audio came up (or not) with the first try; a later one changes only the MIDI link.
+        if (attempt == 0 || connected)
+            _postUpdate (UpdateProj);
+    }
+
+    // The hot-plug watcher waits for this answer before its next try.
+    midiTryConnected = connected;
+    midiTryDone.signal();
 }
 
 void InstController::midiReceived (MidiRecvEv* ev)
@@ -972,7 +1032,7 @@ void InstController::handleMessage (const juce::Message& message)
 {
     if (const auto* change = dynamic_cast<const DeviceChangeMessage*> (&message))
     {
-        _applyDeviceChange (change->attached);
+        _applyDeviceChange (change->attached, change->attempt);
         return;
     }
 

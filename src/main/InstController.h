@@ -71,8 +71,10 @@ public:
 
     /** A USB device with the pedal's identity came or went, or the watcher has just started
         (hot-plug watcher's thread): runs the presence test and, when it changed, hands the
-        connection or disconnection of audio and MIDI to the message thread (after a 1000 ms pause
-        on attach), which then updates the project section. */
+        connection or disconnection of audio and MIDI to the message thread, which then updates
+        the project section. On attach it pauses 1000 ms first, then hands over the MIDI port
+        search one try at a time, pausing here between the tries (the message thread never
+        waits for them). */
     void devChanged() override;
 
     /** A message from the pedal (MIDI input thread): a parameter change or a whole edit buffer is
@@ -277,8 +279,9 @@ private:
     /** The Tool Set folder named by the settings at start-up, inside the user Tool Set folder. */
     juce::String _startupProjectFolder() const;
 
-    /** The message thread's half of devChanged(). */
-    void _applyDeviceChange (bool nowAttached);
+    /** The message thread's half of devChanged(): a detach, or one try of an attach (`attempt`
+        0 opens the audio too), answered through midiTryDone. */
+    void _applyDeviceChange (bool nowAttached, int attempt);
 
     /** The Undo and Redo commands: the history steps, the pedal and the engine follow. */
     void _undoOrRedo (bool undo);
@@ -305,7 +308,10 @@ private:
 
     /** The presence test: whether the pedal is attached now. */
     bool QelAcquire();
+    /** The MIDI port search with its pauses (start-up); logs a failure. */
     void _connectMidi();
+    /** One try of the search: binds the pedal's ports and sends it what it needs; no pause. */
+    bool _tryConnectMidi();
     void _disconnectMidi();
     bool _searchConnectMidi (const juce::String& name);
     bool _searchMidiInputDisable (const juce::String& name);
@@ -352,6 +358,10 @@ private:
     std::unique_ptr<BackupProgress> backup;
     /** Signalled at shut-down: ends the connection code's pauses at once. */
     juce::WaitableEvent shutdownSignal { true };
+    /** An attach's try of the MIDI port search, answered by the message thread to the hot-plug
+        watcher (also signalled at shut-down), and whether it bound the ports. */
+    juce::WaitableEvent midiTryDone;
+    std::atomic<bool> midiTryConnected{ false };
     std::atomic<bool> shuttingDown { false };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InstController)

@@ -63,6 +63,7 @@ struct FakePorts : MidiPorts
         juce::String defaultOutput;
         bool outputOpens = true;
         juce::StringArray sent;
+        int unlistedSearches = 0; // the next searches of the port list find nothing (ports come up late)
     };
 
     explicit FakePorts (std::shared_ptr<State> s) : state (std::move (s)) {}
@@ -70,6 +71,12 @@ struct FakePorts : MidiPorts
     juce::StringArray getInputNames() override
     {
         juce::StringArray names;
+
+        if (state->unlistedSearches > 0)
+        {
+            --state->unlistedSearches;
+            return names;
+        }
 
         for (const auto& [name, ok] : state->canEnable)
             names.add (name);
@@ -332,6 +339,67 @@ TEST (DeviceConnection, HotPlugFollowsThePedal)
     EXPECT_EQ (rig.step(), 0) << "no audio while unplugged";
     EXPECT_FALSE (rig.logText().contains (IC::logMidiInit));
     EXPECT_FALSE (rig.logText().contains (IC::logAudioInit));
+}
+
+// After an attach the MIDI ports may come up later than the audio device: the search's pauses
+// are spent on the hot-plug watcher's thread, and the message thread only makes the tries.
+TEST (DeviceConnection, AfterAnAttachTheMidiSearchPausesOnTheWatcherThreadNotTheMessageThread)
+{
+    struct Case
+    {
+        const char* what;
+        int unlistedSearches;
+        std::vector<int> pauses;
+        bool bound;
+    };
+
+    const Case cases[] = {
+        { "the ports come up at the fourth try", 3, { IC::attachPauseMs, 200, 200, 200 }, true },
+        { "the ports never come up", 1000, { IC::attachPauseMs, 200, 200, 200, 200, 200, 200, 200, 200, 200 }, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        AppRig rig;
+        rig.folders.createUserFolders();
+        auto state = std::make_shared<FakePorts::State>();
+        state->canEnable = { { "P4v MIDI 1", true } };
+        rig.backend.makePorts = [state] { return std::make_unique<FakePorts> (state); };
+        std::atomic<int> pausesOnTheMessageThread{ 0 };
+        rig.backend.onPause = [&pausesOnTheMessageThread] (int, juce::WaitableEvent&)
+        {
+            if (juce::MessageManager::getInstance()->isThisTheMessageThread())
+                ++pausesOnTheMessageThread;
+        };
+
+        auto& controller = rig.start();
+        ASSERT_TRUE (controller.getMidiMain()->hasMidiOutput()) << c.what;
+
+        rig.pedal.unplug();
+        ASSERT_TRUE (AppRig::waitFor ([&controller] { return ! controller.getMidiMain()->hasMidiOutput(); })) << c.what;
+        state->unlistedSearches = c.unlistedSearches;
+        state->sent.clear();
+        rig.backend.clearPauses();
+        rig.pedal.plug();
+
+        ASSERT_TRUE (AppRig::waitFor (
+            [&]
+            {
+                return rig.backend.getPauses() == c.pauses && DspMain::s_isConnected.load()
+                       && (controller.getMidiMain()->hasMidiOutput() || rig.logText().contains (IC::logMidiInit));
+            }))
+            << c.what;
+        AppRig::pump (30);
+
+        EXPECT_EQ (pausesOnTheMessageThread.load(), 0) << c.what;
+        EXPECT_EQ (rig.backend.getPauses(), c.pauses) << c.what;
+        EXPECT_EQ (controller.getMidiMain()->hasMidiOutput(), c.bound) << c.what;
+        EXPECT_EQ (state->sent, c.bound ? list ({ editorOn, identityRequest, defaultEditBuffer }) : juce::StringArray())
+            << c.what;
+        EXPECT_EQ (rig.logText().contains (IC::logMidiInit), ! c.bound) << c.what;
+        EXPECT_TRUE (DspMain::s_isConnected.load()) << c.what << ": the audio came up with the first try";
+        rig.stop();
+    }
 }
 
 TEST (DeviceConnection, APedalPluggedInDuringStartUpIsConnected)

@@ -4,6 +4,7 @@
 #include "support/FakeOwner.h"
 #include "support/ModuleFiles.h"
 #include "support/TempFolders.h"
+#include "support/TransportRig.h"
 
 #include <gtest/gtest.h>
 
@@ -228,7 +229,7 @@ TEST (DspMain, LongestSongCoversRecordersAndTheRhythmMachine)
     EXPECT_EQ (e.dsp.getLongestSong(), 9000u);
 }
 
-TEST (DspMain, StopAllStopsEveryItemAndWaitsForTheFades)
+TEST (DspMain, StopAllStopsEveryItem)
 {
     Engine e;
     FakeItem::Log log;
@@ -237,10 +238,72 @@ TEST (DspMain, StopAllStopsEveryItemAndWaitsForTheFades)
     e.dsp.addItem (PlayableItem::RecorderItem);
     e.dsp.addItem (PlayableItem::RecorderItem);
 
-    const auto before = juce::Time::getMillisecondCounterHiRes();
     e.dsp.stopAll();
-    EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - before, 200.0);
     EXPECT_EQ (log.stops.load(), 3);
+}
+
+// Saving, opening and closing stop everything first: that must cost nothing when nothing plays,
+// and still let every fade-out end before the caller goes on.
+TEST (DspMain, StopAllWaitsOnlyWhileAFadeOutIsPending)
+{
+    Engine e;
+    QelTest::TransportRig transport;
+    e.dsp.setItemFactory ([&transport] (PlayableItem::PlayableItemType)
+                          { return PlayableItem::Ptr (new QelTest::ToneItem (&transport.owner)); });
+    e.dsp.addItem (PlayableItem::RhythmMachine);
+    e.dsp.addItem (PlayableItem::RecorderItem);
+    const auto jam = e.dsp.copyJamArray();
+    auto& shared = *jam->getRhythmItem()->getCurrentState();
+    jam->getRecorder (0)->SetSync (false);
+    auto& own = *jam->getRecorder (0)->getCurrentState();
+    auto pending = [&]
+    { return shared.getPendingCommand() != PlayState::NoCommand || own.getPendingCommand() != PlayState::NoCommand; };
+
+    // Nothing plays: no waiting (a pause of a stop's longest wait per call would take 4 s here).
+    const auto before = juce::Time::getMillisecondCounterHiRes();
+
+    for (int i = 0; i < 20; ++i)
+        e.dsp.stopAll();
+
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - before, 10.0 * PlayState::stopWaitMs);
+
+    // Both transports play. Each stop fades out over the blocks after it; stopAll returns once
+    // both fades have ended, and not before. The blocks run here, only while a stop is pending.
+    jam->getRhythmItem()->Start();
+    jam->getRecorder (0)->Start();
+    e.run (256);
+    ASSERT_FALSE (shared.isStopped() || own.isStopped());
+
+    std::atomic<bool> returned{ false };
+    std::thread stopper (
+        [&]
+        {
+            e.dsp.stopAll();
+            returned = true;
+        });
+    int blocks = 0;
+    bool returnedBeforeTheFirstBlock = false;
+
+    while (! returned.load() && blocks < 100)
+    {
+        if (! pending())
+        {
+            juce::Thread::sleep (1);
+            continue;
+        }
+
+        if (blocks == 0)
+            returnedBeforeTheFirstBlock = returned.load();
+
+        e.run (256);
+        ++blocks;
+    }
+
+    stopper.join();
+    EXPECT_FALSE (returnedBeforeTheFirstBlock);
+    EXPECT_GE (blocks, 4) << "a fade of 441 samples takes two blocks of 256 or more, for each transport";
+    EXPECT_TRUE (shared.isStopped() && own.isStopped());
+    EXPECT_FALSE (pending());
 }
 
 TEST (DspMain, RemovedItemLivesOnUntilTheAudioThreadLetsGoAndDiesOnTheMessageThread)

@@ -307,13 +307,25 @@ TEST (Rhythmer, StopFlushesBothInstancesAndCountInClicksGoToTheDrums)
     EXPECT_EQ (kicks[2].key, 36);
     EXPECT_EQ (kicks[2].sample, 44100);
 
-    // A bass note is held now: the fixture sounds. Stopping silences both instances.
+    // A bass note is held now: the fixture sounds. Stopping silences both instances, rendered by
+    // the thread that plays the blocks, before its next block and nowhere else.
     log.clear();
     r->StreamerStoppedOrLooped();
+    EXPECT_TRUE (log.events().empty()) << "the caller's thread drives no instance";
+
+    rig.block (*r, 64);
     const auto events = log.events();
+    ASSERT_GE (events.size(), 2u);
     EXPECT_EQ (withStatus (events, 0xb0).size(), 1u);
     EXPECT_EQ (withStatus (events, 0xb9).size(), 1u);
     EXPECT_EQ (withStatus (events, 0xb0)[0].key, 120);
+    EXPECT_EQ (events[0].status & 0xf0, 0xb0) << "the all-sound-off comes before the block's own notes";
+    EXPECT_EQ (events[1].status & 0xf0, 0xb0);
+
+    log.clear();
+    rig.block (*r, 64);
+    EXPECT_TRUE (withStatus (log.events(), 0xb0).empty() && withStatus (log.events(), 0xb9).empty())
+        << "one flush per request";
 }
 
 TEST (Rhythmer, VoicesAreSelectedByParameterAndClampedToTheInstrument)

@@ -5,6 +5,7 @@
 #include "audio/DspMain.h"
 #include "audio/Locate.h"
 #include "audio/Recorder.h"
+#include "audio/Rhythmer.h"
 #include "audio/Synchronizer.h"
 #include "lib/YException.h"
 #include "main/InstController.h"
@@ -15,6 +16,7 @@
 #include "support/FakeItem.h"
 #include "support/FakeOwner.h"
 #include "support/ModuleFiles.h"
+#include "support/RhythmFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -64,6 +66,11 @@ private:
 };
 
 PlayableItem::Ptr makeSettingItem (PlayableItem::PlayableItemType type) { return new SettingItem (type); }
+
+Recorder* recorderOf (const JamArray::Ptr& jam, int index)
+{
+    return dynamic_cast<Recorder*> (jam->getRecorder (index));
+}
 } // namespace
 
 //==============================================================================
@@ -161,19 +168,57 @@ TEST (AudioThread, TheCallbackNeverAllocatesWithItemsTheVolumeModuleAndTheTunerF
 }
 
 //==============================================================================
+namespace
+{
+/** The modules a recorder uses, in the private resources folder of `folders`. */
+void installRecorderModules (const QelTest::TempFolders& folders)
+{
+    const auto resources = folders.contents().getChildFile ("resources");
+    QelTest::installModule (QelTest::builtResources(), "Dadori_Rovur.qel", resources);
+    QelTest::installModule (QelTest::builtResources(), "Rivizadoduv.qel", resources);
+}
+
+/** The rhythm instrument the application ships, and a default song of one repeating bar of drums
+    and bass for it, in `folders` (whose user folders exist). */
+void installRhythmMachine (const QelTest::TempFolders& folders)
+{
+    QelTest::installModule (QelTest::builtResources(), juce::String ("rhythmmachine") + Rhythmer::instrumentSuffix,
+                            folders.contents().getChildFile ("resources"));
+    const auto bar = QelTest::RhythmFixture::oneBar();
+    folders.userFolder ("rhythm").getChildFile ("A.mid").replaceWithData (bar.data(), bar.size());
+    folders.userFolder ("rhythm").getChildFile ("A.xml").replaceWithText (
+        "<RhythmPattern><ID>A</ID><FileName>A.mid</FileName><TimeSig>4/4</TimeSig><BarLen>1</"
+        "BarLen><Root>C</Root></RhythmPattern>");
+    folders.userFolder ("song")
+        .getChildFile (Rhythmer::defaultSongFile)
+        .replaceWithText ("<Song><SongName>Eight</SongName><BPM>120</BPM><RhythmLv>100</RhythmLv><BassLv>100</BassLv>"
+                          "<Repeat>1</Repeat><Events><SongEv><Type>0</Type><Position>0</Position><Prm>A</Prm></SongEv>"
+                          "</Events></Song>");
+}
+
+/** Waits (pumping the message loop) until `peak` has read above `level`. */
+template <typename Peak>
+bool soundsAbove (Peak peak, float level)
+{
+    return AppRig::waitFor ([&] { return peak() > level; });
+}
+} // namespace
+
 // The whole application with the simulated pedal's real-time clock, for about a second, while
-// the message thread adds and removes items, reloads the Tool Set, changes the master level and
-// the tuner's visibility, the pedal's knobs turn (MIDI input thread) and the pedal is unplugged
-// and plugged in again (hot-plug watcher). Built and run under ThreadSanitizer by the test
-// command, where any data race fails it; elsewhere it checks that everything keeps running.
+// the message thread adds and removes the rhythm machine (with its instrument) and recorders,
+// reloads the Tool Set, changes the master level and the tuner's visibility, the pedal's knobs
+// turn (MIDI input thread) and the pedal is unplugged and plugged in again (hot-plug watcher).
+// Built and run under ThreadSanitizer by the test command, where any data race fails it. After
+// the churn the rhythm machine still sounds, and a recorder records the input and plays it back.
 TEST (AudioThread, LiveAudioSurvivesItemsToolSetsKnobsAndReplugsFromEveryThread)
 {
     AppRig rig (Sim::SimPedal::AudioClock::realTime);
     rig.folders.createUserFolders();
     QelTest::installModule (QelTest::builtResources(), "Tuner.qel", rig.folders.contents().getChildFile ("resources"));
+    installRecorderModules (rig.folders);
+    installRhythmMachine (rig.folders);
     const QelTest::FreshDspLoader loader;
     auto& c = rig.start();
-    c.getDspMain()->setItemFactory (makeSettingItem);
 
     const auto folder = rig.folders.userFolder ("toolsets").getChildFile ("Stress");
     ASSERT_TRUE (c._saveProject (folder.getFullPathName()));
@@ -199,7 +244,7 @@ TEST (AudioThread, LiveAudioSurvivesItemsToolSetsKnobsAndReplugsFromEveryThread)
     std::mt19937 random (11);
     int replugs = 0;
 
-    for (int step = 0; juce::Time::getMillisecondCounter() < end; ++step)
+    for (int step = 0; juce::Time::getMillisecondCounter() < end || replugs == 0; ++step)
     {
         switch (random() % 9)
         {
@@ -232,7 +277,7 @@ TEST (AudioThread, LiveAudioSurvivesItemsToolSetsKnobsAndReplugsFromEveryThread)
                 break;
         }
 
-        if (step % 60 == 59)
+        if (step % 60 == 10)
         {
             ++replugs;
             rig.pedal.unplug();
@@ -251,25 +296,62 @@ TEST (AudioThread, LiveAudioSurvivesItemsToolSetsKnobsAndReplugsFromEveryThread)
     EXPECT_GT (replugs, 0);
     EXPECT_TRUE (AppRig::waitFor ([&rig, blocksAtStart] { return rig.pedal.getBlocksRendered() > blocksAtStart + 20; }))
         << "the audio kept running";
+    ASSERT_TRUE (AppRig::waitFor ([] { return DspMain::s_isConnected.load(); }));
+
+    // The rhythm machine plays its instrument: drums and bass are heard.
+    auto& transport = Synchronizer::getInstance()->getState();
+    transport.StopImmediately();
+    transport.Zero();
+    rig.call (IC::AddJamItem, PlayableItem::RhythmMachine);
+    JamArray::Ptr jam;
+    rig.call (IC::GetJamArray, 0, &jam);
+    auto* rhythm = dynamic_cast<Rhythmer*> (jam->getRhythmItem());
+    ASSERT_NE (rhythm, nullptr);
+    ASSERT_TRUE (rhythm->hasDrumInstance() && rhythm->hasBassInstance());
+    rhythm->setOnOff (true);
+    rhythm->setDrumMute (false);
+    rhythm->setBassMute (false);
+    transport.Start();
+    EXPECT_TRUE (soundsAbove ([rhythm] { return rhythm->getDrumPeak(); }, 0.01f)) << "the drums sound";
+    EXPECT_TRUE (soundsAbove ([rhythm] { return rhythm->getBassPeak(); }, 0.01f)) << "the bass sounds";
+    transport.Stop();
+    jam = nullptr;
+    c.DirectCall (IC::RemoveJamItem, PlayableItem::RhythmMachine, 0, 0, nullptr);
+
+    // A recorder records the pedal's input (a plucked guitar) and plays it back: the take is
+    // heard at the output, where nothing else plays.
+    while (rig.call (IC::RemoveJamItem, PlayableItem::RecorderItem) != 0)
+    {
+    }
+
+    rig.call (IC::AddJamItem, PlayableItem::RecorderItem);
+    rig.call (IC::GetJamArray, 0, &jam);
+    ASSERT_EQ (jam->getNumRecorders(), 1);
+    auto* recorder = recorderOf (jam, 0);
+    ASSERT_NE (recorder, nullptr);
+    ASSERT_TRUE (c._saveProject (folder.getFullPathName()));
+    transport.Zero();
+    recorder->RecPressed (true);
+    transport.Start();
+    juce::Thread::sleep (400);
+    recorder->RecPressed (false);
+    transport.Stop();
+    transport.Zero();
+    ASSERT_EQ (recorder->getStatus().currentTake.size(), 1);
+
+    rig.call (IC::SetMasterLevel, 100); // the churn left it anywhere
+    c.getDspMain()->resetOutputPeak (0);
+    transport.Start();
+    // Nothing else plays, so anything above the silence the output is without it is the take
+    // (at the recorder's level, a plucked string anywhere in it reaches well above this).
+    EXPECT_TRUE (soundsAbove ([&c] { return c.getDspMain()->readOutputPeak (0); }, 0.005f))
+        << "the take plays back what the input carried";
+    transport.Stop();
+    jam = nullptr;
     rig.stop();
 }
 
 //==============================================================================
-namespace
-{
-/** The modules a recorder uses, in the private resources folder of `folders`. */
-void installRecorderModules (const QelTest::TempFolders& folders)
-{
-    const auto resources = folders.contents().getChildFile ("resources");
-    QelTest::installModule (QelTest::builtResources(), "Dadori_Rovur.qel", resources);
-    QelTest::installModule (QelTest::builtResources(), "Rivizadoduv.qel", resources);
-}
-
-Recorder* recorderOf (const JamArray::Ptr& jam, int index)
-{
-    return dynamic_cast<Recorder*> (jam->getRecorder (index));
-}
-} // namespace
 
 TEST (AudioThread, RecordingAndPlayingTakesNeverAllocateInTheCallback)
 {
@@ -369,6 +451,189 @@ TEST (AudioThread, RecordingAndPlayingTakesNeverAllocateInTheCallback)
     EXPECT_EQ (allocations, 0) << "slowed";
     EXPECT_GT (playing->getLocalState().getPosition(), 0u);
 
+    DspMain::s_isConnected = false;
+    dsp.audioDeviceStopped();
+    dsp.collectRetiredSnapshots();
+}
+
+//==============================================================================
+// The rhythm machine, with the instrument the application ships, is added, changes key, is
+// removed and is auditioned (song preview) while two recorders play their takes. The message
+// thread loads, prepares and tears down instrument instances meanwhile; the audio thread keeps
+// running its blocks without allocating, and under ThreadSanitizer without a race.
+TEST (AudioThread, TheRhythmMachineComesGoesAndIsPreviewedWhileRecordersPlayWithoutAllocating)
+{
+    QelTest::TempFolders folders;
+    folders.createUserFolders();
+    QelTest::FreshDspLoader loader;
+    installRecorderModules (folders);
+    installRhythmMachine (folders);
+
+    Sim::SimPedal pedal (Sim::SimPedal::AudioClock::stepped);
+    Sim::SimAudioIODevice device (pedal, "USB Audio CODEC ");
+    device.open (3, 3, 44100.0, 256);
+
+    QelTest::FakeOwner owner;
+    DspMain dsp (&owner);
+    dsp.setItemFactory (
+        [&owner] (PlayableItem::PlayableItemType type) -> PlayableItem::Ptr
+        {
+            if (type == PlayableItem::RecorderItem)
+                return new Recorder (&owner);
+
+            return new Rhythmer (&owner);
+        });
+    dsp.addItem (PlayableItem::RecorderItem);
+    dsp.addItem (PlayableItem::RecorderItem);
+    dsp.audioDeviceAboutToStart (&device);
+    DspMain::s_isConnected = true;
+
+    juce::AudioBuffer<float> guitar (2, 44100);
+    Sim::PluckedStringSource strings;
+    strings.setPitches ({ 110.0, 164.81 });
+    strings.setPluckInterval (0.25);
+    strings.render (guitar.getWritePointer (0), guitar.getNumSamples());
+    guitar.copyFrom (1, 0, guitar, 0, 0, guitar.getNumSamples());
+    int position = 0;
+
+    auto block = [&] (juce::AudioBuffer<float>& in, juce::AudioBuffer<float>& out, int n)
+    {
+        if (position + n > guitar.getNumSamples())
+            position = 0;
+
+        for (int ch = 0; ch < 2; ++ch)
+            in.copyFrom (ch, 0, guitar, ch, position, n);
+
+        position += n;
+        dsp.audioDeviceIOCallbackWithContext (in.getArrayOfReadPointers(), 2, out.getArrayOfWritePointers(), 2, n, {});
+    };
+
+    // A take of the guitar on each recorder.
+    auto jam = dsp.copyJamArray();
+    auto& transport = Synchronizer::getInstance()->getState();
+    const auto toolSet = folders.documents().getChildFile ("Jam");
+
+    for (int r = 0; r < 2; ++r)
+    {
+        auto* recorder = recorderOf (jam, r);
+        ASSERT_TRUE (recorder != nullptr && recorder->writeSetting (toolSet.getFullPathName()));
+        recorder->RecPressed (true);
+        transport.Start();
+        std::thread (
+            [&]
+            {
+                juce::AudioBuffer<float> in (2, 256), out (2, 256);
+
+                for (int b = 0; b < 100; ++b)
+                    block (in, out, 256);
+            })
+            .join();
+        recorder->RecPressed (false);
+        transport.StopImmediately();
+        transport.Zero();
+        ASSERT_EQ (recorder->getStatus().currentTake.size(), 1);
+    }
+
+    jam = nullptr;
+    transport.Start();
+
+    // The audio thread: blocks back to back, with a breath between them so that the message
+    // thread gets the transport lock when it needs it.
+    std::atomic<bool> running{ true };
+    std::atomic<int> allocations{ -1 };
+    std::atomic<float> loudestRhythm{ 0.0f };
+    std::thread audio (
+        [&]
+        {
+            juce::AudioBuffer<float> in (2, 512), out (2, 512);
+            const int sizes[] = { 256, 64, 512, 128 };
+            QelTest::AllocationCounter::Scope scope;
+
+            for (int b = 0; running.load(); ++b)
+            {
+                block (in, out, sizes[b % 4]);
+                juce::Thread::sleep (1);
+            }
+
+            allocations = scope.allocations();
+        });
+
+    auto blocksPass = [&dsp] (int count)
+    {
+        const auto until = dsp.getBlocksProcessed() + count;
+
+        while (dsp.getBlocksProcessed() < until)
+            juce::Thread::sleep (1);
+    };
+
+    auto listenToRhythm = [&dsp, &loudestRhythm] (int count)
+    {
+        const auto until = dsp.getBlocksProcessed() + count;
+
+        while (dsp.getBlocksProcessed() < until)
+        {
+            if (auto* rhythm = dynamic_cast<Rhythmer*> (dsp.copyJamArray()->getRhythmItem()))
+                loudestRhythm = juce::jmax (loudestRhythm.load(), rhythm->getDrumPeak(), rhythm->getBassPeak());
+
+            juce::Thread::sleep (1);
+        }
+    };
+
+    for (int round = 0; round < 4; ++round)
+    {
+        ASSERT_TRUE (dsp.addItem (PlayableItem::RhythmMachine));
+        listenToRhythm (20);
+
+        if (auto* rhythm = dynamic_cast<Rhythmer*> (dsp.copyJamArray()->getRhythmItem()))
+            rhythm->setRootChord (round % 2 == 0 ? 5 : -3);
+
+        listenToRhythm (20);
+
+        // Odd rounds audition a song with the machine parked; even ones with none.
+        if (round % 2 == 0)
+        {
+            dsp.removeItem (PlayableItem::RhythmMachine, 0);
+            blocksPass (2);
+            dsp.collectRetiredSnapshots(); // the removed machine and its instances go here
+        }
+
+        dsp.songPreviewEnter();
+        dsp.songPreviewPlay();
+        listenToRhythm (20);
+        dsp.songPreviewZero();
+        dsp.songPreviewExit();
+        blocksPass (2);
+        dsp.collectRetiredSnapshots(); // and the auditioning one here
+
+        if (round % 2 != 0)
+            dsp.removeItem (PlayableItem::RhythmMachine, 0);
+
+        transport.Start();
+        blocksPass (10);
+        dsp.collectRetiredSnapshots();
+    }
+
+    // The recorders alone, from the start of their takes: the guitar is heard.
+    transport.Stop();
+    transport.Zero();
+    transport.Start();
+    blocksPass (4);
+    float takes = 0.0f;
+
+    for (const auto until = dsp.getBlocksProcessed() + 20; dsp.getBlocksProcessed() < until;)
+    {
+        takes = juce::jmax (takes, dsp.readOutputPeak (0));
+        juce::Thread::sleep (1);
+    }
+
+    running = false;
+    audio.join();
+
+    EXPECT_EQ (allocations.load(), 0);
+    EXPECT_GT (loudestRhythm.load(), 0.01f) << "the rhythm machine sounded";
+    EXPECT_GT (takes, 0.005f) << "the takes played back the guitar (nothing else plays)";
+
+    transport.StopImmediately();
     DspMain::s_isConnected = false;
     dsp.audioDeviceStopped();
     dsp.collectRetiredSnapshots();
