@@ -263,18 +263,22 @@ bool BackupProgress::runSequence()
             }
 
             if (! transfer (first + count.load()))
-                return false;
+                break;
 
             ++count;
         }
     }
 
+    // Once the pedal has accepted the start of the write it waits for its end, whatever happened
+    // since: a failed or cancelled restore still ends it, so the pedal does not stay in its receive
+    // mode. The failure of a patch stays the error reported; a silent end replaces a cancel.
     if (restore)
     {
+        const bool transferFailed = errorText.isNotEmpty() && ! cancelled.load();
         const auto w =
             request (endOfWriteSent, endOfWriteAcknowledged, shortWaitMs, [&] { call (EngineOwner::SendEndOfData); });
 
-        if (w != Wait::arrived)
+        if (w != Wait::arrived && ! transferFailed)
             fail (errEndOfData);
     }
 

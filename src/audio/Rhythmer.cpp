@@ -165,7 +165,9 @@ int Rhythmer::usableTempo() const noexcept { return getCurrentState()->getUsable
 juce::uint32 Rhythmer::samplePosition (float pointPlay, int tempo) noexcept
 {
     const int bpm = juce::jlimit (PlayState::minTempo, PlayState::maxTempo, tempo);
-    const double samples = (double) (pointPlay / (float) bpm) * rhythmSampleRate;
+    // In double and multiplied first: a whole number of beats lands on its exact sample (dividing
+    // in float first put 8 bars at 144 BPM one sample early).
+    const double samples = (double) pointPlay * rhythmSampleRate / (double) bpm;
 
     if (!(samples > 0.0))
         return 0;

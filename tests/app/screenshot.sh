@@ -10,6 +10,11 @@ export HOME="$home"
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
+# A digest of a rectangle of a screenshot, in the main component's pixels (MainLayout.h).
+region() { python3 "$(dirname "$0")/png_region.py" "$@"; }
+tab_page="0 50 300 300"   # the page of the chosen tab, below the tab buttons: no meter paints there
+jam_section="300 38 400 308"
+
 # The width and height of a PNG file, from its header.
 png_size() { od -An -tu1 -j16 -N8 "$1" | awk '{ print $1*16777216+$2*65536+$3*256+$4 "x" $5*16777216+$6*65536+$7*256+$8 }'; }
 
@@ -23,11 +28,17 @@ height=${size#*x}
 
 "$app" --simulated-pedal --screenshot "$home/tuner.png" --show tuner || fail "--show tuner failed"
 [ "$(png_size "$home/tuner.png")" = "$size" ] || fail "the tuner screenshot has another size"
-cmp -s "$home/main.png" "$home/tuner.png" && fail "--show tuner shows the same as the default"
+[ "$(region "$home/main.png" $tab_page)" != "$(region "$home/tuner.png" $tab_page)" ] \
+    || fail "--show tuner paints the same tab page as the default"
 
 "$app" --simulated-pedal --demo-jam --screenshot "$home/jam.png" --show jam || fail "--demo-jam --show jam failed"
 [ "$(png_size "$home/jam.png")" = "$size" ] || fail "the jam screenshot has another size"
-cmp -s "$home/main.png" "$home/jam.png" && fail "--show jam shows the same as the default"
+[ "$(region "$home/main.png" $jam_section)" != "$(region "$home/jam.png" $jam_section)" ] \
+    || fail "--demo-jam --show jam paints the same jam section as the default"
+# The tab page is the same in both (nothing live paints there), so the tuner's difference above is
+# the tuner page's own.
+[ "$(region "$home/main.png" $tab_page)" = "$(region "$home/jam.png" $tab_page)" ] \
+    || fail "the default tab page differs between two runs"
 
 set +e
 err=$("$app" --simulated-pedal --screenshot "$home/no/such/folder/x.png" 2>&1 >/dev/null); rc=$?

@@ -2,7 +2,6 @@
 // order file's order, as a preset; every patch is one the effects editor can show; the simulated
 // pedal's factory memory is the first group.
 
-#include "PatchRules.h"
 #include "lib/AppInfo.h"
 #include "lib/ModuleCatalogue.h"
 #include "lib/PatchManager.h"
@@ -105,10 +104,8 @@ TEST (PatchContent, EveryShippedPatchIsNamedForThePedalAndValidForTheCatalogue)
             names.add (name);
             EXPECT_TRUE (patch.getTooltip().isNotEmpty());
 
-            // Every value is a setting of the effect it belongs to ...
-            EXPECT_EQ (PatchRules::check (patch.patch), juce::String());
-
-            // ... and every effect is an entry of the catalogue the application reads.
+            // Every effect is an entry of the catalogue the application reads (that every value is
+            // one its panel shows is tested on the floor, in the effects editor's tests).
             for (int category :
                  { SE_ModuleCatalogue::catEffects, SE_ModuleCatalogue::catDrive, SE_ModuleCatalogue::catModulation,
                    SE_ModuleCatalogue::catDelay, SE_ModuleCatalogue::catReverb })

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 using namespace K390;
 
 namespace
@@ -38,6 +40,21 @@ int chordEighths (const juce::String& text)
 
 TEST (RhythmContent, EveryInstalledSongLoadsAndItsChordsSpanItsBars)
 {
+    // Each song's length in samples at 44100 Hz: its eighth notes at its tempo (an eighth lasts
+    // 30 / BPM seconds), counted by hand and cut to whole samples.
+    const std::map<juce::String, juce::uint32> lengths = {
+        { "8 Beat Rock", 705600 },         // 64 eighths at 120 BPM
+        { "Ballad in C", 1209600 },        // 64 at 70
+        { "Blues Shuffle in E", 1270080 }, // 96 at 100
+        { "Bossa in D", 641454 },          // 64 at 132: 641454.5
+        { "Funk Groove", 864000 },         // 64 at 98
+        { "Metal Gallop", 564480 },        // 64 at 150
+        { "One Drop", 1114105 },           // 64 at 76: 1114105.3
+        { "Rock Drive", 588000 },          // 64 at 144
+        { "Shuffle Road", 756000 },        // 64 at 112
+        { "Slow Blues in A", 1924363 },    // 96 at 66: 1924363.6
+    };
+
     SongManager library;
     library.initFrom (installed ("song"));
     ASSERT_GE (library.getList().size(), 10);
@@ -67,7 +84,8 @@ TEST (RhythmContent, EveryInstalledSongLoadsAndItsChordsSpanItsBars)
             eighths += p->barLen * p->getBeatsPerBar() * 2;
 
         EXPECT_EQ (chordEighths (song->dispChord), eighths);
-        EXPECT_EQ (r->getSongLength(), Rhythmer::samplePosition ((float) eighths * 30.0f, song->bpm));
+        ASSERT_EQ (lengths.count (song->GetName()), 1u) << "a song without its length in the table";
+        EXPECT_EQ (r->getSongLength(), lengths.at (song->GetName()));
 
         for (auto* n : r->getSongNotes())
         {

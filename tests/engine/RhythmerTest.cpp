@@ -370,6 +370,6 @@ TEST (Rhythmer, SongsWithoutTempoOrLengthNeverHangTheAudioThread)
     play (rig, *r, 4096, [] { return 512; });
 
     ASSERT_TRUE (r->readSetting (fx.song ("NoTempo", {"A"}, 0, 1).getFullPathName(), {}));
-    EXPECT_EQ (r->getSongLength(), Rhythmer::samplePosition (240.0f, PlayState::minTempo));
+    EXPECT_EQ (r->getSongLength(), 264600u) << "one bar of four beats at the slowest tempo, 40 BPM: 6 s";
     play (rig, *r, 4096, [] { return 512; });
 }

@@ -182,8 +182,13 @@ TEST (TimeStretch, EachBlockConsumesTheSourceTheTransportAdvancesBy)
                 worst = std::max (worst, std::abs (outL[(size_t) i] - expected));
             }
 
+            // However many blocks it runs, the resampler has read exactly the source samples that
+            // rate x block x blocks reach: it neither gains nor loses a sample on the way.
             position += consumed;
-            EXPECT_EQ (consumed, StretchRate::advance (fraction, rate, c.block));
+            const double reached = rate * (double) c.block * (double) (b + 1);
+            ASSERT_EQ (position, (long long) std::floor (reached + 1e-9))
+                << c.output << " / " << c.block << ", block " << b;
+            fraction = reached - (double) position;
         }
 
         EXPECT_LT (worst, 1e-12) << c.output << " / " << c.block;

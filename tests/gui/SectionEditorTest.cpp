@@ -5,6 +5,7 @@
 #include "gui/control/Controls.h"
 #include "lib/FlyWeight.h"
 #include "lib/ModuleNameLoader.h"
+#include "lib/PatchManager.h"
 #include "support/AppRig.h"
 #include "support/EditorContent.h"
 #include "support/EditorHost.h"
@@ -798,4 +799,62 @@ TEST (SectionEditor, EveryDelayTimeSurvivesTheTripToThePedalAndBack)
             EXPECT_EQ (knob->getVal(), step) << "from the patch, pedal value " << out.value;
         }
     }
+}
+
+//==============================================================================
+TEST (SectionEditor, EveryShippedPatchShowsOnTheFloorAndGoesBackToThePedalUnchanged)
+{
+    // Each preset patch is put on the floor as the pedal would send it; every control then shows a
+    // setting that, sent back, is exactly the patch's value. A value the effect cannot show (beyond
+    // a knob's range, between two delay steps, a threshold of no step) would come back changed.
+    EditorRig r ({}, true);
+    K390::PatchManager library;
+    library.initFrom (QelTest::builtShare().getChildFile ("patchgroupP4"));
+    ASSERT_GT (library.getList().size(), 1);
+    int checked = 0;
+
+    for (auto* group : library.getList())
+    {
+        for (int i = 0; i < group->count; ++i)
+        {
+            const auto& patch = group->getPatch (i).patch;
+            SCOPED_TRACE ((group->name + " " + juce::String (i) + " " + patch.getName()).toStdString());
+
+            auto copy = patch;
+            r.rig.call (K390::InstController::SetEditBuf, 0, &copy);
+            ASSERT_TRUE (AppRig::waitFor ([&] { return r.patch() == patch; }));
+            ASSERT_TRUE (QelTest::waitForFloor (*r.editor));
+
+            for (int position = 0; position < 8; ++position)
+            {
+                auto* panel = r.editor->getPanelAt (position);
+
+                if (panel == nullptr)
+                    continue;
+
+                for (int c = 0; c < panel->getNumCtrls(); ++c)
+                {
+                    FloorHitTest hit;
+                    hit.kind = FloorHitTest::onControl;
+                    hit.panel = panel;
+                    hit.ctrl = panel->getCtrl (c);
+                    PrmChg out;
+
+                    if (! hit.ctrl->getEditable() || ! r.editor->CreateMidiPrm (&hit, out))
+                        continue;
+
+                    // Noise reduction switched off keeps no threshold on the floor, and sends none.
+                    if (position == 1 && hit.ctrl->getDspIdx() == 0 && hit.ctrl->getVal() == 0)
+                        continue;
+
+                    EXPECT_EQ ((int) out.value, patch.getPrm (out.module, out.prm))
+                        << panel->getKey() << " control " << hit.ctrl->getDspIdx() << " shows "
+                        << hit.ctrl->getVal();
+                    ++checked;
+                }
+            }
+        }
+    }
+
+    EXPECT_GT (checked, 1000) << "the controls of every patch were read back";
 }
