@@ -20,8 +20,9 @@ namespace K390
 class MidiLog
 {
 public:
-    /** Opens `file` for appending; check isOpen(). */
-    explicit MidiLog (const juce::File& file);
+    /** Opens `file` for appending; check isOpen(). `program` starts the line on stderr that
+        reports a failed write ("qel-tools: Stopped writing the MIDI log ..."). */
+    explicit MidiLog (const juce::File& file, const juce::String& program = "qel-tools");
     ~MidiLog();
 
     bool isOpen() const noexcept { return fd >= 0; }
@@ -40,6 +41,7 @@ private:
     int fd = -1;
     const double startMs;
     const juce::String path;
+    const juce::String program;
     std::atomic<bool> failed{false};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiLog)
