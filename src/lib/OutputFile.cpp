@@ -303,6 +303,48 @@ juce::String OutputFile::describeWriteFailure() const
     return reason;
 }
 
+juce::Result OutputFile::writeAndCommit (const std::function<bool (juce::OutputStream&)>& write, size_t bufferSize)
+{
+    if (status.failed())
+        return status;
+
+    bool made = false;
+    auto streamStatus = juce::Result::ok();
+    juce::int64 length = 0;
+
+    {
+        juce::FileOutputStream out (temporary, bufferSize);
+
+        if (! out.openedOk())
+            return status = juce::Result::fail ("cannot be written: " + out.getStatus().getErrorMessage());
+
+        made = write (out);
+        out.flush();
+        streamStatus = out.getStatus();
+        length = out.getPosition();
+    }
+
+    if (streamStatus.failed())
+        return status = juce::Result::fail ("cannot be written: " + streamStatus.getErrorMessage());
+
+    // The stream counts bytes that a short write (a disk that filled up) never stored, without
+    // an error: the file's size tells. A content that could not be made may have failed the same
+    // way; then the disk's reason is the one to give.
+    if (temporary.getSize() < length || ! made)
+    {
+        if (const auto reason = describeWriteFailure(); reason.isNotEmpty())
+            return status = juce::Result::fail ("cannot be written: " + reason);
+
+        if (made)
+            return status = juce::Result::fail ("cannot be written: not all of it was stored");
+    }
+
+    if (! made)
+        return status = juce::Result::fail (contentNotMade);
+
+    return commit();
+}
+
 juce::Result OutputFile::write (const juce::File& target, const std::function<bool (juce::OutputStream&)>& write,
                                 size_t bufferSize)
 {
@@ -313,42 +355,7 @@ juce::Result OutputFile::write (const juce::File& target, const std::function<bo
         if (const auto created = folder.createDirectory(); created.failed())
             return juce::Result::fail ("cannot create its folder: " + created.getErrorMessage());
 
-    OutputFile file (target);
-
-    if (file.getStatus().failed())
-        return file.getStatus();
-
-    bool made = false;
-    auto streamStatus = juce::Result::ok();
-    juce::int64 length = 0;
-
-    {
-        juce::FileOutputStream out (file.getTemporary(), bufferSize);
-
-        if (! out.openedOk())
-            return juce::Result::fail ("cannot be written: " + out.getStatus().getErrorMessage());
-
-        made = write (out);
-        out.flush();
-        streamStatus = out.getStatus();
-        length = out.getPosition();
-    }
-
-    if (streamStatus.failed())
-        return juce::Result::fail ("cannot be written: " + streamStatus.getErrorMessage());
-
-    // The stream counts bytes that a short write (a disk that filled up) never stored, without
-    // an error: the file's size tells. A content that could not be made may have failed the same
-    // way; then the disk's reason is the one to give.
-    if (file.getTemporary().getSize() < length || ! made)
-        if (const auto reason = file.describeWriteFailure(); reason.isNotEmpty() || made)
-            return juce::Result::fail ("cannot be written: "
-                                       + (reason.isNotEmpty() ? reason : juce::String ("not all of it was stored")));
-
-    if (! made)
-        return juce::Result::fail (contentNotMade);
-
-    return file.commit();
+    return OutputFile (target).writeAndCommit (write, bufferSize);
 }
 
 juce::Result OutputFile::writeXml (const juce::File& target, const juce::XmlElement& root)

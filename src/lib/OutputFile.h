@@ -73,10 +73,14 @@ public:
         temporary's content, so only for a write that has failed. */
     juce::String describeWriteFailure() const;
 
-    /** Writes `target` in one step: the content comes from `write` (false when it could not be
-        made), through a buffered stream of `bufferSize` bytes. The target's folder is created
-        when it is missing. Ok, or why not: contentNotMade when `write` answered false and the
-        disk took what it was given. */
+    /** Writes the temporary through a buffered stream of `bufferSize` bytes, the content coming
+        from `write` (false when it could not be made), and commits it. Ok, or why not:
+        contentNotMade when `write` answered false and the disk took what it was given. A stream
+        that stored less than it was given (a full disk) is a failure with the disk's reason. */
+    juce::Result writeAndCommit (const std::function<bool (juce::OutputStream&)>& write, size_t bufferSize = 16384);
+
+    /** Writes `target` in one step, as writeAndCommit() does; the target's folder is created
+        when it is missing. */
     static juce::Result write (const juce::File& target, const std::function<bool (juce::OutputStream&)>& write,
                                size_t bufferSize = 16384);
 
