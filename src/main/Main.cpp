@@ -188,7 +188,8 @@ int main (int argc, char* argv[])
 
         if (! g_midiLog->isOpen())
         {
-            std::cerr << "qel-tools: cannot open the MIDI log '" << file.getFullPathName() << "'" << std::endl;
+            std::cerr << "qel-tools: cannot open the MIDI log '" << file.getFullPathName()
+                      << "': " << g_midiLog->getOpenError() << std::endl;
             return 2;
         }
     }

@@ -17,6 +17,9 @@ MidiLog::MidiLog (const juce::File& file, const juce::String& programName)
     // Non-blocking, so that a pipe without a reader is refused at once instead of holding up the
     // start (appending to a regular file is not affected).
     fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK, 0644);
+
+    if (fd < 0)
+        openError = std::strerror (errno);
 }
 
 MidiLog::~MidiLog()

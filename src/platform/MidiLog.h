@@ -27,6 +27,9 @@ public:
 
     bool isOpen() const noexcept { return fd >= 0; }
 
+    /** Why the file could not be opened ("Permission denied"); empty when it is open. */
+    const juce::String& getOpenError() const noexcept { return openError; }
+
     /** Whether a write has failed, after which nothing more is written. */
     bool hasFailed() const noexcept { return failed.load(); }
 
@@ -42,6 +45,7 @@ private:
     const double startMs;
     const juce::String path;
     const juce::String program;
+    juce::String openError;
     std::atomic<bool> failed{false};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiLog)

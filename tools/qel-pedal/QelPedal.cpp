@@ -369,7 +369,8 @@ int main (int argc, char** argv)
         midiLog = std::make_unique<K390::MidiLog> (cwd.getChildFile (midiLogPath), "qel-pedal");
 
         if (! midiLog->isOpen())
-            return badUsage ("cannot open the MIDI log '" + cwd.getChildFile (midiLogPath).getFullPathName() + "'");
+            return badUsage ("cannot open the MIDI log '" + cwd.getChildFile (midiLogPath).getFullPathName()
+                             + "': " + midiLog->getOpenError());
     }
 
     // Not while Qel Tools (or another qel-pedal) talks to the pedal: the pedal would answer both.

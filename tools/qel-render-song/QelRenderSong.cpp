@@ -168,6 +168,12 @@ int main (int argc, char** argv)
 
     if (!song.existsAsFile())
         error = "no song " + positional[0];
+    else if (const auto readable = K390::checkInputFile (song); readable.failed())
+        error = song.getFullPathName() + ": " + readable.getErrorMessage();
+    else if (const auto instrument =
+                 options.instrument != juce::File() ? K390::checkInputFile (options.instrument) : juce::Result::ok();
+             instrument.failed())
+        error = "the instrument " + options.instrument.getFullPathName() + ": " + instrument.getErrorMessage();
     else if (const auto writable = K390::OutputFile::checkTarget (output); writable.failed())
         error = output.getFullPathName() + ": " + writable.getErrorMessage();
     else
