@@ -184,6 +184,10 @@ OutputFile::OutputFile (const juce::File& targetFile) : target (targetFile)
 
         if (fd >= 0)
         {
+            // The file replaced keeps its permissions (a private file stays private).
+            if (struct stat old; ::stat (target.getFullPathName().toRawUTF8(), &old) == 0)
+                ::fchmod (fd, old.st_mode & 0777);
+
             ::close (fd);
             temporary = candidate;
             signalSlots.add (slot);
@@ -225,6 +229,8 @@ void OutputFile::removeTemporaries()
     for (const int slot : signalSlots)
         releaseSlot (slot);
 
+    temporary = juce::File();
+    companions.clear();
     signalSlots.clear();
 }
 
@@ -263,7 +269,7 @@ juce::Result OutputFile::commit()
         return fail ("cannot be written: " + errorText (errno));
 
     committed = true;
-    temporary = juce::File();
+    temporary = juce::File(); // it is the target now
     removeTemporaries();
 
     // The rename itself reaches the disk with the folder.

@@ -199,6 +199,21 @@ TEST (OutputFile, EachWriterHasATemporaryOfItsOwnThatOnlyACommitPutsInPlace)
     EXPECT_EQ (leftovers (scratch.get(), { "take.wav" }), juce::StringArray()) << "temporaries and their parts removed";
 }
 
+TEST (OutputFile, AFileReplacedKeepsItsPermissions)
+{
+    ScratchFolder scratch;
+    const auto target = scratch / "QelToolsP4v.xml";
+    target.replaceWithText ("old");
+    ASSERT_EQ (::chmod (target.getFullPathName().toRawUTF8(), 0600), 0);
+
+    ASSERT_TRUE (Utilities::writeFileAtomically (target, "new"));
+
+    struct stat info;
+    ASSERT_EQ (::stat (target.getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_EQ (info.st_mode & 0777, 0600u) << "a private file stays private";
+    EXPECT_EQ (target.loadFileAsString(), "new");
+}
+
 TEST (OutputFile, SomethingThatAppearsAtTheTargetMeanwhileIsNotReplaced)
 {
     ScratchFolder scratch;

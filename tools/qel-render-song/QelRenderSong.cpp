@@ -69,7 +69,7 @@ juce::String render (const juce::File& song, const juce::File& output, const K39
 
     // The renderer writes "." + name + ".part" beside the file it is given and renames it over
     // that file when done: both names are this run's own.
-    const auto& temporary = file.getTemporary();
+    const auto temporary = file.getTemporary();
     file.removeAlso (temporary.getSiblingFile ("." + temporary.getFileName() + ".part"));
 
     auto error = K390::SongRenderer::render (song, temporary, options);
