@@ -1,6 +1,7 @@
 #include "ArchiveReader.h"
 
 #include "ArchiveFormat.h"
+#include "OutputFile.h"
 #include "Utilities.h"
 
 #include <cerrno>
@@ -660,18 +661,14 @@ bool ArchiveReader::extractAll (const juce::File& archiveFile, const juce::File&
         }
         else if (entry.type == fileEntry)
         {
-            if (target.existsAsFile() && ! target.deleteFile())
-            {
-                error = "cannot replace " + target.getFullPathName();
-                return false;
-            }
+            // Replaces a regular file only, whole or not at all; a folder, a pipe or a device in
+            // the entry's place is refused and left alone.
+            const auto written = K390::OutputFile::write (target, [&] (juce::OutputStream& out)
+                                                          { return archive.copyTo (entry.content, entry.size, out); });
 
-            juce::FileOutputStream out (target);
-
-            if (!out.openedOk() || !archive.copyTo (entry.content, entry.size, out) ||
-                (out.flush(), !out.getStatus().wasOk()))
+            if (written.failed())
             {
-                error = "cannot write " + target.getFullPathName();
+                error = "cannot write " + target.getFullPathName() + ": " + written.getErrorMessage();
                 return false;
             }
         }

@@ -26,9 +26,11 @@ public:
 
     /** Unpacks the whole archive into `folder` (created when missing). Entry names that could
         reach outside the folder ("", ".", "..", names with a separator) are refused, and so are
-        two entries of the same path and an existing symbolic link in the way: the whole call then
+        two entries of the same path and an existing symbolic link in the way, or anything but a
+        regular file in a file's place (a folder, a pipe, a device: left alone): the whole call then
         answers false, as it does for any malformed archive or any file that cannot be written.
-        What was unpacked before a failure stays in `folder`. */
+        Each file is written whole through a temporary file beside it. What was unpacked before a
+        failure stays in `folder`. */
     static bool extractAll (const juce::File& archive, const juce::File& folder);
 
     /** Reads one entry. `path` names it as if the archive were a folder: for example

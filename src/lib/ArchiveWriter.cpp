@@ -1,6 +1,7 @@
 #include "ArchiveWriter.h"
 
 #include "ArchiveFormat.h"
+#include "OutputFile.h"
 #include "Utilities.h"
 
 #include <algorithm>
@@ -191,8 +192,9 @@ void writeName (juce::OutputStream& out, const juce::String& name)
     out.writeRepeatedByte (0, (size_t) nameField - bytes);
 }
 
-/** Writes the record of `node` at the stream's position `start`. */
-bool writeRecord (juce::OutputStream& out, const Node& node, const juce::String& name)
+/** Writes the record of `node` at the stream's position `start`. False, with the reason in
+    `failure`, when a file cannot be read or has changed. */
+bool writeRecord (juce::OutputStream& out, const Node& node, const juce::String& name, juce::String& failure)
 {
     const auto start = out.getPosition();
 
@@ -219,7 +221,7 @@ bool writeRecord (juce::OutputStream& out, const Node& node, const juce::String&
 
         if (child.isFolder)
         {
-            if (! writeRecord (out, child, child.name))
+            if (! writeRecord (out, child, child.name, failure))
                 return false;
         }
         else
@@ -228,7 +230,7 @@ bool writeRecord (juce::OutputStream& out, const Node& node, const juce::String&
 
             if (! in.openedOk() || out.writeFromInputStream (in, child.size) != child.size)
             {
-                logFailure ("cannot read " + child.file.getFullPathName() + ".");
+                failure = "cannot read " + child.file.getFullPathName() + ".";
                 return false;
             }
         }
@@ -236,7 +238,7 @@ bool writeRecord (juce::OutputStream& out, const Node& node, const juce::String&
         // A file that changed length since it was listed would shift every later offset.
         if (out.getPosition() != expectedEnd)
         {
-            logFailure (child.file.getFullPathName() + " changed while it was archived.");
+            failure = child.file.getFullPathName() + " changed while it was archived.";
             return false;
         }
     }
@@ -270,9 +272,9 @@ bool ArchiveWriter::archive (const juce::File& folder, const juce::File& target)
         return false;
     }
 
-    bool contentWritten = true;
+    juce::String contentFailure;
 
-    const bool written = Utilities::writeFileAtomically (
+    const auto written = K390::OutputFile::write (
         target,
         [&] (juce::OutputStream& out)
         {
@@ -280,13 +282,16 @@ bool ArchiveWriter::archive (const juce::File& folder, const juce::File& target)
             out.writeRepeatedByte (0, signatureField - signature.size());
             out.write (version.data(), version.size());
             writeInt (out, headerSize);
-            contentWritten = writeRecord (out, root, rootName);
-            return contentWritten;
+            return writeRecord (out, root, rootName, contentFailure);
         },
         32768);
 
-    if (! written && contentWritten)
-        logFailure ("failed at creating file streams.");
+    // A disk that refuses the bytes cuts the content short too: then its reason is the one given.
+    if (written.failed() && written.getErrorMessage() == K390::OutputFile::contentNotMade)
+        logFailure (contentFailure);
+    else if (written.failed())
+        logFailure ("failed at creating file streams for " + target.getFullPathName() + ": " + written.getErrorMessage()
+                    + ".");
 
-    return written;
+    return written.wasOk();
 }

@@ -3,6 +3,7 @@
 #include "AppInfo.h"
 #include "ArchiveReader.h"
 #include "FlyWeight.h"
+#include "OutputFile.h"
 #include "Denormal.h"
 #include "../audio/DspMain.h"
 #include "../audio/Synchronizer.h"
@@ -218,41 +219,7 @@ bool writeFileAtomically (const juce::File& file, const juce::String& text)
 bool writeFileAtomically (const juce::File& file, const std::function<bool (juce::OutputStream&)>& write,
                           size_t bufferSize)
 {
-    if (! file.getParentDirectory().createDirectory())
-        return false;
-
-    const auto temp = file.getSiblingFile ("." + file.getFileName() + ".tmp-"
-                                          + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
-
-    bool written = false;
-
-    {
-        juce::FileOutputStream out (temp, bufferSize);
-
-        if (out.openedOk())
-        {
-            written = write (out);
-            out.flush();
-            written = written && out.getStatus().wasOk();
-        }
-    }
-
-    // The data reaches the disk before the name does, and rename() replaces the old file in one
-    // step: a crash or a failure at any point leaves either the old or the new file in place.
-    if (written)
-    {
-        const int fd = ::open (temp.getFullPathName().toRawUTF8(), O_RDONLY);
-        written = fd >= 0 && ::fsync (fd) == 0;
-
-        if (fd >= 0)
-            ::close (fd);
-    }
-
-    if (written && ::rename (temp.getFullPathName().toRawUTF8(), file.getFullPathName().toRawUTF8()) == 0)
-        return true;
-
-    temp.deleteFile();
-    return false;
+    return K390::OutputFile::write (file, write, bufferSize).wasOk();
 }
 
 bool writeXmlAtomically (const juce::File& file, const juce::XmlElement& root)

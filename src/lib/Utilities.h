@@ -81,7 +81,9 @@ juce::Result readRegularFile (const juce::File& file, juce::int64 maxBytes, juce
 juce::String loadTextFile (const juce::File& file, juce::int64 maxBytes, juce::String* error = nullptr);
 
 /** Writes `text` to `file` through a temporary sibling that is renamed into place, so a failed
-    write leaves the old file as it was. Answers false (and leaves no temporary behind) on failure. */
+    write leaves the old file as it was. Answers false (and leaves no temporary behind) on failure,
+    also when something other than a regular file is at `file` (a folder, a pipe, a device: it is
+    left alone). K390::OutputFile::write() does the same and says why. */
 bool writeFileAtomically (const juce::File& file, const juce::String& text);
 
 /** Writes `file` through a temporary sibling as above, the content coming from `write`, which

@@ -81,7 +81,10 @@ public:
             simulatedPedal = std::make_unique<K390::Sim::SimPedal>();
             backend = std::make_unique<K390::Sim::SimBackend> (*simulatedPedal);
 
-            // The simulated pedal keeps what is stored in it, as a pedal does.
+            // The simulated pedal keeps what is stored in it, as a pedal does. What a killed run
+            // left half-written is removed first: this process holds the instance lock, so no
+            // other one is writing it.
+            K390::Sim::SimMemoryFile::removeStaleTemporaries (K390::Sim::SimMemoryFile::defaultLocation());
             const auto problem = simulatedPedal->getMidi().useMemoryFile (K390::Sim::SimMemoryFile::defaultLocation(),
                                                                           g_options.simulatedPedalReset);
 
@@ -195,19 +198,30 @@ int main (int argc, char* argv[])
 
         if (! g_midiLog->isOpen())
         {
-            std::cerr << "qel-tools: cannot open the MIDI log '" << file.getFullPathName() << "'" << std::endl;
+            std::cerr << "qel-tools: cannot open the MIDI log '" << file.getFullPathName()
+                      << "': " << g_midiLog->getOpenError() << std::endl;
             return 2;
         }
     }
 
     // One copy per user, and not while qel-pedal talks to the pedal. The framework's own instance
-    // lock is machine-wide, so another user's copy or a stale lock would block everyone.
-    if (juce::String holder; ! K390::InstanceLock::take ("qel-tools", holder))
+    // lock is machine-wide, so another user's copy or a stale lock would block everyone. Held
+    // until main() returns.
+    juce::String holder, lockProblem;
+    const auto instanceLock = K390::InstanceLock::take ("qel-tools", holder, lockProblem);
+
+    if (instanceLock == nullptr)
     {
-        std::cerr << "qel-tools: "
-                  << (holder == "qel-pedal" ? "qel-pedal is using the pedal; start Qel Tools when it has finished"
-                                            : "Qel Tools is already running")
-                  << std::endl;
+        juce::String why ("another copy of Qel Tools or qel-pedal is running");
+
+        if (lockProblem.isNotEmpty())
+            why = "cannot make sure that no other copy runs: " + lockProblem;
+        else if (holder == "qel-pedal")
+            why = "qel-pedal is using the pedal; start Qel Tools when it has finished";
+        else if (holder == "qel-tools")
+            why = "Qel Tools is already running";
+
+        std::cerr << "qel-tools: " << why << std::endl;
         return 1;
     }
 

@@ -2,6 +2,7 @@
 
 #include "../gui/GuiMain.h"
 #include "../gui/rhythmer/SectionJam.h"
+#include "../lib/OutputFile.h"
 #include "MainWindow.h"
 
 #include <iostream>
@@ -40,20 +41,14 @@ void Screenshot::timerCallback()
         return;
 
     const auto image = window.createComponentSnapshot (window.getLocalBounds(), true, 1.0f);
-    juce::TemporaryFile temporary (file);
-    bool written = false;
 
-    if (auto out = temporary.getFile().createOutputStream())
-    {
-        juce::PNGImageFormat png;
-        written = png.writeImageToStream (image, *out);
-        out->flush();
-        written = written && out->getStatus().wasOk();
-    }
+    // Only over a regular file or nothing, whole or not at all.
+    const auto result = K390::OutputFile (file).writeAndCommit (
+        [&image] (juce::OutputStream& out) { return juce::PNGImageFormat().writeImageToStream (image, out); });
 
-    finish (written && temporary.overwriteTargetFileWithTemporary()
+    finish (result.wasOk()
                 ? juce::String()
-                : "cannot write the screenshot '" + file.getFullPathName() + "'");
+                : "cannot write the screenshot '" + file.getFullPathName() + "': " + result.getErrorMessage());
 }
 
 void Screenshot::finish (const juce::String& error)

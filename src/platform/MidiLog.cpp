@@ -9,11 +9,17 @@
 namespace K390
 {
 
-MidiLog::MidiLog (const juce::File& file)
+MidiLog::MidiLog (const juce::File& file, const juce::String& programName)
     : startMs (juce::Time::getMillisecondCounterHiRes()),
-      path (file.getFullPathName())
+      path (file.getFullPathName()),
+      program (programName)
 {
-    fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    // Non-blocking, so that a pipe without a reader is refused at once instead of holding up the
+    // start (appending to a regular file is not affected).
+    fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK, 0644);
+
+    if (fd < 0)
+        openError = std::strerror (errno);
 }
 
 MidiLog::~MidiLog()
@@ -71,7 +77,7 @@ void MidiLog::reportFailure (int error)
         return;
 
     const auto message = "Stopped writing the MIDI log " + path + ": " + juce::String (std::strerror (error)) + ".";
-    std::cerr << "qel-tools: " << message << std::endl;
+    std::cerr << program << ": " << message << std::endl;
     juce::Logger::writeToLog (message);
 }
 

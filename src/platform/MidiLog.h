@@ -20,11 +20,15 @@ namespace K390
 class MidiLog
 {
 public:
-    /** Opens `file` for appending; check isOpen(). */
-    explicit MidiLog (const juce::File& file);
+    /** Opens `file` for appending; check isOpen(). `program` starts the line on stderr that
+        reports a failed write ("qel-tools: Stopped writing the MIDI log ..."). */
+    explicit MidiLog (const juce::File& file, const juce::String& program = "qel-tools");
     ~MidiLog();
 
     bool isOpen() const noexcept { return fd >= 0; }
+
+    /** Why the file could not be opened ("Permission denied"); empty when it is open. */
+    const juce::String& getOpenError() const noexcept { return openError; }
 
     /** Whether a write has failed, after which nothing more is written. */
     bool hasFailed() const noexcept { return failed.load(); }
@@ -40,6 +44,8 @@ private:
     int fd = -1;
     const double startMs;
     const juce::String path;
+    const juce::String program;
+    juce::String openError;
     std::atomic<bool> failed{false};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiLog)

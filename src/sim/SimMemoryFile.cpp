@@ -1,6 +1,7 @@
 #include "SimMemoryFile.h"
 
 #include "../audio/MidiCodec.h"
+#include "../lib/OutputFile.h"
 #include "../lib/Utilities.h"
 #include "../lib/YXMLDocument.h"
 
@@ -103,6 +104,25 @@ bool write (const juce::File& file, const std::vector<EditBuf>& memory)
     }
 
     return file.getParentDirectory().createDirectory() && Utilities::writeXmlAtomically (file, root);
+}
+
+int removeStaleTemporaries (const juce::File& file)
+{
+    const auto prefix = "." + file.getFileName() + OutputFile::temporaryInfix;
+    int removed = 0;
+
+    for (const auto& entry :
+         juce::RangedDirectoryIterator (file.getParentDirectory(), false, prefix + "*", juce::File::findFiles))
+    {
+        const auto name = entry.getFile().getFileName();
+        const auto suffix = name.substring (prefix.length());
+
+        if (name.startsWith (prefix) && suffix.length() == 16 && suffix.containsOnly ("0123456789abcdef")
+            && ! entry.getFile().isSymbolicLink() && entry.getFile().deleteFile())
+            ++removed;
+    }
+
+    return removed;
 }
 
 } // namespace K390::Sim::SimMemoryFile

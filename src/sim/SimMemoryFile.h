@@ -49,6 +49,11 @@ juce::String read (const juce::File& file, std::vector<EditBuf>& memory);
 
 /** Writes `memory` to `file`; false when it could not be written (the old file stays). */
 bool write (const juce::File& file, const std::vector<EditBuf>& memory);
+
+/** Removes the temporary files that write() leaves beside `file` when its process is killed
+    (".simulated-pedal-memory.xml.tmp-" and 16 hexadecimal digits), and nothing else. Only for the
+    holder of the instance lock, when no other process can be writing. Answers how many it removed. */
+int removeStaleTemporaries (const juce::File& file);
 } // namespace SimMemoryFile
 
 } // namespace K390::Sim

@@ -110,6 +110,9 @@ TEST (StretchTool, UsageErrorsAndBadFilesAreOneLineWithTheirExitCodes)
     ASSERT_TRUE (WavBytes().fmt ({ 1, 2, 44100, 24 }).dataRaw (600).writeTo (wide));
     const auto text = scratch / "text.wav";
     text.replaceWithText ("not audio");
+    const auto oneHertz = scratch / "1hz.wav", oneGigahertz = scratch / "1ghz.wav";
+    ASSERT_TRUE (WavBytes().fmt ({ 1, 1, 1, 16 }).dataRaw (600).writeTo (oneHertz));
+    ASSERT_TRUE (WavBytes().fmt ({ 1, 1, 1000000000, 16 }).dataRaw (600).writeTo (oneGigahertz));
     const auto out = (scratch / "out.wav").getFullPathName();
 
     const auto help = runTool ({ "--help" });
@@ -133,7 +136,12 @@ TEST (StretchTool, UsageErrorsAndBadFilesAreOneLineWithTheirExitCodes)
         { { wide.getFullPathName(), out, "--speed", "0.8" }, 1, "unsupported format" },
         { { good.getFullPathName(), (scratch / "text.wav/out.wav").getFullPathName(), "--speed", "0.8" },
           1,
-          "cannot be written" },
+          "text.wav/out.wav: Not a directory" },
+        { { scratch.get().getFullPathName(), out, "--speed", "0.8" }, 1, ": is a directory" },
+        { { oneHertz.getFullPathName(), out, "--speed", "0.8" }, 1, "its sample rate, 1 Hz, is out of range" },
+        { { oneGigahertz.getFullPathName(), out, "--speed", "0.8" },
+          1,
+          "its sample rate, 1000000000 Hz, is out of range" },
     };
 
     const auto before = good.loadFileAsString();

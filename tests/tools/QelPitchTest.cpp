@@ -1,6 +1,7 @@
 // qel-pitch end to end: WAV files of plucked strings in, one line per report out, and its errors.
 
 #include "support/SyntheticStrings.h"
+#include "support/WavBytes.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -184,13 +185,16 @@ TEST_F (QelPitch, RefusesBadFilesWithOneLineAndBadUsageWithStatusTwo)
     const auto tooSlow = writeWav ("slow.wav", std::vector<double> (400, 0.1), 4000.0, 1);
     const auto good = writeWav ("good.wav", std::vector<double> (4410, 0.0), 44100.0, 1);
     const auto deep = writeWav ("deep.wav", std::vector<double> (4410, 0.1), 44100.0, 1, 24);
+    const auto oneHertz = folder.getChildFile ("1hz.wav"), oneGigahertz = folder.getChildFile ("1ghz.wav");
+    ASSERT_TRUE (QelTest::WavBytes().fmt ({ 3, 1, 1, 32 }).dataRaw (64).writeTo (oneHertz)); // 32-bit float too
+    ASSERT_TRUE (QelTest::WavBytes().fmt ({ 1, 1, 1000000000, 16 }).dataRaw (64).writeTo (oneGigahertz));
 
     struct Case
     {
         const char* what;
         juce::StringArray args;
         int status;
-        const char* text;
+        juce::String text;
     };
 
     const Case cases[] = {
@@ -199,12 +203,16 @@ TEST_F (QelPitch, RefusesBadFilesWithOneLineAndBadUsageWithStatusTwo)
         { "three channels", { threeChannels.getFullPathName() }, 1, "mono or stereo" },
         { "24 bits", { deep.getFullPathName() }, 1, "8- or 16-bit PCM" },
         { "4 kHz", { tooSlow.getFullPathName() }, 1, "8 to 192 kHz" },
+        { "1 Hz, whatever its format", { oneHertz.getFullPathName() }, 1, "its sample rate, 1 Hz, is out of range" },
+        { "1 GHz", { oneGigahertz.getFullPathName() }, 1, "its sample rate, 1000000000 Hz, is out of range" },
+        { "a folder", { folder.getFullPathName() }, 1, folder.getFullPathName() + ": is a directory" },
         { "no file", {}, 2, "usage:" },
         { "two files", { good.getFullPathName(), good.getFullPathName() }, 2, "usage:" },
         { "unknown option", { "--loud", good.getFullPathName() }, 2, "usage:" },
         { "unknown mode", { "--mode", "Ukulele", good.getFullPathName() }, 2, "no tuning mode" },
         { "mode 10", { "--mode", "10", good.getFullPathName() }, 2, "no tuning mode" },
         { "reference 450", { "--reference", "450", good.getFullPathName() }, 2, "435 to 445" },
+        { "reference 436.5", { "--reference", "436.5", good.getFullPathName() }, 2, "a whole number of hertz" },
         { "down 3", { "--down", "3", good.getFullPathName() }, 2, "0, 1 or 2" },
         { "block 0", { "--block", "0", good.getFullPathName() }, 2, "--block" },
         { "option without value", { good.getFullPathName(), "--mode" }, 2, "usage:" },
@@ -223,6 +231,8 @@ TEST_F (QelPitch, RefusesBadFilesWithOneLineAndBadUsageWithStatusTwo)
             EXPECT_EQ (r.err.size(), 1) << k.what;
         }
     }
+
+    EXPECT_EQ (run ({ "--reference", "441.0", good.getFullPathName() }).status, 0) << "whole hertz with decimals";
 
     const auto help = run ({ "--help" });
     EXPECT_EQ (help.status, 0);

@@ -44,8 +44,8 @@ check_ok() { # check_ok WHAT ARGS...
     check "$what: stderr" "" "$(cat "$work/err")"
 }
 
-# Fails with STATUS and exactly the one line "qel-pedal: TEXT" (or a line containing TEXT for
-# usage errors) on stderr.
+# Fails with STATUS, exactly the one line "qel-pedal: TEXT" (or a line containing TEXT for usage
+# errors) on stderr, and nothing on stdout.
 check_error() { # check_error WHAT STATUS TEXT ARGS...
     local what="$1" expected="$2" text="$3"
     shift 3
@@ -53,6 +53,7 @@ check_error() { # check_error WHAT STATUS TEXT ARGS...
     check "$what: exit status" "$expected" "$status"
     check "$what: one line on stderr" 1 "$(wc -l <"$work/err")"
     grep -qF -- "$text" "$work/err" || { echo "FAIL: $what: stderr lacks '$text': $(cat "$work/err")"; failures=$((failures + 1)); }
+    check "$what: nothing on stdout" "" "$(cat "$work/out")"
 }
 
 # The PatchData element of place N (0 first) in a group file, one line per element.
@@ -128,11 +129,13 @@ grep -q ' out F0 ' "$work/midi.log" && grep -q ' in F0 ' "$work/midi.log" || { e
 # Files it cannot use: status 1, the pedal untouched.
 printf 'not xml' >"$work/text.xml"
 check_error "restore of a missing file" 1 "qel-pedal: $work/none.xml: no such file" --simulated-pedal restore "$work/none.xml"
+check_error "restore of a folder" 1 "qel-pedal: $work/a: is a directory" --simulated-pedal restore "$work/a"
+check_error "put of a folder" 1 "qel-pedal: $work/a: is a directory" --simulated-pedal put 3 "$work/a"
 check_error "restore of a file that is no group" 1 "not a patch group of the P4v" --simulated-pedal restore "$work/text.xml"
 check_error "restore of a single patch file" 1 "not a patch group of the P4v" --simulated-pedal restore "$work/p7.xmp"
 check_error "put of a group file" 1 "not a single patch file of the P4v" --simulated-pedal put 3 "$work/factory.xml"
 check_error "put of a missing file" 1 "no such file" --simulated-pedal put 3 "$work/none.xmp"
-check_error "backup into a file's place" 1 "cannot be written" --simulated-pedal backup "$work/text.xml/x.xml"
+check_error "backup into a file's place" 1 "$work/text.xml/x.xml: Not a directory" --simulated-pedal backup "$work/text.xml/x.xml"
 check_error "MIDI log that cannot be opened" 2 "cannot open the MIDI log" --simulated-pedal --midi-log "$work/text.xml/midi.log" info
 
 #------------------------------------------------------------------------------
@@ -141,6 +144,17 @@ QEL_SIMULATED_PEDAL_FAULT=silent check_error "silent pedal" 1 "qel-pedal: Timeou
 check "silent pedal: the exact text" "qel-pedal: Timeout at the identity request." "$(cat "$work/err")"
 
 cp "$work/factory.xml" "$work/kept.xml"
+# The memory file cannot be written at the end of a run that did its work: the run fails, and
+# says nothing on stdout (a regular file cannot be renamed over a folder).
+mkdir "$work/state/qel-tools/simulated-pedal-memory.xml.blocked"
+mv "$work/state/qel-tools/simulated-pedal-memory.xml" "$work/memory.xml.saved"
+mv "$work/state/qel-tools/simulated-pedal-memory.xml.blocked" "$work/state/qel-tools/simulated-pedal-memory.xml"
+sim put 4 "$work/p7.xmp"
+check "memory file not written after a put: exit status" 1 "$status"
+check "memory file not written after a put: nothing on stdout" "" "$(cat "$work/out")"
+grep -q "^qel-pedal: the simulated pedal's memory could not be written" "$work/err" || { echo "FAIL: memory file not written: $(cat "$work/err")"; failures=$((failures + 1)); }
+rmdir "$work/state/qel-tools/simulated-pedal-memory.xml"
+mv "$work/memory.xml.saved" "$work/state/qel-tools/simulated-pedal-memory.xml"
 QEL_SIMULATED_PEDAL_FAULT=stop-after:10 check_error "backup from a pedal that stops answering" 1 \
     "qel-pedal: No respondence after patch data dump request." --simulated-pedal backup "$work/kept.xml"
 cmp -s "$work/factory.xml" "$work/kept.xml" || { echo "FAIL: a failed backup changed the file it was to write"; failures=$((failures + 1)); }
@@ -148,18 +162,59 @@ QEL_SIMULATED_PEDAL_FAULT=stop-after:10 check_error "restore to a pedal that sto
     "qel-pedal: No respondence after dumping patch data." --simulated-pedal restore "$work/a/memory.xml"
 
 #------------------------------------------------------------------------------
-# Qel Tools holds the pedal: refused before the pedal is touched.
-lock="$XDG_RUNTIME_DIR/qel-tools.lock"
-printf 'qel-tools\n' >"$lock"
-# The holder keeps the locked file open as the application does (a subshell that becomes sleep,
-# so that killing it releases the lock).
-( exec 9<>"$lock" && flock -n 9 && exec sleep 60 ) >/dev/null 2>&1 &
-holder=$!
-for _ in $(seq 100); do flock -n "$lock" true 2>/dev/null || break; sleep 0.05; done
+# The per-user lock, against real holders: refused before the pedal is touched, naming the holder.
+# hold LOCK NAME: a process that locks LOCK as the programs do, writes "NAME PID" and sleeps
+# (a subshell that becomes sleep, so that killing it releases the lock).
+hold() {
+    ( exec 9<>"$1" && flock 9 && printf '%s %s\n' "$2" "$BASHPID" >"$1" && exec sleep 60 ) >/dev/null 2>&1 &
+    holder=$!
+    for _ in $(seq 200); do grep -q "^$2 $holder\$" "$1" 2>/dev/null && break; sleep 0.05; done
+}
+release() { kill "$holder" 2>/dev/null || true; wait "$holder" 2>/dev/null || true; holder=""; }
+
+hold "$XDG_RUNTIME_DIR/qel-tools.lock" qel-tools
 check_error "pedal held by Qel Tools" 1 "qel-pedal: Qel Tools is using the pedal; quit it first" --simulated-pedal info
-kill "$holder"; wait "$holder" 2>/dev/null || true
-holder=""
+release
 check_ok "the pedal free again" info
+
+# Another session of the same home (its own runtime folder) holds it through the home's lock.
+hold "$HOME/.local/state/qel-tools/qel-tools.lock" qel-tools
+mkdir -p "$work/run2"
+XDG_RUNTIME_DIR="$work/run2" check_error "held from another runtime folder" 1 "Qel Tools is using the pedal" --simulated-pedal info
+release
+
+# A name left by a holder that has ended is no answer: the holder is not known yet.
+hold "$XDG_RUNTIME_DIR/qel-tools.lock" qel-pedal
+printf 'qel-tools 999999999\n' >"$XDG_RUNTIME_DIR/qel-tools.lock"
+check_error "holder's name not written yet" 1 "qel-pedal: Qel Tools or another qel-pedal is using the pedal" --simulated-pedal info
+release
+
+# A real qel-pedal, slowed down, holds the pedal while a second one starts in another session.
+QEL_SIMULATED_PEDAL_FAULT=delay:40 "$tool" --simulated-pedal backup "$work/slow.xml" >/dev/null 2>&1 &
+holder=$!
+for _ in $(seq 200); do grep -q "^qel-pedal $holder\$" "$XDG_RUNTIME_DIR/qel-tools.lock" 2>/dev/null && break; sleep 0.05; done
+XDG_RUNTIME_DIR="$work/run2" check_error "second qel-pedal in another session" 1 "qel-pedal: another qel-pedal is using the pedal" --simulated-pedal info
+check_error "second qel-pedal in the same session" 1 "qel-pedal: another qel-pedal is using the pedal" --simulated-pedal info
+wait "$holder" || { echo "FAIL: the slowed backup failed"; failures=$((failures + 1)); }
+holder=""
+
+# No lock file can be opened (a folder in the way of both): refused, naming both.
+mv "$HOME/.local/state/qel-tools/qel-tools.lock" "$work/home.lock.saved"
+mkdir "$HOME/.local/state/qel-tools/qel-tools.lock"
+mv "$XDG_RUNTIME_DIR/qel-tools.lock" "$work/run.lock.saved"
+mkdir "$XDG_RUNTIME_DIR/qel-tools.lock"
+check_error "no lock file can be opened" 1 "qel-pedal: cannot make sure that Qel Tools is not using the pedal: cannot lock $XDG_RUNTIME_DIR/qel-tools.lock" --simulated-pedal info
+# One of them is enough.
+rmdir "$HOME/.local/state/qel-tools/qel-tools.lock"
+check_ok "the runtime folder's lock unusable: the home's lock" info
+rmdir "$XDG_RUNTIME_DIR/qel-tools.lock"
+
+# Half-written memory files of killed runs are removed at the next start, and nothing else.
+state="$XDG_STATE_HOME/qel-tools"
+touch "$state/.simulated-pedal-memory.xml.tmp-0123456789abcdef" "$state/.simulated-pedal-memory.xml.tmp-keep" "$state/notes.txt"
+check_ok "start after a killed run" info
+check "stale temporary removed, the rest kept" ".simulated-pedal-memory.xml.tmp-keep notes.txt simulated-pedal-memory.xml" \
+    "$(ls -A "$state" | tr '\n' ' ' | sed 's/ $//')"
 
 [ "$failures" -eq 0 ] && echo "qel-pedal: all checks passed"
 exit "$failures"

@@ -40,7 +40,7 @@ check_error "a kit without its number" 2 "usage:" "$work/out" --kit
 check_error "a kit and a program" 2 "usage:" "$work/out" --kit 1 --program 1
 check_error "a kit that does not exist" 1 "no kit 99" "$work/out" --kit 99
 touch "$work/file"
-check_error "a file in place of the folder" 1 "cannot create" "$work/file" --program 0
+check_error "a file in place of the folder" 1 "$work/file: is a file, not a folder" "$work/file" --program 0
 
 "$tool" "$work/out" --kit 0 >"$work/listed" 2>/dev/null
 check "one file for one kit" 1 "$(ls "$work/out" | wc -l)"

@@ -7,10 +7,15 @@
 //
 // Exits with 0 on success; otherwise prints one line to stderr and exits with 1 (2 for bad usage).
 // Only regular files are read as archives; names that would not come back out of an archive as
-// themselves (not UTF-8, holding a backslash, too long) are refused when packing.
+// themselves (not UTF-8, holding a backslash, too long) are refused when packing. FILE (packing)
+// and every file extracted are written through a temporary file beside them and renamed into
+// place; something in their place that is not a regular file (a folder, a pipe, a device), or a
+// FOLDER (extracting) that is not a folder, is refused and left alone. Ctrl+C or SIGTERM leaves no
+// temporary behind.
 
 #include "lib/ArchiveReader.h"
 #include "lib/ArchiveWriter.h"
+#include "lib/OutputFile.h"
 
 #include <iostream>
 
@@ -62,13 +67,28 @@ int main (int argc, char** argv)
         return 2;
     }
 
+    // An empty name would stand for the working folder itself.
+    for (int i = 2; i < argc; ++i)
+    {
+        if (argv[i][0] == '\0')
+        {
+            std::cerr << "qel-archive: a file or folder name is empty\n" << usage << std::endl;
+            return 2;
+        }
+    }
+
     LastLine log;
     juce::Logger::setCurrentLogger (&log);
+    K390::OutputFile::removeTemporariesOnSignal();
     int result = 0;
 
     if (command == "pack")
     {
-        if (! ArchiveWriter().archive (argumentFile (argv[2]), argumentFile (argv[3])))
+        const auto target = argumentFile (argv[3]);
+
+        if (const auto writable = K390::OutputFile::checkTarget (target); writable.failed())
+            result = fail (target.getFullPathName() + ": " + writable.getErrorMessage());
+        else if (! ArchiveWriter().archive (argumentFile (argv[2]), target))
             result = fail (log.last.fromFirstOccurrenceOf ("Archiver: ", false, false));
     }
     else if (command == "list")
@@ -86,10 +106,13 @@ int main (int argc, char** argv)
     else
     {
         const auto file = argumentFile (argv[2]);
+        const auto folder = argumentFile (argv[3]);
 
         if (! ArchiveReader::isArchive (file))
             result = fail (file.getFullPathName() + ": " + whyNotAnArchive (file));
-        else if (! ArchiveReader::extractAll (file, argumentFile (argv[3])))
+        else if (const auto usable = K390::OutputFile::checkFolder (folder); usable.failed())
+            result = fail (folder.getFullPathName() + ": " + usable.getErrorMessage());
+        else if (! ArchiveReader::extractAll (file, folder))
             result = fail (log.last);
     }
 

@@ -13,10 +13,17 @@
 // and a failure reads the same. A progress bar is drawn on stderr when it is a terminal; Ctrl+C
 // cancels a run at the next patch (a restore still ends its write).
 //
-// Exits with 0 on success; otherwise prints one line to stderr and exits with 1 (no pedal, a
-// failed run, a file it cannot read or write, the pedal in use by Qel Tools) or 2 (bad usage).
+// FILE of backup and get is written through a temporary file beside it and renamed into place
+// once the run has succeeded; something at FILE that is not a regular file (a folder, a pipe, a
+// device) is refused before the pedal is touched, and left alone.
+//
+// Exits with 0 on success; otherwise prints one line to stderr and nothing on stdout, and exits
+// with 1 (no pedal, a failed run, a file it cannot read or write, the pedal in use by Qel Tools or
+// another qel-pedal) or 2 (bad usage).
 
 #include "audio/PedalSession.h"
+#include "lib/OutputFile.h"
+#include "lib/PatchFormat.h"
 #include "lib/PatchSet.h"
 #include "lib/YXMLDocument.h"
 #include "platform/InstanceLock.h"
@@ -140,7 +147,8 @@ struct Command
     int limit = -1;
 };
 
-int runCommand (K390::PedalSession& session, const Command& command, const juce::File& cwd)
+/** Runs `command`; what it has to say on success goes to `report`, for stdout. */
+int runCommand (K390::PedalSession& session, const Command& command, const juce::File& cwd, juce::String& report)
 {
     auto& worker = session.getWorker();
     const auto& name = command.name;
@@ -150,8 +158,8 @@ int runCommand (K390::PedalSession& session, const Command& command, const juce:
         if (! worker.startInfo())
             return runFailed (worker);
 
-        std::cout << "firmware " << session.getMidi().getVersion().text << "\n"
-                  << "patches " << worker.getPedalCount() << std::endl;
+        report << "firmware " << session.getMidi().getVersion().text << "\n"
+               << "patches " << worker.getPedalCount() << "\n";
         return 0;
     }
 
@@ -165,10 +173,13 @@ int runCommand (K390::PedalSession& session, const Command& command, const juce:
         if (! worker.startBackup (group.get()))
             return runFailed (worker);
 
-        if (! group->writeToFile (file))
-            return fail (file.getFullPathName() + ": cannot be written");
+        juce::XmlElement root (K390::PatchFormat::groupRoot);
+        group->WriteXML (&root);
 
-        std::cout << worker.getCount() << " patches written to " << file.getFullPathName() << std::endl;
+        if (const auto written = K390::OutputFile::writeXml (file, root); written.failed())
+            return fail (file.getFullPathName() + ": " + written.getErrorMessage());
+
+        report << worker.getCount() << " patches written to " << file.getFullPathName() << "\n";
         return 0;
     }
 
@@ -176,9 +187,6 @@ int runCommand (K390::PedalSession& session, const Command& command, const juce:
     {
         const auto file = cwd.getChildFile (command.args[0]);
         auto group = std::make_unique<K390::PatchSet>();
-
-        if (! file.existsAsFile())
-            return fail (file.getFullPathName() + ": no such file");
 
         if (! group->readFromFile (file))
             return fail (file.getFullPathName() + ": not a patch group of the P4v");
@@ -189,7 +197,7 @@ int runCommand (K390::PedalSession& session, const Command& command, const juce:
         if (! worker.startRestore (group.get(), limit))
             return runFailed (worker);
 
-        std::cout << worker.getCount() << " patches restored from " << file.getFullPathName() << std::endl;
+        report << worker.getCount() << " patches restored from " << file.getFullPathName() << "\n";
         return 0;
     }
 
@@ -203,18 +211,18 @@ int runCommand (K390::PedalSession& session, const Command& command, const juce:
         if (! worker.startBackupOf (group.get(), place))
             return runFailed (worker);
 
-        if (! K390::writePatchFile (group->getPatch (place), file))
-            return fail (file.getFullPathName() + ": cannot be written");
+        juce::XmlElement root (K390::PatchFormat::patchTag);
+        group->getPatch (place).ExportXML (&root);
 
-        std::cout << "patch " << place << " (" << group->getPatch (place).GetName() << ") written to "
-                  << file.getFullPathName() << std::endl;
+        if (const auto written = K390::OutputFile::writeXml (file, root); written.failed())
+            return fail (file.getFullPathName() + ": " + written.getErrorMessage());
+
+        report << "patch " << place << " (" << group->getPatch (place).GetName() << ") written to "
+               << file.getFullPathName() << "\n";
         return 0;
     }
 
     // put
-    if (! file.existsAsFile())
-        return fail (file.getFullPathName() + ": no such file");
-
     YXMLDocument document (file);
     K390::PatchData patch;
 
@@ -226,14 +234,14 @@ int runCommand (K390::PedalSession& session, const Command& command, const juce:
     if (! worker.startRestoreOf (group.get(), place))
         return runFailed (worker);
 
-    std::cout << "patch " << place << " (" << patch.GetName() << ") stored from " << file.getFullPathName()
-              << std::endl;
+    report << "patch " << place << " (" << patch.GetName() << ") stored from " << file.getFullPathName() << "\n";
     return 0;
 }
 
 /** Faults of the simulated pedal for the tool's own tests, from QEL_SIMULATED_PEDAL_FAULT:
-    "silent" (it answers nothing) or "stop-after:N" (it answers N patch requests or writes, then
-    falls silent). Empty when the text names no fault. */
+    "silent" (it answers nothing), "stop-after:N" (it answers N patch requests or writes, then
+    falls silent) or "delay:MS" (every answer comes MS milliseconds late, up to 1000). Empty when
+    the text names no fault. */
 juce::String injectFaults (K390::Sim::SimPedalMidi& midi, const juce::String& fault)
 {
     using Request = K390::Sim::SimPedalMidi::Request;
@@ -251,6 +259,16 @@ juce::String injectFaults (K390::Sim::SimPedalMidi& midi, const juce::String& fa
         const int answers = fault.fromFirstOccurrenceOf (":", false, false).getIntValue();
         midi.setAnswerLimit (Request::onePatch, answers);
         midi.setAnswerLimit (Request::writePatch, answers);
+        return fault;
+    }
+
+    if (const auto ms = fault.fromFirstOccurrenceOf (":", false, false);
+        fault.startsWith ("delay:") && ms.isNotEmpty() && ms.length() <= 4 && ms.containsOnly ("0123456789")
+        && ms.getIntValue() <= 1000)
+    {
+        for (int r = 0; r < K390::Sim::SimPedalMidi::numRequests; ++r)
+            midi.setReplyDelay ((Request) r, ms.getIntValue());
+
         return fault;
     }
 
@@ -326,27 +344,61 @@ int main (int argc, char** argv)
     if ((command.name == "get" || command.name == "put") && parsePatchNumber (command.args[0]) < 0)
         return badUsage ("a patch number is 0 to 99, or A0 to J9; not " + command.args[0]);
 
+    // An empty name would stand for the working folder itself.
+    if (command.args.contains (juce::String()))
+        return badUsage ("a file name is empty");
+
     const auto cwd = juce::File::getCurrentWorkingDirectory();
+
+    // The files are checked before the pedal is touched: a run is never wasted on a file that
+    // cannot be used, and nothing but a regular file is ever replaced.
+    if (command.name != "info")
+    {
+        const auto file = cwd.getChildFile (command.args[command.args.size() - 1]);
+        const bool writes = command.name == "backup" || command.name == "get";
+        const auto usable = writes ? K390::OutputFile::checkTarget (file) : K390::checkInputFile (file);
+
+        if (usable.failed())
+            return fail (file.getFullPathName() + ": " + usable.getErrorMessage());
+    }
+
     std::unique_ptr<K390::MidiLog> midiLog;
 
     if (midiLogPath.isNotEmpty())
     {
-        midiLog = std::make_unique<K390::MidiLog> (cwd.getChildFile (midiLogPath));
+        midiLog = std::make_unique<K390::MidiLog> (cwd.getChildFile (midiLogPath), "qel-pedal");
 
         if (! midiLog->isOpen())
-            return badUsage ("cannot open the MIDI log '" + cwd.getChildFile (midiLogPath).getFullPathName() + "'");
+            return badUsage ("cannot open the MIDI log '" + cwd.getChildFile (midiLogPath).getFullPathName()
+                             + "': " + midiLog->getOpenError());
     }
 
     // Not while Qel Tools (or another qel-pedal) talks to the pedal: the pedal would answer both.
-    if (juce::String holder; ! K390::InstanceLock::take ("qel-pedal", holder))
-        return fail (holder == "qel-pedal" ? "another qel-pedal is using the pedal"
-                                           : "Qel Tools is using the pedal; quit it first");
+    // Held until main() returns.
+    juce::String holder, lockProblem;
+    const auto instanceLock = K390::InstanceLock::take ("qel-pedal", holder, lockProblem);
+
+    if (instanceLock == nullptr)
+    {
+        if (lockProblem.isNotEmpty())
+            return fail ("cannot make sure that Qel Tools is not using the pedal: " + lockProblem);
+
+        if (holder == "qel-pedal")
+            return fail ("another qel-pedal is using the pedal");
+
+        if (holder == "qel-tools")
+            return fail ("Qel Tools is using the pedal; quit it first");
+
+        // The holder has not written its name yet, or is of another kind.
+        return fail ("Qel Tools or another qel-pedal is using the pedal");
+    }
 
     juce::ScopedJuceInitialiser_GUI juceRuntime;
     QuietLog log;
     juce::Logger::setCurrentLogger (&log);
 
     int result = 1;
+    juce::String report;
 
     {
         std::unique_ptr<K390::Sim::SimPedal> pedal;
@@ -356,6 +408,9 @@ int main (int argc, char** argv)
         {
             pedal = std::make_unique<K390::Sim::SimPedal> (K390::Sim::SimPedal::AudioClock::stepped);
             backend = std::make_unique<K390::Sim::SimBackend> (*pedal);
+
+            // What a killed run left half-written: no other process writes it while we hold the lock.
+            K390::Sim::SimMemoryFile::removeStaleTemporaries (K390::Sim::SimMemoryFile::defaultLocation());
 
             if (const auto problem =
                     pedal->getMidi().useMemoryFile (K390::Sim::SimMemoryFile::defaultLocation(), reset);
@@ -389,7 +444,7 @@ int main (int argc, char** argv)
             for (int waited = 0; waited < connectAnswerMs && session.getMidi().getVersion().text.isEmpty(); ++waited)
                 juce::Thread::sleep (1);
 
-            result = runCommand (session, command, cwd);
+            result = runCommand (session, command, cwd, report);
         }
 
         session.disconnect();
@@ -401,5 +456,10 @@ int main (int argc, char** argv)
     }
 
     juce::Logger::setCurrentLogger (nullptr);
+
+    // A run that failed, even at its last step, says nothing on stdout.
+    if (result == 0)
+        std::cout << report << std::flush;
+
     return result;
 }

@@ -9,7 +9,8 @@
 // tuner's order) a line with a pitch also holds what the tuner section shows for it: the note
 // with its octave (octaves change at C), the cents from the target (the nearest semitone, or the
 // assigned string) and the string number ("-" for none): "0.046 82.38 E2 -1.9 6". --reference
-// sets A4 (435-445 Hz, 440 by default) and --down the half tuning (0, 1 or 2 semitones down).
+// sets A4 (435-445 Hz in whole hertz, as the tuner steps it; 440 by default) and --down the half
+// tuning (0, 1 or 2 semitones down).
 //
 // 8- or 16-bit PCM files, mono or stereo (stereo is mixed down), at 8 to 192 kHz, read with the
 // application's own WAV reader. Exits with 0 on success; otherwise prints one line to stderr and
@@ -18,6 +19,7 @@
 #include "audio/FxInstance.h"
 #include "audio/WaveFile.h"
 #include "lib/AppInfo.h"
+#include "lib/OutputFile.h"
 #include "lib/TunerLib.h"
 #include "lib/TunerModes.h"
 
@@ -56,6 +58,28 @@ struct Reports : Y_VstListner
 
     std::vector<float> values;
 };
+
+/** The reference pitch `text` holds: a whole number of hertz the tuner can be set to, written
+    with or without decimals ("436", "436.0"); none for anything else ("436.5", "450"). */
+std::optional<int> referencePitch (const juce::String& text)
+{
+    const auto trimmed = text.trim();
+
+    if (trimmed.isEmpty() || ! trimmed.containsOnly ("0123456789.")
+        || trimmed.indexOfChar ('.') != trimmed.lastIndexOfChar ('.') || trimmed.length() > 12
+        || trimmed.startsWithChar ('.'))
+        return std::nullopt;
+
+    if (trimmed.fromFirstOccurrenceOf (".", false, false).containsAnyOf ("123456789"))
+        return std::nullopt;
+
+    const int hz = trimmed.upToFirstOccurrenceOf (".", false, false).getIntValue();
+
+    if (hz < TunerLib::lowestReference || hz > TunerLib::highestReference)
+        return std::nullopt;
+
+    return hz;
+}
 
 /** The whole number `text` holds, if it holds nothing else. */
 std::optional<int> wholeNumber (const juce::String& text)
@@ -119,7 +143,7 @@ int main (int argc, char** argv)
                 << "  --mode M        also the note and octave, the cents from the target and the string of\n"
                 << "                  tuning mode M (a name such as \"Guitar\" or \"Drop D\", or its number 1-9:\n"
                 << "                  Chromatic, Guitar, Bass, Drop D, Open A, Open G, Open E, Open D, DADGAD)\n"
-                << "  --reference HZ  the pitch of A4, 435-445 (440)\n"
+                << "  --reference HZ  the pitch of A4 in whole hertz, 435-445 (440)\n"
                 << "  --down N        the instrument is tuned N semitones down, 0-2 (0)\n"
                 << "  --block N       samples per block fed to the detector, 1-" << largestBlock << " (" << defaultBlock
                 << ")" << std::endl;
@@ -135,10 +159,12 @@ int main (int argc, char** argv)
         }
         else if (arg == "--reference" && hasValue)
         {
-            const auto hz = wholeNumber (juce::CharPointer_UTF8 (argv[++i]));
+            const juce::String text (juce::CharPointer_UTF8 (argv[++i]));
+            const auto hz = referencePitch (text);
 
-            if (! hz || *hz < TunerLib::lowestReference || *hz > TunerLib::highestReference)
-                return badUsage ("the reference must be 435 to 445 Hz");
+            if (! hz)
+                return badUsage ("the reference is a whole number of hertz from 435 to 445, as the tuner sets it; not "
+                                 + text);
 
             tuner.setReference (*hz);
         }
@@ -175,23 +201,25 @@ int main (int argc, char** argv)
 
     const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (path);
 
-    if (! file.existsAsFile())
-        return fail ("cannot read " + path + ": no such file");
+    if (const auto readable = checkInputFile (file); readable.failed())
+        return fail ("cannot read " + path + ": " + readable.getErrorMessage());
 
     const WaveFile reader (file, false);
 
     if (! reader.isRecognised())
         return fail ("cannot read " + path + ": not a WAV file");
 
+    // The rate first: a file at 1 Hz is refused for its rate, whatever else it holds.
+    const double rate = reader.getSampleRate();
+
+    if (! (rate >= lowestRate && rate <= highestRate))
+        return fail ("cannot read " + path + ": its sample rate, " + juce::String (reader.getSampleRate())
+                     + " Hz, is out of range (8 to 192 kHz)");
+
     if (! reader.isConvertible() || reader.getNumChannels() > 2)
         return fail ("cannot read " + path + ": unsupported format (" + juce::String (reader.getBitsPerSample())
                      + " bits, " + juce::String (reader.getNumChannels())
                      + " channels; 8- or 16-bit PCM, mono or stereo)");
-
-    const double rate = reader.getSampleRate();
-
-    if (! (rate >= lowestRate && rate <= highestRate))
-        return fail ("cannot read " + path + ": the sample rate must be 8 to 192 kHz");
 
     const auto modulePath = AppInfo::getFullPathOfDsp ("Tuner");
     FxInstance instance (modulePath);

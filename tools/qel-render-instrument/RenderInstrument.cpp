@@ -7,10 +7,14 @@
 // line over the bass's range (notes 23-52), then four bars of it with the first kit's groove.
 // 16-bit stereo at 44100 Hz, through the instrument installed beside the tool and the
 // framework's VST2 host, as the rhythm machine plays it. Without an option, every kit and program.
+// FOLDER is created when it is missing; each file is written through a temporary file beside it
+// and renamed into place, something in a file's place that is not a regular file (a folder, a
+// pipe, a device) is refused and left alone, and Ctrl+C or SIGTERM leaves no temporary behind.
 //
 // Exits with 0 on success; otherwise prints one line to stderr and exits with 1 (2 for bad usage).
 
 #include "lib/AppInfo.h"
+#include "lib/OutputFile.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -146,11 +150,15 @@ juce::String render (juce::AudioPluginFormatManager& formats, const juce::Plugin
     std::stable_sort (score.begin(), score.end(), [] (const Event& a, const Event& b) { return a.time < b.time; });
     const int length = score.back().time + 6 * beat;
 
-    juce::TemporaryFile temporary (file);
+    K390::OutputFile output (file);
+
+    if (output.getStatus().failed())
+        return file.getFullPathName() + ": " + output.getStatus().getErrorMessage();
+
     juce::WavAudioFormat wav;
     std::unique_ptr<juce::AudioFormatWriter> writer;
 
-    if (auto stream = temporary.getFile().createOutputStream())
+    if (auto stream = output.getTemporary().createOutputStream())
     {
         writer.reset (wav.createWriterFor (stream.get(), rate, 2, 16, {}, 0));
 
@@ -158,8 +166,15 @@ juce::String render (juce::AudioPluginFormatManager& formats, const juce::Plugin
             stream.release();
     }
 
+    // The framework's writer does not keep the reason of a failed write: it is asked of the disk.
+    auto writeFailed = [&output, &file]
+    {
+        const auto reason = output.describeWriteFailure();
+        return file.getFullPathName() + ": cannot be written" + (reason.isEmpty() ? "" : ": " + reason);
+    };
+
     if (writer == nullptr)
-        return "cannot write " + file.getFullPathName();
+        return writeFailed();
 
     juce::AudioBuffer<float> buffer (2, block);
     size_t next = 0;
@@ -174,14 +189,18 @@ juce::String render (juce::AudioPluginFormatManager& formats, const juce::Plugin
         instrument->processBlock (buffer, midi);
 
         if (! writer->writeFromAudioSampleBuffer (buffer, 0, block))
-            return "cannot write " + file.getFullPathName();
+            return writeFailed();
     }
+
+    // The header with the final sizes is written by flush().
+    if (! writer->flush())
+        return writeFailed();
 
     writer.reset();
     instrument->releaseResources();
 
-    if (! temporary.overwriteTargetFileWithTemporary())
-        return "cannot write " + file.getFullPathName();
+    if (const auto committed = output.commit(); committed.failed())
+        return file.getFullPathName() + ": " + committed.getErrorMessage();
 
     return {};
 }
@@ -272,8 +291,15 @@ int main (int argc, char** argv)
 
     const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (folderArgument);
 
-    if (result == 0 && ! folder.createDirectory())
-        result = fail ("cannot create " + folder.getFullPathName());
+    if (result == 0)
+    {
+        if (const auto usable = K390::OutputFile::checkFolder (folder); usable.failed())
+            result = fail (folder.getFullPathName() + ": " + usable.getErrorMessage());
+        else if (const auto created = folder.createDirectory(); created.failed())
+            result = fail (folder.getFullPathName() + ": cannot be created: " + created.getErrorMessage());
+    }
+
+    K390::OutputFile::removeTemporariesOnSignal();
 
     auto fileName = [] (const char* kind, int number, juce::String name)
     { return juce::String (kind) + "-" + juce::String (number) + "-" + name.removeCharacters (" ") + ".wav"; };

@@ -6,11 +6,15 @@
 // installed presets). The output is 16-bit, 44.1 kHz stereo: the song's full length once by
 // default, or N bars with the song repeating. --tempo sets the tempo (40-250), --key the key
 // ("G", "F#") or a transposition in semitones (-6..6), --instrument another VST2 instrument.
+// OUT is written through a temporary file beside it and renamed into place at the end; something
+// at OUT that is not a regular file (a folder, a pipe, a device) is refused and left alone, and the
+// temporary is removed when the render fails or is stopped by Ctrl+C or SIGTERM.
 // Exits with 0 on success; otherwise prints one line to stderr and exits with 1 (2 for bad usage).
 
 #include "audio/DspLoader.h"
 #include "audio/SongRenderer.h"
 #include "audio/Synchronizer.h"
+#include "lib/OutputFile.h"
 
 #include <juce_events/juce_events.h>
 
@@ -51,6 +55,41 @@ int badUsage (const juce::String& why)
 {
     std::cerr << "qel-render-song: " << why.toStdString() << "\n" << usage << std::endl;
     return 2;
+}
+
+/** Renders `song` into a temporary file beside `output` that takes its place at the end. An
+    error text, or an empty text on success. */
+juce::String render (const juce::File& song, const juce::File& output, const K390::SongRenderer::Options& options)
+{
+    K390::OutputFile::removeTemporariesOnSignal();
+    K390::OutputFile file (output);
+
+    if (file.getStatus().failed())
+        return output.getFullPathName() + ": " + file.getStatus().getErrorMessage();
+
+    // The renderer writes "." + name + ".part" beside the file it is given and renames it over
+    // that file when done: both names are this run's own.
+    const auto temporary = file.getTemporary();
+    file.removeAlso (temporary.getSiblingFile ("." + temporary.getFileName() + ".part"));
+
+    auto error = K390::SongRenderer::render (song, temporary, options);
+
+    if (error.isEmpty())
+    {
+        const auto committed = file.commit();
+        return committed.wasOk() ? juce::String() : output.getFullPathName() + ": " + committed.getErrorMessage();
+    }
+
+    // A failed write names the temporary file: the user knows only OUT, and the disk says why.
+    if (error.contains (temporary.getFullPathName()))
+    {
+        error = error.replace (temporary.getFullPathName(), output.getFullPathName());
+
+        if (const auto reason = file.describeWriteFailure(); reason.isNotEmpty())
+            error << ": " << reason;
+    }
+
+    return error;
 }
 } // namespace
 
@@ -115,6 +154,10 @@ int main (int argc, char** argv)
     if (positional.size() != 2)
         return badUsage ("give a song and an output file");
 
+    // An empty name would stand for the working folder itself.
+    if (positional[0].isEmpty() || positional[1].isEmpty())
+        return badUsage ("the song and the output file need a name each");
+
     juce::ScopedJuceInitialiser_GUI juce;
     SilentLog log;
     juce::Logger::setCurrentLogger (&log);
@@ -125,8 +168,16 @@ int main (int argc, char** argv)
 
     if (!song.existsAsFile())
         error = "no song " + positional[0];
+    else if (const auto readable = K390::checkInputFile (song); readable.failed())
+        error = song.getFullPathName() + ": " + readable.getErrorMessage();
+    else if (const auto instrument =
+                 options.instrument != juce::File() ? K390::checkInputFile (options.instrument) : juce::Result::ok();
+             instrument.failed())
+        error = "the instrument " + options.instrument.getFullPathName() + ": " + instrument.getErrorMessage();
+    else if (const auto writable = K390::OutputFile::checkTarget (output); writable.failed())
+        error = output.getFullPathName() + ": " + writable.getErrorMessage();
     else
-        error = K390::SongRenderer::render (song, output, options);
+        error = render (song, output, options);
 
     // The module loader's thread may still be scanning when a render fails early.
     K390::DspLoader::deleteInstance();

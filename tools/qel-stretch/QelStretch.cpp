@@ -5,18 +5,24 @@
 //
 // S is the playback rate, from 0.5 (half speed, a recorder's slowest) to 1.0 (normal). The file is
 // played through the time stretch module exactly as a slowed recorder plays its take, and written
-// as 16-bit PCM at the input's rate and channel count. IN is never overwritten.
+// as 16-bit PCM at the input's rate and channel count. IN is never overwritten. OUT is written
+// through a temporary file beside it, renamed into place at the end; something at OUT that is not
+// a regular file (a folder, a pipe, a device) is refused and left alone, and the temporary is
+// removed when the run fails or is stopped by Ctrl+C or SIGTERM.
 //
 // Exits with 0 on success; otherwise prints one line to stderr and exits with 1 (a file it cannot
 // read, convert or write) or 2 (bad usage).
 
 #include "audio/DspLoader.h"
 #include "audio/SpeedStage.h"
+#include "audio/WavFormat.h"
 #include "audio/WaveFile.h"
 #include "lib/AppInfo.h"
+#include "lib/OutputFile.h"
 
 #include <cmath>
 #include <iostream>
+#include <memory>
 #include <vector>
 
 namespace
@@ -62,13 +68,22 @@ juce::File argumentFile (const juce::String& argument)
 
 int stretch (const juce::File& in, const juce::File& out, double speed)
 {
-    if (! in.existsAsFile())
-        return fail (in.getFullPathName() + ": no such file");
+    if (const auto readable = K390::checkInputFile (in); readable.failed())
+        return fail (in.getFullPathName() + ": " + readable.getErrorMessage());
+
+    if (const auto writable = K390::OutputFile::checkTarget (out); writable.failed())
+        return fail (out.getFullPathName() + ": " + writable.getErrorMessage());
 
     const K390::WaveFile reader (in, false);
 
     if (! reader.isRecognised())
         return fail (in.getFullPathName() + ": not a WAV file");
+
+    if (const int rate = reader.getSampleRate();
+        rate < K390::WavFormat::minConvertibleRate || rate > K390::WavFormat::maxConvertibleRate)
+        return fail (in.getFullPathName() + ": its sample rate, " + juce::String (rate) + " Hz, is out of range ("
+                     + juce::String (K390::WavFormat::minConvertibleRate) + " to "
+                     + juce::String (K390::WavFormat::maxConvertibleRate) + " Hz)");
 
     if (! reader.isConvertible() || reader.getNumChannels() > 2)
         return fail (in.getFullPathName() + ": unsupported format (" + juce::String (reader.getBitsPerSample())
@@ -83,11 +98,22 @@ int stretch (const juce::File& in, const juce::File& out, double speed)
                      + AppInfo::getFullPathOfDsp (K390::SpeedStage::moduleName));
 
     const int rate = reader.getSampleRate();
-    const juce::TemporaryFile temp (out);
-    K390::WaveFile writer (temp.getFile(), rate, reader.getNumChannels());
+    K390::OutputFile output (out);
 
-    if (! writer.isRecognised())
-        return fail (out.getFullPathName() + ": cannot be written");
+    if (output.getStatus().failed())
+        return fail (out.getFullPathName() + ": " + output.getStatus().getErrorMessage());
+
+    auto writer = std::make_unique<K390::WaveFile> (output.getTemporary(), rate, reader.getNumChannels());
+
+    // The reason of a failed write, which the WAV writer does not keep, is asked of the disk.
+    auto writeFailed = [&output, &out]
+    {
+        const auto reason = output.describeWriteFailure();
+        return fail (out.getFullPathName() + ": cannot be written" + (reason.isEmpty() ? "" : ": " + reason));
+    };
+
+    if (! writer->isRecognised())
+        return writeFailed();
 
     std::vector<float> left (blockSize), right (blockSize);
     float* channels[2] = { left.data(), right.data() };
@@ -96,7 +122,7 @@ int stretch (const juce::File& in, const juce::File& out, double speed)
 
     auto writeBlock = [&] (int n)
     {
-        if (! writer.writeFrames (written, channels, 0, n))
+        if (! writer->writeFrames (written, channels, 0, n))
             return false;
 
         written += n;
@@ -112,7 +138,7 @@ int stretch (const juce::File& in, const juce::File& out, double speed)
             reader.read (position, channels, 0, n);
 
             if (! writeBlock (n))
-                return fail (out.getFullPathName() + ": write failed");
+                return writeFailed();
         }
     }
     else
@@ -132,15 +158,20 @@ int stretch (const juce::File& in, const juce::File& out, double speed)
             position += stage.process (channels, 0, blockSize);
 
             if (! writeBlock (blockSize))
-                return fail (out.getFullPathName() + ": write failed");
+                return writeFailed();
 
             if (position >= length)
                 afterEnd += blockSize;
         }
     }
 
-    if (! writer.finish() || ! temp.overwriteTargetFileWithTemporary())
-        return fail (out.getFullPathName() + ": cannot be written");
+    if (! writer->finish())
+        return writeFailed();
+
+    writer.reset(); // closed before the file takes OUT's place
+
+    if (const auto committed = output.commit(); committed.failed())
+        return fail (out.getFullPathName() + ": " + committed.getErrorMessage());
 
     return 0;
 }
@@ -178,6 +209,10 @@ int main (int argc, char** argv)
     if (positional.size() != 2 || speedText.isEmpty())
         return badUsage();
 
+    // An empty name would stand for the working folder itself.
+    if (positional[0].isEmpty() || positional[1].isEmpty())
+        return badUsage ("IN and OUT need a file name each");
+
     const auto trimmed = speedText.trim();
 
     if (! trimmed.containsOnly ("0123456789.") || trimmed.isEmpty())
@@ -196,6 +231,7 @@ int main (int argc, char** argv)
 
     LastLine log;
     juce::Logger::setCurrentLogger (&log);
+    K390::OutputFile::removeTemporariesOnSignal();
     const int result = stretch (in, out, speed);
     juce::Logger::setCurrentLogger (nullptr);
     return result;
