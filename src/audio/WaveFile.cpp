@@ -1,6 +1,7 @@
 #include "WaveFile.h"
 
 #include "TakeStatus.h"
+#include "../lib/RegularFileInput.h"
 #include "../lib/ThreadName.h"
 #include "../lib/Utilities.h"
 
@@ -15,6 +16,9 @@ namespace
 {
 /** The largest data chunk a RIFF file can describe (its sizes are 32-bit). */
 constexpr juce::int64 maxDataBytes = 0xffffffffLL - WavFormat::riffSizeBeyondData;
+
+/** The largest file read: what a RIFF header can describe (its 32-bit size and the 8 bytes before). */
+constexpr juce::int64 maxReadBytes = 0xffffffffLL + 8;
 
 /** The writer thread's pause between looks at the FIFO. */
 constexpr int streamerPollMs = 25;
@@ -247,13 +251,26 @@ void WaveFile::_init (bool forWriting)
         return;
     }
 
-    if (! file.existsAsFile())
+    if (! file.exists())
+    {
+        openError = "no such file";
         return;
+    }
 
-    juce::FileInputStream in (file);
+    // Only a regular file is opened (a pipe would block the open, a device never end).
+    RegularFileInput in (file, maxReadBytes);
 
-    if (! in.openedOk() || ! _parse (in))
+    if (! in.openedOk())
+    {
+        openError = in.getStatus().getErrorMessage();
         return;
+    }
+
+    if (! _parse (in))
+    {
+        openError = "not a WAV file";
+        return;
+    }
 
     recognised = true;
     convertible = isPcmTag (formatTag) && (bitsPerSample == 8 || bitsPerSample == 16)

@@ -1,6 +1,7 @@
 #include "PatchManager.h"
 
 #include "AppInfo.h"
+#include "Interruption.h"
 #include "Utilities.h"
 #include "YException.h"
 #include "YXMLDocument.h"
@@ -43,11 +44,15 @@ void PatchManager::initFrom (const juce::File& groupFolder)
         if (file == orderFile)
             continue;
 
+        if (Interruption::requested())
+            break;
+
         auto group = std::make_unique<PatchSet>();
 
-        if (! group->readFromFile (file))
+        if (juce::String reason; ! group->readFromFile (file, &reason))
         {
-            juce::Logger::writeToLog (logReadFailed);
+            juce::Logger::writeToLog (juce::String (logReadFailed) + " " + file.getFullPathName() + ": " + reason
+                                      + ".");
             continue;
         }
 

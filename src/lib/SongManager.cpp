@@ -1,10 +1,17 @@
 #include "SongManager.h"
 
 #include "AppInfo.h"
+#include "Interruption.h"
+#include "Utilities.h"
 #include "YXMLDocument.h"
 
 namespace K390
 {
+
+juce::String SongManager::describeReadFailure (const juce::File& file, const juce::String& reason)
+{
+    return juce::String (logReadFailed) + " " + file.getFullPathName() + ": " + reason + ".";
+}
 
 void SongManager::init() { initFrom (juce::File (AppInfo::getPresetSongPath (true))); }
 
@@ -14,12 +21,25 @@ void SongManager::initFrom (const juce::File& folder)
 
     for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*.xml"))
     {
-        YXMLDocument document (file);
+        if (Interruption::requested())
+            break;
+
+        // Read here rather than by the document, so that a refused file makes one line, not two.
+        juce::String error;
+        const auto text = Utilities::loadTextFile (file, YXMLDocument::maxFileSize, &error);
+
+        if (error.isNotEmpty())
+        {
+            juce::Logger::writeToLog (describeReadFailure (file, error));
+            continue;
+        }
+
+        YXMLDocument document (text);
         auto* root = document.getRoot();
 
         if (root == nullptr)
         {
-            juce::Logger::writeToLog (logReadFailed);
+            juce::Logger::writeToLog (describeReadFailure (file, document.getLastParseError()));
             continue;
         }
 
@@ -27,7 +47,7 @@ void SongManager::initFrom (const juce::File& folder)
 
         if (!song->ReadXML (root))
         {
-            juce::Logger::writeToLog (logReadFailed);
+            juce::Logger::writeToLog (describeReadFailure (file, song->getReadError()));
             continue;
         }
 

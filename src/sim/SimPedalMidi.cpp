@@ -7,6 +7,8 @@
 #include "SimPedal.h"
 #include "../audio/MidiCodec.h"
 
+#include <cstdio>
+
 namespace K390::Sim
 {
 namespace
@@ -450,10 +452,13 @@ juce::String SimPedalMidi::useMemoryFile (const juce::File& file, bool reset)
             return {};
         }
 
+        // Kept aside by renaming it, never by copying: what cannot be read may be a link to a
+        // device that never ends, or a file of any size.
         const auto kept = file.getSiblingFile (file.getFileName() + ".bad");
+        const bool keptAside = ::rename (file.getFullPathName().toRawUTF8(), kept.getFullPathName().toRawUTF8()) == 0;
         problem = "the simulated pedal's memory file " + file.getFullPathName() + " cannot be read (" + problem
                   + "); it starts with its factory memory"
-                  + (file.copyFileTo (kept) ? " (the unreadable file is kept as " + kept.getFileName() + ")" : juce::String());
+                  + (keptAside ? " (the unreadable file is kept as " + kept.getFileName() + ")" : juce::String());
     }
 
     resetMemory();

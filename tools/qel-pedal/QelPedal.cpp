@@ -180,8 +180,8 @@ int runCommand (K390::PedalSession& session, const Command& command, const juce:
         if (! file.existsAsFile())
             return fail (file.getFullPathName() + ": no such file");
 
-        if (! group->readFromFile (file))
-            return fail (file.getFullPathName() + ": not a patch group of the P4v");
+        if (juce::String reason; ! group->readFromFile (file, &reason))
+            return fail (file.getFullPathName() + ": " + reason);
 
         // As the librarian: the group's own patches, no more than asked for.
         const int limit = command.limit >= 0 ? juce::jmin (command.limit, group->count) : group->count;
