@@ -432,7 +432,7 @@ bool Rhythmer::readSetting (const juce::String& songPath, const juce::String& to
 
     lastError.clear();
     juce::String error;
-    const auto document = readDocument (songFile, YXMLDocument::maxFileSize, error);
+    const auto document = readDocument (songFile, Song::maxFileSize, error);
 
     if (document == nullptr)
         return refuse (songFile, error);

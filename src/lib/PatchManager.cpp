@@ -120,18 +120,15 @@ bool PatchManager::patchListImport (const juce::File& f)
     if (! f.existsAsFile())
         return false;
 
-    YXMLDocument document (f);
-    auto* root = document.getRoot();
-
-    if (root == nullptr)
-        return false;
-
     // Only a patch group of this pedal joins the library: anything else would show as a group
     // of default patches.
     auto group = std::make_unique<PatchSet>();
 
-    if (! group->ReadXML (root))
+    if (juce::String reason; ! group->readFromFile (f, &reason))
+    {
+        juce::Logger::writeToLog (juce::String (logReadFailed) + " " + f.getFullPathName() + ": " + reason + ".");
         return false;
+    }
 
     group->file = f.getFullPathName();
     list.add (group.release());

@@ -118,7 +118,7 @@ bool PatchSet::readFromFile (const juce::File& path, juce::String* reason)
 {
     // Read here rather than by the document, so that the caller's line is the only one logged.
     juce::String error;
-    const auto text = Utilities::loadTextFile (path, YXMLDocument::maxFileSize, &error);
+    const auto text = Utilities::loadTextFile (path, PatchFormat::maxGroupFileSize, &error);
 
     if (error.isEmpty())
     {

@@ -39,8 +39,8 @@ public:
     bool writeToFile (const juce::File& path);
 
     /** Reads the group file `path` into this group; false when it is not a regular file of at most
-        YXMLDocument::maxFileSize bytes, cannot be parsed or ReadXML() refuses it (with the reason
-        in `reason` when given). Logs nothing. The file field is not changed. */
+        PatchFormat::maxGroupFileSize bytes, cannot be parsed or ReadXML() refuses it (with the
+        reason in `reason` when given). Logs nothing. The file field is not changed. */
     bool readFromFile (const juce::File& path, juce::String* reason = nullptr);
 
     /** Why the last ReadXML() refused its element; empty after a success. */

@@ -35,6 +35,9 @@ public:
     /** The document's root element. */
     static constexpr const char* rootTag = "Song";
 
+    /** The largest song file read: room for the most events and the longest chord text below. */
+    static constexpr juce::int64 maxFileSize = 1024 * 1024;
+
     /** The most events a song may have (the songs that come with the application have four). */
     static constexpr int maxEvents = 1024;
 

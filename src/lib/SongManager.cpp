@@ -26,7 +26,7 @@ void SongManager::initFrom (const juce::File& folder)
 
         // Read here rather than by the document, so that a refused file makes one line, not two.
         juce::String error;
-        const auto text = Utilities::loadTextFile (file, YXMLDocument::maxFileSize, &error);
+        const auto text = Utilities::loadTextFile (file, Song::maxFileSize, &error);
 
         if (error.isNotEmpty())
         {
@@ -67,10 +67,11 @@ bool SongManager::songListImport (const juce::File& file)
         if (s->filePath == path)
             return true;
 
-    YXMLDocument document (file);
+    juce::String error;
+    YXMLDocument document (Utilities::loadTextFile (file, Song::maxFileSize, &error));
     auto* root = document.getRoot();
 
-    if (root == nullptr || !root->getTagName().equalsIgnoreCase (Song::rootTag))
+    if (error.isNotEmpty() || root == nullptr || ! root->getTagName().equalsIgnoreCase (Song::rootTag))
         return false;
 
     auto song = std::make_unique<Song>();

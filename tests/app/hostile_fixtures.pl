@@ -5,9 +5,10 @@
 #       a format-0 Standard MIDI file of NOTES drum notes, AT_ONCE of them on each tick, the
 #       ticks DELTA apart (note ons and offs taking turns tick by tick), then the end of the track
 #   hostile_fixtures.pl song OUT EVENTS PATTERN
-#       a song whose EVENTS events all play PATTERN
-#   hostile_fixtures.pl group OUT PATCHES
-#       a patch group file of PATCHES patches
+#       a song whose EVENTS events all play PATTERN ("-": empty events, the smallest file)
+#   hostile_fixtures.pl group OUT PATCHES [empty]
+#       a patch group file of PATCHES patches (with "empty", patches without content: the smallest
+#       file)
 use strict;
 use warnings;
 
@@ -54,15 +55,17 @@ elsif ($kind eq 'song')
     my ($out, $events, $pattern) = @ARGV;
     my $xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Song><SongName>8 Beat Rock</SongName><BPM>120</BPM>"
         . "<RhythmLv>80</RhythmLv><BassLv>75</BassLv><Repeat>1</Repeat><Events>\n";
-    $xml .= "<SongEv><Type>0</Type><Position>$_</Position><Prm>$pattern</Prm></SongEv>\n" for 0 .. $events - 1;
+    my $event = $pattern eq '-' ? "<SongEv/>" : "<SongEv><Type>0</Type><Position>0</Position><Prm>$pattern</Prm></SongEv>\n";
+    $xml .= $event x $events;
     write_file($out, $xml . "</Events></Song>\n");
 }
 elsif ($kind eq 'group')
 {
-    my ($out, $patches) = @ARGV;
+    my ($out, $patches, $empty) = @ARGV;
     my $xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PatchSet><Product>P4v</Product><Version>1</Version>"
         . "<Name>Huge</Name><Patches>\n";
-    $xml .= "<PatchData><Name>P$_</Name></PatchData>\n" for 0 .. $patches - 1;
+    if (defined $empty) { $xml .= "<PatchData/>" x $patches; }
+    else { $xml .= "<PatchData><Name>P$_</Name></PatchData>\n" for 0 .. $patches - 1; }
     write_file($out, $xml . "</Patches></PatchSet>\n");
 }
 else

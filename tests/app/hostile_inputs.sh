@@ -42,7 +42,9 @@ rows=(
     "song-tempo-nan|song/Song_8beat.xml|render|0|"
     "song-tempo-1e9|song/Song_8beat.xml|render|0|"
     "song-60000-events|song/Song_8beat.xml|render|1|3s"
+    "song-60000-small-events|song/Song_8beat.xml|render|1|3s"
     "group-100000-patches|patchgroupP4/Huge.xml|restore|1|"
+    "group-100000-empty-patches|patchgroupP4/Huge.xml|restore|1|"
 )
 
 # Puts the row's hostile file into the user folder ($1); $2 is a folder outside it, whose file
@@ -81,18 +83,25 @@ setup_row() {
         song-tempo-1e9) sed -i "s|<BPM>120</BPM>|<BPM>1000000000</BPM>|" "$song" ;;
         song-60000-events)
             perl "$fixtures" song "$song" 60000 Rock8A ;;
+        song-60000-small-events)
+            perl "$fixtures" song "$song" 60000 - ;;
         group-100000-patches)
             perl "$fixtures" group "$user/patchgroupP4/Huge.xml" 100000
+            echo "$user/patchgroupP4/Huge.xml" ;;
+        group-100000-empty-patches)
+            perl "$fixtures" group "$user/patchgroupP4/Huge.xml" 100000 empty
             echo "$user/patchgroupP4/Huge.xml" ;;
     esac
 }
 
-# Everything in the home but the folders the application owns.
+# Everything in the home but the folders the application owns (and the parents it makes for
+# them): each folder by name, each file by name, size and time.
 foreign_files() {
     (cd "$1" && find . -mindepth 1 \
         -not -path "./Documents/Yosk/Qel Tools*" -not -path "./.local/state/qel-tools*" \
-        -not -path "./run*" -not -path "./display" -not -path "./cwd" \
-        -printf '%p %y %s %T@\n' | sort)
+        -not -path "./.local" -not -path "./.local/state" -not -path "./run*" -not -path "./display" \
+        -not -path "./out*" -not -path "./stderr" -not -path "./app.out" \
+        \( -type d -printf '%p folder\n' -o -printf '%p %y %s %T@\n' \) | sort)
 }
 
 rss_kb() { awk '/^VmRSS:/ { print $2 }' "/proc/$1/status" 2>/dev/null || echo 0; }
@@ -107,6 +116,8 @@ check_tool() {
     status=$?
     local said
     said=$(grep -v '^JUCE v' "$err")
+
+    echo "INFO $row: $what exited with $status${said:+: $said}"
 
     if [ "$status" -eq 124 ]; then
         echo "FAIL $row: $what did not end within 30 s"
@@ -227,7 +238,7 @@ run_row() {
         echo "FAIL $name: the log does not name $user/$refused" >>"$result"
 
     [ "$(foreign_files "$home")" = "$before" ] ||
-        echo "FAIL $name: files changed outside the application's folders: $(diff <(echo "$before") <(foreign_files "$home") | head -n 4 | tr '\n' ' ')" >>"$result"
+        echo "FAIL $name: files changed outside the application's folders: $(diff <(echo "$before") <(foreign_files "$home") | grep '^[<>]' | head -n 6 | tr '\n' ' ')" >>"$result"
     [ "$(cat "$outside/outside.txt")" = "keep me" ] && [ "$(ls -A "$outside")" = "outside.txt" ] ||
         echo "FAIL $name: a file outside the user folder was touched" >>"$result"
 

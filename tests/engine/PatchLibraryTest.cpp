@@ -178,7 +178,7 @@ TEST (PatchSet, AGroupIsAtMostTheHundredPatchesOfThePedalAndOnlyARegularFile)
     writeGroupFile (folder.getChildFile ("A.xml"), "A");
     HostileFiles::fifo (folder.getChildFile ("Pipe.xml"));
     HostileFiles::linkToZero (folder.getChildFile ("Zero.xml"));
-    HostileFiles::sized (folder.getChildFile ("Huge.xml"), YXMLDocument::maxFileSize + 1);
+    HostileFiles::sized (folder.getChildFile ("Huge.xml"), PatchFormat::maxGroupFileSize + 1);
 
     PatchManager library;
     library.initFrom (folder);
@@ -186,7 +186,7 @@ TEST (PatchSet, AGroupIsAtMostTheHundredPatchesOfThePedalAndOnlyARegularFile)
     ASSERT_EQ (log.lines.size(), 3) << log.lines.joinIntoString ("\n");
 
     const std::pair<const char*, juce::String> expected[] = {
-        { "Huge.xml", "larger than " + juce::String (YXMLDocument::maxFileSize) + " bytes" },
+        { "Huge.xml", "larger than " + juce::String (PatchFormat::maxGroupFileSize) + " bytes" },
         { "Pipe.xml", "not a regular file" },
         { "Zero.xml", "not a regular file" },
     };

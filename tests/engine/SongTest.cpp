@@ -214,6 +214,7 @@ TEST (SongManager, EachFileItCannotReadIsOneLogLineNamingTheFileAndWhy)
     songs.getChildFile ("broken.xml").replaceWithText ("<Song><SongName>");
     HostileFiles::fifo (songs.getChildFile ("pipe.xml"));
     HostileFiles::linkToZero (songs.getChildFile ("zero.xml"));
+    HostileFiles::sized (songs.getChildFile ("huge.xml"), Song::maxFileSize + 1);
 
     QelTest::LogCapture log;
     SongManager manager;
@@ -221,13 +222,11 @@ TEST (SongManager, EachFileItCannotReadIsOneLogLineNamingTheFileAndWhy)
 
     ASSERT_EQ (manager.getList().size(), 1);
     EXPECT_EQ (manager.getList()[0]->GetName(), "Good");
-    ASSERT_EQ (log.lines.size(), 4) << log.lines.joinIntoString ("\n");
+    ASSERT_EQ (log.lines.size(), 5) << log.lines.joinIntoString ("\n");
 
     const std::pair<const char*, const char*> expected[] = {
-        { "many.xml", "more than 1024 events" },
-        { "broken.xml", "" },
-        { "pipe.xml", "not a regular file" },
-        { "zero.xml", "not a regular file" },
+        { "many.xml", "more than 1024 events" }, { "huge.xml", "larger than 1048576 bytes" }, { "broken.xml", "" },
+        { "pipe.xml", "not a regular file" },    { "zero.xml", "not a regular file" },
     };
 
     for (const auto& [name, reason] : expected)
