@@ -545,6 +545,7 @@ bool Rhythmer::readSetting (const juce::String& songPath, const juce::String& to
     }
 
     install (std::move (timelineForAudio), length);
+    reserveMidiRoom();
     Synchronizer::getInstance()->setBeatsPerBar (patterns.getFirst()->getBeatsPerBar());
 
     if (auto* panel = getPanel())
@@ -789,6 +790,34 @@ void Rhythmer::flush (bool bass, bool drums)
         silence (drumInstance.get(), drumChannel, drumMidi);
 
     seekNeeded = true;
+}
+
+void Rhythmer::reserveMidiRoom()
+{
+    // The framework's VST2 host swaps the MIDI buffer it is handed with one of its own at every
+    // block, so the storage of the two takes turns between this object and the host. Both get the
+    // room of a full block here, off the audio thread: each instance is handed an empty block with
+    // a buffer that has the room, which leaves it with the host, and the buffer that comes back
+    // gets it too. No block's events make either grow after that.
+    const juce::ScopedLock sl (g_cLocateLock);
+
+    if (capacity == 0)
+        return;
+
+    for (auto [instance, midi] :
+         { std::pair (drumInstance.get(), &drumMidi), std::pair (bassInstance.get(), &bassMidi) })
+    {
+        if (instance == nullptr)
+            continue;
+
+        midi->clear();
+        midi->ensureSize (midiRoom);
+        float* channels[2] = { flushLeft.data(), flushRight.data() };
+        juce::AudioBuffer<float> empty (channels, 2, 0);
+        instance->processBlock (empty, *midi);
+        midi->clear();
+        midi->ensureSize (midiRoom);
+    }
 }
 
 //==============================================================================

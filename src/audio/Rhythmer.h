@@ -188,6 +188,7 @@ private:
     std::vector<TimedEvent> buildTimeline (const juce::OwnedArray<Note>& notes, int tempo) const;
     void install (std::vector<TimedEvent>&& timeline, juce::uint32 length);
     void flush (bool bass, bool drums);
+    void reserveMidiRoom();
     void playChunk (juce::uint32 position, float** out, int offset, int count) noexcept;
     void renderChunk (float** out, int offset, int count, bool withBass) noexcept;
     void queue (const TimedEvent& e, int offset) noexcept;

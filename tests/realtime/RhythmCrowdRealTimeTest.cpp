@@ -1,12 +1,14 @@
-// A song that crowds its notes into a few blocks, played through the drum-and-bass instrument on
-// the audio thread: the blocks that carry the most notes neither allocate (the MIDI buffers and
-// the framework's VST2 event list keep the room prepared for them) nor wait.
+// A song that crowds its notes into blocks, played through the drum-and-bass instrument on the
+// audio thread: the blocks that carry the most notes allocate nothing, neither through operator
+// new nor by growing a buffer (the MIDI buffers and the framework's VST2 event list keep the room
+// prepared for them, and a block sends no more than that).
 
 #include "audio/DspLoader.h"
 #include "audio/DspMain.h"
 #include "audio/Rhythmer.h"
 #include "audio/Synchronizer.h"
 #include "support/AllocationCounter.h"
+#include "support/MallocCounter.h"
 #include "support/SmfBytes.h"
 #include "support/TempFolders.h"
 
@@ -67,7 +69,7 @@ TEST (AudioThread, ACrowdedSongNeverAllocatesInTheCallback)
     r->setRepeat (true);
     r->Start();
 
-    int allocations = -1;
+    int allocations = -1, mallocs = -1;
 
     std::thread audio (
         [&]
@@ -87,16 +89,21 @@ TEST (AudioThread, ACrowdedSongNeverAllocatesInTheCallback)
                 }
             };
 
-            // Once round the song first, so that the instrument's voices have all started once.
-            play (100);
+            // From the first block on: a buffer that grew on the first crowded block would keep its
+            // room, so only the first round shows whether anything grows.
             QelTest::AllocationCounter::Scope scope;
+            QelTest::MallocCounter::Scope blocks;
             play (400);
             allocations = scope.allocations();
+            mallocs = blocks.allocations();
         });
 
     audio.join();
     r->StopImmediately();
     EXPECT_EQ (allocations, 0);
+
+    if (QelTest::MallocCounter::available())
+        EXPECT_EQ (mallocs, 0) << "a buffer grew on the audio thread";
 
     r = nullptr;
     DspMain::s_isConnected = false;
