@@ -10,7 +10,6 @@
 
 #include <cstring>
 #include <map>
-#include <set>
 
 namespace K390
 {
@@ -876,9 +875,8 @@ void Rhythmer::playChunk (juce::uint32 position, float** out, int offset, int co
     if (length > 0 && (repeats || position <= length))
     {
         const juce::uint32 start = repeats ? position % length : position;
-        const bool sought = seekNeeded || start != expectedStart;
 
-        if (sought)
+        if (seekNeeded || start != expectedStart)
             nextNoteIndex = lowerBound (start);
 
         seekNeeded = false;
@@ -886,8 +884,8 @@ void Rhythmer::playChunk (juce::uint32 position, float** out, int offset, int co
         int i = nextNoteIndex;
 
         // However many notes a song crowds into a block (or however often a very short song
-        // starts again inside it), a block looks at no more than this many; the scan carries on
-        // from there in the next block.
+        // starts again inside it), a block looks at no more than this many; the rest of such a
+        // block is left out, and the next block finds its place afresh.
         int scanLeft = maxScannedPerBlock;
 
         for (;;)
@@ -901,10 +899,8 @@ void Rhythmer::playChunk (juce::uint32 position, float** out, int offset, int co
                 if (blockOffset >= count)
                     break;
 
-                // Notes before the block are ones the previous block had no time to look at: they
-                // sound at its start rather than not at all.
-                if (blockOffset >= 0 || ! sought)
-                    queue (timeline[(size_t) i], (int) juce::jmax ((juce::int64) 0, blockOffset));
+                if (blockOffset >= 0)
+                    queue (timeline[(size_t) i], (int) blockOffset);
             }
 
             if (i < total || ! repeats || base + length >= count || --scanLeft < 0)
@@ -916,6 +912,7 @@ void Rhythmer::playChunk (juce::uint32 position, float** out, int offset, int co
         }
 
         nextNoteIndex = i >= total ? 0 : i;
+        seekNeeded = scanLeft < 0;
         expectedStart = repeats ? (juce::uint32) (((juce::uint64) start + (juce::uint64) count) % length)
                                 : start + (juce::uint32) count;
     }
