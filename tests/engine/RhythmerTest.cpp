@@ -1,4 +1,6 @@
+#include "lib/Interruption.h"
 #include "lib/SMFParser.h"
+#include "lib/SongManager.h"
 #include "support/HostileFiles.h"
 #include "support/RhythmFixture.h"
 #include "support/ScriptedDialogs.h"
@@ -587,4 +589,43 @@ TEST (Rhythmer, ACrowdedBlockSendsNoMoreThanItsRoomInTimeOrderAndKeepsTheRelease
             EXPECT_TRUE (released) << "key " << all[i].key << " at " << all[i].sample;
         }
     }
+}
+
+TEST (Rhythmer, AQuitAskedForEndsLoadsAndScansAtOnce)
+{
+    RhythmFixture fx;
+    fx.pattern ("A", SmfBytes::notes (4096, 1), 3);
+    const auto song = fx.song ("S", { "A" });
+    const auto midi = fx.rhythm().getChildFile ("A.mid");
+
+    // Cleared again however the test ends: the request is the whole program's.
+    struct Request
+    {
+        Request() { Interruption::request(); }
+        ~Request() { Interruption::clear(); }
+    };
+
+    {
+        const Request quit;
+
+        SongManager songs;
+        songs.initFrom (fx.songs());
+        EXPECT_TRUE (songs.getList().isEmpty());
+
+        SMFParser parser;
+        juce::OwnedArray<Note> notes;
+        parser.loadSMF (midi.getFullPathName());
+        EXPECT_FALSE (parser.executeParse (notes));
+        EXPECT_EQ (parser.getLastReason(), "interrupted");
+
+        TransportRig rig;
+        auto r = fx.makeRhythmer (&rig.owner);
+        EXPECT_FALSE (r->readSetting (song.getFullPathName(), {}));
+        EXPECT_TRUE (r->getLastError().endsWith ("interrupted")) << r->getLastError();
+    }
+
+    // Without the request the same files load.
+    TransportRig rig;
+    auto r = fx.makeRhythmer (&rig.owner);
+    EXPECT_TRUE (r->readSetting (song.getFullPathName(), {})) << r->getLastError();
 }
