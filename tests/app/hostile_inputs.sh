@@ -14,7 +14,7 @@
 set -uo pipefail
 
 app=$(readlink -f "$1")
-jobs=${2:-3}
+jobs=${2:-2}
 bin=$(dirname "$app")
 share="$bin/../share/qel-tools"
 here=$(cd "$(dirname "$0")" && pwd)
