@@ -134,9 +134,9 @@ check_tool() {
 }
 
 run_row() {
-    local spec="$1"
+    local line="$1"
     local name refused tools tool_status window_limit
-    IFS='|' read -r name refused tools tool_status window_limit <<<"$spec"
+    IFS='|' read -r name refused tools tool_status window_limit <<<"$line"
 
     local home="$work/$name"
     local user="$home/Documents/Yosk/Qel Tools" outside="$work/$name-outside" out="$home/out"
@@ -263,8 +263,8 @@ run_row() {
 # Every row is run even when others fail; rows run a few at a time.
 running=0
 
-for spec in "${rows[@]}"; do
-    run_row "$spec" &
+for line in "${rows[@]}"; do
+    run_row "$line" &
     running=$((running + 1))
 
     if [ "$running" -ge "$jobs" ]; then
@@ -277,8 +277,8 @@ wait
 
 failures=0
 
-for spec in "${rows[@]}"; do
-    name=${spec%%|*}
+for line in "${rows[@]}"; do
+    name=${line%%|*}
 
     if [ ! -s "$work/$name.result" ]; then
         echo "FAIL $name: no result"
