@@ -1,5 +1,6 @@
 // Pattern and count-in files come from the user's rhythm folder and from downloads: reading one
-// must stay inside its bytes and end, and every note it gives carries MIDI-sized values.
+// must stay inside its bytes and end, every note it gives carries MIDI-sized values, and no file
+// gives more notes, or later ones, than a pattern may hold.
 
 #include "lib/SMFParser.h"
 
@@ -13,9 +14,13 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     parser.loadData (data, size);
     const bool ended = parser.executeParse (notes);
 
+    if (notes.size() > SMFParser::maxNotes + 1)
+        __builtin_trap();
+
     for (auto* n : notes)
-        if (n->getNoteNumber() < 0 || n->getNoteNumber() > 127 || n->getVelocity() < 0 || n->getVelocity() > 127 ||
-            n->getTimbreType() < 0 || n->getTimbreType() > 15)
+        if (n->getNoteNumber() < 0 || n->getNoteNumber() > 127 || n->getVelocity() < 0 || n->getVelocity() > 127
+            || n->getTimbreType() < 0 || n->getTimbreType() > 15 || ! (n->getPointPlay() >= 0.0f)
+            || n->getPointPlay() > (float) SMFParser::maxBeats * 60.0f)
             __builtin_trap();
 
     if (ended && (notes.isEmpty() || notes.getLast()->getTimbreType() != Note::endMarkerChannel))

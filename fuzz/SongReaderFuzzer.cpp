@@ -29,6 +29,9 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     if (!song.ReadXML (root))
         return 0;
 
+    if (song.events.size() > K390::Song::maxEvents || song.dispChord.length() > K390::Song::maxChordText)
+        __builtin_trap();
+
     juce::XmlElement written (K390::Song::rootTag);
     song.WriteXML (&written);
 

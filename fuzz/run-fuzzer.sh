@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Runs one fuzz target: replays its regression inputs, then fuzzes for a while from its seeds.
-#   run-fuzzer.sh FUZZER SECONDS SEED_FOLDER REGRESSION_FOLDER WORK_FOLDER
+#   run-fuzzer.sh FUZZER SECONDS SEED_FOLDER REGRESSION_FOLDER WORK_FOLDER [MAX_LEN [LARGE_SEED_KIND]]
+# With LARGE_SEED_KIND, a seed larger than 64 KiB of that kind (large-seed.pl) is written into the
+# work folder first, so the run starts from it.
 set -euo pipefail
-fuzzer="$1" seconds="$2" seeds="$3" regressions="$4" work="$5"
+fuzzer="$1" seconds="$2" seeds="$3" regressions="$4" work="$5" max_len="${6:-65536}" large="${7:-}"
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"
 
@@ -14,5 +16,13 @@ mkdir -p "$work"
 dirs=("$work")
 [ -d "$seeds" ] && dirs+=("$seeds")
 
-"$fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
+if [ -n "$large" ]; then
+    perl "$(dirname "$0")/large-seed.pl" "$large" "$work/large-seed-$large"
+    size=$(stat -c %s "$work/large-seed-$large")
+    [ "$size" -gt 65536 ] || { echo "the large seed has only $size bytes" >&2; exit 1; }
+    # Read on its own first, so a fault it shows is reported as such.
+    "$fuzzer" -runs=1 "$work/large-seed-$large"
+fi
+
+"$fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len="$max_len" \
     -print_final_stats=1 -artifact_prefix="$work/" "${dirs[@]}"

@@ -2,11 +2,13 @@
 
 #include "../lib/AppInfo.h"
 #include "../lib/EngineOwner.h"
+#include "../lib/Interruption.h"
 #include "../lib/SMFParser.h"
 #include "../lib/Utilities.h"
 #include "../lib/YXMLDocument.h"
 #include "Synchronizer.h"
 
+#include <cstring>
 #include <map>
 
 namespace K390
@@ -14,9 +16,9 @@ namespace K390
 namespace
 {
 constexpr int maxSemitones = 6;
-constexpr int midiRoom = 2048; // bytes of MIDI one block may carry without the buffer growing
-constexpr const char* logPatternName = "Refused rhythm pattern file name: ";
-constexpr const char* logNoPattern = "Rhythm pattern not found: ";
+constexpr int midiEventBytes = (int) (sizeof (juce::int32) + sizeof (juce::uint16)) + 3; // time, size, 3 bytes
+constexpr int midiRoom = Rhythmer::maxEventsPerBlock * midiEventBytes; // what one block may carry, preallocated
+constexpr int maxScannedPerBlock = 4 * Rhythmer::maxEventsPerBlock;
 constexpr const char* countInFiles[] = {"preCountSP.mid", "preCount1.mid", "preCount2.mid",
                                         "preCount3.mid",  "preCount4.mid", "preCount5.mid",
                                         "preCount6.mid",  "preCount7.mid", "preCount8.mid"};
@@ -41,20 +43,78 @@ bool parseFile (SMFParser& parser, const juce::File& file, juce::OwnedArray<Note
     return true;
 }
 
-/** The pattern description files of a folder, by ID (the first file in name order wins). */
-void indexPatterns (const juce::File& folder, std::map<juce::String, juce::File>& index)
+/** The XML document in `file`, read only when it is a regular file of at most `maxBytes`; null
+    with the reason in `error` otherwise. Logs nothing: the caller says what it refused. */
+std::unique_ptr<YXMLDocument> readDocument (const juce::File& file, juce::int64 maxBytes, juce::String& error)
+{
+    const auto text = Utilities::loadTextFile (file, maxBytes, &error);
+
+    if (error.isNotEmpty())
+        return nullptr;
+
+    auto document = std::make_unique<YXMLDocument> (text);
+
+    if (document->getRoot() == nullptr)
+    {
+        error = document->getLastParseError();
+        return nullptr;
+    }
+
+    return document;
+}
+
+/** A pattern description and the file it was read from. */
+struct IndexedPattern
+{
+    juce::File file;
+    RhythmPattern description;
+};
+
+/** The pattern descriptions of a folder, by ID (the first file in name order wins). Files that
+    do not read as descriptions are not patterns and are passed over. */
+void indexPatterns (const juce::File& folder, std::map<juce::String, IndexedPattern>& index)
 {
     auto files = folder.findChildFiles (juce::File::findFiles, false, "*.xml");
     files.sort();
 
     for (const auto& file : files)
     {
-        YXMLDocument document (file);
-        const auto id = document.searchGetString ("ID");
+        if (Interruption::requested())
+            return;
 
-        if (document.getRoot() != nullptr && id.isNotEmpty())
-            index.emplace (id, file);
+        juce::String error;
+        const auto document = readDocument (file, Rhythmer::maxPatternDescriptionSize, error);
+
+        if (document == nullptr)
+            continue;
+
+        IndexedPattern entry{ file, {} };
+        entry.description.ReadXML (document->getRoot());
+
+        if (entry.description.id.isNotEmpty())
+            index.emplace (entry.description.id, entry);
     }
+}
+
+/** Appends a three-byte event at the end of `midi`, whose events are all at or before `offset`;
+    false when the room prepared for the block is full (nothing is added). Linear where
+    MidiBuffer::addEvent() would search the whole buffer for the place of every event, and never
+    allocates: the buffer's storage is reserved in advance. */
+bool appendInOrder (juce::MidiBuffer& midi, const juce::uint8 (&bytes)[3], int offset) noexcept
+{
+    auto& data = midi.data;
+    const int at = data.size();
+
+    // The constructor reserved midiRoom bytes, and clearing a buffer keeps its storage.
+    if (at + midiEventBytes > midiRoom)
+        return false;
+
+    data.insertMultiple (at, 0, midiEventBytes);
+    auto* d = data.begin() + at;
+    juce::writeUnaligned<juce::int32> (d, offset);
+    juce::writeUnaligned<juce::uint16> (d + sizeof (juce::int32), (juce::uint16) 3);
+    std::memcpy (d + sizeof (juce::int32) + sizeof (juce::uint16), bytes, 3);
+    return true;
 }
 } // namespace
 
@@ -223,57 +283,121 @@ juce::File Rhythmer::getRhythmFolder() const
     return rhythmFolderOverride != juce::File() ? rhythmFolderOverride : juce::File (AppInfo::getRhythmPath (true));
 }
 
-bool Rhythmer::loadPatterns (const Song& loadedSong, juce::OwnedArray<PatternInfo>& into) const
+bool Rhythmer::refuse (const juce::File& file, const juce::String& reason, bool log)
+{
+    lastError = file.getFullPathName() + ": " + reason;
+
+    if (log)
+        juce::Logger::writeToLog ("Refused the rhythm song " + lastError + ".");
+
+    return false;
+}
+
+bool Rhythmer::loadPatterns (const Song& loadedSong, const juce::File& songFile, juce::OwnedArray<PatternInfo>& into)
 {
     const auto rhythmFolder = getRhythmFolder();
     const auto previewFolder = getPreviewFolder();
 
-    std::map<juce::String, juce::File> index;
+    std::map<juce::String, IndexedPattern> index;
     indexPatterns (rhythmFolder, index);
 
     if (preview)
         indexPatterns (previewFolder, index);
+
+    if (Interruption::requested())
+        return refuse (songFile, "interrupted");
+
+    juce::StringArray missing;
+    int beats = 0;
 
     for (auto* ev : loadedSong.events)
     {
         if (ev->type != SongEv::PatternEvent)
             continue;
 
+        // A pattern is named by its ID, never by a path.
+        if (! RhythmPattern::isPlainFileName (ev->prm))
+            return refuse (songFile, "the pattern name \"" + ev->prm + "\" leads out of the rhythm folder");
+
         const auto found = index.find (ev->prm);
 
         if (found == index.end())
         {
-            juce::Logger::writeToLog (logNoPattern + ev->prm);
+            missing.addIfNotAlreadyThere (ev->prm);
             continue;
         }
 
-        YXMLDocument document (found->second);
+        const auto& description = found->second.description;
+
+        if (const auto problem = description.checkLimits(); problem.isNotEmpty())
+            return refuse (songFile,
+                           "its pattern " + found->second.file.getFullPathName() + " cannot be played: " + problem);
+
+        beats += juce::jmax (0, description.barLen) * description.getBeatsPerBar();
+
+        if (beats > maxSongBeats)
+            return refuse (songFile, "longer than " + juce::String (maxSongBeats) + " beats");
+
         auto info = std::make_unique<PatternInfo>();
-        info->ReadXML (document.getRoot());
+        static_cast<RhythmPattern&> (*info) = description;
         into.add (info.release());
     }
 
-    if (into.isEmpty())
-        return false;
+    // One line for all the patterns a song names but the folder lacks; the song plays without them.
+    if (! missing.isEmpty())
+    {
+        constexpr int named = 8;
+        auto list = juce::StringArray (missing.begin(), juce::jmin (named, missing.size())).joinIntoString (", ");
 
+        if (missing.size() > named)
+            list << " and " << (missing.size() - named) << " more";
+
+        juce::Logger::writeToLog ("Rhythm patterns of " + songFile.getFullPathName() + " not found: " + list);
+    }
+
+    if (into.isEmpty())
+        return refuse (songFile, "none of its patterns is found");
+
+    // Each pattern file is parsed once, however many events play it; all of them together stay
+    // within the notes a song may hold.
     SMFParser parser;
+    std::map<juce::String, std::shared_ptr<const juce::OwnedArray<Note>>> parsed;
+    int parsedNotes = 0, laidNotes = 0;
 
     for (auto* info : into)
     {
-        // A pattern names a file beside it; anything that could lead elsewhere is refused.
-        if (!RhythmPattern::isPlainFileName (info->fileName))
+        auto& notes = parsed[info->fileName];
+
+        if (notes == nullptr)
         {
-            juce::Logger::writeToLog (logPatternName + info->fileName);
-            return false;
+            auto file = rhythmFolder.getChildFile (info->fileName);
+
+            if (preview && ! file.existsAsFile())
+                file = previewFolder.getChildFile (info->fileName);
+
+            auto read = std::make_shared<juce::OwnedArray<Note>>();
+
+            // The parser has logged the file and the reason.
+            if (! parseFile (parser, file, *read))
+                return refuse (songFile,
+                               "its pattern file " + file.getFullPathName() + " is refused: " + parser.getLastError()
+                                   + (parser.getLastReason().isNotEmpty() ? " (" + parser.getLastReason() + ")" : ""),
+                               false);
+
+            parsedNotes += read->size();
+
+            if (parsedNotes > maxSongNotes)
+                return refuse (songFile, "more than " + juce::String (maxSongNotes) + " notes");
+
+            notes = std::move (read);
         }
 
-        auto file = rhythmFolder.getChildFile (info->fileName);
+        laidNotes += notes->size();
 
-        if (preview && !file.existsAsFile())
-            file = previewFolder.getChildFile (info->fileName);
+        if (laidNotes > maxSongNotes)
+            return refuse (songFile, "more than " + juce::String (maxSongNotes) + " notes");
 
-        if (!parseFile (parser, file, info->notes))
-            return false;
+        info->notes = notes;
     }
 
     return true;
@@ -306,13 +430,26 @@ bool Rhythmer::readSetting (const juce::String& songPath, const juce::String& to
     if (preview && songPath.isNotEmpty() && !songFile.existsAsFile())
         songFile = getPreviewFolder().getChildFile (songFile.getFileName());
 
-    YXMLDocument document (songFile);
+    lastError.clear();
+    juce::String error;
+    const auto document = readDocument (songFile, Song::maxFileSize, error);
 
-    if (document.getRoot() == nullptr)
-        return false;
+    if (document == nullptr)
+        return refuse (songFile, error);
 
-    song.ReadXML (document.getRoot());
+    if (! song.ReadXML (document->getRoot()))
+        return refuse (songFile, song.getReadError());
+
     song.filePath = songFile.getFullPathName();
+
+    // A song without a tempo (or with one no transport plays) plays at the nearest it can.
+    if (const int usable = juce::jlimit (PlayState::minTempo, PlayState::maxTempo, song.bpm); usable != song.bpm)
+    {
+        juce::Logger::writeToLog ("The rhythm song " + songFile.getFullPathName() + " has the tempo \""
+                                  + document->searchGetString ("BPM").trim().substring (0, 24) + "\"; it plays at "
+                                  + juce::String (usable) + " BPM.");
+        song.bpm = usable;
+    }
 
     auto& state = *getCurrentState();
     const bool keep = keepsTimeAndKey (songPath, songFile);
@@ -335,7 +472,7 @@ bool Rhythmer::readSetting (const juce::String& songPath, const juce::String& to
 
     juce::OwnedArray<PatternInfo> loaded;
 
-    if (!loadPatterns (song, loaded))
+    if (! loadPatterns (song, songFile, loaded))
         return false;
 
     // Each pattern follows the previous one and lasts its bars; a pattern without a bar length
@@ -349,10 +486,13 @@ bool Rhythmer::readSetting (const juce::String& songPath, const juce::String& to
         const int root = info->getRootIndex();
         float length = (float) (info->barLen * info->getBeatsPerBar() * 60);
 
-        if (info->barLen <= 0 && !info->notes.isEmpty())
-            length = info->notes.getLast()->getPointPlay();
+        if (info->barLen <= 0 && ! info->notes->isEmpty())
+            length = info->notes->getLast()->getPointPlay();
 
-        for (auto* n : info->notes)
+        if ((start + length) / 60.0f > (float) maxSongBeats)
+            return refuse (songFile, "longer than " + juce::String (maxSongBeats) + " beats");
+
+        for (auto* n : *info->notes)
         {
             if (n->getTimbreType() == Note::endMarkerChannel)
                 continue;
@@ -405,6 +545,7 @@ bool Rhythmer::readSetting (const juce::String& songPath, const juce::String& to
     }
 
     install (std::move (timelineForAudio), length);
+    reserveMidiRoom();
     Synchronizer::getInstance()->setBeatsPerBar (patterns.getFirst()->getBeatsPerBar());
 
     if (auto* panel = getPanel())
@@ -660,6 +801,34 @@ void Rhythmer::flush (bool bass, bool drums) noexcept
     seekNeeded = true;
 }
 
+void Rhythmer::reserveMidiRoom()
+{
+    // The framework's VST2 host swaps the MIDI buffer it is handed with one of its own at every
+    // block, so the storage of the two takes turns between this object and the host. Both get the
+    // room of a full block here, off the audio thread: each instance is handed an empty block with
+    // a buffer that has the room, which leaves it with the host, and the buffer that comes back
+    // gets it too. No block's events make either grow after that.
+    const juce::ScopedLock sl (g_cLocateLock);
+
+    if (capacity == 0)
+        return;
+
+    for (auto [instance, midi] :
+         { std::pair (drumInstance.get(), &drumMidi), std::pair (bassInstance.get(), &bassMidi) })
+    {
+        if (instance == nullptr)
+            continue;
+
+        midi->clear();
+        midi->ensureSize (midiRoom);
+        float* channels[2] = { flushLeft.data(), flushRight.data() };
+        juce::AudioBuffer<float> empty (channels, 2, 0);
+        instance->processBlock (empty, *midi);
+        midi->clear();
+        midi->ensureSize (midiRoom);
+    }
+}
+
 //==============================================================================
 int Rhythmer::lowerBound (juce::uint32 position) const noexcept
 {
@@ -673,16 +842,26 @@ void Rhythmer::queue (const TimedEvent& e, int offset) noexcept
     const bool noteOff = (e.status & 0xf0) == 0x80;
     const bool sounding = onOff.load (std::memory_order_relaxed);
 
-    if (e.drum && ((sounding && !drumMute.load (std::memory_order_relaxed)) || noteOff || e.velocity == 0))
+    const bool release = noteOff || e.velocity == 0;
+
+    // Events come in time order, so each goes at the end of its buffer. A crowded block keeps
+    // room for the releases of what already sounds: note ons stop first.
+    auto add = [release, offset] (juce::MidiBuffer& midi, const juce::uint8 (&bytes)[3])
+    {
+        if (release || midi.data.size() < maxNoteOnsPerBlock * midiEventBytes)
+            appendInOrder (midi, bytes, offset);
+    };
+
+    if (e.drum && ((sounding && ! drumMute.load (std::memory_order_relaxed)) || release))
     {
         const juce::uint8 bytes[] = {(juce::uint8) ((e.status & 0xf0) | drumChannel), e.key, e.velocity};
-        drumMidi.addEvent (bytes, 3, offset);
+        add (drumMidi, bytes);
     }
-    else if (e.bass && ((sounding && !bassMute.load (std::memory_order_relaxed)) || noteOff || e.velocity == 0))
+    else if (e.bass && ((sounding && ! bassMute.load (std::memory_order_relaxed)) || release))
     {
         const int key = juce::jlimit (0, 127, (int) e.key + getBassTransposition());
         const juce::uint8 bytes[] = {(juce::uint8) ((e.status & 0xf0) | bassChannel), (juce::uint8) key, e.velocity};
-        bassMidi.addEvent (bytes, 3, offset);
+        add (bassMidi, bytes);
     }
 }
 
@@ -716,9 +895,14 @@ void Rhythmer::playChunk (juce::uint32 position, float** out, int offset, int co
         juce::int64 base = -(juce::int64) start; // block offset of song position 0
         int i = nextNoteIndex;
 
+        // However many notes a song crowds into a block (or however often a very short song
+        // starts again inside it), a block looks at no more than this many; the rest of such a
+        // block is left out, and the next block finds its place afresh.
+        int scanLeft = maxScannedPerBlock;
+
         for (;;)
         {
-            for (; i < total; ++i)
+            for (; i < total && --scanLeft >= 0; ++i)
             {
                 // A note exactly at the song's end sounds one sample before it, inside the song.
                 const auto at = juce::jmin (timeline[(size_t) i].position, length - 1);
@@ -731,7 +915,7 @@ void Rhythmer::playChunk (juce::uint32 position, float** out, int offset, int co
                     queue (timeline[(size_t) i], (int) blockOffset);
             }
 
-            if (i < total || !repeats || base + length >= count)
+            if (i < total || ! repeats || base + length >= count || --scanLeft < 0)
                 break;
 
             // The song starts again inside this block.
@@ -740,6 +924,7 @@ void Rhythmer::playChunk (juce::uint32 position, float** out, int offset, int co
         }
 
         nextNoteIndex = i >= total ? 0 : i;
+        seekNeeded = scanLeft < 0;
         expectedStart = repeats ? (juce::uint32) (((juce::uint64) start + (juce::uint64) count) % length)
                                 : start + (juce::uint32) count;
     }

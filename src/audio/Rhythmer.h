@@ -9,21 +9,29 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <memory>
 #include <vector>
 
 namespace K390
 {
 
-/** A rhythm pattern with its parsed Standard MIDI file. */
+/** A rhythm pattern with its parsed Standard MIDI file. The notes are parsed once per file and
+    shared by every event of the song that plays the pattern. */
 class PatternInfo : public RhythmPattern
 {
 public:
-    juce::OwnedArray<Note> notes;
+    std::shared_ptr<const juce::OwnedArray<Note>> notes;
 };
 
 /** The drum-and-bass accompaniment of the jam: a playable item that plays a song of rhythm
     patterns through two instances of the rhythm machine instrument, drums on MIDI channel 10 and
     bass on channel 1 (transposed to the song's key), with a count-in, levels, mutes and voices.
+
+    Songs and patterns come from outside (the user's folders, packages, downloads), so a song is
+    bounded as a whole (maxSongNotes notes, maxSongBeats beats, and the limits of Song,
+    RhythmPattern and SMFParser): one beyond them is refused with one log line naming the file and
+    the reason. A block queues at most maxEventsPerBlock events per instrument, appended in time
+    order, so its work stays linear and bounded however many notes a song puts at one time.
 
     Threads: songs are loaded and settings changed on the message thread; the loaded song's time
     line is handed to the audio thread under g_cLocateLock. The instances are prepared before the
@@ -52,6 +60,21 @@ public:
 
     /** Rhythm timing runs at a fixed rate, whatever the device's. */
     static constexpr double rhythmSampleRate = 44100.0;
+
+    /** The most notes a song may lay out on its time line (every pattern event's notes), and the
+        most beats it may last (its length in samples then fits the transport's 32 bits at the
+        slowest tempo). */
+    static constexpr int maxSongNotes = 262144;
+    static constexpr int maxSongBeats = 32768;
+
+    /** The largest pattern description read (they are a few hundred bytes). */
+    static constexpr juce::int64 maxPatternDescriptionSize = 64 * 1024;
+
+    /** The most MIDI events one block sends to each instrument (as many as the framework's VST2
+        host prepares room for, so that it never allocates either). Note ons stop at
+        maxNoteOnsPerBlock, so that the note offs of a crowded block still find room. */
+    static constexpr int maxEventsPerBlock = 256;
+    static constexpr int maxNoteOnsPerBlock = 192;
 
     /** Instrument contract: drum kits are the parameters from 128; bass programs lie below. */
     static constexpr int drumKitBase = 128;
@@ -87,10 +110,15 @@ public:
     void LocateHadJumped (juce::uint32 position) override;
 
     /** Loads the song at `songPath` (the song folder's default song when empty) and its patterns;
-        false when the song cannot be parsed, none of its patterns is found, or a pattern file
-        fails. Writes the song into `toolSetFolder` as the setting file unless that is empty or
-        this is a preview. The item should be stopped. Message thread. */
+        false when the song cannot be read or is beyond the limits, none of its patterns is found,
+        a pattern is refused, or a quit was asked for meanwhile (getLastError() then says why, and
+        the log has one line naming the refused file). A tempo outside the transport's range is
+        clamped into it, with a log line. Writes the song into `toolSetFolder` as the setting file
+        unless that is empty or this is a preview. The item should be stopped. Message thread. */
     bool readSetting (const juce::String& songPath, const juce::String& toolSetFolder) override;
+
+    /** Why the last readSetting() failed; empty after a success. */
+    const juce::String& getLastError() const noexcept { return lastError; }
     bool writeSetting (const juce::String& folder) override;
     juce::String getSettingFileName() const override;
 
@@ -166,12 +194,14 @@ private:
     void install (std::vector<TimedEvent>&& timeline, juce::uint32 length);
     void flushIfRequested() noexcept;
     void flush (bool bass, bool drums) noexcept;
+    void reserveMidiRoom();
     void playChunk (juce::uint32 position, float** out, int offset, int count) noexcept;
     void renderChunk (float** out, int offset, int count, bool withBass) noexcept;
     void queue (const TimedEvent& e, int offset) noexcept;
     int lowerBound (juce::uint32 position) const noexcept;
     bool keepsTimeAndKey (const juce::String& songPath, const juce::File& songFile) const;
-    bool loadPatterns (const Song& loadedSong, juce::OwnedArray<PatternInfo>& into) const;
+    bool loadPatterns (const Song& loadedSong, const juce::File& songFile, juce::OwnedArray<PatternInfo>& into);
+    bool refuse (const juce::File& file, const juce::String& reason, bool log = true);
     int usableTempo() const noexcept;
 
     std::unique_ptr<juce::AudioPluginInstance> drumInstance, bassInstance;
@@ -181,6 +211,7 @@ private:
     int songRoot = 0;
     bool preview = false;
     juce::File rhythmFolderOverride;
+    juce::String lastError;
 
     // Audio thread state (changed on the message thread only under g_cLocateLock).
     std::vector<TimedEvent> timeline;

@@ -130,7 +130,7 @@ juce::String SongRenderer::render (const juce::File& song, const juce::File& out
     rhythmer->prepare (Rhythmer::rhythmSampleRate, block);
 
     if (!rhythmer->readSetting (song.getFullPathName(), {}))
-        return "cannot read the song " + song.getFullPathName();
+        return "cannot read the song " + rhythmer->getLastError();
 
     rhythmer->setRepeat (options.bars > 0);
 

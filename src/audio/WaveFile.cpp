@@ -1,6 +1,7 @@
 #include "WaveFile.h"
 
 #include "TakeStatus.h"
+#include "../lib/RegularFileInput.h"
 #include "../lib/ThreadName.h"
 #include "../lib/Utilities.h"
 
@@ -20,6 +21,9 @@ namespace
 {
 /** The largest data chunk a RIFF file can describe (its sizes are 32-bit). */
 constexpr juce::int64 maxDataBytes = 0xffffffffLL - WavFormat::riffSizeBeyondData;
+
+/** The largest file read: what a RIFF header can describe (its 32-bit size and the 8 bytes before). */
+constexpr juce::int64 maxReadBytes = 0xffffffffLL + 8;
 
 /** The writer thread's pause between looks at the FIFO. */
 constexpr int streamerPollMs = 25;
@@ -419,21 +423,35 @@ void WaveFile::_init (bool forWriting)
         return;
     }
 
-    if (! file.existsAsFile())
+    if (! file.exists())
+    {
+        openError = "no such file";
         return;
+    }
 
     // A pipe would keep the open waiting for a writer, a device would never end.
     if (kindOf (file) != PathKind::regular)
     {
-        failureReason = "it is not a regular file";
+        openError = "not a regular file";
+        failureReason = "it is " + openError;
         juce::Logger::writeToLog ("Did not open " + file.getFullPathName() + " as a WAV file: " + failureReason + ".");
         return;
     }
 
-    juce::FileInputStream in (file);
+    // Opened only as a regular file, checked again on what was opened, and read within its limit.
+    RegularFileInput in (file, maxReadBytes);
 
-    if (! in.openedOk() || ! _parse (in))
+    if (! in.openedOk())
+    {
+        openError = in.getStatus().getErrorMessage();
         return;
+    }
+
+    if (! _parse (in))
+    {
+        openError = "not a WAV file";
+        return;
+    }
 
     recognised = true;
     convertible = isPcmTag (formatTag) && (bitsPerSample == 8 || bitsPerSample == 16)
@@ -793,7 +811,7 @@ juce::String WaveFile::getFailureReason() const
     if (overflowed.load())
         return "the disk did not keep up, so the recording could not go on";
 
-    return {};
+    return openError;
 }
 
 bool WaveFile::writeFrames (juce::int64 frameIndex, const float* const* in, int index, int count)

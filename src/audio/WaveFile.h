@@ -64,6 +64,10 @@ public:
     /** 8- or 16-bit PCM whose samples are in memory: can be converted to the working form. */
     bool isConvertible() const noexcept { return convertible; }
 
+    /** Why a reader is not recognised ("no such file", "not a regular file", "not a WAV file"),
+        empty otherwise. Only a regular file is opened: a pipe or a device is refused at once. */
+    const juce::String& getOpenError() const noexcept { return openError; }
+
     int getSampleRate() const noexcept { return sampleRate; }
     int getNumChannels() const noexcept { return numChannels; }
     int getBitsPerSample() const noexcept { return bitsPerSample; }
@@ -195,6 +199,7 @@ private:
     int _sampleAt (juce::int64 frame, int channel) const noexcept;
 
     juce::File file;
+    juce::String openError;
     bool writing = false;
     bool recognised = false;
     bool playable = false;

@@ -46,6 +46,10 @@ constexpr const char* patchExtension = "xmp";
 /** Patches in a group: the pedal's memory. */
 constexpr int patchesPerGroup = 100;
 
+/** The largest group file read: ten times one of 100 patches with long names, tooltips and
+    keywords (the factory group takes 220 KB). */
+constexpr long long maxGroupFileSize = 2 * 1024 * 1024;
+
 /** The pedal shows this many characters of a patch's name. */
 constexpr int patchNameLength = 8;
 } // namespace PatchFormat

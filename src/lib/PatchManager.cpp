@@ -1,6 +1,7 @@
 #include "PatchManager.h"
 
 #include "AppInfo.h"
+#include "Interruption.h"
 #include "Utilities.h"
 #include "YException.h"
 #include "YXMLDocument.h"
@@ -43,11 +44,15 @@ void PatchManager::initFrom (const juce::File& groupFolder)
         if (file == orderFile)
             continue;
 
+        if (Interruption::requested())
+            break;
+
         auto group = std::make_unique<PatchSet>();
 
-        if (! group->readFromFile (file))
+        if (juce::String reason; ! group->readFromFile (file, &reason))
         {
-            juce::Logger::writeToLog (logReadFailed);
+            juce::Logger::writeToLog (juce::String (logReadFailed) + " " + file.getFullPathName() + ": " + reason
+                                      + ".");
             continue;
         }
 
@@ -115,18 +120,15 @@ bool PatchManager::patchListImport (const juce::File& f)
     if (! f.existsAsFile())
         return false;
 
-    YXMLDocument document (f);
-    auto* root = document.getRoot();
-
-    if (root == nullptr)
-        return false;
-
     // Only a patch group of this pedal joins the library: anything else would show as a group
     // of default patches.
     auto group = std::make_unique<PatchSet>();
 
-    if (! group->ReadXML (root))
+    if (juce::String reason; ! group->readFromFile (f, &reason))
+    {
+        juce::Logger::writeToLog (juce::String (logReadFailed) + " " + f.getFullPathName() + ": " + reason + ".");
         return false;
+    }
 
     group->file = f.getFullPathName();
     list.add (group.release());

@@ -15,7 +15,7 @@ namespace K390
 class PatchManager
 {
 public:
-    /** The log line for a group file that cannot be read. */
+    /** The log line for a group file that cannot be read; the file and the reason follow it. */
     static constexpr const char* logReadFailed = "Failed reading setting file.";
 
     PatchManager() = default;
@@ -24,7 +24,8 @@ public:
     /** (Re)builds the list from the patch group folder (created from the presets on first use). */
     void init();
 
-    /** (Re)builds the list from `folder` instead. */
+    /** (Re)builds the list from `folder` instead. Each group file that cannot be read is skipped
+        with one log line naming it and the reason. A quit asked for meanwhile ends the scan early. */
     void initFrom (const juce::File& folder);
 
     /** The groups in display order. The library keeps ownership. */

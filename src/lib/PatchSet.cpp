@@ -5,6 +5,10 @@
 
 namespace K390
 {
+namespace
+{
+juce::String notAGroup() { return "not a patch group of the " + juce::String (PatchFormat::product); }
+} // namespace
 
 PatchSet::PatchSet()
 {
@@ -28,18 +32,40 @@ void PatchSet::New()
 
 bool PatchSet::ReadXML (juce::XmlElement* e)
 {
+    readError.clear();
+
     if (e == nullptr)
+    {
+        readError = "not an XML document";
         return false;
+    }
 
     auto* product = YXMLLib::search (e, PatchFormat::productTag);
 
     if (product == nullptr || product->getAllSubText() != PatchFormat::product)
+    {
+        readError = notAGroup();
         return false;
+    }
 
     auto* p = YXMLLib::search (e, juce::String (PatchFormat::patchesTag) + "/" + PatchFormat::patchTag);
 
     if (p == nullptr)
+    {
+        readError = notAGroup() + " (it holds no patches)";
         return false;
+    }
+
+    int elements = 0;
+
+    for (auto* q = p; q != nullptr; q = q->getNextElement())
+    {
+        if (++elements > numPatches)
+        {
+            readError = "more than " + juce::String (numPatches) + " patches";
+            return false;
+        }
+    }
 
     name = YXMLLib::searchGetString (e, PatchFormat::nameTag);
 
@@ -88,10 +114,27 @@ bool PatchSet::writeToFile (const juce::File& path)
     return Utilities::writeXmlAtomically (path, root);
 }
 
-bool PatchSet::readFromFile (const juce::File& path)
+bool PatchSet::readFromFile (const juce::File& path, juce::String* reason)
 {
-    YXMLDocument document (path);
-    return ReadXML (document.getRoot());
+    // Read here rather than by the document, so that the caller's line is the only one logged.
+    juce::String error;
+    const auto text = Utilities::loadTextFile (path, PatchFormat::maxGroupFileSize, &error);
+
+    if (error.isEmpty())
+    {
+        YXMLDocument document (text);
+        auto* root = document.getRoot();
+
+        if (root == nullptr)
+            error = notAGroup() + " (" + document.getLastParseError() + ")";
+        else if (! ReadXML (root))
+            error = readError;
+    }
+
+    if (reason != nullptr)
+        *reason = error;
+
+    return error.isEmpty();
 }
 
 bool writePatchFile (PatchData& patch, const juce::File& path)

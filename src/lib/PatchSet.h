@@ -24,9 +24,11 @@ public:
     void New();
 
     /** Reads a group element (its name is not examined): false when it has no "Product" of exactly
-        "P4v" or no "Patches/PatchData". Reads at most 100 PatchData elements and every element
-        after the first counts as one; count becomes the number read, the slots after them keep
-        what they held. The group becomes a preset when every patch read has a keyword. */
+        "P4v" or no "Patches/PatchData", and when more than 100 elements follow the first
+        PatchData (a group holds the pedal's 100 patches; nothing is read then). Every element
+        from the first PatchData on counts as a patch; count becomes the number read, the slots
+        after them keep what they held. The group becomes a preset when every patch read has a
+        keyword. After a refusal getReadError() says why. */
     bool ReadXML (juce::XmlElement* e) override;
 
     /** Appends Product, Version, Name and all 100 patches, whatever count is; false for null. */
@@ -36,9 +38,13 @@ public:
         place: a failed write leaves the old file as it was. Answers whether it was written. */
     bool writeToFile (const juce::File& path);
 
-    /** Reads the group file `path` into this group; false when it cannot be parsed or ReadXML()
-        refuses it. The file field is not changed. */
-    bool readFromFile (const juce::File& path);
+    /** Reads the group file `path` into this group; false when it is not a regular file of at most
+        PatchFormat::maxGroupFileSize bytes, cannot be parsed or ReadXML() refuses it (with the
+        reason in `reason` when given). Logs nothing. The file field is not changed. */
+    bool readFromFile (const juce::File& path, juce::String* reason = nullptr);
+
+    /** Why the last ReadXML() refused its element; empty after a success. */
+    const juce::String& getReadError() const noexcept { return readError; }
 
     PatchData& getPatch (int slot) { return patches[(size_t) slot]; }
     const PatchData& getPatch (int slot) const { return patches[(size_t) slot]; }
@@ -55,6 +61,8 @@ public:
     int count = numPatches;
 
 private:
+    juce::String readError;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PatchSet)
 };
 

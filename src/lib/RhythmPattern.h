@@ -12,6 +12,10 @@ namespace K390
 class RhythmPattern : public UserData
 {
 public:
+    /** The longest pattern the rhythm machine plays, in bars, and the most beats a bar may have. */
+    static constexpr int maxBars = 256;
+    static constexpr int maxBeatsPerBar = 16;
+
     bool ReadXML (juce::XmlElement* e) override;
     bool WriteXML (juce::XmlElement* e) override;
 
@@ -24,6 +28,10 @@ public:
     /** Whether `name` is a plain file name inside the pattern's folder: not empty, no path
         separator, no "..", not absolute. */
     static bool isPlainFileName (const juce::String& name);
+
+    /** Why the rhythm machine cannot play this description (a file name leading out of its
+        folder, more than maxBars bars or maxBeatsPerBar beats a bar), or an empty text. */
+    juce::String checkLimits() const;
 
     juce::String id, fileName, timeSig, root;
     int barLen = 0;

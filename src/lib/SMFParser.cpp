@@ -1,5 +1,7 @@
 #include "SMFParser.h"
 
+#include "Interruption.h"
+#include "Utilities.h"
 #include "YException.h"
 
 namespace
@@ -91,21 +93,19 @@ int word (const SMFLoader& data, int offset) { return (data.MessageOut (offset) 
 int SMFLoader::ReadFile (const juce::String& path)
 {
     bytes.clear();
+    refusal.clear();
     const juce::File file (path);
 
-    if (! file.existsAsFile())
+    if (! file.exists())
         return 0;
-
-    if (file.getSize() > maxFileSize)
-    {
-        logError (SMFParser::errorLoading);
-        return 0;
-    }
 
     juce::MemoryBlock block;
 
-    if (! file.loadFileAsData (block))
+    if (const auto read = Utilities::readRegularFile (file, maxFileSize, block); read.failed())
+    {
+        refusal = read.getErrorMessage();
         return 0;
+    }
 
     return setData (block.getData(), block.getSize());
 }
@@ -113,10 +113,11 @@ int SMFLoader::ReadFile (const juce::String& path)
 int SMFLoader::setData (const void* data, size_t size)
 {
     bytes.clear();
+    refusal.clear();
 
     if (size > (size_t) maxFileSize)
     {
-        logError (SMFParser::errorLoading);
+        refusal = "larger than " + juce::String (maxFileSize) + " bytes";
         return 0;
     }
 
@@ -148,17 +149,32 @@ void SMFParser::loadData (const void* data, size_t size)
     loader->setData (data, size);
 }
 
-bool SMFParser::fail (const char* message)
+bool SMFParser::fail (const char* message, const juce::String& reason)
 {
     lastError = message;
-    logError (message);
+    lastReason = reason;
+
+    // One line that says which file it was and why it was refused.
+    juce::String line (message);
+
+    if (filePath.isNotEmpty())
+        line << ": " << filePath;
+
+    if (reason.isNotEmpty())
+        line << " (" << reason << ")";
+
+    logError (line);
     return false;
 }
 
 bool SMFParser::executeParse (juce::OwnedArray<Note>& notes)
 {
     lastError.clear();
+    lastReason.clear();
     const auto& data = *loader;
+
+    if (data.getRefusal().isNotEmpty())
+        return fail (errorLoading, data.getRefusal());
 
     if (data.getFileSize() < SmfLayout::firstEvent || ! matches (data, SmfLayout::headerId, "MThd")
         || ! matches (data, SmfLayout::trackId, "MTrk"))
@@ -174,9 +190,10 @@ bool SMFParser::executeParse (juce::OwnedArray<Note>& notes)
         return fail (errorDivision);
 
     const float secondsFactor = 60.0f / (float) division;
+    const auto lastTick = (juce::uint64) maxBeats * (juce::uint64) division;
     Reader r{ data, SmfLayout::firstEvent };
-    juce::uint32 ticks = 0;
-    int status = 0;
+    juce::uint64 ticks = 0, chordTick = 0;
+    int status = 0, read = 0, atOnce = 0;
 
     while (! r.atEnd())
     {
@@ -189,7 +206,11 @@ bool SMFParser::executeParse (juce::OwnedArray<Note>& notes)
         if (q == 0)
             break;
 
+        // Times stay below the longest pattern, so they neither wrap nor lose their precision.
         ticks += delta;
+
+        if (ticks > lastTick)
+            return fail (errorLimit, "an event later than " + juce::String (maxBeats) + " quarter notes");
 
         int next = 0;
 
@@ -210,6 +231,19 @@ bool SMFParser::executeParse (juce::OwnedArray<Note>& notes)
 
             if (! r.byte (key) || ! r.byte (velocity))
                 break;
+
+            if (++read > maxNotes)
+                return fail (errorLimit, "more than " + juce::String (maxNotes) + " notes");
+
+            atOnce = (read > 1 && ticks == chordTick) ? atOnce + 1 : 1;
+            chordTick = ticks;
+
+            if (atOnce > maxNotesAtOnce)
+                return fail (errorLimit, "more than " + juce::String (maxNotesAtOnce) + " notes at one time");
+
+            // A long file is given up at once when the program is asked to quit.
+            if ((read & 1023) == 0 && K390::Interruption::requested())
+                return fail (errorLoading, "interrupted");
 
             notes.add (new Note (secondsFactor * (float) ticks, status & 0x0f, key & 0x7f,
                                  kind == 0x90 ? NoteOn : NoteOff, velocity & 0x7f, 0));

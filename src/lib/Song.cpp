@@ -109,8 +109,28 @@ Song& Song::operator= (const Song& other)
 
 bool Song::ReadXML (juce::XmlElement* e)
 {
+    readError.clear();
+
     if (e == nullptr)
         return false;
+
+    // The limits are checked before anything is read, so a refused song leaves this one as it was.
+    auto* eventList = YXMLLib::search (e, SongTags::events);
+    int eventCount = 0;
+
+    if (eventList != nullptr)
+        for (auto* child : eventList->getChildIterator())
+            if (! child->isTextElement() && ++eventCount > maxEvents)
+            {
+                readError = "more than " + juce::String (maxEvents) + " events";
+                return false;
+            }
+
+    if (const auto chords = YXMLLib::searchGetString (e, SongTags::dispChord); chords.length() > maxChordText)
+    {
+        readError = "a chord text longer than " + juce::String (maxChordText) + " characters";
+        return false;
+    }
 
     songName = YXMLLib::searchGetString (e, SongTags::songName);
     comment = YXMLLib::searchGetString (e, SongTags::comment);
@@ -128,8 +148,9 @@ bool Song::ReadXML (juce::XmlElement* e)
     tooltip = YXMLLib::searchGetString (e, SongTags::tooltip);
 
     events.clear();
+    events.ensureStorageAllocated (eventCount);
 
-    if (auto* list = YXMLLib::search (e, SongTags::events))
+    if (auto* list = eventList)
     {
         for (auto* child : list->getChildIterator())
         {
@@ -244,6 +265,23 @@ bool RhythmPattern::isPlainFileName (const juce::String& name)
 {
     return name.isNotEmpty() && !name.containsAnyOf ("/\\") && !name.contains ("..") &&
            !juce::File::isAbsolutePath (name) && name != ".";
+}
+
+juce::String RhythmPattern::checkLimits() const
+{
+    if (fileName.isEmpty())
+        return "no MIDI file named";
+
+    if (! isPlainFileName (fileName))
+        return "the file name \"" + fileName + "\" leads out of the rhythm folder";
+
+    if (barLen > maxBars)
+        return "more than " + juce::String (maxBars) + " bars";
+
+    if (YXMLLib::parseLeadingInt (timeSig.upToFirstOccurrenceOf ("/", false, false)) > maxBeatsPerBar)
+        return "more than " + juce::String (maxBeatsPerBar) + " beats a bar";
+
+    return {};
 }
 
 } // namespace K390

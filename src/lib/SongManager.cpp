@@ -1,10 +1,17 @@
 #include "SongManager.h"
 
 #include "AppInfo.h"
+#include "Interruption.h"
+#include "Utilities.h"
 #include "YXMLDocument.h"
 
 namespace K390
 {
+
+juce::String SongManager::describeReadFailure (const juce::File& file, const juce::String& reason)
+{
+    return juce::String (logReadFailed) + " " + file.getFullPathName() + ": " + reason + ".";
+}
 
 void SongManager::init() { initFrom (juce::File (AppInfo::getPresetSongPath (true))); }
 
@@ -14,12 +21,25 @@ void SongManager::initFrom (const juce::File& folder)
 
     for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*.xml"))
     {
-        YXMLDocument document (file);
+        if (Interruption::requested())
+            break;
+
+        // Read here rather than by the document, so that a refused file makes one line, not two.
+        juce::String error;
+        const auto text = Utilities::loadTextFile (file, Song::maxFileSize, &error);
+
+        if (error.isNotEmpty())
+        {
+            juce::Logger::writeToLog (describeReadFailure (file, error));
+            continue;
+        }
+
+        YXMLDocument document (text);
         auto* root = document.getRoot();
 
         if (root == nullptr)
         {
-            juce::Logger::writeToLog (logReadFailed);
+            juce::Logger::writeToLog (describeReadFailure (file, document.getLastParseError()));
             continue;
         }
 
@@ -27,7 +47,7 @@ void SongManager::initFrom (const juce::File& folder)
 
         if (!song->ReadXML (root))
         {
-            juce::Logger::writeToLog (logReadFailed);
+            juce::Logger::writeToLog (describeReadFailure (file, song->getReadError()));
             continue;
         }
 
@@ -47,10 +67,11 @@ bool SongManager::songListImport (const juce::File& file)
         if (s->filePath == path)
             return true;
 
-    YXMLDocument document (file);
+    juce::String error;
+    YXMLDocument document (Utilities::loadTextFile (file, Song::maxFileSize, &error));
     auto* root = document.getRoot();
 
-    if (root == nullptr || !root->getTagName().equalsIgnoreCase (Song::rootTag))
+    if (error.isNotEmpty() || root == nullptr || ! root->getTagName().equalsIgnoreCase (Song::rootTag))
         return false;
 
     auto song = std::make_unique<Song>();

@@ -10,8 +10,11 @@ namespace K390
 class SongManager
 {
 public:
-    /** The log line for a song file that cannot be read. */
+    /** The log line for a song file that cannot be read; the file and the reason follow it. */
     static constexpr const char* logReadFailed = "Failed reading song setting.";
+
+    /** The log line for a song that cannot be read: logReadFailed, the file and why. */
+    static juce::String describeReadFailure (const juce::File& file, const juce::String& reason);
 
     SongManager() = default;
     virtual ~SongManager() = default;
@@ -19,7 +22,8 @@ public:
     /** (Re)builds the list from the song folder (created from the presets on first use). */
     void init();
 
-    /** (Re)builds the list from `folder` instead. */
+    /** (Re)builds the list from `folder` instead. Each file that cannot be read is skipped with one
+        log line naming it and the reason. A quit asked for meanwhile ends the scan early. */
     void initFrom (const juce::File& folder);
 
     /** The songs, in folder listing order. The caller does not own them. */

@@ -5,6 +5,7 @@
 #include "MainWindow.h"
 #include "DemoJam.h"
 #include "Screenshot.h"
+#include "../lib/Interruption.h"
 #include "../platform/InstanceLock.h"
 #include "../platform/LinuxBackend.h"
 #include "../sim/SimBackend.h"
@@ -34,6 +35,9 @@ volatile std::sig_atomic_t g_startupFinished = 0;
 extern "C" void onQuitSignal (int signalNumber)
 {
     g_quitSignal = 1;
+
+    // A song or a folder being read on the message thread gives up, so the quit comes at once.
+    K390::Interruption::request();
 
     if (g_startupFinished == 0)
     {

@@ -1,5 +1,6 @@
 #include "lib/PatchManager.h"
 #include "lib/YXMLDocument.h"
+#include "support/HostileFiles.h"
 #include "support/ScratchFolder.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempFolders.h"
@@ -138,6 +139,65 @@ TEST (PatchSet, DocumentsThatAreNotGroupsOfThisPedalAreRefused)
     EXPECT_EQ (group.count, 2);
 }
 
+TEST (PatchSet, AGroupIsAtMostTheHundredPatchesOfThePedalAndOnlyARegularFile)
+{
+    using QelTest::HostileFiles;
+
+    struct Case
+    {
+        const char* what;
+        int patches;
+        bool ok;
+    };
+
+    const Case cases[] = {
+        { "a full group", PatchSet::numPatches, true },
+        { "one patch more", PatchSet::numPatches + 1, false },
+        { "100,000 patches", 100000, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        std::string patches; // (a juce::String grows by copying: building 100,000 would be slow)
+
+        for (int i = 0; i < c.patches; ++i)
+            patches += "<PatchData><Name>P" + std::to_string (i) + "</Name></PatchData>";
+
+        PatchSet group;
+        group.name = "Before";
+        EXPECT_EQ (readGroup (group, groupXml ("G", juce::String (patches))), c.ok) << c.what;
+        EXPECT_EQ (group.getReadError(), c.ok ? juce::String() : juce::String ("more than 100 patches")) << c.what;
+        EXPECT_EQ (group.name, c.ok ? "G" : "Before") << "a refused group reads nothing: " << c.what;
+    }
+
+    // Files that are not regular files are refused at once, each with one line naming it.
+    QelTest::TempFolders folders;
+    QelTest::LogCapture log;
+    const auto folder = folders.userFolder ("patchgroupP4");
+    folder.createDirectory();
+    writeGroupFile (folder.getChildFile ("A.xml"), "A");
+    HostileFiles::fifo (folder.getChildFile ("Pipe.xml"));
+    HostileFiles::linkToZero (folder.getChildFile ("Zero.xml"));
+    HostileFiles::sized (folder.getChildFile ("Huge.xml"), PatchFormat::maxGroupFileSize + 1);
+
+    PatchManager library;
+    library.initFrom (folder);
+    EXPECT_EQ (namesOf (library), juce::StringArray ({ "A" }));
+    ASSERT_EQ (log.lines.size(), 3) << log.lines.joinIntoString ("\n");
+
+    const std::pair<const char*, juce::String> expected[] = {
+        { "Huge.xml", "larger than " + juce::String (PatchFormat::maxGroupFileSize) + " bytes" },
+        { "Pipe.xml", "not a regular file" },
+        { "Zero.xml", "not a regular file" },
+    };
+
+    for (const auto& [name, reason] : expected)
+        EXPECT_TRUE (log.lines.contains (juce::String (PatchManager::logReadFailed) + " "
+                                         + folder.getChildFile (name).getFullPathName() + ": " + reason + "."))
+            << name << "\n"
+            << log.lines.joinIntoString ("\n");
+}
+
 TEST (PatchSet, KeywordsDecideWhetherAGroupIsAPreset)
 {
     struct Case
@@ -260,10 +320,13 @@ TEST (PatchManager, TheOrderFileComesFirstAndUnknownOrMissingNamesAreSkipped)
     EXPECT_EQ (namesOf (library), juce::StringArray ({ "D", "B", "A", "C" }));
     EXPECT_EQ (library.getList()[0]->file, folder.getChildFile ("D.xml").getFullPathName());
 
-    // The broken group is logged; the order file is not taken for a broken group.
-    auto logged = log.lines;
-    logged.removeString (PatchManager::logReadFailed);
-    EXPECT_EQ (log.lines.size() - logged.size(), 1);
+    // The broken group is logged, with its file and why; the order file is not taken for a
+    // broken group.
+    ASSERT_EQ (log.lines.size(), 1) << log.lines.joinIntoString ("\n");
+    EXPECT_TRUE (log.lines[0].startsWith (juce::String (PatchManager::logReadFailed) + " "
+                                          + folder.getChildFile ("Broken.xml").getFullPathName()
+                                          + ": not a patch group"))
+        << log.lines[0];
 
     // Without an order file: the file names' order.
     folder.getChildFile ("OrderInf.xml").deleteFile();

@@ -1,4 +1,9 @@
+#include "lib/Interruption.h"
+#include "lib/SMFParser.h"
+#include "lib/SongManager.h"
+#include "support/HostileFiles.h"
 #include "support/RhythmFixture.h"
+#include "support/ScriptedDialogs.h"
 
 #include <gtest/gtest.h>
 
@@ -372,4 +377,267 @@ TEST (Rhythmer, SongsWithoutTempoOrLengthNeverHangTheAudioThread)
     ASSERT_TRUE (r->readSetting (fx.song ("NoTempo", {"A"}, 0, 1).getFullPathName(), {}));
     EXPECT_EQ (r->getSongLength(), 264600u) << "one bar of four beats at the slowest tempo, 40 BPM: 6 s";
     play (rig, *r, 4096, [] { return 512; });
+}
+
+//==============================================================================
+// Songs and patterns from outside: whatever they hold, a song is refused whole (or its tempo
+// clamped) with one log line naming the file, and never fills the memory or the audio thread.
+
+TEST (Rhythmer, HostileSongsAndPatternsAreRefusedWithOneLineNamingTheFile)
+{
+    using QelTest::HostileFiles;
+    RhythmFixture fx;
+    fx.pattern ("Good", RhythmFixture::oneBar());
+
+    // A pattern whose MIDI file is replaced after its description was written.
+    auto patternFile =
+        [&fx] (const juce::String& id, const SmfBytes::Bytes& midi = RhythmFixture::oneBar(), int bars = 1)
+    {
+        fx.pattern (id, midi, bars);
+        return fx.rhythm().getChildFile (id + ".mid");
+    };
+
+    struct Case
+    {
+        const char* what;
+        juce::StringArray patterns;
+        juce::File named; // the file the log line and the error must name
+        const char* reason;
+    };
+
+    const auto busy = SmfBytes::notes (SMFParser::maxNotes, 1); // 34 quarter notes of them
+    patternFile ("Busy", busy, 9);
+    fx.pattern ("Long", RhythmFixture::oneBar(), RhythmPattern::maxBars);
+    fx.pattern ("Wide", RhythmFixture::oneBar(), RhythmPattern::maxBars + 1);
+    fx.pattern ("Outside", RhythmFixture::oneBar(), 1, "C", "../song/Song_8beat.xml");
+    juce::StringArray tooManyNotes, tooLong, tooManyEvents;
+
+    for (int i = 0; i <= Rhythmer::maxSongNotes / SMFParser::maxNotes; ++i)
+        tooManyNotes.add ("Busy");
+
+    for (int i = 0; i <= Rhythmer::maxSongBeats / (RhythmPattern::maxBars * 4); ++i)
+        tooLong.add ("Long");
+
+    for (int i = 0; i <= Song::maxEvents; ++i)
+        tooManyEvents.add ("Good");
+
+    const Case cases[] = {
+        { "pattern MIDI linked to /dev/zero",
+          { "Good", "Zero" },
+          HostileFiles::linkToZero (patternFile ("Zero")),
+          "not a regular file" },
+        { "pattern MIDI a FIFO", { "Fifo" }, HostileFiles::fifo (patternFile ("Fifo")), "not a regular file" },
+        { "a 50 MB pattern MIDI file",
+          { "Big" },
+          HostileFiles::sized (patternFile ("Big"), 50 << 20),
+          "larger than 4194304 bytes" },
+        { "a million notes",
+          { "Million" },
+          patternFile ("Million", SmfBytes::notes (1000000, 1)),
+          "more than 16384 notes" },
+        { "a 40,000-note chord",
+          { "Chord" },
+          patternFile ("Chord", SmfBytes::notes (40000, 0)),
+          "more than 128 notes at one time" },
+        { "huge delta times", { "Late" }, patternFile ("Late", SmfBytes::notes (2, 0x0fffffff)), "later than" },
+        { "a pattern name leaving the folder",
+          { "Good", "../rhythm/Good" },
+          fx.songs().getChildFile ("c6.xml"),
+          "leads out of the rhythm folder" },
+        { "a pattern file leaving the folder",
+          { "Outside" },
+          fx.rhythm().getChildFile ("Outside.xml"),
+          "leads out of the rhythm folder" },
+        { "a pattern of too many bars",
+          { "Good", "Wide" },
+          fx.rhythm().getChildFile ("Wide.xml"),
+          "more than 256 bars" },
+        { "too many notes in all", tooManyNotes, fx.songs().getChildFile ("c9.xml"), "more than 262144 notes" },
+        { "too long in all", tooLong, fx.songs().getChildFile ("c10.xml"), "longer than 32768 beats" },
+        { "too many events", tooManyEvents, fx.songs().getChildFile ("c11.xml"), "more than 1024 events" },
+    };
+
+    int index = 0;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        TransportRig rig;
+        auto r = fx.makeRhythmer (&rig.owner);
+        const auto song = fx.song ("c" + juce::String (index++), c.patterns);
+        QelTest::LogCapture log;
+
+        EXPECT_FALSE (r->readSetting (song.getFullPathName(), {}));
+        EXPECT_TRUE (r->getLastError().startsWith (song.getFullPathName())) << r->getLastError();
+        EXPECT_TRUE (r->getLastError().contains (c.named.getFullPathName())) << r->getLastError();
+        EXPECT_TRUE (r->getLastError().contains (c.reason)) << r->getLastError();
+        ASSERT_EQ (log.lines.size(), 1) << log.lines.joinIntoString ("\n");
+        EXPECT_TRUE (log.lines[0].contains (c.named.getFullPathName())) << log.lines[0];
+        EXPECT_TRUE (log.lines[0].contains (c.reason)) << log.lines[0];
+        EXPECT_EQ (r->getSongLength(), 0u) << "nothing of the refused song plays";
+    }
+
+    // A song that is not a regular file at all, and one that is no XML.
+    for (const auto& file : { HostileFiles::fifo (fx.songs().getChildFile ("pipe.xml")),
+                              HostileFiles::linkToZero (fx.songs().getChildFile ("zero.xml")) })
+    {
+        TransportRig rig;
+        auto r = fx.makeRhythmer (&rig.owner);
+        QelTest::LogCapture log;
+        EXPECT_FALSE (r->readSetting (file.getFullPathName(), {}));
+        ASSERT_EQ (log.lines.size(), 1);
+        EXPECT_EQ (log.lines[0], "Refused the rhythm song " + file.getFullPathName() + ": not a regular file.");
+    }
+}
+
+TEST (Rhythmer, ATempoNoTransportPlaysIsClampedWithALogLine)
+{
+    RhythmFixture fx;
+    fx.pattern ("A", RhythmFixture::oneBar());
+
+    struct Case
+    {
+        const char* text;
+        int plays;
+    };
+
+    const Case cases[] = {
+        { "0", PlayState::minTempo },          { "-120", PlayState::minTempo }, { "NaN", PlayState::minTempo },
+        { "1000000000", PlayState::maxTempo }, { "1e9", PlayState::minTempo },  { "250", 250 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        const auto song = fx.songs().getChildFile ("tempo.xml");
+        song.replaceWithText ("<Song><SongName>T</SongName><BPM>" + juce::String (c.text)
+                              + "</BPM><Events><SongEv><Prm>A</Prm></SongEv></Events></Song>");
+        TransportRig rig;
+        auto r = fx.makeRhythmer (&rig.owner);
+        QelTest::LogCapture log;
+
+        ASSERT_TRUE (r->readSetting (song.getFullPathName(), {}));
+        EXPECT_EQ (r->getSong().bpm, c.plays);
+        EXPECT_EQ (TransportRig::shared().getTempo(), c.plays);
+        EXPECT_EQ (r->getSongLength(), Rhythmer::samplePosition (240.0f, c.plays));
+
+        if (juce::String (c.text) == juce::String (c.plays))
+            EXPECT_TRUE (log.lines.isEmpty());
+        else
+            EXPECT_EQ (log.lines.joinIntoString ("\n"), "The rhythm song " + song.getFullPathName()
+                                                            + " has the tempo \"" + c.text + "\"; it plays at "
+                                                            + juce::String (c.plays) + " BPM.");
+    }
+}
+
+TEST (Rhythmer, ACrowdedBlockSendsNoMoreThanItsRoomInTimeOrderAndKeepsTheReleases)
+{
+    // 64 note ons on one tick and their note offs on the next; the pattern lasts two ticks, so
+    // ten of them in a row put 1,280 events into 920 samples.
+    std::vector<SmfBytes::Bytes> events;
+
+    for (int k = 0; k < 64; ++k)
+        events.push_back (SmfBytes::event (0, { 0x99, 30 + k, 100 }));
+
+    for (int k = 0; k < 64; ++k)
+        events.push_back (SmfBytes::event (k == 0 ? 1 : 0, { 0x89, 30 + k, 0 }));
+
+    events.push_back (SmfBytes::endOfTrack (1));
+
+    RhythmFixture fx;
+    fx.pattern ("Crowd", SmfBytes::file (events), 0);
+    juce::StringArray ten;
+
+    for (int i = 0; i < 10; ++i)
+        ten.add ("Crowd");
+
+    const auto song = fx.song ("Crowded", ten);
+
+    // Played in small blocks every note arrives; in one block of 4,096 samples no more than the
+    // block's room does, the note ons stopping first so that each one sent is released.
+    for (const int block : { 64, 4096 })
+    {
+        SCOPED_TRACE (block);
+        InstrumentLog log;
+        TransportRig rig;
+        auto r = fx.makeRhythmer (&rig.owner, block);
+        ASSERT_TRUE (r->readSetting (song.getFullPathName(), {}));
+        play (rig, *r, 4096, [block] { return block; });
+
+        std::vector<InstrumentLog::Event> all;
+
+        for (const auto& e : log.events())
+            if (e.status == 0x99 || e.status == 0x89)
+                all.push_back (e);
+
+        const auto ons = withStatus (all, 0x99), offs = withStatus (all, 0x89);
+
+        if (block == 64)
+        {
+            EXPECT_EQ (ons.size(), 640u);
+            EXPECT_EQ (offs.size(), 640u);
+        }
+        else
+        {
+            EXPECT_EQ (ons.size() + offs.size(), (size_t) Rhythmer::maxEventsPerBlock);
+            EXPECT_LE (ons.size(), (size_t) Rhythmer::maxNoteOnsPerBlock);
+            EXPECT_EQ (ons.size(), offs.size());
+        }
+
+        for (size_t i = 1; i < all.size(); ++i)
+            EXPECT_LE (all[i - 1].sample, all[i].sample) << "in time order";
+
+        // Every note on is followed by a release of its key.
+        for (size_t i = 0; i < all.size(); ++i)
+        {
+            if (all[i].status != 0x99)
+                continue;
+
+            bool released = false;
+
+            for (size_t j = i + 1; j < all.size() && ! released; ++j)
+                released = all[j].status == 0x89 && all[j].key == all[i].key;
+
+            EXPECT_TRUE (released) << "key " << all[i].key << " at " << all[i].sample;
+        }
+    }
+}
+
+TEST (Rhythmer, AQuitAskedForEndsLoadsAndScansAtOnce)
+{
+    RhythmFixture fx;
+    fx.pattern ("A", SmfBytes::notes (4096, 1), 3);
+    const auto song = fx.song ("S", { "A" });
+    const auto midi = fx.rhythm().getChildFile ("A.mid");
+
+    // Cleared again however the test ends: the request is the whole program's.
+    struct Request
+    {
+        Request() { Interruption::request(); }
+        ~Request() { Interruption::clear(); }
+    };
+
+    {
+        const Request quit;
+
+        SongManager songs;
+        songs.initFrom (fx.songs());
+        EXPECT_TRUE (songs.getList().isEmpty());
+
+        SMFParser parser;
+        juce::OwnedArray<Note> notes;
+        parser.loadSMF (midi.getFullPathName());
+        EXPECT_FALSE (parser.executeParse (notes));
+        EXPECT_EQ (parser.getLastReason(), "interrupted");
+
+        TransportRig rig;
+        auto r = fx.makeRhythmer (&rig.owner);
+        EXPECT_FALSE (r->readSetting (song.getFullPathName(), {}));
+        EXPECT_TRUE (r->getLastError().endsWith ("interrupted")) << r->getLastError();
+    }
+
+    // Without the request the same files load.
+    TransportRig rig;
+    auto r = fx.makeRhythmer (&rig.owner);
+    EXPECT_TRUE (r->readSetting (song.getFullPathName(), {})) << r->getLastError();
 }

@@ -1,4 +1,6 @@
 #include "lib/SMFParser.h"
+#include "support/HostileFiles.h"
+#include "support/ScriptedDialogs.h"
 #include "support/SmfBytes.h"
 #include "support/TempFolders.h"
 
@@ -11,7 +13,7 @@ namespace
 struct Parsed
 {
     bool ok;
-    juce::String error;
+    juce::String error, reason;
     juce::OwnedArray<Note> notes;
 };
 
@@ -22,6 +24,7 @@ std::unique_ptr<Parsed> parse (const SmfBytes::Bytes& bytes)
     parser.loadData (bytes.data(), bytes.size());
     p->ok = parser.executeParse (p->notes);
     p->error = parser.getLastError();
+    p->reason = parser.getLastReason();
     return p;
 }
 
@@ -134,4 +137,110 @@ TEST (SmfParser, NothingAfterTheEndOfTrackIsReadAndNotesAreAppended)
     parser.loadSMF (folders.documents().getChildFile ("none.mid").getFullPathName());
     EXPECT_FALSE (parser.executeParse (notes));
     EXPECT_EQ (parser.getLastError(), juce::String (SMFParser::errorChunkHeader));
+}
+
+TEST (SmfParser, WhatOnePatternMayHoldIsBoundedAndAFileBeyondItIsRefusedWhole)
+{
+    struct Case
+    {
+        const char* what;
+        SmfBytes::Bytes bytes;
+        bool ok;
+        const char* reason;
+    };
+
+    const juce::uint32 lastTick = (juce::uint32) SMFParser::maxBeats * 480;
+    auto overflowing = SmfBytes::notes (1, 0);
+    overflowing.resize (overflowing.size() - 4); // drop the end of the track
+
+    for (int i = 0; i < 20; ++i)
+    {
+        const auto e = SmfBytes::event (0x0fffffff, { 0x99, 36, 100 });
+        overflowing.insert (overflowing.end(), e.begin(), e.end());
+    }
+
+    const Case cases[] = {
+        { "as many notes as allowed", SmfBytes::notes (SMFParser::maxNotes, 1), true, "" },
+        { "one note more", SmfBytes::notes (SMFParser::maxNotes + 1, 1), false, "more than 16384 notes" },
+        { "a million notes", SmfBytes::notes (1000000, 1), false, "more than 16384 notes" },
+        { "the largest chord", SmfBytes::notes (SMFParser::maxNotesAtOnce, 0, 5), true, "" },
+        { "a chord of one note more", SmfBytes::notes (SMFParser::maxNotesAtOnce + 1, 0, 5), false,
+          "more than 128 notes at one time" },
+        { "40,000 notes on one tick", SmfBytes::notes (40000, 0), false, "more than 128 notes at one time" },
+        { "a note at the latest time", SmfBytes::notes (1, 0, lastTick), true, "" },
+        { "a note a tick later", SmfBytes::notes (1, 0, lastTick + 1), false,
+          "an event later than 4096 quarter notes" },
+        { "delta times that would wrap", overflowing, false, "an event later than 4096 quarter notes" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto p = parse (c.bytes);
+        EXPECT_EQ (p->ok, c.ok) << c.what;
+
+        if (c.ok)
+            continue;
+
+        EXPECT_EQ (p->error, juce::String (SMFParser::errorLimit)) << c.what;
+        EXPECT_EQ (p->reason, juce::String (c.reason)) << c.what;
+        EXPECT_LE (p->notes.size(), SMFParser::maxNotes) << c.what;
+    }
+
+    // The reason is said once, in the log line with the file.
+    QelTest::TempFolders folders;
+    QelTest::LogCapture log;
+    const auto file = folders.documents().getChildFile ("chord.mid");
+    const auto chord = SmfBytes::notes (SMFParser::maxNotesAtOnce + 1, 0);
+    file.replaceWithData (chord.data(), chord.size());
+
+    SMFParser parser;
+    juce::OwnedArray<Note> notes;
+    parser.loadSMF (file.getFullPathName());
+    EXPECT_FALSE (parser.executeParse (notes));
+    ASSERT_EQ (log.lines.size(), 1);
+    EXPECT_EQ (log.lines[0], juce::String (SMFParser::errorLimit) + ": " + file.getFullPathName()
+                                 + " (more than 128 notes at one time)");
+}
+
+TEST (SmfParser, OnlyRegularFilesWithinTheSizeLimitAreRead)
+{
+    using QelTest::HostileFiles;
+    QelTest::TempFolders folders;
+    const auto folder = folders.documents();
+
+    struct Case
+    {
+        const char* what;
+        juce::File file;
+        const char* reason;
+    };
+
+    const Case cases[] = {
+        { "a link to /dev/zero", HostileFiles::linkToZero (folder.getChildFile ("zero.mid")), "not a regular file" },
+        { "a pipe nobody writes", HostileFiles::fifo (folder.getChildFile ("pipe.mid")), "not a regular file" },
+        { "a folder", HostileFiles::make (HostileFiles::Kind::folder, folder.getChildFile ("folder.mid")),
+          "not a regular file" },
+        { "a file beyond the limit",
+          HostileFiles::sized (folder.getChildFile ("big.mid"), (juce::int64) SMFLoader::maxFileSize + 1),
+          "larger than 4194304 bytes" },
+    };
+
+    for (const auto& c : cases)
+    {
+        QelTest::LogCapture log;
+        SMFParser parser;
+        juce::OwnedArray<Note> notes;
+        parser.loadSMF (c.file.getFullPathName());
+        EXPECT_FALSE (parser.executeParse (notes)) << c.what;
+        EXPECT_EQ (parser.getLastError(), juce::String (SMFParser::errorLoading)) << c.what;
+        EXPECT_EQ (parser.getLastReason(), juce::String (c.reason)) << c.what;
+        ASSERT_EQ (log.lines.size(), 1) << c.what;
+        EXPECT_TRUE (log.lines[0].contains (c.file.getFullPathName())) << log.lines[0];
+    }
+
+    // A file of exactly the largest size is read (and then parsed as what it holds).
+    const auto largest = HostileFiles::sized (folder.getChildFile ("largest.mid"), SMFLoader::maxFileSize);
+    SMFLoader loader;
+    EXPECT_EQ (loader.ReadFile (largest.getFullPathName()), SMFLoader::maxFileSize);
+    EXPECT_TRUE (loader.getRefusal().isEmpty());
 }

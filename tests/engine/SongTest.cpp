@@ -1,6 +1,8 @@
 #include "lib/RhythmPattern.h"
 #include "lib/SongManager.h"
 #include "lib/YXMLDocument.h"
+#include "support/HostileFiles.h"
+#include "support/ScriptedDialogs.h"
 #include "support/TempFolders.h"
 
 #include <gtest/gtest.h>
@@ -119,4 +121,126 @@ TEST (SongManager, LoadsTheSongFolderSkippingUnreadableFilesAndImportsOnce)
     EXPECT_FALSE (manager.songListImport (folders.documents().getChildFile ("none.xml")));
     EXPECT_EQ (manager.getList().size(), 2);
     EXPECT_NE (manager.findByName ("lower"), nullptr);
+}
+
+TEST (Song, ASongBeyondWhatAnySongNeedsIsRefusedWholeAndLeavesTheRecordAsItWas)
+{
+    auto events = [] (int n)
+    {
+        std::string xml ("<Events>"); // (a juce::String grows by copying: 60,000 events would be slow)
+
+        for (int i = 0; i < n; ++i)
+            xml += "<SongEv><Prm>P" + std::to_string (i) + "</Prm></SongEv>";
+
+        return juce::String (xml + "</Events>");
+    };
+
+    struct Case
+    {
+        const char* what;
+        juce::String body;
+        bool ok;
+        const char* reason;
+    };
+
+    const Case cases[] = {
+        { "as many events as allowed", events (Song::maxEvents), true, "" },
+        { "one event more", events (Song::maxEvents + 1), false, "more than 1024 events" },
+        { "60,000 events", events (60000), false, "more than 1024 events" },
+        { "the longest chord text",
+          "<DispChord>" + juce::String::repeatedString (".", Song::maxChordText) + "</DispChord>", true, "" },
+        { "a longer chord text",
+          "<DispChord>" + juce::String::repeatedString ("C", Song::maxChordText + 1) + "</DispChord>", false,
+          "a chord text longer than 32768 characters" },
+    };
+
+    for (const auto& c : cases)
+    {
+        YXMLDocument document ("<Song><SongName>New</SongName>" + c.body + "</Song>");
+        Song song;
+        song.songName = "Old";
+        EXPECT_EQ (song.ReadXML (document.getRoot()), c.ok) << c.what;
+        EXPECT_EQ (song.getReadError(), juce::String (c.reason)) << c.what;
+        EXPECT_EQ (song.songName, c.ok ? "New" : "Old") << c.what;
+    }
+}
+
+TEST (RhythmPattern, DescriptionsTheRhythmMachineCannotPlaySayWhy)
+{
+    struct Case
+    {
+        const char* fileName;
+        const char* timeSig;
+        int bars;
+        const char* problem;
+    };
+
+    const Case cases[] = {
+        { "A.mid", "4/4", RhythmPattern::maxBars, "" },
+        { "A.mid", "16/8", 2, "" },
+        { "A.mid", "4/4", 0, "" }, // lasts until its end marker
+        { "A.mid", "4/4", RhythmPattern::maxBars + 1, "more than 256 bars" },
+        { "A.mid", "17/4", 1, "more than 16 beats a bar" },
+        { "A.mid", "2147483647/4", 1, "more than 16 beats a bar" },
+        { "../A.mid", "4/4", 1, "the file name \"../A.mid\" leads out of the rhythm folder" },
+        { "/etc/passwd", "4/4", 1, "the file name \"/etc/passwd\" leads out of the rhythm folder" },
+        { "", "4/4", 1, "no MIDI file named" },
+    };
+
+    for (const auto& c : cases)
+    {
+        RhythmPattern pattern;
+        pattern.fileName = c.fileName;
+        pattern.timeSig = c.timeSig;
+        pattern.barLen = c.bars;
+        EXPECT_EQ (pattern.checkLimits(), juce::String (c.problem)) << c.fileName << " " << c.timeSig << " " << c.bars;
+    }
+}
+
+TEST (SongManager, EachFileItCannotReadIsOneLogLineNamingTheFileAndWhy)
+{
+    using QelTest::HostileFiles;
+    QelTest::TempFolders folders;
+    const auto songs = folders.userFolder ("song");
+    songs.createDirectory();
+    songs.getChildFile ("good.xml").replaceWithText ("<Song><SongName>Good</SongName></Song>");
+
+    juce::String many ("<Song><Events>");
+
+    for (int i = 0; i <= Song::maxEvents; ++i)
+        many << "<SongEv/>";
+
+    songs.getChildFile ("many.xml").replaceWithText (many + "</Events></Song>");
+    songs.getChildFile ("broken.xml").replaceWithText ("<Song><SongName>");
+    HostileFiles::fifo (songs.getChildFile ("pipe.xml"));
+    HostileFiles::linkToZero (songs.getChildFile ("zero.xml"));
+    HostileFiles::sized (songs.getChildFile ("huge.xml"), Song::maxFileSize + 1);
+
+    QelTest::LogCapture log;
+    SongManager manager;
+    manager.initFrom (songs);
+
+    ASSERT_EQ (manager.getList().size(), 1);
+    EXPECT_EQ (manager.getList()[0]->GetName(), "Good");
+    ASSERT_EQ (log.lines.size(), 5) << log.lines.joinIntoString ("\n");
+
+    const std::pair<const char*, const char*> expected[] = {
+        { "many.xml", "more than 1024 events" }, { "huge.xml", "larger than 1048576 bytes" }, { "broken.xml", "" },
+        { "pipe.xml", "not a regular file" },    { "zero.xml", "not a regular file" },
+    };
+
+    for (const auto& [name, reason] : expected)
+    {
+        const auto prefix =
+            juce::String (SongManager::logReadFailed) + " " + songs.getChildFile (name).getFullPathName() + ": ";
+        juce::StringArray lines;
+
+        for (const auto& line : log.lines)
+            if (line.startsWith (prefix))
+                lines.add (line);
+
+        ASSERT_EQ (lines.size(), 1) << name;
+        EXPECT_TRUE (lines[0].endsWith (juce::String (reason) + ".")) << lines[0];
+        EXPECT_GT (lines[0].length(), prefix.length() + 1) << "a reason is given: " << lines[0];
+    }
 }

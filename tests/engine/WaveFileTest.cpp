@@ -4,6 +4,7 @@
 #include "audio/TakeStatus.h"
 #include "audio/WaveFile.h"
 #include "support/FileSizeLimit.h"
+#include "support/HostileFiles.h"
 #include "support/ScratchFolder.h"
 #include "support/WavBytes.h"
 
@@ -516,6 +517,41 @@ TEST (WaveFileReading, FilesAreRecognisedPlayableOrConvertibleByTheirFormat)
     text.replaceWithText ("RIFF....WAVEfmt ");
     EXPECT_FALSE (WaveFile (text, false).isRecognised());
     EXPECT_FALSE (WaveFile (scratch / "missing.wav", false).isRecognised());
+}
+
+TEST (WaveFileReading, OnlyRegularFilesAreOpenedAndNeverWaitedOn)
+{
+    using QelTest::HostileFiles;
+    ScratchFolder scratch;
+    const auto good = scratch / "good.wav";
+    ASSERT_TRUE (WavBytes().fmt (WavBytes::Format{}).data16 (10, 2, [] (int f, int) { return f; }).writeTo (good));
+
+    const struct
+    {
+        const char* what;
+        juce::File file;
+        const char* error;
+    } cases[] = {
+        { "a pipe nobody writes", HostileFiles::fifo (scratch / "pipe.wav"), "not a regular file" },
+        { "a link to /dev/zero", HostileFiles::linkToZero (scratch / "zero.wav"), "not a regular file" },
+        { "a folder", HostileFiles::make (HostileFiles::Kind::folder, scratch / "folder.wav"), "not a regular file" },
+        { "missing", scratch / "missing.wav", "no such file" },
+        { "not a WAV file", HostileFiles::sized (scratch / "zeros.wav", 4096), "not a WAV file" },
+        { "a WAV file", good, "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const WaveFile reader (c.file, false);
+        EXPECT_EQ (reader.getOpenError(), juce::String (c.error)) << c.what;
+        EXPECT_EQ (reader.isRecognised(), juce::String (c.error).isEmpty()) << c.what;
+
+        // Importing it either copies a playable file or refuses it, without waiting.
+        const auto imported = scratch / "imported.wav";
+        EXPECT_EQ (WaveFile::copyWaveFileAndResampleIfNeeded (imported, c.file), juce::String (c.error).isEmpty())
+            << c.what;
+        imported.deleteFile();
+    }
 }
 
 TEST (WaveFileReading, PlaybackWritesOnlyTheFramesTheDataChunkHas)

@@ -38,6 +38,11 @@ struct SmfBytes
 
     static Bytes file (std::initializer_list<Bytes> events, int format = 0, int division = 480)
     {
+        return file (std::vector<Bytes> (events), format, division);
+    }
+
+    static Bytes file (const std::vector<Bytes>& events, int format = 0, int division = 480)
+    {
         Bytes track;
 
         for (const auto& e : events)
@@ -68,6 +73,20 @@ struct SmfBytes
 
         b.insert (b.end(), track.begin(), track.end());
         return b;
+    }
+
+    /** `count` drum notes (note ons and offs taking turns, so each is one event) `delta` ticks
+        apart, the first at `firstDelta`, then the end of the track. */
+    static Bytes notes (int count, juce::uint32 delta, juce::uint32 firstDelta = 0, int division = 480)
+    {
+        std::vector<Bytes> events;
+        events.reserve ((size_t) count + 1);
+
+        for (int i = 0; i < count; ++i)
+            events.push_back (event (i == 0 ? firstDelta : delta, { (i % 2) == 0 ? 0x99 : 0x89, 36 + i % 40, 100 }));
+
+        events.push_back (endOfTrack());
+        return file (events, 0, division);
     }
 };
 

@@ -188,8 +188,9 @@ int runCommand (K390::PedalSession& session, const Command& command, const juce:
         const auto file = cwd.getChildFile (command.args[0]);
         auto group = std::make_unique<K390::PatchSet>();
 
-        if (! group->readFromFile (file))
-            return fail (file.getFullPathName() + ": not a patch group of the P4v");
+        // The file was checked before the pedal was touched; what remains is its content.
+        if (juce::String reason; ! group->readFromFile (file, &reason))
+            return fail (file.getFullPathName() + ": " + reason);
 
         // As the librarian: the group's own patches, no more than asked for.
         const int limit = command.limit >= 0 ? juce::jmin (command.limit, group->count) : group->count;

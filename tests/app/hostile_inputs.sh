@@ -1,0 +1,297 @@
+#!/usr/bin/env bash
+# Hostile songs, patterns and files, one row each, run end to end against the application and
+# through the command-line tools that read the same kind of file.
+#
+#   hostile_inputs.sh APP [PARALLEL_ROWS]
+#
+# For each row: a fresh home whose user folders hold the installed presets with the row's hostile
+# file in place; the application runs with --simulated-pedal --demo-jam on a display of its own
+# for 10 s, then gets SIGTERM. It must stay up, show its main window (within 3 s for the rows
+# marked so), end within 2 s of the signal, stay under 500 MB resident, write nothing outside its
+# folders, and name the refused file in its log. The row's files then go through the tools that
+# read them: exit 1 with one line on stderr (0 where the row is clamped, not refused), nothing left
+# in the output folder, and never a hang. The big fixtures are made here, at test time.
+set -uo pipefail
+
+app=$(readlink -f "$1")
+jobs=${2:-2}
+bin=$(dirname "$app")
+share="$bin/../share/qel-tools"
+here=$(cd "$(dirname "$0")" && pwd)
+fixtures="$here/hostile_fixtures.pl"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+run_seconds=10
+stop_seconds=2
+window_seconds=3
+max_rss_kb=$((500 * 1024))
+
+# name | what the log must name (a path under the user folder) | tools | tools' exit | window in 3 s
+rows=(
+    "pattern-zero|rhythm/Rock8A.mid|render pitch stretch restore|1|"
+    "pattern-fifo|rhythm/Rock8A.mid|render pitch stretch restore|1|3s"
+    "pattern-50mb|rhythm/Rock8A.mid|render pitch stretch restore|1|"
+    "pattern-million-notes|rhythm/Rock8A.mid|render|1|"
+    "pattern-chord-40000|rhythm/Rock8A.mid|render|1|"
+    "pattern-huge-delta|rhythm/Rock8A.mid|render|1|"
+    "pattern-file-escapes|rhythm/Rock8A.xml|render|1|"
+    "song-pattern-escapes|song/Song_8beat.xml|render|1|"
+    "song-tempo-0|song/Song_8beat.xml|render|0|"
+    "song-tempo-negative|song/Song_8beat.xml|render|0|"
+    "song-tempo-nan|song/Song_8beat.xml|render|0|"
+    "song-tempo-1e9|song/Song_8beat.xml|render|0|"
+    "song-60000-events|song/Song_8beat.xml|render|1|3s"
+    "song-60000-small-events|song/Song_8beat.xml|render|1|3s"
+    "group-100000-patches|patchgroupP4/Huge.xml|restore|1|"
+    "group-100000-empty-patches|patchgroupP4/Huge.xml|restore|1|"
+)
+
+# Puts the row's hostile file into the user folder ($1); $2 is a folder outside it, whose file
+# "outside.txt" an escape must not reach. Prints the file the tools get as their input, if any.
+setup_row() {
+    local name="$1" user="$2" outside="$3"
+    local rhythm="$user/rhythm" song="$user/song/Song_8beat.xml"
+
+    case "$name" in
+        pattern-zero)
+            rm -f "$rhythm/Rock8A.mid" && ln -s /dev/zero "$rhythm/Rock8A.mid"
+            echo "$rhythm/Rock8A.mid" ;;
+        pattern-fifo)
+            rm -f "$rhythm/Rock8A.mid" && mkfifo "$rhythm/Rock8A.mid"
+            echo "$rhythm/Rock8A.mid" ;;
+        pattern-50mb)
+            truncate -s 50M "$rhythm/Rock8A.mid"
+            echo "$rhythm/Rock8A.mid" ;;
+        pattern-million-notes)
+            perl "$fixtures" smf "$rhythm/Rock8A.mid" 1000000 4 32767 1 ;;
+        pattern-chord-40000)
+            perl "$fixtures" smf "$rhythm/Rock8A.mid" 40000 40000 96 1 ;;
+        pattern-huge-delta)
+            perl "$fixtures" smf "$rhythm/Rock8A.mid" 64 1 96 268435455 ;;
+        pattern-file-escapes)
+            local target
+            target=$(realpath --relative-to="$rhythm" "$outside/outside.txt")
+            sed -i "s|<FileName>Rock8A.mid</FileName>|<FileName>$target</FileName>|" "$rhythm/Rock8A.xml" ;;
+        song-pattern-escapes)
+            local target
+            target=$(realpath --relative-to="$rhythm" "$outside/outside")
+            sed -i "0,/<Prm>Rock8A<\/Prm>/s||<Prm>$target</Prm>|" "$song" ;;
+        song-tempo-0) sed -i "s|<BPM>120</BPM>|<BPM>0</BPM>|" "$song" ;;
+        song-tempo-negative) sed -i "s|<BPM>120</BPM>|<BPM>-120</BPM>|" "$song" ;;
+        song-tempo-nan) sed -i "s|<BPM>120</BPM>|<BPM>NaN</BPM>|" "$song" ;;
+        song-tempo-1e9) sed -i "s|<BPM>120</BPM>|<BPM>1000000000</BPM>|" "$song" ;;
+        song-60000-events)
+            perl "$fixtures" song "$song" 60000 Rock8A ;;
+        song-60000-small-events)
+            perl "$fixtures" song "$song" 60000 - ;;
+        group-100000-patches)
+            perl "$fixtures" group "$user/patchgroupP4/Huge.xml" 100000
+            echo "$user/patchgroupP4/Huge.xml" ;;
+        group-100000-empty-patches)
+            perl "$fixtures" group "$user/patchgroupP4/Huge.xml" 100000 empty
+            echo "$user/patchgroupP4/Huge.xml" ;;
+    esac
+}
+
+# Everything in the home but the folders the application owns (and the parents it makes for
+# them): each folder by name, each file by name, size and time.
+foreign_files() {
+    (cd "$1" && find . -mindepth 1 \
+        -not -path "./Documents/Yosk/Qel Tools*" -not -path "./.local/state/qel-tools*" \
+        -not -path "./.local" -not -path "./.local/state" -not -path "./run*" -not -path "./display" \
+        -not -path "./out*" -not -path "./stderr" -not -path "./app.out" \
+        \( -type d -printf '%p folder\n' -o -printf '%p %y %s %T@\n' \) | sort)
+}
+
+rss_kb() { awk '/^VmRSS:/ { print $2 }' "/proc/$1/status" 2>/dev/null || echo 0; }
+
+# Runs one tool with a time limit; checks its status, that a failure is one line on stderr, and
+# that its output folder is left empty (or holds the one file a success writes).
+check_tool() {
+    local row="$1" what="$2" expected="$3" out="$4"
+    shift 4
+    local err="$out/../stderr" status
+    timeout 30 "$@" >/dev/null 2>"$err"
+    status=$?
+    local said
+    said=$(grep -v '^JUCE v' "$err")
+
+    echo "INFO $row: $what exited with $status${said:+: $said}"
+
+    if [ "$status" -eq 124 ]; then
+        echo "FAIL $row: $what did not end within 30 s"
+    elif [ "$status" -ne "$expected" ]; then
+        echo "FAIL $row: $what exited with $status, not $expected: $said"
+    elif [ "$expected" -ne 0 ] && [ "$(printf '%s\n' "$said" | grep -c .)" -ne 1 ]; then
+        echo "FAIL $row: $what did not say one line: $said"
+    elif [ "$expected" -ne 0 ] && [ -n "$(ls -A "$out")" ]; then
+        echo "FAIL $row: $what left $(ls -A "$out" | tr '\n' ' ')in its output folder"
+    fi
+
+    rm -rf "${out:?}"/* "$out"/.[!.]* 2>/dev/null
+    return 0
+}
+
+run_row() {
+    local line="$1"
+    local name refused tools tool_status window_limit
+    IFS='|' read -r name refused tools tool_status window_limit <<<"$line"
+
+    local home="$work/$name"
+    local user="$home/Documents/Yosk/Qel Tools" outside="$work/$name-outside" out="$home/out"
+    mkdir -p "$user" "$home/run" "$home/cwd" "$outside" "$out"
+    echo "keep me" >"$outside/outside.txt"
+
+    for folder in song rhythm patchgroupP4; do
+        cp -r "$share/$folder" "$user/$folder"
+    done
+
+    local tool_input
+    tool_input=$(setup_row "$name" "$user" "$outside")
+    local before
+    before=$(foreign_files "$home")
+
+    export HOME="$home" XDG_RUNTIME_DIR="$home/run"
+    unset XDG_STATE_HOME XDG_CONFIG_HOME XDG_DATA_HOME
+
+    # A display of its own: the row's window is the only one on it.
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$home/display" 2>/dev/null &
+    local xvfb=$!
+
+    for _ in $(seq 1 100); do
+        [ -s "$home/display" ] && break
+        sleep 0.05
+    done
+
+    export DISPLAY=":$(cat "$home/display")"
+    local result="$work/$name.result"
+    : >"$result"
+
+    (cd "$home/cwd" && exec "$app" --simulated-pedal --demo-jam >"$home/app.out" 2>&1) &
+    local pid=$!
+    local started
+    started=$(date +%s%N)
+    local window_ms="" peak=0 rss ended=""
+    local deadline=$((started + run_seconds * 1000000000))
+
+    while [ "$(date +%s%N)" -lt "$deadline" ]; do
+        if ! kill -0 "$pid" 2>/dev/null; then
+            ended=yes
+            break
+        fi
+
+        rss=$(rss_kb "$pid")
+        [ "${rss:-0}" -gt "$peak" ] && peak=$rss
+
+        if [ -z "$window_ms" ]; then
+            local window
+            window=$(xwininfo -root -tree 2>/dev/null | grep '"Qel Tools": ("Qel Tools"' | awk '{ print $1 }' | head -n 1)
+
+            if [ -n "$window" ] && xwininfo -id "$window" 2>/dev/null | grep -q "Map State: IsViewable"; then
+                window_ms=$((($(date +%s%N) - started) / 1000000))
+            fi
+        fi
+
+        sleep 0.2
+    done
+
+    if [ -n "$ended" ]; then
+        wait "$pid"
+        echo "FAIL $name: the application ended by itself (status $?): $(tail -n 3 "$home/app.out" | tr '\n' ' ')" >>"$result"
+    else
+        local stop_start
+        stop_start=$(date +%s%N)
+        kill -TERM "$pid"
+
+        while kill -0 "$pid" 2>/dev/null && [ $(($(date +%s%N) - stop_start)) -lt $((stop_seconds * 1000000000)) ]; do
+            sleep 0.05
+        done
+
+        if kill -0 "$pid" 2>/dev/null; then
+            echo "FAIL $name: still running ${stop_seconds} s after SIGTERM" >>"$result"
+            kill -KILL "$pid"
+            wait "$pid" 2>/dev/null
+        else
+            wait "$pid"
+            local status=$?
+            [ "$status" -eq 0 ] || echo "FAIL $name: ended with status $status after SIGTERM" >>"$result"
+        fi
+
+        local stop_ms=$((($(date +%s%N) - stop_start) / 1000000))
+        echo "INFO $name: window after ${window_ms:-never} ms, peak ${peak} kB resident, ended ${stop_ms} ms after SIGTERM" >>"$result"
+    fi
+
+    kill "$xvfb" 2>/dev/null
+    wait "$xvfb" 2>/dev/null
+
+    [ -n "$window_ms" ] || echo "FAIL $name: the main window never appeared" >>"$result"
+
+    if [ -n "$window_ms" ] && [ -n "$window_limit" ] && [ "$window_ms" -gt $((window_seconds * 1000)) ]; then
+        echo "FAIL $name: the main window took ${window_ms} ms" >>"$result"
+    fi
+
+    [ "$peak" -lt "$max_rss_kb" ] || echo "FAIL $name: ${peak} kB resident" >>"$result"
+
+    local log="$user/setting/ErrLogP4v.log"
+    grep -qF "$user/$refused" "$log" 2>/dev/null ||
+        echo "FAIL $name: the log does not name $user/$refused" >>"$result"
+
+    [ "$(foreign_files "$home")" = "$before" ] ||
+        echo "FAIL $name: files changed outside the application's folders: $(diff <(echo "$before") <(foreign_files "$home") | grep '^[<>]' | head -n 6 | tr '\n' ' ')" >>"$result"
+    [ "$(cat "$outside/outside.txt")" = "keep me" ] && [ "$(ls -A "$outside")" = "outside.txt" ] ||
+        echo "FAIL $name: a file outside the user folder was touched" >>"$result"
+
+    # The same files through the tools that read them.
+    for tool in $tools; do
+        case "$tool" in
+            render)
+                (cd "$out" && check_tool "$name" "qel-render-song" "$tool_status" "$out" \
+                    "$bin/qel-render-song" "$user/song/Song_8beat.xml" "$out/song.wav" --bars 1) >>"$result" ;;
+            pitch)
+                check_tool "$name" "qel-pitch" 1 "$out" "$bin/qel-pitch" "$tool_input" >>"$result" ;;
+            stretch)
+                check_tool "$name" "qel-stretch" 1 "$out" "$bin/qel-stretch" "$tool_input" "$out/slow.wav" \
+                    --speed 0.8 >>"$result" ;;
+            restore)
+                check_tool "$name" "qel-pedal restore" 1 "$out" "$bin/qel-pedal" --simulated-pedal restore \
+                    "$tool_input" >>"$result" ;;
+        esac
+    done
+}
+
+# Every row is run even when others fail; rows run a few at a time.
+running=0
+
+for line in "${rows[@]}"; do
+    run_row "$line" &
+    running=$((running + 1))
+
+    if [ "$running" -ge "$jobs" ]; then
+        wait -n
+        running=$((running - 1))
+    fi
+done
+
+wait
+
+failures=0
+
+for line in "${rows[@]}"; do
+    name=${line%%|*}
+
+    if [ ! -s "$work/$name.result" ]; then
+        echo "FAIL $name: no result"
+        failures=$((failures + 1))
+    else
+        cat "$work/$name.result"
+        grep -q '^FAIL' "$work/$name.result" && failures=$((failures + 1))
+    fi
+done
+
+if [ "$failures" -ne 0 ]; then
+    echo "$failures of ${#rows[@]} rows failed"
+    exit 1
+fi
+
+echo "ok: ${#rows[@]} rows"
