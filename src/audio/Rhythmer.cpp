@@ -808,7 +808,7 @@ void Rhythmer::reserveMidiRoom()
     // room of a full block here, off the audio thread: each instance is handed an empty block with
     // a buffer that has the room, which leaves it with the host, and the buffer that comes back
     // gets it too. No block's events make either grow after that.
-    const juce::ScopedLock sl (g_cLocateLock);
+    const LocateHold sl;
 
     if (capacity == 0)
         return;

@@ -9,7 +9,8 @@ namespace K390
 
 FileCopyThread::FileCopyThread (EngineOwner* ownerToUse) : juce::Thread ("File Copy Thread"), owner (ownerToUse) {}
 
-FileCopyThread::~FileCopyThread() { stopThread (10000); }
+// Waited for, never killed: a copy cut off mid-file would leave half a preset behind.
+FileCopyThread::~FileCopyThread() { stopThread (-1); }
 
 void FileCopyThread::run()
 {

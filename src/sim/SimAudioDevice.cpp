@@ -70,7 +70,9 @@ void SimAudioIODevice::start (juce::AudioIODeviceCallback* newCallback)
 
 void SimAudioIODevice::stop()
 {
-    stopThread (2000);
+    // Waited for, never killed: the thread may be inside the audio callback, holding the
+    // transport's lock, which a killed thread would never release.
+    stopThread (-1);
     pedal.deviceStopped (this);
 
     juce::AudioIODeviceCallback* old = nullptr;
