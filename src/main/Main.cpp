@@ -89,11 +89,11 @@ public:
             // left half-written is removed first: this process holds the instance lock, so no
             // other one is writing it.
             K390::Sim::SimMemoryFile::removeStaleTemporaries (K390::Sim::SimMemoryFile::defaultLocation());
-            const auto problem = simulatedPedal->getMidi().useMemoryFile (K390::Sim::SimMemoryFile::defaultLocation(),
-                                                                          g_options.simulatedPedalReset);
+            memoryProblem = simulatedPedal->getMidi().useMemoryFile (K390::Sim::SimMemoryFile::defaultLocation(),
+                                                                     g_options.simulatedPedalReset);
 
-            if (problem.isNotEmpty())
-                std::cerr << "qel-tools: " << problem << std::endl;
+            if (memoryProblem.isNotEmpty())
+                std::cerr << "qel-tools: " << memoryProblem << std::endl;
         }
         else
         {
@@ -108,6 +108,11 @@ public:
 
         mainWindow = std::make_unique<HelloWorldWindow> (*backend);
         g_startupFinished = 1;
+
+        // The log starts with the controller: what the simulated pedal found goes there now.
+        if (memoryProblem.isNotEmpty())
+            juce::Logger::writeToLog (memoryProblem);
+
         startTimer (100);
 
         if (g_options.demoJam)
@@ -161,6 +166,7 @@ private:
     }
 
     std::unique_ptr<K390::Sim::SimPedal> simulatedPedal;
+    juce::String memoryProblem;
     std::unique_ptr<K390::PlatformBackend> backend;
     std::unique_ptr<HelloWorldWindow> mainWindow;
     std::unique_ptr<Screenshot> screenshot;

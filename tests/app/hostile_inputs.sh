@@ -2,7 +2,9 @@
 # Hostile songs, patterns and files, one row each, run end to end against the application and
 # through the command-line tools that read the same kind of file.
 #
-#   hostile_inputs.sh APP [PARALLEL_ROWS]
+#   hostile_inputs.sh APP [PARALLEL_ROWS [ROW_PATTERN]]
+#
+# (ROW_PATTERN, an extended regular expression, runs only the rows whose names match it.)
 #
 # For each row: a fresh home whose user folders hold the installed presets with the row's hostile
 # file in place; the application runs with --simulated-pedal --demo-jam on a display of its own
@@ -10,11 +12,14 @@
 # marked so), end within 2 s of the signal, stay under 500 MB resident, write nothing outside its
 # folders, and name the refused file in its log. The row's files then go through the tools that
 # read them: exit 1 with one line on stderr (0 where the row is clamped, not refused), nothing left
-# in the output folder, and never a hang. The big fixtures are made here, at test time.
+# in the output folder, and never a hang. The last rows are what start-up reads before the window
+# stands (the settings, the simulated pedal's memory, the Tool Set reopened with its recorders and
+# their takes). The big fixtures are made here, at test time.
 set -uo pipefail
 
 app=$(readlink -f "$1")
 jobs=${2:-2}
+pattern=${3:-.}
 bin=$(dirname "$app")
 share="$bin/../share/qel-tools"
 here=$(cd "$(dirname "$0")" && pwd)
@@ -45,10 +50,45 @@ rows=(
     "song-60000-small-events|song/Song_8beat.xml|render|1|3s"
     "group-100000-patches|patchgroupP4/Huge.xml|restore|1|"
     "group-100000-empty-patches|patchgroupP4/Huge.xml|restore|1|"
+    "settings-fifo|setting/QelToolsP4v.xml||1|3s"
+    "settings-zero|setting/QelToolsP4v.xml||1|3s"
+    "memory-zero|~/.local/state/qel-tools/simulated-pedal-memory.xml||1|3s"
+    "region-fifo|toolsets/Hostile/RecorderSetting/Audio.wav||1|3s"
+    "toolset-5000-recorders|toolsets/Hostile.xml||1|3s"
 )
 
-# Puts the row's hostile file into the user folder ($1); $2 is a folder outside it, whose file
-# "outside.txt" an escape must not reach. Prints the file the tools get as their input, if any.
+selected=()
+for line in "${rows[@]}"; do
+    [[ "${line%%|*}" =~ $pattern ]] && selected+=("$line")
+done
+rows=("${selected[@]}")
+
+# A Tool Set "Hostile" with `count` recorders ($2), made the current one in the settings of the
+# user folder ($1).
+hostile_toolset() {
+    local user="$1" count="$2"
+    mkdir -p "$user/toolsets/Hostile" "$user/setting"
+    {
+        echo '<?xml version="1.0" encoding="UTF-8"?>'
+        echo '<Project>'
+        echo '  <Name>Hostile</Name>'
+        for i in $(seq 0 $((count - 1))); do
+            [ "$i" -eq 0 ] && echo "  <RecorderFile idx=\"0\">RecorderSetting.xml</RecorderFile>" ||
+                echo "  <RecorderFile idx=\"$i\">RecorderSetting$((i + 1)).xml</RecorderFile>"
+        done
+        echo '</Project>'
+    } >"$user/toolsets/Hostile.xml"
+    cat >"$user/setting/QelToolsP4v.xml" <<XML
+<?xml version="1.0" encoding="UTF-8"?>
+<Setting>
+  <CurrentProject>$user/toolsets/Hostile</CurrentProject>
+</Setting>
+XML
+}
+
+# Puts the row's hostile file into the user folder ($1) or the row's $home; $2 is a folder outside
+# it, whose file "outside.txt" an escape must not reach. Prints the file the tools get as their
+# input, if any.
 setup_row() {
     local name="$1" user="$2" outside="$3"
     local rhythm="$user/rhythm" song="$user/song/Song_8beat.xml"
@@ -91,6 +131,29 @@ setup_row() {
         group-100000-empty-patches)
             perl "$fixtures" group "$user/patchgroupP4/Huge.xml" 100000 empty
             echo "$user/patchgroupP4/Huge.xml" ;;
+        settings-fifo)
+            mkdir -p "$user/setting" && mkfifo "$user/setting/QelToolsP4v.xml" ;;
+        settings-zero)
+            mkdir -p "$user/setting" && ln -s /dev/zero "$user/setting/QelToolsP4v.xml" ;;
+        memory-zero)
+            mkdir -p "$home/.local/state/qel-tools"
+            ln -s /dev/zero "$home/.local/state/qel-tools/simulated-pedal-memory.xml" ;;
+        region-fifo)
+            hostile_toolset "$user" 1
+            mkdir -p "$user/toolsets/Hostile/RecorderSetting"
+            cat >"$user/toolsets/Hostile/RecorderSetting.xml" <<'XML'
+<?xml version="1.0" encoding="UTF-8"?>
+<Recorder>
+  <OnOff>1</OnOff>
+  <Name>Recorder 1</Name>
+  <CurrentTake>
+    <OneRecord idx="0"><StartPoint>0</StartPoint><EndPoint>44100</EndPoint><Filename>Audio.wav</Filename></OneRecord>
+  </CurrentTake>
+</Recorder>
+XML
+            mkfifo "$user/toolsets/Hostile/RecorderSetting/Audio.wav" ;;
+        toolset-5000-recorders)
+            hostile_toolset "$user" 5000 ;;
     esac
 }
 
@@ -233,9 +296,10 @@ run_row() {
 
     [ "$peak" -lt "$max_rss_kb" ] || echo "FAIL $name: ${peak} kB resident" >>"$result"
 
-    local log="$user/setting/ErrLogP4v.log"
-    grep -qF "$user/$refused" "$log" 2>/dev/null ||
-        echo "FAIL $name: the log does not name $user/$refused" >>"$result"
+    local log="$user/setting/ErrLogP4v.log" named="$user/$refused"
+    [ "${refused:0:2}" = "~/" ] && named="$home/${refused:2}"
+    grep -qF "$named" "$log" 2>/dev/null ||
+        echo "FAIL $name: the log does not name $named" >>"$result"
 
     [ "$(foreign_files "$home")" = "$before" ] ||
         echo "FAIL $name: files changed outside the application's folders: $(diff <(echo "$before") <(foreign_files "$home") | grep '^[<>]' | head -n 6 | tr '\n' ' ')" >>"$result"
