@@ -22,7 +22,8 @@ public:
 
     Every 40 ms it asks its listener for both channels: a new level is shown at once, no new level
     lets the bar fall to 80 % of its length, and a level of 510 or more fills the bar and lights
-    the overload. Message thread only.
+    the overload. It repaints only when a drawn bar length or an overload light changes. Message
+    thread only.
 */
 class LvMeter : public juce::Component, public juce::SettableTooltipClient, private juce::Timer
 {
@@ -32,6 +33,14 @@ public:
 
     /** One poll of the listener; the timer calls it every tickMs. */
     void tick();
+
+    /** Starts or stops the polling (stopped while the window is minimised or hidden). The meter
+        keeps what it shows. */
+    void setPolling (bool shouldPoll);
+    bool isPolling() const noexcept { return isTimerRunning(); }
+
+    /** The drawn length in pixels of a bar showing `level`. */
+    static int barLength (int level) noexcept;
 
     int getLevel (int channel) const noexcept { return channels[channel & 1].value; }
     bool isOverloaded (int channel) const noexcept { return channels[channel & 1].overload; }

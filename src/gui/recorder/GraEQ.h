@@ -11,7 +11,8 @@
     Every 120 ms it takes the analyser's published values: a new value (above 1 counts as 1)
     replaces the shown one; no new value lets the shown one fall to 0.9 of itself (0 below 0.001),
     so silence empties the display within about six seconds. A bar lights the whole part of
-    sqrt (value) x 36 of its 18 lines; the top four are red. Message thread only.
+    sqrt (value) x 36 of its 18 lines; the top four are red. It repaints only when a bar's lit
+    lines change. Message thread only.
 */
 class GraEQ : public juce::Component, private juce::Timer
 {

@@ -34,8 +34,8 @@ protected:
     under g_cLocateLock) and writes the recorder's setting after each change. It reads the
     recorder's status on the message thread and its positions, recording state and analyser
     through atomics; it never takes g_cLocateLock. While on screen it refreshes every 60 ms (the
-    level display every 120 ms). Errors of arming and import are shown in message boxes. Message
-    thread only.
+    level display every 120 ms); a refresh repaints only the controls whose drawing changed.
+    Errors of arming and import are shown in message boxes. Message thread only.
 */
 class RecorderUI : public JamItem,
                    public SliderExListener,
