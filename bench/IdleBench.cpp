@@ -1,6 +1,8 @@
 // What the application costs while nobody touches it: the real `qel-tools --simulated-pedal`
 // (the one beside this program) started as a child process with a fresh home, left alone, and
 // measured from outside through /proc:
+//   - floor: an empty window of the framework and nothing else (this program, run as
+//     `qel-bench-idle --bare-window`): what any application with a window costs here at the least;
 //   - idle: a fresh start (a Tool Set with one recorder), nothing playing;
 //   - minimised: the same window iconified as a window manager does it (WM_STATE Iconic, unmapped);
 //   - demo jam: `--demo-jam`, the rhythm machine and a recorder playing.
@@ -12,7 +14,9 @@
 // Prints the process's share of one core (goal at idle: under 1 %) and, per thread name, its
 // share and its wake-ups per second (voluntary context switches: the thread went to sleep and was
 // woken again). JUCE's window peer repaints from a vertical blank timer of its own (100 Hz under
-// Xvfb, which reports no refresh rate); its wake-ups are in the "JUCE Timer" and main threads.
+// Xvfb, which reports no refresh rate; the display's rate elsewhere); its wake-ups are in the
+// "JUCE Timer" and main threads, and the floor shows them alone. The simulated pedal's audio
+// thread ("qel-sim-audio") paces the blocks and runs the audio callback.
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -39,6 +43,8 @@
 #include <vector>
 
 extern char** environ;
+
+int runBareWindow (int argc, char** argv);
 
 namespace
 {
@@ -413,9 +419,10 @@ void print (const char* phase, const Figures& f, bool withGoal)
 }
 
 /** Starts the application, waits for its window, lets it settle and measures it. A start `atRest`
-    (nothing playing) is held against the goal and then measured again iconified. */
-bool run (const std::string& program, const std::vector<std::string>& arguments, int seconds, bool atRest,
-          const char* name)
+    (nothing playing) is held against the goal and then measured again iconified. Answers the
+    first measurement; nothing when the program did not show its window or ended early. */
+std::optional<Figures> run (const std::string& program, const std::vector<std::string>& arguments, int seconds,
+                            bool atRest, const char* name)
 {
     App app (program, arguments);
     XDisplay screen;
@@ -423,7 +430,7 @@ bool run (const std::string& program, const std::vector<std::string>& arguments,
     if (app.getPid() <= 0)
     {
         std::fprintf (stderr, "qel-bench-idle: cannot start %s\n", program.c_str());
-        return false;
+        return std::nullopt;
     }
 
     Window window = 0;
@@ -439,11 +446,12 @@ bool run (const std::string& program, const std::vector<std::string>& arguments,
     {
         std::fprintf (stderr, "qel-bench-idle: %s showed no main window; its output:\n%s\n", program.c_str(),
                       app.output().c_str());
-        return false;
+        return std::nullopt;
     }
 
     std::this_thread::sleep_for (std::chrono::seconds (settleSeconds));
-    print (name, measure (app.getPid(), seconds), atRest);
+    const auto figures = measure (app.getPid(), seconds);
+    print (name, figures, atRest);
 
     if (atRest)
     {
@@ -457,15 +465,27 @@ bool run (const std::string& program, const std::vector<std::string>& arguments,
     {
         std::fprintf (stderr, "qel-bench-idle: the application ended during the measurement; its output:\n%s\n",
                       app.output().c_str());
-        return false;
+        return std::nullopt;
     }
 
-    return true;
+    return figures;
+}
+
+double threadPercent (const Figures& f, const std::string& name)
+{
+    for (const auto& [threadName, s] : f.perName)
+        if (threadName == name)
+            return 100.0 * (double) s.ticks / (double) sysconf (_SC_CLK_TCK) / f.seconds;
+
+    return 0.0;
 }
 } // namespace
 
 int main (int argc, char** argv)
 {
+    if (argc > 1 && std::string (argv[1]) == "--bare-window")
+        return runBareWindow (argc, argv);
+
     int seconds = 20;
     std::string program;
 
@@ -476,8 +496,9 @@ int main (int argc, char** argv)
         if (arg == "--help" || arg == "-h")
         {
             std::printf ("usage: qel-bench-idle [SECONDS] [--app PATH]\n"
-                         "Measures qel-tools --simulated-pedal at rest, minimised and with the demo jam\n"
-                         "(SECONDS each, 20 by default); needs a display (run it under xvfb-run).\n");
+                         "Measures an empty framework window, then qel-tools --simulated-pedal at rest,\n"
+                         "minimised and with the demo jam (SECONDS each, 20 by default); needs a display\n"
+                         "(run it under xvfb-run).\n");
             return 0;
         }
 
@@ -512,7 +533,19 @@ int main (int argc, char** argv)
 
     std::printf ("qel-tools --simulated-pedal left alone (%d s per phase, fresh home each start)\n", seconds);
 
-    const bool idle = run (program, { "--simulated-pedal" }, seconds, true, "idle");
-    const bool jam = run (program, { "--simulated-pedal", "--demo-jam" }, seconds, false, "demo jam playing");
-    return idle && jam ? 0 : 1;
+    const auto self = fs::read_symlink ("/proc/self/exe").string();
+    const auto floor = run (self, { "--bare-window" }, seconds, false, "floor: an empty framework window");
+    const auto idle = run (program, { "--simulated-pedal" }, seconds, true, "idle");
+    const auto jam = run (program, { "--simulated-pedal", "--demo-jam" }, seconds, false, "demo jam playing");
+
+    if (floor && idle)
+    {
+        // What the application adds at rest to an empty window and to the simulated device's own
+        // audio thread (which paces the blocks and runs the audio callback).
+        const double audio = threadPercent (*idle, "qel-sim-audio");
+        std::printf ("\nAt rest: %.2f %% = empty window %.2f %% + simulated audio thread %.2f %% + the rest %.2f %%\n",
+                     idle->percent, floor->percent, audio, idle->percent - floor->percent - audio);
+    }
+
+    return floor && idle && jam ? 0 : 1;
 }
