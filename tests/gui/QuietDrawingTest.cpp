@@ -4,16 +4,19 @@
 // the component's cached image (support/RepaintCounter.h), not by painting.
 
 #include "audio/FreqRes16Band.h"
+#include "gui/component/FrameTicker.h"
 #include "gui/component/LvMeter.h"
 #include "gui/recorder/ABPoints.h"
 #include "gui/recorder/GraEQ.h"
 #include "gui/recorder/SliderEx.h"
 #include "gui/rhythmer/RhythmerWidgets.h"
+#include "support/AppRig.h"
 #include "support/RepaintCounter.h"
 
 #include <gtest/gtest.h>
 
 using namespace K390;
+using QelTest::AppRig;
 using QelTest::RepaintCounter;
 
 namespace
@@ -252,4 +255,42 @@ TEST (QuietDrawing, TheRhythmReadOutsRepaintOnlyWhenTheirTextOrSegmentsChange)
     time.setEnabled (false);
     EXPECT_EQ (bbtRepaints.count, 2);
     EXPECT_EQ (timeRepaints.count, 2);
+}
+
+TEST (QuietDrawing, ATickerFollowsTheWindowsFramesAndATimerOnlyStandsInWithoutAWindow)
+{
+    juce::Component window, panel;
+    window.setSize (200, 100);
+    panel.setSize (50, 20);
+    int calls = 0;
+    FrameTicker ticker (panel, 40, [&calls] { ++calls; });
+    EXPECT_FALSE (ticker.isRunning());
+
+    ticker.start();
+    EXPECT_TRUE (ticker.isRunning());
+    EXPECT_FALSE (ticker.followsFrames()) << "on no window: its own timer";
+    EXPECT_TRUE (AppRig::waitFor ([&calls] { return calls >= 2; }, 3000));
+
+    // Put on a window, the frames drive it and its timer rests.
+    window.addToDesktop (0);
+    window.setVisible (true);
+    window.addAndMakeVisible (panel);
+    EXPECT_TRUE (ticker.followsFrames());
+    const int beforeFrames = calls;
+    EXPECT_TRUE (AppRig::waitFor ([&] { return calls >= beforeFrames + 2; }, 3000));
+
+    // Taken off it, the timer again.
+    window.removeChildComponent (&panel);
+    EXPECT_FALSE (ticker.followsFrames());
+    const int beforeTimer = calls;
+    EXPECT_TRUE (AppRig::waitFor ([&] { return calls >= beforeTimer + 2; }, 3000));
+
+    // Stopped, nothing calls, on a window or not.
+    window.addAndMakeVisible (panel);
+    ticker.stop();
+    EXPECT_FALSE (ticker.isRunning());
+    const int stopped = calls;
+    AppRig::pump (200);
+    EXPECT_EQ (calls, stopped);
+    window.removeFromDesktop();
 }

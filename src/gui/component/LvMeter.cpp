@@ -12,7 +12,7 @@ LvMeter::LvMeter (LvMeterListener* l)
 {
     strip = juce::ImageCache::getFromMemory (ResGlobal::level_bar_png, ResGlobal::level_bar_pngSize);
     setOpaque (false);
-    startTimer (tickMs);
+    ticker.start();
 }
 
 void LvMeter::tick()
@@ -51,10 +51,10 @@ void LvMeter::tick()
 
 void LvMeter::setPolling (bool shouldPoll)
 {
-    if (! shouldPoll)
-        stopTimer();
-    else if (! isTimerRunning())
-        startTimer (tickMs);
+    if (shouldPoll)
+        ticker.start();
+    else
+        ticker.stop();
 }
 
 int LvMeter::barLength (int level) noexcept { return level * meterBarLength / fullScale; }

@@ -154,7 +154,7 @@ RecorderUI::RecorderUI (Recorder* r, InstController* c) : JamItem (c), recorder 
 
 RecorderUI::~RecorderUI()
 {
-    stopTimer();
+    refresh.stop();
     display->stop();
 }
 
@@ -314,16 +314,16 @@ void RecorderUI::applyEnables()
 
 void RecorderUI::StartUpdating()
 {
-    if (! isTimerRunning())
+    if (! refresh.isRunning())
     {
-        startTimer (refreshMs);
+        refresh.start();
         display->start();
     }
 }
 
 void RecorderUI::StopUpdating()
 {
-    stopTimer();
+    refresh.stop();
     display->stop();
 }
 
