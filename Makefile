@@ -58,6 +58,7 @@ bench: deps
 	$(BUILD_DIR)/bin/qel-bench-locks
 	xvfb-run -a -s "-screen 0 1280x1024x24" $(BUILD_DIR)/bin/qel-bench-startup
 	xvfb-run -a -s "-screen 0 1280x1024x24" $(BUILD_DIR)/bin/qel-bench-jam
+	xvfb-run -a -s "-screen 0 1280x1024x24" $(BUILD_DIR)/bin/qel-bench-idle
 
 install: build
 	cmake --install $(BUILD_DIR) --prefix $(PREFIX)

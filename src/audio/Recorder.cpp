@@ -57,15 +57,30 @@ InstContMesPunchOut::InstContMesPunchOut (Recorder* r) : InstContMesBase (MesPun
 InstContMesPunchOut::~InstContMesPunchOut() = default;
 Recorder* InstContMesPunchOut::getRecorder() const noexcept { return recorder.get(); }
 
-/** Turns a recording the audio thread has ended into a punch-out on the message thread. */
+/** Turns a recording the audio thread has ended into a punch-out on the message thread. It runs
+    from arming until nothing is left to pick up: the track is idle and no punch-out waits. */
 class Recorder::PunchOutPump : private juce::Timer
 {
 public:
-    explicit PunchOutPump (Recorder& r) : recorder (r) { startTimer (punchOutPollMs); }
+    explicit PunchOutPump (Recorder& r) : recorder (r) {}
     ~PunchOutPump() override { stopTimer(); }
 
+    void start()
+    {
+        if (! isTimerRunning())
+            startTimer (punchOutPollMs);
+    }
+
+    bool isRunning() const noexcept { return isTimerRunning(); }
+
 private:
-    void timerCallback() override { recorder.pollPunchOut(); }
+    void timerCallback() override
+    {
+        recorder.pollPunchOut();
+
+        if (! recorder.needsPunchOutPolling())
+            stopTimer();
+    }
 
     Recorder& recorder;
 };
@@ -179,8 +194,10 @@ juce::uint32 Recorder::getSongLength() { return status->currentTake.getLength();
 
 void Recorder::requestPunchOut() noexcept
 {
-    recState = Idle;
+    // The flag first: the message thread's pump, which stops once the track is idle with nothing
+    // pending, then never sees the track idle before the punch-out is pending.
     punchOutPending = true;
+    recState = Idle;
 }
 
 void Recorder::renderTake (juce::int64 position, float** out, int offset, int count) noexcept
@@ -437,9 +454,19 @@ void Recorder::StreamerStoppedOrLooped()
 //==============================================================================
 // Message thread
 
+bool Recorder::needsPunchOutPolling() const noexcept
+{
+    // In this order: requestPunchOut() sets the flag before the track turns idle.
+    return recState.load() != Idle || (punchOutPending.load() && ! punchOutPosted);
+}
+
+bool Recorder::isPunchOutPumpRunning() const noexcept { return pump->isRunning(); }
+
 void Recorder::pollPunchOut()
 {
-    if (! punchOutPending.load() || punchOutPosted)
+    // A punch-out is taken once the audio thread has let go of the recording (the flag is set
+    // just before the track turns idle).
+    if (! punchOutPending.load() || punchOutPosted || recState.load() == Recording)
         return;
 
     if (auto* owner = getOwner())
@@ -515,6 +542,10 @@ void Recorder::RecPressed (bool on)
     if (! file->isPlayable() || ! file->startStreaming())
         throw YExceptionWavWrite ("Cannot record into " + recordPath.getFullPathName() + ": " + file->getFailureReason()
                                   + ".");
+
+    // The pump looks for the end of the recording from now on; its first look comes after this
+    // returns (it runs on this thread), and it is started outside the transport lock.
+    pump->start();
 
     auto* st = getCurrentState();
     const LocateHold sl;

@@ -38,7 +38,8 @@ namespace K390
       recorded blocks go to the record file's FIFO (its "wav streaming thread" writes them), takes
       play from memory, and the end of a recording (its punch-out point, a stopped transport, or a
       record file that failed) is a flag that a message-thread timer turns into an
-      InstContMesPunchOut for the controller, which then calls PunchOut().
+      InstContMesPunchOut for the controller, which then calls PunchOut(). The timer runs from
+      arming until the track is idle with no punch-out left to pick up.
     - Everything else runs on the message thread. What the audio thread reads (the status, the
       take, the record file, the fades) changes only under g_cLocateLock, with the slow work
       (opening, writing, merging files) done before or after; a file the audio thread may still
@@ -206,6 +207,10 @@ public:
         history, and the record file. */
     juce::StringArray getReferencedFiles() const;
 
+    /** Whether the message thread is watching for the end of a recording: from arming until the
+        track is idle with no punch-out left to pick up. Message thread. */
+    bool isPunchOutPumpRunning() const noexcept;
+
     int getNumUndo() const { return status->history->getNumUndo(); }
     int getNumRedo() const { return status->history->getNumRedo(); }
 
@@ -225,6 +230,7 @@ private:
     void applySpeed (int percent);
     void applySettings();
     void pollPunchOut();
+    bool needsPunchOutPolling() const noexcept;
     void requestPunchOut() noexcept;
     std::unique_ptr<WaveFile> takeRecordFile();
 

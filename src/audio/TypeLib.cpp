@@ -31,6 +31,8 @@ public:
     explicit CallbackPump (TypeLib& w) : wrapper (w) { startTimer (intervalMs); }
     ~CallbackPump() override { stopTimer(); }
 
+    bool isRunning() const noexcept { return isTimerRunning(); }
+
 private:
     void timerCallback() override
     {
@@ -136,10 +138,26 @@ void TypeLib::initDSP()
     }
 
     moduleInitialised = true;
-
-    if (module != nullptr && owner != nullptr)
-        pump = std::make_unique<CallbackPump> (*this);
 }
+
+void TypeLib::deliverReports (bool shouldDeliver)
+{
+    if (! shouldDeliver)
+    {
+        pump.reset();
+        return;
+    }
+
+    if (pump != nullptr || module == nullptr || owner == nullptr)
+        return;
+
+    // A report from before the pause describes sound the listener never heard.
+    float stale = 0.0f;
+    takePendingCallback (stale);
+    pump = std::make_unique<CallbackPump> (*this);
+}
+
+bool TypeLib::isDeliveringReports() const noexcept { return pump != nullptr && pump->isRunning(); }
 
 bool TypeLib::initGUI()
 {

@@ -26,8 +26,8 @@ namespace K390
 
     Threads: everything on the message thread except processReplacing (audio thread); the
     module's own lock makes parameter calls safe while it processes. CallBack arrives on the
-    audio thread and only stores the value; a timer on the message thread delivers the newest
-    one to the controller as a tuner-pitch message.
+    audio thread and only stores the value; while deliverReports() is on, a timer on the message
+    thread delivers the newest one to the controller as a tuner-pitch message.
 */
 class TypeLib : public NetListItem
 {
@@ -118,6 +118,13 @@ public:
 
     /** The newest value reported through CallBack() and not yet delivered; false if none. */
     bool takePendingCallback (float& value) noexcept;
+
+    /** Starts or stops delivering the module's reports to the owner (every 40 ms, the newest
+        one). Off at first: only a wrapper whose reports are used (the tuner's, while it is fed)
+        turns it on. Needs a module and an owner; a report from before the start is dropped.
+        Message thread. */
+    void deliverReports (bool shouldDeliver);
+    bool isDeliveringReports() const noexcept;
 
     static constexpr int maxParameters = 32;
     static constexpr int maxDescribedParameters = 8;

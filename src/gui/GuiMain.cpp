@@ -3,6 +3,7 @@
 #include "../main/InstController.h"
 #include "MainLayout.h"
 #include "Librarian/SectionLibrarian.h"
+#include "Tuner/SectionTuner.h"
 #include "floor/SectionEditor.h"
 #include "rhythmer/SectionJam.h"
 #include "ResImages.h"
@@ -14,6 +15,9 @@ namespace K390
 namespace
 {
 using Ids = CommandIds;
+
+/** How long the mouse rests on a control before its tool tip shows, in milliseconds. */
+constexpr int tooltipDelayMs = 600;
 
 /** The pedal notice: at the foot of the jam section's place, clear of the editor's floor. */
 const juce::Rectangle<int> noticeBounds{MainLayout::jamSection.x + 8,
@@ -32,6 +36,7 @@ GuiMain::GuiMain (InstController* c) : controller (c)
     // assign section takes its place (MainLayout) when it is built.
     tabSection = std::make_unique<SectionTab> (controller);
     tabSection->onPageChanged = [this] { controller->setTunerVisible (isTunerVisible()); };
+    tooltips = std::make_unique<juce::TooltipWindow> (this, tooltipDelayMs);
     tabSection->setLibrarian (std::make_unique<SectionLibrarian> (controller, &controller->getProject().editBuf));
     addAndMakeVisible (*tabSection);
 
@@ -140,6 +145,28 @@ void GuiMain::startUpdatingJamSection()
 }
 
 bool GuiMain::isTunerVisible() const { return tabSection != nullptr && tabSection->isShowing (SectionTab::tunerPage); }
+
+void GuiMain::setWindowShown (bool shown)
+{
+    if (shown == windowShown)
+        return;
+
+    windowShown = shown;
+    projectSection->setMetersPolling (shown);
+    tabSection->getTuner().setPaused (! shown);
+    controller->setTunerPaused (! shown);
+
+    if (shown)
+    {
+        tooltips = std::make_unique<juce::TooltipWindow> (this, tooltipDelayMs);
+        startUpdatingJamSection();
+    }
+    else
+    {
+        tooltips.reset();
+        stopUpdatingJamSection();
+    }
+}
 
 void GuiMain::updatePedalNotice()
 {

@@ -60,6 +60,13 @@ public:
     /** Whether the tab section shows the tuner. */
     bool isTunerVisible() const;
 
+    /** The main window tells whether it can be seen. While it is minimised or hidden the sections
+        rest: the meters stop polling, the jam section stops updating (one nested stop), the
+        tuner is neither fed nor its display ticking, and the tool tips stop watching the mouse.
+        Showing it again starts them all. Nothing happens when the state is unchanged. */
+    void setWindowShown (bool shown);
+    bool isWindowShown() const noexcept { return windowShown; }
+
     //==============================================================================
     // The menu bar: "File", "Edit", "Device" and "Help".
 
@@ -106,10 +113,11 @@ private:
     std::unique_ptr<SectionEditor> editor;
     std::unique_ptr<SectionJam> jamSection;
     PedalNotice pedalNotice;
-    juce::TooltipWindow tooltips{this, 600};
+    std::unique_ptr<juce::TooltipWindow> tooltips;
 
     int jamUpdateStopCount = 0;
     bool jamPaused = false;
+    bool windowShown = true;
     juce::Image background;
     std::atomic<int> paintCount{0};
 

@@ -224,6 +224,12 @@ int SectionProj::getValue (LvMeter* meter, int channel)
     return -1;
 }
 
+void SectionProj::setMetersPolling (bool shouldPoll)
+{
+    inputMeter.setPolling (shouldPoll);
+    outputMeter.setPolling (shouldPoll);
+}
+
 juce::String SectionProj::getToolTipVal()
 {
     juce::String text;

@@ -35,6 +35,9 @@ public:
     /** The input meter reads the input peaks, the output meter the output peaks. */
     int getValue (LvMeter* meter, int channel) override;
 
+    /** Starts or stops both meters' polling (stopped while the window cannot be seen). */
+    void setMetersPolling (bool shouldPoll);
+
     /** The master level in decibels, as the slider's tool tip shows it. */
     juce::String getToolTipVal();
 

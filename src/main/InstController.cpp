@@ -297,6 +297,25 @@ void InstController::_writeSettingFile()
 
 void InstController::useTrash (std::unique_ptr<Trash> trashToUse) { trash = std::move (trashToUse); }
 
+void InstController::setTunerVisible (bool visible)
+{
+    tunerVisible = visible;
+    _applyTunerFeed();
+}
+
+void InstController::setTunerPaused (bool paused)
+{
+    tunerPaused = paused;
+    _applyTunerFeed();
+}
+
+void InstController::_applyTunerFeed()
+{
+    // The audio thread reads the flags for its feed; the pitches are pumped only while they are used.
+    if (dsp != nullptr)
+        dsp->getTuner().deliverReports (isTunerFeedOn());
+}
+
 //==============================================================================
 void InstController::_connect (bool connect, bool withMidi)
 {
@@ -855,7 +874,7 @@ int InstController::DirectCall (int code, int a, int b, int c, void* p)
             return -1;
 
         case IsTunerVisible:
-            return (! mainViewExists.load() || tunerVisible.load()) ? -1 : 0;
+            return (! mainViewExists.load() || isTunerFeedOn()) ? -1 : 0;
 
         case NotifyUrlRequest:
         case Reserved43:

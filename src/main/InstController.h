@@ -179,8 +179,17 @@ public:
     bool isSongPreviewActive() const noexcept { return songPreview.load(); }
 
     //==============================================================================
-    /** The GUI reports whether the tuner section is on screen (read by the audio thread). */
-    void setTunerVisible (bool visible) noexcept { tunerVisible.store (visible); }
+    /** The GUI reports whether the tuner section is on screen: while it is (and not paused) the
+        audio thread feeds the tuner and its pitches are delivered to the main view, and at exit
+        the pedal leaves the tuner's bypass. Message thread. */
+    void setTunerVisible (bool visible);
+
+    /** While the main window is minimised or hidden the tuner is neither fed nor are its pitches
+        delivered; it still counts as on screen for the pedal's bypass. Message thread. */
+    void setTunerPaused (bool paused);
+
+    /** Whether the tuner's pitches are being delivered (the tuner is on screen and not paused). */
+    bool isTunerFeedOn() const noexcept { return tunerVisible.load() && ! tunerPaused.load(); }
 
     juce::AudioDeviceManager& getAudioDeviceManager() noexcept { return deviceManager; }
     AppSetting& getSettings() noexcept { return settings; }
@@ -301,6 +310,8 @@ private:
 
     void _readSettingFile();
     void _writeSettingFile();
+    /** The tuner's pitches are pumped exactly while its feed is on. */
+    void _applyTunerFeed();
     void _openAudio();
     void _closeAudio();
     bool _openDevice (const juce::String& typeName, const juce::String& deviceName, int bufferSize, double rate);
@@ -335,7 +346,7 @@ private:
     /** The main view as the MIDI input thread sees it: set after it is made, cleared before it
         is deleted. */
     std::atomic<MainView*> midiView { nullptr };
-    std::atomic<bool> tunerVisible { false };
+    std::atomic<bool> tunerVisible { false }, tunerPaused { false };
     juce::Array<juce::File> demoList;
     /** The tuner's reference pitch and half tuning, kept for the whole run (direct call 40). */
     TunerLib tuner;

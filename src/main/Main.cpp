@@ -14,6 +14,7 @@
 #include <jack/jack.h>
 
 #include <csignal>
+#include <fcntl.h>
 #include <iostream>
 #include <unistd.h>
 
@@ -24,11 +25,16 @@ K390::CommandLineOptions g_options;
 /** The MIDI monitor, opened before the application starts so that a bad path is reported at once. */
 std::unique_ptr<K390::MidiLog> g_midiLog;
 
-/** Set by SIGTERM and SIGINT; the application polls it and quits through its normal path. */
+/** Set by SIGTERM and SIGINT; the application quits through its normal path. */
 volatile std::sig_atomic_t g_quitSignal = 0;
 
+/** The handler also writes a byte here, which wakes the message loop (it watches the read end):
+    nothing has to poll the flag. Both ends stay open for the whole run, so that a late signal
+    never writes into a closed pipe. */
+int g_quitPipe[2] = { -1, -1 };
+
 /** Set once the main window stands. Before that the message loop does not run, so nothing would
-    poll the flag above: a signal during start-up (a start that hangs on a device, say) ends the
+    see the flag above: a signal during start-up (a start that hangs on a device, say) ends the
     program at once instead. */
 volatile std::sig_atomic_t g_startupFinished = 0;
 
@@ -45,6 +51,12 @@ extern "C" void onQuitSignal (int signalNumber)
         [[maybe_unused]] const auto written = ::write (STDERR_FILENO, message, sizeof (message) - 1);
         ::_exit (128 + signalNumber);
     }
+
+    if (g_quitPipe[1] >= 0)
+    {
+        const char wake = 1;
+        [[maybe_unused]] const auto written = ::write (g_quitPipe[1], &wake, 1);
+    }
 }
 
 /** The framework's JACK back end asks for a JACK server while it looks for devices; without one
@@ -57,6 +69,9 @@ extern "C" void onJackMessage (const char* text)
 
 void installQuitSignals()
 {
+    if (::pipe2 (g_quitPipe, O_NONBLOCK | O_CLOEXEC) != 0)
+        g_quitPipe[0] = g_quitPipe[1] = -1;
+
     struct sigaction action = {};
     action.sa_handler = onQuitSignal;
     sigemptyset (&action.sa_mask);
@@ -66,7 +81,7 @@ void installQuitSignals()
 } // namespace
 
 /** The application: one main window, one instance. */
-class JUCEHelloWorldApplication : public juce::JUCEApplication, private juce::Timer
+class JUCEHelloWorldApplication : public juce::JUCEApplication
 {
 public:
     const juce::String getApplicationName() override { return "Qel Tools"; }
@@ -113,7 +128,9 @@ public:
         if (memoryProblem.isNotEmpty())
             juce::Logger::writeToLog (memoryProblem);
 
-        startTimer (100);
+        // A signal that came before this is in the pipe already and is seen at once.
+        if (g_quitPipe[0] >= 0)
+            juce::LinuxEventLoop::registerFdCallback (g_quitPipe[0], [this] (int) { quitSignalled(); });
 
         if (g_options.demoJam)
             K390::openDemoJam (mainWindow->getController());
@@ -130,7 +147,9 @@ public:
 
     void shutdown() override
     {
-        stopTimer();
+        if (g_quitPipe[0] >= 0)
+            juce::LinuxEventLoop::unregisterFdCallback (g_quitPipe[0]);
+
         screenshot.reset();
         mainWindow.reset();
         backend.reset();
@@ -150,20 +169,29 @@ public:
     }
 
 private:
-    void timerCallback() override
+    /** On the message thread, woken by the quit pipe. */
+    void quitSignalled()
     {
-        if (g_quitSignal != 0)
+        char drained[16];
+
+        while (::read (g_quitPipe[0], drained, sizeof (drained)) > 0)
         {
-            stopTimer();
-
-            // Before the windows go: what is being recorded becomes a take (told on stderr, as
-            // nobody may be at the screen).
-            if (mainWindow != nullptr)
-                mainWindow->getController().finishAllRecordings (false);
-
-            systemRequestedQuit();
         }
+
+        if (g_quitSignal == 0 || quitting)
+            return;
+
+        quitting = true;
+
+        // Before the windows go: what is being recorded becomes a take (told on stderr, as
+        // nobody may be at the screen).
+        if (mainWindow != nullptr)
+            mainWindow->getController().finishAllRecordings (false);
+
+        systemRequestedQuit();
     }
+
+    bool quitting = false;
 
     std::unique_ptr<K390::Sim::SimPedal> simulatedPedal;
     juce::String memoryProblem;

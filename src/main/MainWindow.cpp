@@ -55,10 +55,13 @@ HelloWorldWindow::HelloWorldWindow (K390::PlatformBackend& backend)
 
     setLookAndFeel (lookAndFeel.get());
     setVisible (true);
+    startTimer (windowStateCheckMs);
 }
 
 HelloWorldWindow::~HelloWorldWindow()
 {
+    stopTimer();
+    mainComponent = nullptr; // the controller deletes it below; the window tells it nothing more
     setMenuBar (nullptr);
     clearContentComponent();
     setLookAndFeel (nullptr);
@@ -67,7 +70,6 @@ HelloWorldWindow::~HelloWorldWindow()
         removeKeyListener (g_pcCommandManager->getKeyMappings());
 
     controller.reset();
-    mainComponent = nullptr;
     ui.reset();
 
     if (dialogs != nullptr)
@@ -92,3 +94,44 @@ void HelloWorldWindow::closeButtonPressed()
 }
 
 double HelloWorldWindow::getSplashHoldMs() const { return ui->getSplashHoldMs(); }
+
+void HelloWorldWindow::minimisationStateChanged (bool isNowMinimised)
+{
+    juce::DocumentWindow::minimisationStateChanged (isNowMinimised);
+    minimised = isNowMinimised;
+    updateSectionsShown();
+}
+
+void HelloWorldWindow::visibilityChanged()
+{
+    juce::DocumentWindow::visibilityChanged();
+    updateSectionsShown();
+}
+
+void HelloWorldWindow::broughtToFront()
+{
+    juce::DocumentWindow::broughtToFront();
+    checkWindowState();
+}
+
+void HelloWorldWindow::checkWindowState()
+{
+    // A window manager iconifies a window by unmapping it and setting its WM_STATE, which the
+    // framework's X11 peer does not pass on: the state is read here.
+    auto* peer = getPeer();
+    const bool iconic = peer != nullptr && peer->isMinimised();
+
+    if (iconic != iconicSeen)
+    {
+        iconicSeen = iconic;
+        minimised = iconic;
+    }
+
+    updateSectionsShown();
+}
+
+void HelloWorldWindow::updateSectionsShown()
+{
+    if (mainComponent != nullptr)
+        mainComponent->setWindowShown (isVisible() && ! minimised);
+}

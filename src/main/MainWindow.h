@@ -23,15 +23,28 @@ extern juce::ApplicationCommandManager* g_pcCommandManager;
     with their keys. Its position comes from the settings, kept on a display.
 
     The close button asks about unsaved edits (direct call PrepareToClose) before the application
-    quits. Message thread only.
+    quits. While the window is minimised or hidden the main component's sections rest (GuiMain::
+    setWindowShown). The framework reports minimising on some window managers only, so the
+    window also reads its state from the display once a second and when it comes to the front.
+    Message thread only.
 */
-class HelloWorldWindow : public juce::DocumentWindow, public MainWindowPosition
+class HelloWorldWindow : public juce::DocumentWindow, public MainWindowPosition, private juce::Timer
 {
 public:
     explicit HelloWorldWindow (K390::PlatformBackend& backend);
     ~HelloWorldWindow() override;
 
     void closeButtonPressed() override;
+
+    void minimisationStateChanged (bool isNowMinimised) override;
+    void broughtToFront() override;
+
+    /** Reads from the display whether the window is iconified (WM_STATE) and lets the sections
+        rest or run accordingly; a state the display has not changed since the last look leaves
+        what the framework reported. */
+    void checkWindowState();
+
+    static constexpr int windowStateCheckMs = 1000;
 
     int getWindowX() const override { return getX(); }
     int getWindowY() const override { return getY(); }
@@ -44,12 +57,19 @@ public:
     /** How long start-up kept the splash up only to reach its minimum time, in milliseconds. */
     double getSplashHoldMs() const;
 
+protected:
+    void visibilityChanged() override;
+
 private:
+    void timerCallback() override { checkWindowState(); }
+    void updateSectionsShown();
+
     std::unique_ptr<DialogService> dialogs;
     std::unique_ptr<K390::AppUi> ui;
     std::unique_ptr<K390LookAndFeel> lookAndFeel;
     std::unique_ptr<K390::InstController> controller;
     K390::GuiMain* mainComponent = nullptr;
+    bool minimised = false, iconicSeen = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HelloWorldWindow)
 };

@@ -278,6 +278,55 @@ TEST (Recorder, StoppingTheTransportEndsTheRecordingAtTheLastWrittenBlock)
     EXPECT_EQ ((juce::int64) r.getStatus().currentTake[0]->end, end + 2 * 256 - rig.latency());
 }
 
+TEST (Recorder, ThePunchOutWatchRunsOnlyFromArmingUntilNothingIsLeftToPickUp)
+{
+    RecorderRig rig (100, 28);
+    auto& r = *rig.recorder;
+    EXPECT_FALSE (r.isPunchOutPumpRunning()) << "a track that was never armed waits for nothing";
+
+    // Armed and disarmed while stopped: nothing was recorded, the watch ends at its next look.
+    r.RecPressed (true);
+    EXPECT_TRUE (r.isPunchOutPumpRunning()) << "armed";
+    r.RecPressed (false);
+    RecorderRig::pump();
+    EXPECT_FALSE (r.isPunchOutPumpRunning());
+
+    // A punch-out the audio thread reaches while the message thread is away is still picked up,
+    // and the watch ends once it has been handed over.
+    r.setPunchRange ({ 3000, 5000, true });
+    r.RecPressed (true);
+    rig.owner.runPunchOuts = false;
+    rig.startFromZero();
+    rig.runTo (8000);
+    EXPECT_TRUE (r.isPunchOutPumpRunning()) << "the punch-out is pending";
+    RecorderRig::pump();
+    EXPECT_EQ (rig.owner.punchOuts.load(), 1);
+    EXPECT_FALSE (r.isPunchOutPumpRunning()) << "handed over";
+
+    r.PunchOut();
+    rig.stop();
+    EXPECT_EQ (r.getStatus().currentTake.size(), 1) << "the punched range became the take";
+
+    // Armed again, recording until the transport stops: the watch sees that through too.
+    r.setPunchRange ({});
+    rig.owner.runPunchOuts = true;
+    r.RecPressed (true);
+    rig.startFromZero();
+    rig.runTo (4000);
+    EXPECT_EQ (r.getRecordingState(), Recorder::Recording);
+    RecorderRig::pump();
+    EXPECT_TRUE (r.isPunchOutPumpRunning()) << "recording";
+    RecorderRig::shared().Stop();
+
+    for (int i = 0; i < 3; ++i)
+        rig.block (256);
+
+    RecorderRig::pump();
+    EXPECT_EQ (rig.owner.punchOuts.load(), 2);
+    EXPECT_FALSE (r.isPunchOutPumpRunning());
+    EXPECT_EQ (r.getStatus().currentTake.size(), 2);
+}
+
 TEST (Recorder, ArmingWithoutAToolSetFolderIsRefused)
 {
     QelTest::FreshDspLoader loader;

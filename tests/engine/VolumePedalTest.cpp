@@ -333,6 +333,42 @@ TEST (MasterVolume, TheControllersMasterLevelDrivesTheModule)
     EXPECT_FLOAT_EQ (output.getSample (1, output.getNumSamples() - 1), -0.25f);
 }
 
+TEST (ModuleReports, OnlyTheTunersReportsArePumpedAndOnlyWhileItIsFed)
+{
+    using IC = InstController;
+    QelTest::AppRig rig;
+    // The fixture module reports from every processing call; here it stands in for the tuner.
+    const auto resources = rig.folders.contents().getChildFile ("resources");
+    QelTest::installModule (QelTest::fixtureModules(), "Both.qel", resources)
+        .moveFileTo (resources.getChildFile ("Tuner.qel"));
+    QelTest::installModule (QelTest::builtResources(), "Dadori_Rovur.qel", resources);
+    const QelTest::FreshDspLoader loader;
+    rig.folders.createUserFolders();
+    auto& controller = rig.start();
+    auto& tuner = controller.getDspMain()->getTuner();
+    ASSERT_TRUE (tuner.hasModule());
+    ASSERT_TRUE (controller.getDspMain()->getVolumePedal().hasModule());
+    EXPECT_FALSE (controller.getDspMain()->getVolumePedal().isDeliveringReports()) << "nobody reads its reports";
+
+    // Tuner on screen, window minimised (paused), restored, tuner hidden.
+    const struct
+    {
+        bool visible, paused, pumped;
+    } steps[] = { { false, false, false },
+                  { true, false, true },
+                  { true, true, false },
+                  { true, false, true },
+                  { false, false, false } };
+
+    for (const auto& s : steps)
+    {
+        controller.setTunerVisible (s.visible);
+        controller.setTunerPaused (s.paused);
+        EXPECT_EQ (tuner.isDeliveringReports(), s.pumped) << "visible " << s.visible << ", paused " << s.paused;
+        EXPECT_EQ (rig.call (IC::IsTunerVisible) != 0, s.pumped) << "the audio thread feeds it exactly then";
+    }
+}
+
 TEST (ModuleReports, AReportFromTheAudioThreadReachesTheMainViewAsAPitch)
 {
     QelTest::AppRig rig;
@@ -344,6 +380,7 @@ TEST (ModuleReports, AReportFromTheAudioThreadReachesTheMainViewAsAPitch)
     auto& controller = rig.start();
     auto& tuner = controller.getDspMain()->getTuner();
     ASSERT_TRUE (tuner.hasModule());
+    controller.setTunerVisible (true); // its reports are delivered while the tuner is on screen
 
     std::thread audio ([&tuner]
     {

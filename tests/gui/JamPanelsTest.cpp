@@ -14,6 +14,7 @@
 #include "gui/rhythmer/RhythmerUI.h"
 #include "gui/rhythmer/SectionJam.h"
 #include "support/GuiRig.h"
+#include "support/RepaintCounter.h"
 #include "support/ScriptedDialogs.h"
 #include "support/SmfBytes.h"
 
@@ -438,6 +439,57 @@ TEST (JamPanels, TheRecorderPanelEnablesItsControlsByMode)
     EXPECT_TRUE (enabled ("Power"));
     EXPECT_FALSE (enabled ("Play") || enabled ("Rec") || enabled ("New") || panel.getLocateSlider().isEnabled());
     EXPECT_TRUE (panel.getCloseButton().isEnabled());
+}
+
+TEST (JamPanels, PanelsWhereNothingChangesRepaintNothingAndAChangeRepaintsThem)
+{
+    PanelRig jam;
+    jam.addJam (1);
+    auto& rhythm = jam.rhythmPanel();
+    auto& recorder = jam.recorderPanel (0);
+
+    // What the panels' timers do, a few rounds of it.
+    auto refresh = [&]
+    {
+        for (int i = 0; i < 8; ++i)
+        {
+            recorder.UpdateAndDrawReq();
+            recorder.getLevelDisplay().tick();
+            rhythm.timerCallback();
+
+            for (juce::Timer* t : std::initializer_list<juce::Timer*>{ &rhythm.getBBT(), &rhythm.getPlayTime(),
+                                                                       &rhythm.getChordStrip(), &rhythm.getLocateBar(),
+                                                                       &rhythm.getDrumMeter(), &rhythm.getBassMeter() })
+                t->timerCallback();
+        }
+    };
+
+    refresh(); // what the jam's set-up left to draw
+    auto& recorderRepaints = QelTest::RepaintCounter::attach (recorder);
+    auto& rhythmRepaints = QelTest::RepaintCounter::attach (rhythm);
+    refresh();
+    EXPECT_EQ (recorderRepaints.count, 0) << "a stopped jam nobody touches draws nothing";
+    EXPECT_EQ (rhythmRepaints.count, 0);
+
+    // A change made elsewhere shows at the next refresh.
+    recorder.getRecorder()->setMute (true);
+    jam.rhythmer().setRepeat (false);
+    refresh();
+    EXPECT_GT (recorderRepaints.count, 0) << "the mute button";
+    EXPECT_GT (rhythmRepaints.count, 0) << "the repeat button";
+    EXPECT_TRUE (recorder.getButton ("Mute").getToggleState());
+    EXPECT_FALSE (rhythm.getRepeatButton().getToggleState());
+
+    // Playing, the moving parts are drawn.
+    const int beforePlaying = rhythmRepaints.count;
+    jam.click (rhythm.getPlayButton());
+    jam.play (1.5);
+    refresh();
+    EXPECT_GT (rhythmRepaints.count, beforePlaying) << "position, bar and beat, chord strip";
+    jam.clickWhileAudioRuns (rhythm.getStopButton(), [] { return shared().isStopped(); });
+
+    QelTest::RepaintCounter::detach (recorder);
+    QelTest::RepaintCounter::detach (rhythm);
 }
 
 TEST (JamPanels, AShiftDragMovesOneStepPerPowerOfTwoPixels)

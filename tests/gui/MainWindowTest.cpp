@@ -2,11 +2,14 @@
 #include "gui/GuiMain.h"
 #include "gui/WindowPlacement.h"
 #include "gui/component/VersionInf.h"
+#include "gui/recorder/RecorderUI.h"
+#include "gui/rhythmer/SectionJam.h"
 #include "main/InstController.h"
 #include "main/Screenshot.h"
 #include "sim/SimBackend.h"
 #include "support/AppRig.h"
 #include "support/ScriptedDialogs.h"
+#include "support/WindowManagerState.h"
 
 #include <gtest/gtest.h>
 
@@ -191,4 +194,66 @@ TEST (Screenshot, WritesTheWholeWindowOnceItIsPaintedThenAsksToQuit)
     EXPECT_TRUE (failing.getResult()->startsWith ("cannot write the screenshot '"));
     EXPECT_EQ (rig.app.getApplicationReturnValue(), 1);
     EXPECT_EQ (rig.app.quitRequests, 2);
+}
+
+TEST (MainWindow, MinimisedOrHiddenItsSectionsRestAndShownAgainTheyRun)
+{
+    WindowRig rig;
+    auto& window = rig.open();
+    auto& main = *window.getMainComponent();
+    auto& controller = window.getController();
+    main.getTabSection().getTabButton (SectionTab::tunerPage).triggerClick();
+    AppRig::pump (30);
+
+    const auto& panels = main.getJamSection().getPanels();
+    ASSERT_FALSE (panels.isEmpty()) << "a first start has a recorder";
+    auto* recorder = dynamic_cast<RecorderUI*> (panels.getFirst().get());
+    ASSERT_NE (recorder, nullptr);
+
+    // Whether each of the timed parts runs: meters, jam section, recorder panel, tuner feed.
+    auto running = [&]
+    {
+        auto& project = main.getProjectSection();
+        return std::vector<bool>{ project.getInputMeter().isPolling(), project.getOutputMeter().isPolling(),
+                                  ! main.isJamSectionPaused(), recorder->isRefreshing(), controller.isTunerFeedOn() };
+    };
+
+    const std::vector<bool> all (5, true), none (5, false);
+    const struct
+    {
+        const char* what;
+        std::function<void()> action;
+        bool shown;
+    } steps[] = {
+        { "as opened", [] {}, true },
+        { "minimised (the framework's report)", [&] { window.minimisationStateChanged (true); }, false },
+        { "restored", [&] { window.minimisationStateChanged (false); }, true },
+        { "iconified by a window manager",
+          [&]
+          {
+              QelTest::setWindowManagerIconic (window, true);
+              window.checkWindowState();
+          },
+          false },
+        { "made normal again",
+          [&]
+          {
+              QelTest::setWindowManagerIconic (window, false);
+              window.checkWindowState();
+          },
+          true },
+        { "hidden", [&] { window.setVisible (false); }, false },
+        { "shown", [&] { window.setVisible (true); }, true },
+    };
+
+    for (const auto& s : steps)
+    {
+        s.action();
+        AppRig::pump (20);
+        EXPECT_EQ (main.isWindowShown(), s.shown) << s.what;
+        EXPECT_EQ (running(), s.shown ? all : none) << s.what;
+    }
+
+    EXPECT_EQ (main.getJamUpdateStopCount(), 0) << "every rest was ended";
+    EXPECT_TRUE (main.getTabSection().isShowing (SectionTab::tunerPage));
 }

@@ -18,6 +18,24 @@ int main (int argc, char** argv)
     testing::InitGoogleTest (&argc, argv);
     XSetErrorHandler (ignoreXError);
     XSetIOErrorHandler (ignoreXIOError);
-    juce::ScopedJuceInitialiser_GUI juce;
-    return RUN_ALL_TESTS();
+
+    // A window manager makes WM_STATE before any window appears, and JUCE reads a window's
+    // iconified state only through an atom that existed when it started. This connection stays
+    // open so that the server keeps the atom.
+    auto* display = XOpenDisplay (nullptr);
+
+    if (display != nullptr)
+        XInternAtom (display, "WM_STATE", False);
+
+    int result = 0;
+
+    {
+        juce::ScopedJuceInitialiser_GUI juce;
+        result = RUN_ALL_TESTS();
+    }
+
+    if (display != nullptr)
+        XCloseDisplay (display);
+
+    return result;
 }

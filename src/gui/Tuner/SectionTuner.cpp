@@ -151,10 +151,20 @@ void SectionTuner::setFreq (float hz)
 {
     display.setFreq (hz, modes.current(), *tuner, clock());
 
-    if (display.isTicking() && ! isTimerRunning())
+    if (display.isTicking() && ! isTimerRunning() && ! paused)
         startTimer (TunerDisplay::tickMs);
 
     repaint();
+}
+
+void SectionTuner::setPaused (bool shouldPause)
+{
+    paused = shouldPause;
+
+    if (paused)
+        stopTimer();
+    else if (display.isTicking() && ! isTimerRunning())
+        startTimer (TunerDisplay::tickMs);
 }
 
 void SectionTuner::ChangeMode (bool next)

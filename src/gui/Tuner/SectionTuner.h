@@ -42,6 +42,11 @@ public:
     /** A detected pitch in Hz; 15 Hz or less (the module's 0 for silence) shows no signal. */
     void setFreq (float hz);
 
+    /** While the window cannot be seen the display's timer rests (true); it runs again when
+        there is something to animate (false). */
+    void setPaused (bool shouldPause);
+    bool isTicking() const noexcept { return isTimerRunning(); }
+
     /** The next mode in the ring (true) or the previous one (false). */
     void ChangeMode (bool next);
 
@@ -92,6 +97,7 @@ private:
     TunerModeRing modes;
     TunerDisplay display;
     bool shown = false;
+    bool paused = false;
 
     std::array<std::unique_ptr<juce::ImageButton>, numControls> controls;
     juce::Image skin, ledsOff, ledGreen, ledRed, displayOff, stringImages[7], noteImages[12];

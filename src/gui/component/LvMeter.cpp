@@ -12,7 +12,7 @@ LvMeter::LvMeter (LvMeterListener* l)
 {
     strip = juce::ImageCache::getFromMemory (ResGlobal::level_bar_png, ResGlobal::level_bar_pngSize);
     setOpaque (false);
-    startTimer (tickMs);
+    ticker.start();
 }
 
 void LvMeter::tick()
@@ -42,12 +42,22 @@ void LvMeter::tick()
             c.overload = true;
         }
 
-        changed = changed || c.value != before.value || c.overload != before.overload;
+        changed = changed || barLength (c.value) != barLength (before.value) || c.overload != before.overload;
     }
 
     if (changed)
         repaint();
 }
+
+void LvMeter::setPolling (bool shouldPoll)
+{
+    if (shouldPoll)
+        ticker.start();
+    else
+        ticker.stop();
+}
+
+int LvMeter::barLength (int level) noexcept { return level * meterBarLength / fullScale; }
 
 void LvMeter::paint (juce::Graphics& g)
 {
@@ -59,7 +69,7 @@ void LvMeter::paint (juce::Graphics& g)
     for (int channel = 0; channel < 2; ++channel)
     {
         const int row = channel == 0 ? 0 : meterRightRow;
-        const int length = channels[channel].value * meterBarLength / fullScale;
+        const int length = barLength (channels[channel].value);
 
         if (length > 0)
             g.drawImage (strip, meterCapWidth, row, length, meterBarHeight, meterCapWidth, row, length, meterBarHeight);

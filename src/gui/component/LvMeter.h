@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FrameTicker.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace K390
@@ -20,18 +22,27 @@ public:
 /** A stereo level meter of two LED bars, each with an overload light that stays on until the
     meter is clicked.
 
-    Every 40 ms it asks its listener for both channels: a new level is shown at once, no new level
-    lets the bar fall to 80 % of its length, and a level of 510 or more fills the bar and lights
-    the overload. Message thread only.
+    Every 40 ms (on the window's frames, FrameTicker) it asks its listener for both channels: a new
+    level is shown at once, no new level lets the bar fall to 80 % of its length, and a level of
+    510 or more fills the bar and lights the overload. It repaints only when a drawn bar length or
+    an overload light changes. Message thread only.
 */
-class LvMeter : public juce::Component, public juce::SettableTooltipClient, private juce::Timer
+class LvMeter : public juce::Component, public juce::SettableTooltipClient
 {
 public:
     /** `listener` (not owned) must outlive the meter. The meter polls from construction on. */
     explicit LvMeter (LvMeterListener* listener);
 
-    /** One poll of the listener; the timer calls it every tickMs. */
+    /** One poll of the listener; the ticker calls it every tickMs. */
     void tick();
+
+    /** Starts or stops the polling (stopped while the window is minimised or hidden). The meter
+        keeps what it shows. */
+    void setPolling (bool shouldPoll);
+    bool isPolling() const noexcept { return ticker.isRunning(); }
+
+    /** The drawn length in pixels of a bar showing `level`. */
+    static int barLength (int level) noexcept;
 
     int getLevel (int channel) const noexcept { return channels[channel & 1].value; }
     bool isOverloaded (int channel) const noexcept { return channels[channel & 1].overload; }
@@ -46,8 +57,6 @@ public:
     static constexpr int overloadFrom = 510;
 
 private:
-    void timerCallback() override { tick(); }
-
     struct Channel
     {
         int value = 0;
@@ -57,6 +66,7 @@ private:
     LvMeterListener* listener;
     Channel channels[2];
     juce::Image strip;
+    FrameTicker ticker{ *this, tickMs, [this] { tick(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LvMeter)
 };

@@ -31,18 +31,40 @@ void ABPoints::setPosition (juce::int64 a, juce::int64 b)
 
     if (a != pointA || b != pointB)
     {
+        const auto drawn = drawnKnobs();
         pointA = a;
         pointB = b;
-        repaint();
+        repaintIfMovedFrom (drawn);
     }
 }
 
 void ABPoints::setMaximum (juce::int64 newMaximum)
 {
-    maximum = juce::jmax<juce::int64> (0, newMaximum);
-    setPosition (pointA, pointB);
-    repaint();
+    newMaximum = juce::jmax<juce::int64> (0, newMaximum);
+
+    if (newMaximum == maximum)
+        return;
+
+    const auto drawn = drawnKnobs();
+    maximum = newMaximum;
+    pointA = juce::jmin (pointA, maximum);
+    pointB = juce::jmin (pointB, maximum);
+    repaintIfMovedFrom (drawn);
 }
+
+std::pair<int, int> ABPoints::drawnKnobs() const noexcept
+{
+    return { knobCentre (getWidth(), pointA, maximum), knobCentre (getWidth(), pointB, maximum) };
+}
+
+void ABPoints::repaintIfMovedFrom (std::pair<int, int> drawn)
+{
+    // The knobs fix everything drawn (the span and the captions between them).
+    if (drawnKnobs() != drawn)
+        repaint();
+}
+
+void ABPoints::enablementChanged() { repaint(); }
 
 int ABPoints::knobCentre (int width, juce::int64 point, juce::int64 max) noexcept
 {

@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <utility>
 
 class ABPoints;
 
@@ -22,7 +23,8 @@ public:
     knob takes the nearer one (B when both are as near); dragging moves it to (x - 9) x maximum /
     (width - 18), or finely with Shift as SliderEx does; points snap while dragging when snap is
     set; the arrow keys move the last knob taken. The listener hears of every change. All
-    arithmetic is 64-bit. Message thread only.
+    arithmetic is 64-bit. Setting the points or the maximum repaints only when a knob moves.
+    Message thread only.
 */
 class ABPoints : public juce::Component
 {
@@ -67,7 +69,12 @@ public:
     void mouseUp (const juce::MouseEvent& e) override;
     bool keyPressed (const juce::KeyPress& key) override;
 
+    /** The span is drawn fainter while disabled. */
+    void enablementChanged() override;
+
 private:
+    std::pair<int, int> drawnKnobs() const noexcept;
+    void repaintIfMovedFrom (std::pair<int, int> drawn);
     void moveHeld (juce::int64 v);
     void showTip (const juce::MouseEvent& e);
 

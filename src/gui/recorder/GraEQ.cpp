@@ -26,13 +26,19 @@ int GraEQ::litLines (float value) noexcept
 
 void GraEQ::tick()
 {
+    bool changed = false;
+
     for (int band = 0; band < K390::FreqRes16Band::numBands; ++band)
     {
+        auto& value = shown[(size_t) band];
         const float incoming = analyser != nullptr ? analyser->takeValue (band) : -1.0f;
-        shown[(size_t) band] = nextValue (shown[(size_t) band], incoming);
+        const int litBefore = litLines (value);
+        value = nextValue (value, incoming);
+        changed = changed || litLines (value) != litBefore;
     }
 
-    repaint();
+    if (changed)
+        repaint();
 }
 
 void GraEQ::paint (juce::Graphics& g)

@@ -154,7 +154,7 @@ RecorderUI::RecorderUI (Recorder* r, InstController* c) : JamItem (c), recorder 
 
 RecorderUI::~RecorderUI()
 {
-    stopTimer();
+    refresh.stop();
     display->stop();
 }
 
@@ -201,12 +201,10 @@ void RecorderUI::UpdateAndDrawReq()
     if (mode != RecorderLogic::Off)
         positionLabel.setText (RecorderLogic::timeText (p, rate), juce::dontSendNotification);
 
-    // Three ticks of four refresh everything; the fourth only the position.
+    // Three ticks of four refresh everything; the fourth only the position. Each control
+    // repaints itself when what it shows changes, so a panel where nothing changes draws nothing.
     if ((++tick & 3) == 0)
-    {
-        positionLabel.repaint();
         return;
-    }
 
     const auto& status = recorder->getStatus();
 
@@ -278,7 +276,6 @@ void RecorderUI::UpdateAndDrawReq()
 
     // 6-7. History, mode and enables.
     applyEnables();
-    repaint();
 }
 
 void RecorderUI::applyEnables()
@@ -317,16 +314,16 @@ void RecorderUI::applyEnables()
 
 void RecorderUI::StartUpdating()
 {
-    if (! isTimerRunning())
+    if (! refresh.isRunning())
     {
-        startTimer (refreshMs);
+        refresh.start();
         display->start();
     }
 }
 
 void RecorderUI::StopUpdating()
 {
-    stopTimer();
+    refresh.stop();
     display->stop();
 }
 

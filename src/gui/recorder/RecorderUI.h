@@ -4,6 +4,7 @@
 #include "GraEQ.h"
 #include "RecorderLogic.h"
 #include "SliderEx.h"
+#include "gui/component/FrameTicker.h"
 #include "gui/rhythmer/JamItem.h"
 
 #include <memory>
@@ -34,14 +35,14 @@ protected:
     under g_cLocateLock) and writes the recorder's setting after each change. It reads the
     recorder's status on the message thread and its positions, recording state and analyser
     through atomics; it never takes g_cLocateLock. While on screen it refreshes every 60 ms (the
-    level display every 120 ms). Errors of arming and import are shown in message boxes. Message
-    thread only.
+    level display every 120 ms), on the window's frames (FrameTicker); a refresh repaints only the
+    controls whose drawing changed.
+    Errors of arming and import are shown in message boxes. Message thread only.
 */
 class RecorderUI : public JamItem,
                    public SliderExListener,
                    public ABPointsListener,
-                   public juce::Label::Listener,
-                   private juce::Timer
+                   public juce::Label::Listener
 {
 public:
     using Ptr = juce::ReferenceCountedObjectPtr<RecorderUI>;
@@ -86,11 +87,10 @@ public:
     LabelRecorder& getNameLabel() noexcept { return name; }
     juce::Label& getPositionLabel() noexcept { return positionLabel; }
     juce::Label& getLengthLabel() noexcept { return lengthLabel; }
-    bool isRefreshing() const noexcept { return isTimerRunning(); }
+    bool isRefreshing() const noexcept { return refresh.isRunning(); }
     Recorder* getRecorder() const noexcept { return recorder; }
 
 private:
-    void timerCallback() override { UpdateAndDrawReq(); }
     void writeSetting();
     void applyEnables();
     void setRecordToggle (bool on);
@@ -121,6 +121,8 @@ private:
     int mode = RecorderLogic::Stopped;
     int tick = 0;
     juce::int64 range = RecLocateSlider::initialMaximum + 1;
+
+    FrameTicker refresh{ *this, refreshMs, [this] { UpdateAndDrawReq(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RecorderUI)
 };

@@ -17,9 +17,10 @@ void SliderEx::setMaximum (juce::int64 newMaximum)
 
     if (maximum != newMaximum)
     {
+        const int drawnAt = drawnKnobX();
         maximum = newMaximum;
         value = juce::jlimit<juce::int64> (0, maximum, value);
-        repaint();
+        repaintIfMovedFrom (drawnAt);
     }
 }
 
@@ -29,9 +30,19 @@ void SliderEx::setValue (juce::int64 newValue)
 
     if (value != newValue)
     {
+        const int drawnAt = drawnKnobX();
         value = newValue;
-        repaint();
+        repaintIfMovedFrom (drawnAt);
     }
+}
+
+int SliderEx::drawnKnobX() const noexcept { return knobX (getWidth(), knobImage.getWidth(), value, maximum); }
+
+void SliderEx::repaintIfMovedFrom (int drawnAt)
+{
+    // The knob is all that is drawn: a change too small to move it by a pixel is not repainted.
+    if (drawnKnobX() != drawnAt)
+        repaint();
 }
 
 int SliderEx::knobX (int width, int knobWidth, juce::int64 v, juce::int64 max) noexcept

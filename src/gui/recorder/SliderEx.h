@@ -25,7 +25,8 @@ public:
     smallest power of two with maximum x k >= 300. Values snap when snap is set. With the
     keyboard flag the arrow keys move it by a hundredth of the sample rate. The tool tip shows the
     listener's text while the value changes. All arithmetic is 64-bit; a slider no wider than its
-    knob keeps its value. Message thread only.
+    knob keeps its value. Setting the value or the maximum repaints only when the knob moves.
+    Message thread only.
 */
 class SliderEx : public juce::Component
 {
@@ -82,6 +83,8 @@ protected:
 
 private:
     void showTip (const juce::MouseEvent* e);
+    int drawnKnobX() const noexcept;
+    void repaintIfMovedFrom (int drawnAt);
 
     juce::Image knobImage;
     juce::int64 maximum = 100;

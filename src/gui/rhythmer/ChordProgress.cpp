@@ -132,9 +132,17 @@ int ChordProgress::getRowCount() const noexcept
 
 void ChordProgress::setLocate (juce::int64 positionInSamples)
 {
-    played =
+    const float newPlayed =
         juce::jmin (endPixels, (float) ((double) juce::jmax<juce::int64> (0, positionInSamples) * pixelsPerSample));
-    const int row = (int) (played / (float) rowWidth);
+
+    const int row = (int) (newPlayed / (float) rowWidth);
+
+    // The played part is all that moves: a position that draws the same mark on the row shown
+    // repaints nothing.
+    if (newPlayed == played && row == currentRow)
+        return;
+
+    played = newPlayed;
 
     if (row != currentRow)
     {

@@ -66,7 +66,8 @@ public:
     /** The same from plain pattern descriptions (the panel's patterns, or a test's). */
     void CreateChordProgress (const juce::String& chordText, const std::vector<JamLogic::GridPattern>& patterns);
 
-    /** The played position in samples; scrolls to its row when the row changes. */
+    /** The played position in samples; scrolls to its row when the row changes. Repaints only
+        when the played mark moves. */
     void setLocate (juce::int64 positionInSamples);
 
     /** Scrolls to `row`. */

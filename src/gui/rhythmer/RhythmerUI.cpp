@@ -303,7 +303,15 @@ void RhythmerUI::UpdateAndDrawReq()
     locate->setEnabled (on);
     repeat->setEnabled (on && stopped);
     countIn.setEnabled (on && stopped);
-    repaint();
+
+    // The panel's own drawing (the captions) follows power and transport; every control repaints
+    // itself when what it shows changes.
+    if (on != drawnOn || stopped != drawnStopped)
+    {
+        drawnOn = on;
+        drawnStopped = stopped;
+        repaint();
+    }
 }
 
 void RhythmerUI::timerCallback()
@@ -313,8 +321,6 @@ void RhythmerUI::timerCallback()
 
     drumMeter.setMeter (rhythmer->getDrumPeak());
     bassMeter.setMeter (rhythmer->getBassPeak());
-    drumMeter.repaint();
-    bassMeter.repaint();
     UpdateAndDrawReq();
 }
 
@@ -325,7 +331,6 @@ void RhythmerUI::meterUpdate (RhyLvMeter* meter)
         return;
 
     meter->setMeter (meter == &drumMeter ? rhythmer->getDrumPeak() : rhythmer->getBassPeak());
-    meter->repaint();
 }
 
 void RhythmerUI::playTimeUpdate()
@@ -334,7 +339,6 @@ void RhythmerUI::playTimeUpdate()
         return;
 
     time.setTime ((int) ((double) position() / JamLogic::rhythmRate));
-    time.repaint();
 }
 
 void RhythmerUI::playBBTUpdate()
@@ -344,7 +348,6 @@ void RhythmerUI::playBBTUpdate()
 
     const auto [bar, beat] = JamLogic::parseBarBeat (rhythmer->getMeasureAndBeat());
     bbt.setBBT (bar, beat);
-    bbt.repaint();
 }
 
 void RhythmerUI::locateBarUpdate()
@@ -370,8 +373,6 @@ void RhythmerUI::locateBarUpdate()
         loopCount = r->loopCount;
         locate->setValue (r->value);
     }
-
-    locate->repaint();
 }
 
 void RhythmerUI::ChordProgressUpdate()
@@ -383,7 +384,6 @@ void RhythmerUI::ChordProgressUpdate()
 
     const auto p = position();
     chord.setLocate (rhythmer->getSong().repeat == 1 ? p % L : p);
-    chord.repaint();
 }
 
 void RhythmerUI::CreatedChordPreview()

@@ -21,7 +21,8 @@ class Rhythmer;
     (atomics the audio thread publishes); it never takes g_cLocateLock. Changes go through the
     rhythm machine's setters, which hand the audio thread what it reads under that lock. After
     each change the song is written into the Tool Set folder as the machine's setting. The panel
-    refreshes every 100 ms while it is on screen. Message thread only.
+    refreshes every 100 ms while it is on screen; a refresh repaints only what changed. Message
+    thread only.
 */
 class RhythmerUI : public JamItem,
                    public juce::Timer,
@@ -159,6 +160,9 @@ private:
     juce::Image levelFader, drummerStill, bassistStill;
 
     juce::int64 loopCount = 0;
+
+    /** What the panel's own drawing last showed: power on, transport stopped. */
+    bool drawnOn = false, drawnStopped = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RhythmerUI)
 };

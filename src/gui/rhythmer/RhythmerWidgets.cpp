@@ -12,8 +12,12 @@ PlayBBT::PlayBBT (PlayBBTListener* l) : listener (l) { setInterceptsMouseClicks 
 
 void PlayBBT::setBBT (int newBar, int newBeat)
 {
+    if (newBar == bar && newBeat == beat)
+        return;
+
     bar = newBar;
     beat = newBeat;
+    repaint();
 }
 
 juce::String PlayBBT::getText() const { return juce::String (bar + 1) + "-" + juce::String (beat + 1); }
@@ -27,7 +31,15 @@ void PlayBBT::paint (juce::Graphics& g)
 
 PlayTime::PlayTime (PlayTimeListener* l) : listener (l) { setInterceptsMouseClicks (false, false); }
 
-void PlayTime::setTime (int s) { seconds = s; }
+void PlayTime::setTime (int s)
+{
+    // Whole seconds, none below zero: one tick in ten changes the text while playing.
+    const bool changed = juce::jmax (0, s) != juce::jmax (0, seconds);
+    seconds = s;
+
+    if (changed)
+        repaint();
+}
 
 void PlayTime::paint (juce::Graphics& g)
 {
@@ -42,6 +54,15 @@ RhyLvMeter::RhyLvMeter (RhyLvMeterListener* l, const juce::Image& s) : listener 
 }
 
 int RhyLvMeter::dBToHeight (float level) noexcept { return JamLogic::dBToHeight (level); }
+
+void RhyLvMeter::setMeter (float newLevel)
+{
+    const bool changed = JamLogic::meterSegments (newLevel) != JamLogic::meterSegments (level);
+    level = newLevel;
+
+    if (changed)
+        repaint();
+}
 
 void RhyLvMeter::paint (juce::Graphics& g)
 {

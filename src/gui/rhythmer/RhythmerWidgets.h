@@ -5,7 +5,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /** The rhythm panel's small read-outs and entries. Each read-out polls its listener from its own
-    100 ms timer (started and stopped by the panel). Message thread only. */
+    100 ms timer (started and stopped by the panel) and repaints only when what it shows changes.
+    Message thread only. */
 
 class PlayBBTListener
 {
@@ -38,6 +39,7 @@ public:
     void setBBT (int bar, int beat);
     juce::String getText() const;
     void paint (juce::Graphics& g) override;
+    void enablementChanged() override { repaint(); }
     void timerCallback() override { listener->playBBTUpdate(); }
 
 private:
@@ -53,6 +55,7 @@ public:
     void setTime (int seconds);
     int getTime() const noexcept { return seconds; }
     void paint (juce::Graphics& g) override;
+    void enablementChanged() override { repaint(); }
     void timerCallback() override { listener->playTimeUpdate(); }
 
 private:
@@ -65,7 +68,8 @@ class RhyLvMeter : public juce::Component, public juce::Timer
 {
 public:
     RhyLvMeter (RhyLvMeterListener* listener, const juce::Image& strip);
-    void setMeter (float level) noexcept { this->level = level; }
+    /** The level in decibels; repaints when the lit segments change. */
+    void setMeter (float newLevel);
     float getMeter() const noexcept { return level; }
     static int dBToHeight (float level) noexcept;
     void paint (juce::Graphics& g) override;
