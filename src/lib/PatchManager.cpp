@@ -153,8 +153,17 @@ bool PatchManager::patchListDelete (PatchSet* g)
     if (index >= 0)
     {
         // A group whose file is already gone (deleted outside the application) goes too.
-        if (juce::File (g->file).deleteFile())
+        const juce::File file (g->file);
+        const bool gone = ! file.exists() && ! file.isSymbolicLink();
+        const auto moved = gone    ? juce::Result::ok()
+                           : trash ? trash (file)
+                                   : juce::Result::fail ("there is no trash to move it to");
+
+        if (moved.wasOk())
             list.remove (index);
+        else
+            juce::Logger::writeToLog ("The patch group file " + file.getFullPathName()
+                                      + " was not deleted: " + moved.getErrorMessage() + ".");
     }
 
     if (list.size() == before)

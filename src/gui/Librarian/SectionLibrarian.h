@@ -5,6 +5,7 @@
 #include "audio/MidiRecvEv.h"
 #include "lib/EditBuf.h"
 #include "lib/EngineOwner.h"
+#include "lib/LibraryHistory.h"
 
 #include <atomic>
 #include <functional>
@@ -21,11 +22,23 @@ class PatchSet;
 
     Choosing a patch makes it the current patch at once: it goes to the pedal and becomes the
     Tool Set's edit buffer. Preset groups are read-only. The page keeps no copy of the library:
-    it reads it at every refresh and writes every change to the group's file at once. Message
-    thread, except midiReceived().
+    it reads it at every refresh and writes every change to the group's file at once.
+
+    Renames, moves, erases, stores, imports, new groups and group deletions can be undone and
+    redone back to the start of the run (the library's history): while the page has the keyboard
+    focus it is the target of the Edit menu's Undo and Redo (Ctrl+Z, Ctrl+Shift+Z or Ctrl+Y), and
+    the files follow each step.
+
+    A restore first shows what it would change (the pedal's patches against the group's) and lets
+    the user restore all, only the changed places, or nothing; before it writes, the pedal's memory
+    is backed up into a group named after the time with " (before restore)". Every restore is read
+    back and verified.
+
+    Message thread, except midiReceived().
 */
 class SectionLibrarian : public juce::Component,
                          public juce::DragAndDropContainer,
+                         public juce::ApplicationCommandTarget,
                          private juce::Button::Listener,
                          private EditableTableListener
 {
@@ -71,6 +84,15 @@ public:
     /** The local time as a backup's name, "%Y%m%d_%H%M%S". */
     static juce::String GetAvailableBackupName (juce::Time when = juce::Time::getCurrentTime());
 
+    /** The name of the group a restore keeps the pedal's memory in: the backup's name and
+        beforeRestoreSuffix. */
+    static juce::String beforeRestoreName (juce::Time when = juce::Time::getCurrentTime());
+    static constexpr const char* beforeRestoreSuffix = "(before restore)";
+
+    /** How old a reading of the pedal's memory may be to stand for the pedal in a restore's
+        preview (the backup made before the restore always reads it again). */
+    static constexpr int recentReadingMs = 5 * 60 * 1000;
+
     PatchSet* GetPatchset (int index) const;
     PatchSet* GetCurrentPatchset() const;
     PatchData* GetCurrentPatch() const;
@@ -94,6 +116,22 @@ public:
     /** A message from the pedal (MIDI input thread): when the pedal reports a whole patch (it
         chose another one) the page refreshes, on the message thread. */
     void midiReceived (const MidiRecvEv& ev);
+
+    /** Undo and Redo of the library's history: the files go back (or forward) one step and the
+        page reads the library again. A step that cannot be applied changes nothing and says why.
+        Answers whether a step was applied. */
+    bool undo();
+    bool redo();
+    bool canUndo() const;
+    bool canRedo() const;
+
+    //==============================================================================
+    // The command target of Undo and Redo while the page (or a child) has the keyboard focus;
+    // every other command goes on to the main component.
+    juce::ApplicationCommandTarget* getNextCommandTarget() override;
+    void getAllCommands (juce::Array<juce::CommandID>& commands) override;
+    void getCommandInfo (juce::CommandID id, juce::ApplicationCommandInfo& info) override;
+    bool perform (const InvocationInfo& info) override;
 
     PatchsetEditableTable& getGroupTable() noexcept { return groups; }
     PatchdataEditableTable& getPatchTable() noexcept { return patches; }
@@ -140,6 +178,15 @@ private:
     int runChooser (Chooser kind);
     void updateButtonFor (juce::Component* source);
     bool isUserGroup (const PatchSet* group) const;
+
+    /** A restore of `group` through its preview, with the backup before it. */
+    void _restoreWithPreview (PatchSet& group);
+    /** Reads the library again, keeping the chosen group chosen. */
+    void _rereadLibrary();
+    LibraryHistory::Change _beginChange (const juce::String& name, const juce::Array<juce::File>& files);
+    void _commitChange (LibraryHistory::Change change);
+    bool _undoOrRedo (bool undo);
+    static LibraryHistory& emptyHistory();
 
     EngineOwner* controller;
     EditBuf* toolSetEditBuf;
