@@ -9,9 +9,12 @@ namespace K390::Cli
 /** The exit statuses of every tool. */
 enum ExitStatus
 {
-    exitDone = 0,    ///< it did what was asked
-    exitFailed = 1,  ///< bad input or a run that failed: one line on stderr says why
-    exitBadUsage = 2 ///< the command line is wrong: nothing was touched
+    /** It did what was asked. */
+    exitDone = 0,
+    /** Bad input or a run that failed: one line on stderr says why. */
+    exitFailed = 1,
+    /** The command line is wrong: nothing was touched. */
+    exitBadUsage = 2
 };
 
 /** The arguments after the program's name, read as UTF-8 (file names included). */
@@ -58,8 +61,6 @@ public:
         "<name>: reason" (and the usage line after it, when the tool repeats it). Answers
         exitBadUsage. */
     int badUsage (const juce::String& reason = {}) const;
-
-    const char* getName() const noexcept { return name; }
 
 private:
     const char* name;
