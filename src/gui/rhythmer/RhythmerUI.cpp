@@ -3,7 +3,7 @@
 #include "ChordPreViewWnd.h"
 #include "JamImages.h"
 #include "JamLogic.h"
-#include "Palette.h"
+#include "look/Palette.h"
 #include "ResImages.h"
 #include "audio/Rhythmer.h"
 #include "audio/Synchronizer.h"
