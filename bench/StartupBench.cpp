@@ -12,7 +12,7 @@
 
 #include "gui/GuiMain.h"
 #include "lib/AppInfo.h"
-#include "main/MainWindow.h"
+#include "gui/MainWindow.h"
 #include "sim/SimBackend.h"
 
 #include <X11/Xlib.h>

@@ -286,8 +286,8 @@ void PitchShifter::process (double* left, double* right, int n) noexcept
             channels[ch][i] = dcBlock[ch].process (shifted);
         }
 
-        // Each tap moves at the ratio of the part of the input it reads: after a change of
-        // pitch, what is already in the delay line keeps the shift it was meant for.
+        // Each tap moves at the ratio in force when the samples it reads were written: after a
+        // change of pitch, what is already in the delay line keeps the shift it was meant for.
         for (auto& d : delay)
         {
             const double drift = changeCount > 1 ? 1.0 - ratioAt (written - (long long) d) : 1.0 - ratio;

@@ -5,7 +5,6 @@
 #include "Synchronizer.h"
 #include "../lib/Denormal.h"
 #include "../lib/EngineOwner.h"
-#include "../lib/InstContMes.h"
 #include "../lib/Project.h"
 #include "../lib/Utilities.h"
 #include "../lib/YException.h"

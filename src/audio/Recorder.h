@@ -6,6 +6,7 @@
 #include "SpeedStage.h"
 #include "TypeLib.h"
 #include "WaveFile.h"
+#include "../lib/InstContMes.h"
 
 #include <atomic>
 #include <memory>
@@ -286,6 +287,21 @@ private:
     std::unique_ptr<PunchOutPump> pump;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Recorder)
+};
+
+/** Asks the message thread to finish a recorder's recording: its punch-out point passed, or the
+    transport stopped or looped while it recorded. Holds a counted reference to the recorder, so
+    that a recorder removed from the jam meanwhile is still a valid object when the message runs. */
+class InstContMesPunchOut : public InstContMesBase
+{
+public:
+    explicit InstContMesPunchOut (Recorder* r);
+    ~InstContMesPunchOut() override;
+
+    Recorder* getRecorder() const noexcept;
+
+private:
+    Recorder::Ptr recorder;
 };
 
 } // namespace K390

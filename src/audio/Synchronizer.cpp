@@ -1,6 +1,7 @@
 #include "Synchronizer.h"
 
 #include "DspMain.h"
+#include "../lib/Utilities.h"
 
 namespace K390
 {
@@ -21,6 +22,11 @@ void Synchronizer::Forward (int n)
     DspMain::s_posInf.update (shared.getPosition(), DspMain::s_sampleRate.load (std::memory_order_relaxed),
                               shared.getUsableTempo(), getBeatsPerBar(),
                               state == PlayState::Playing || state == PlayState::CountingIn);
+}
+
+juce::int64 Synchronizer::snapToBeat (juce::int64 position) const noexcept
+{
+    return Utilities::SnappedSamplePos (position, shared.getTempo(), DspMain::s_sampleRate.load());
 }
 
 } // namespace K390

@@ -31,6 +31,10 @@ public:
         refreshes the hosted plug-ins' position record (DspMain::s_posInf). Audio thread. */
     void Forward (int n);
 
+    /** `position` rounded toward zero to a whole beat at the shared transport's tempo and the
+        device's sample rate (Utilities::SnappedSamplePos). Any thread. */
+    juce::int64 snapToBeat (juce::int64 position) const noexcept;
+
     /** Quarter notes per bar reported to hosted plug-ins (4 unless the song says otherwise). */
     void setBeatsPerBar (int beats) noexcept { beatsPerBar.store (beats, std::memory_order_relaxed); }
     int getBeatsPerBar() const noexcept { return beatsPerBar.load (std::memory_order_relaxed); }

@@ -1,7 +1,7 @@
 #include "GuiMain.h"
 
 #include "../main/InstController.h"
-#include "MainLayout.h"
+#include "look/MainLayout.h"
 #include "Librarian/SectionLibrarian.h"
 #include "Tuner/SectionTuner.h"
 #include "floor/SectionEditor.h"

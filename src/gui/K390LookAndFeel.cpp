@@ -1,6 +1,6 @@
 #include "K390LookAndFeel.h"
 
-#include "Palette.h"
+#include "look/Palette.h"
 #include "ResImages.h"
 
 namespace

@@ -1,6 +1,6 @@
 #include "PedalNotice.h"
 
-#include "Palette.h"
+#include "look/Palette.h"
 
 namespace K390
 {

@@ -4,8 +4,8 @@
 #include "../main/InstController.h"
 #include "GuiMain.h"
 #include "K390LookAndFeel.h"
-#include "MainLayout.h"
-#include "Palette.h"
+#include "look/MainLayout.h"
+#include "look/Palette.h"
 #include "ResImages.h"
 #include "component/ToolTipEx.h"
 

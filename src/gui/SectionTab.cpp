@@ -1,7 +1,7 @@
 #include "SectionTab.h"
 
 #include "Librarian/SectionLibrarian.h"
-#include "MainLayout.h"
+#include "look/MainLayout.h"
 #include "ResImages.h"
 #include "Tuner/SectionTuner.h"
 

@@ -5,9 +5,9 @@
 namespace K390
 {
 class InstController;
-class Recorder;
 
-/** Kinds of controller message. */
+/** Kinds of controller message. (The punch-out message holds a recorder: it is declared with the
+    recorder, in audio/Recorder.h.) */
 enum InstContMesType
 {
     MesUpdateUI = 0,
@@ -79,22 +79,6 @@ class InstContMesTunerPitchDetect : public InstContMesBase
 public:
     explicit InstContMesTunerPitchDetect (float p) : InstContMesBase (MesTunerPitchDetect), pitch (p) {}
     float pitch;
-};
-
-/** Asks the message thread to finish a recorder's recording: its punch-out point passed, or the
-    transport stopped or looped while it recorded. Holds a counted reference to the recorder, so
-    that a recorder removed from the jam meanwhile is still a valid object when the message runs
-    (defined with the recorder, in Recorder.cpp). */
-class InstContMesPunchOut : public InstContMesBase
-{
-public:
-    explicit InstContMesPunchOut (Recorder* r);
-    ~InstContMesPunchOut() override;
-
-    Recorder* getRecorder() const noexcept;
-
-private:
-    juce::ReferenceCountedObjectPtr<Recorder> recorder;
 };
 
 /** A recording could not be kept whole, or not joined to its take: the message (already in the

@@ -5,8 +5,6 @@
 #include "FlyWeight.h"
 #include "OutputFile.h"
 #include "Denormal.h"
-#include "../audio/DspMain.h"
-#include "../audio/Synchronizer.h"
 
 #include <cerrno>
 #include <cmath>
@@ -314,12 +312,6 @@ juce::int64 SnappedSamplePos (juce::int64 position, int tempo, double sampleRate
     const double beatSeconds = tempo != 0 ? 60.0 / tempo : 0.5;
     const double samplesPerBeat = beatSeconds * (sampleRate != 0.0 ? sampleRate : 44100.0);
     return (juce::int64) (std::trunc ((double) position / samplesPerBeat) * samplesPerBeat);
-}
-
-juce::int64 SnappedSamplePos (juce::int64 position)
-{
-    return SnappedSamplePos (position, K390::Synchronizer::getInstance()->getState().getTempo(),
-                             K390::DspMain::s_sampleRate.load());
 }
 
 namespace

@@ -32,12 +32,9 @@ double ToCurve (int type, double power, double value, double rangeA, double rang
 double FromCurve (int type, double power, double value, double rangeA, double rangeB, double outA, double outB);
 
 /** `position` rounded toward zero to a whole beat at `tempo` beats per minute (0: beats of half
-    a second) and `sampleRate` (0: 44100). */
+    a second) and `sampleRate` (0: 44100). Synchronizer::snapToBeat() snaps to the transport's
+    beat. */
 juce::int64 SnappedSamplePos (juce::int64 position, int tempo, double sampleRate);
-
-/** `position` rounded toward zero to a whole beat at the shared transport's tempo and the
-    device's sample rate. */
-juce::int64 SnappedSamplePos (juce::int64 position);
 
 /** A linear fade of `length` samples starting at the absolute sample `fadeStart`, applied to the
     part of it that falls in one channel's block of `count` samples starting at `blockStart`

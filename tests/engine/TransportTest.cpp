@@ -1,5 +1,4 @@
 #include "audio/Locate.h"
-#include "lib/Utilities.h"
 #include "support/TransportRig.h"
 
 #include <gtest/gtest.h>
@@ -255,7 +254,7 @@ TEST (Transport, HostPositionAndBeatSnappingFollowTheSharedTransport)
     EXPECT_DOUBLE_EQ (DspMain::s_posInf.bpm.load(), 120.0);
     EXPECT_DOUBLE_EQ (DspMain::s_posInf.ppqPosition.load(), 2.0);
     EXPECT_TRUE (DspMain::s_posInf.isPlaying.load());
-    EXPECT_EQ (Utilities::SnappedSamplePos (30000), 22050);
+    EXPECT_EQ (Synchronizer::getInstance()->snapToBeat (30000), 22050);
 }
 
 TEST (Transport, LocateRangeKeepsItsFieldsThroughXml)

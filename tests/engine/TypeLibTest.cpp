@@ -289,7 +289,7 @@ TEST (TypeLib, LinkedParametersFollowTheirSourceWithoutCascading)
     auto* module = lib.getModule();
     lib.setPrm (0, 3, true);
 
-    // The target takes step 5 of the source's own description (0 ... 10).
+    // The target takes the rule's value, 5, converted by the source's own description (0 ... 10).
     EXPECT_FLOAT_EQ (module->getParameter (1), lib.getPrmProp (0)->toFloat (5));
     EXPECT_EQ (lib.getPrm (1, true), lib.getPrmProp (1)->toStep (lib.getPrmProp (0)->toFloat (5)));
     EXPECT_EQ (module->getParameter (2), 1.0f) << "rules do not cascade";

@@ -305,8 +305,8 @@ TEST (SectionEditor, ControlsBecomeParameterChanges)
         {"modulation on", 3, 0, 1, "5.0=1"},
         {"echo mix", 3, 2, 5, "5.2=5"},
         {"echo time up to 99 as it is", 3, 3, 99, "5.3=99"},
-        {"echo time 1.13 s rounds to 113", 3, 3, 100, "5.3=113"},
-        {"echo time 1.19 s is 119, not 118", 3, 3, 101, "5.3=119"},
+        {"echo time 1.09 s is 109", 3, 3, 100, "5.3=109"},
+        {"echo time 1.19 s is 119", 3, 3, 101, "5.3=119"},
         {"reverse time below 90", 4, 3, 89, "6.3=89"},
         {"reverse time 1.0 s", 4, 3, 90, "6.3=90"},
         {"reverse time 1.1 s", 4, 3, 91, "6.3=100"},
@@ -416,6 +416,93 @@ TEST (SectionEditor, PedalChangesMoveThePanels)
     EXPECT_EQ (model.wrapperPrm (6, 3), 9);
     model.editor->PrmChangeByMidi (prmChg (2, 0, 1));
     EXPECT_EQ (model.wrapperPrm (6, 0), 1);
+}
+
+TEST (SectionEditor, TheOtherEffectsOfEachPlaceMeetThePedalBothWays)
+{
+    // The effects the tests above do not show: a drive that is no amp model, a modulation other
+    // than the echo, a delay other than the reverse one, and the clean amplifier. Noise reduction on
+    // with cabinet 1 and threshold 3.
+    EditorRig r ({{4, 0, 1}, {4, 2, 14}});
+    ASSERT_EQ (r.keyAt (2), "DrvA");
+    ASSERT_EQ (r.keyAt (3), "ModA");
+    ASSERT_EQ (r.keyAt (4), "DlyA");
+    ASSERT_EQ (r.keyAt (6), "UltraClean");
+
+    struct Out
+    {
+        const char* what;
+        int position, prm, value;
+        const char* expected;
+    };
+
+    const Out sent[] = {
+        {"drive on", 2, 0, 1, "2.0=1"},
+        {"drive gain", 2, 3, 17, "2.3=17"},
+        {"modulation rate, plain", 3, 3, 49, "5.3=49"},
+        {"delay on", 4, 0, 1, "6.0=1"},
+        {"delay time up to 99 as it is", 4, 3, 99, "6.3=99"},
+        {"delay time 1.09 s", 4, 3, 100, "6.3=109"},
+        {"delay time 4.99 s, the longest", 4, 3, 139, "6.3=499"},
+        {"reverb on", 5, 0, 1, "7.0=1"},
+        {"the clean amplifier's equaliser", 6, 1, 0, "3.0=0"},
+        {"the clean amplifier's treble", 6, 6, 30, "3.4=30"},
+    };
+
+    for (const auto& c : sent)
+    {
+        SCOPED_TRACE (c.what);
+        auto hit = r.hitWith (c.position, c.prm, c.value);
+        ASSERT_NE (hit.ctrl, nullptr);
+        PrmChg out;
+        ASSERT_TRUE (r.editor->CreateMidiPrm (&hit, out));
+        EXPECT_EQ (change (out), c.expected);
+    }
+
+    struct In
+    {
+        const char* what;
+        PrmChg change;
+        int position, index, expected;
+    };
+
+    const In received[] = {
+        {"drive on", prmChg (2, 0, 0), 2, 0, 0},
+        {"modulation on", prmChg (5, 0, 0), 3, 0, 0},
+        {"modulation rate, plain", prmChg (5, 3, 40), 3, 3, 40},
+        {"delay on", prmChg (6, 0, 0), 4, 0, 0},
+        {"delay mix", prmChg (6, 2, 11), 4, 2, 11},
+        {"delay time 109 is step 100", prmChg (6, 3, 109), 4, 3, 100},
+        {"delay time 499 is step 139", prmChg (6, 3, 499), 4, 3, 139},
+        {"delay time 113, between two steps, shows 99", prmChg (6, 3, 113), 4, 3, 99},
+        {"delay time 118 shows 100", prmChg (6, 3, 118), 4, 3, 100},
+        {"reverb on", prmChg (7, 0, 0), 5, 0, 0},
+        {"reverb mix", prmChg (7, 2, 3), 5, 2, 3},
+        {"noise reduction module off", prmChg (4, 0, 0), 1, 0, 0},
+        {"noise reduction module on", prmChg (4, 0, 1), 1, 0, 1},
+    };
+
+    for (const auto& c : received)
+    {
+        SCOPED_TRACE (c.what);
+        r.editor->PrmChangeByMidi (c.change);
+        EXPECT_EQ (r.wrapperPrm (c.position, c.index), c.expected);
+    }
+
+    EXPECT_EQ (r.keyAt (7), "ShieldCabinet") << "switched off, the module took the cabinet along";
+    EXPECT_EQ (r.editor->getCurrentCabinet(), 0);
+    r.editor->PrmChangeByMidi (prmChg (4, 2, 13));
+    EXPECT_EQ (r.keyAt (7), "CabA");
+    EXPECT_EQ (r.wrapperPrm (1, 2), 2);
+
+    // The echo's pedal values between two long times.
+    EditorRig echo ({{5, 1, 1}});
+
+    for (auto [value, step] : std::vector<std::pair<int, int>> {{113, 99}, {118, 100}, {119, 101}, {199, 109}})
+    {
+        echo.editor->PrmChangeByMidi (prmChg (5, 3, value));
+        EXPECT_EQ (echo.wrapperPrm (3, 3), step) << value;
+    }
 }
 
 //==============================================================================

@@ -3,7 +3,7 @@
 #include "audio/DspLoader.h"
 #include "gui/SectionTab.h"
 #include "gui/Tuner/SectionTuner.h"
-#include "gui/Tuner/TunerLayout.h"
+#include "look/TunerLayout.h"
 #include "support/FakeOwner.h"
 #include "support/GuiRig.h"
 

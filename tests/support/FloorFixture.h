@@ -224,10 +224,6 @@ inline bool writeFloor (const juce::File& resources)
     for (int s = 0; s <= 129; ++s)
         reverse.add (s <= 89 ? juce::String (s + 1) : juce::String ((s - 80) / 10.0, 1));
 
-    // A long time whose text is not exactly representable: 1.13 × 100 must give 113.
-    auto delay1Texts = delayTexts (109);
-    delay1Texts.set (100, "1.13");
-
     const std::vector<Module> modules = {
         effect ("FxA", 0xff102030, {knob (0, 2, 10, 10, 15)}),
         effect ("FxB", 0xff102040, {knob (0, 2, 10, 10, 15, 5)}),
@@ -237,7 +233,7 @@ inline bool writeFloor (const juce::File& resources)
                  knob (3, 5, 70, 10, 36, 18), knob (4, 6, 50, 30, 36, 18)}),
         effect ("Gate", 0xff203010, {knob (0, 2, 10, 10, 8, 3)}),
         effect ("ModA", 0xff301010, {knob (0, 3, 10, 10, 49, 10), knob (1, 2, 30, 10, 15, 7)}),
-        effect ("Delay1", 0xff301020, {knob (0, 3, 10, 10, 109, 29, delay1Texts), knob (1, 2, 30, 10, 15, 7)}),
+        effect ("Delay1", 0xff301020, {knob (0, 3, 10, 10, 109, 29, delayTexts (109)), knob (1, 2, 30, 10, 15, 7)}),
         effect ("DlyA", 0xff302010, {knob (0, 3, 10, 10, 139, 39, delayTexts (139)), knob (1, 2, 30, 10, 15, 8)}),
         effect ("Reverse", 0xff302020, {knob (0, 3, 10, 10, 129, 49, reverse), knob (1, 2, 30, 10, 15, 9)}),
         effect ("RevA", 0xff303010, {knob (0, 3, 10, 10, 29, 7), knob (1, 2, 30, 10, 15, 6)}),

@@ -1,6 +1,6 @@
 #include "PedalArt.h"
 
-#include "../resgen/Palette.h"
+#include "look/Palette.h"
 
 #include <cmath>
 

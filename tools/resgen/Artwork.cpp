@@ -5,7 +5,7 @@
 #include "LibrarianArt.h"
 #include "MainWindowArt.h"
 
-#include "Palette.h"
+#include "look/Palette.h"
 
 namespace Artwork
 {

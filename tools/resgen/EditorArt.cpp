@@ -1,6 +1,6 @@
 #include "EditorArt.h"
 
-#include "Palette.h"
+#include "look/Palette.h"
 
 #include <cmath>
 

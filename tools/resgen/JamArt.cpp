@@ -1,7 +1,7 @@
 #include "JamArt.h"
 
 #include "ArtKit.h"
-#include "Palette.h"
+#include "look/Palette.h"
 
 namespace JamArt
 {

@@ -1,8 +1,8 @@
 #include "LibrarianArt.h"
 
 #include "ArtKit.h"
-#include "Palette.h"
-#include "gui/Librarian/LibrarianLayout.h"
+#include "look/Palette.h"
+#include "look/LibrarianLayout.h"
 
 namespace Artwork
 {

@@ -1,8 +1,8 @@
 #include "MainWindowArt.h"
 
 #include "ArtKit.h"
-#include "Palette.h"
-#include "gui/MainLayout.h"
+#include "look/Palette.h"
+#include "look/MainLayout.h"
 
 namespace Artwork
 {

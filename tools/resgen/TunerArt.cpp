@@ -1,8 +1,8 @@
 #include "TunerArt.h"
 
 #include "ArtKit.h"
-#include "Palette.h"
-#include "gui/Tuner/TunerLayout.h"
+#include "look/Palette.h"
+#include "look/TunerLayout.h"
 
 namespace TunerArt
 {

@@ -1,6 +1,6 @@
 #include "EditableTable.h"
 
-#include "Palette.h"
+#include "look/Palette.h"
 #include "gui/component/Cursors.h"
 
 namespace

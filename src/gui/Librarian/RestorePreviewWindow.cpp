@@ -1,6 +1,6 @@
 #include "RestorePreviewWindow.h"
 
-#include "Palette.h"
+#include "look/Palette.h"
 #include "audio/BackupProgress.h"
 
 namespace K390

@@ -1,6 +1,6 @@
 #include "SL_ModalWindow.h"
 
-#include "LibrarianLayout.h"
+#include "look/LibrarianLayout.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 #include "SectionLibrarian.h"
 
-#include "LibrarianLayout.h"
-#include "Palette.h"
+#include "look/LibrarianLayout.h"
+#include "look/Palette.h"
 #include "ResImages.h"
 #include "RestorePreviewWindow.h"
 #include "SL_ModalWindow.h"

@@ -1,6 +1,6 @@
 #include "StoreAs.h"
 
-#include "LibrarianLayout.h"
+#include "look/LibrarianLayout.h"
 #include "ResImages.h"
 #include "SectionLibrarian.h"
 #include "gui/component/Cursors.h"

@@ -1,8 +1,8 @@
 #include "SectionTuner.h"
 
-#include "Palette.h"
+#include "look/Palette.h"
 #include "ResImages.h"
-#include "TunerLayout.h"
+#include "look/TunerLayout.h"
 #include "lib/EngineOwner.h"
 
 namespace K390

@@ -1,6 +1,6 @@
 #include "LvMeter.h"
 
-#include "../MainLayout.h"
+#include "look/MainLayout.h"
 #include "ResImages.h"
 
 namespace K390

@@ -96,7 +96,7 @@ public:
     /** Draws the control's current frame into its rectangle. */
     void drawAll (juce::Graphics& g);
 
-    /** As drawAll(), limited to the part of the rectangle inside `area`. */
+    /** As drawAll(), clipped to where the rectangle overlaps `area`. */
     void drawPartial (juce::Graphics& g, juce::Rectangle<int> area);
 
     /** The frame drawn last (-1 before the first drawing). */

@@ -9,54 +9,20 @@
 
 #include "ResImages.h"
 
-#include <cmath>
+#include <limits>
 
 namespace
 {
 using Cat = SE_ModuleCatalogue;
-
-/** Floor position → category. */
-constexpr int positionCategory[] = {Cat::catEffects, Cat::catNoiseReduction, Cat::catDrive, Cat::catModulation,
-                                    Cat::catDelay,   Cat::catReverb,         Cat::catAmp,   Cat::catCabinet};
-
-/** Category 1-9 → floor position (the equaliser shares the amplifier's position). */
-constexpr int categoryPosition[] = {0, 2, 6, 1, 3, 4, 5, 6, 7};
-
-constexpr int positionModulation = 3, positionDelay = 4, positionNoiseReduction = 1, positionDrive = 2, positionAmp = 6;
-
-/** Delay-time keys whose long times are converted through their value texts. */
-constexpr const char* keyDelay1 = "Delay1";
-constexpr const char* keyReverse = "Reverse";
-
-/** Module and parameter numbers of the edit buffer. */
-enum PatchParameter
-{
-    prmOn = 0,
-    prmType = 1,
-    prm2 = 2,
-    prm3 = 3,
-    prm4 = 4
-};
-
-/** A number read from a value text, times 100, to the nearest integer (a text like "1.13" is
-    not exactly representable: truncating would give 112). */
-int hundredthsOf (const juce::String& text) { return (int) std::lround (text.trim().getDoubleValue() * 100.0); }
+namespace Map = K390::PedalParamMap;
 
 juce::Image embedded (const char* data, int size) { return juce::ImageCache::getFromMemory (data, size); }
 } // namespace
 
 //==============================================================================
-int SectionEditor::categoryOfPosition (int position)
-{
-    return juce::isPositiveAndBelow (position, numPositions) ? positionCategory[position] : 0;
-}
+int SectionEditor::categoryOfPosition (int position) { return Map::categoryOfPosition (position); }
 
-int SectionEditor::positionOfCategory (int category)
-{
-    return juce::isPositiveAndNotGreaterThan (category, Cat::maxCategories) && category > 0
-               ? categoryPosition[category - 1]
-               : -1;
-}
+int SectionEditor::positionOfCategory (int category) { return Map::positionOfCategory (category); }
 
 //==============================================================================
 SectionEditor::SectionEditor (K390::InstController* c)
@@ -150,7 +116,7 @@ int SectionEditor::_patchPrm (int module, int prm) const
 
 void SectionEditor::_setPatchPrm (int module, int prm, int value)
 {
-    if (!K390::EditBuf::isValid (module, prm))
+    if (! K390::EditBuf::isValid (module, prm))
         return;
 
     auto& patch = _patch();
@@ -247,7 +213,7 @@ void SectionEditor::InitFxchain()
 
         auto* wrapper = new K390::TypeLib (key, controller, true, true);
 
-        if (!wrapper->efx_copy_chain (chain, builder))
+        if (! wrapper->efx_copy_chain (chain, builder))
         {
             delete wrapper; // nothing holds it
             continue;
@@ -292,7 +258,7 @@ K390::TypeLib* SectionEditor::ChangeModule (int category, const juce::String& ke
 {
     const int position = positionOfCategory (category);
 
-    if (key.isEmpty() || !juce::isPositiveAndBelow (position, numInfos))
+    if (key.isEmpty() || ! juce::isPositiveAndBelow (position, numInfos))
         return nullptr;
 
     const juce::ScopedLock sl (chain.getLock());
@@ -336,61 +302,15 @@ K390::TypeLib* SectionEditor::ChangeModule (int category, const juce::String& ke
 }
 
 //==============================================================================
-int SectionEditor::stepOfPedalValue (int position, const juce::String& key, int v)
+Map::PanelValues SectionEditor::_panelValues (K390::TypeLib* wrapper)
 {
-    // Times above the first 99 settings go in steps of ten on the pedal; the canonical value of
-    // a step ends in 9 (in 0 for "Reverse") and the values between round down to it.
-    const auto delayStep = [] (int value)
-    {
-        const int w = (value + 1) % 10 == 0 ? value + 9 : value;
-        return (w - 108) / 10 + 99;
-    };
+    Map::PanelValues values{};
 
-    if (position == positionModulation && key == keyDelay1 && v >= 99)
-        return delayStep (v);
+    if (wrapper != nullptr)
+        for (size_t i = 0; i < values.size(); ++i)
+            values[i] = wrapper->getPrm ((int) i, true);
 
-    if (position == positionDelay && v >= 99)
-    {
-        if (key == keyReverse)
-        {
-            const int w = v % 10 == 0 ? v + 9 : v;
-            return (w - 98) / 10 + 90;
-        }
-
-        return delayStep (v);
-    }
-
-    return v;
-}
-
-int SectionEditor::pedalValueOfStep (int position, TypeUI& panel, int step)
-{
-    const auto key = panel.getKey();
-    auto* wrapper = panel.getTypeLib();
-
-    const auto text = [wrapper, step]
-    {
-        juce::String t;
-
-        if (wrapper != nullptr)
-            wrapper->getPrmDisp (prm3, step, t);
-
-        return t;
-    };
-
-    if (position == positionModulation && key == keyDelay1 && step > 99)
-        return hundredthsOf (text());
-
-    if (position == positionDelay)
-    {
-        if (key == keyReverse && step > 89)
-            return hundredthsOf (text()) - 10;
-
-        if (key != keyReverse && step > 99)
-            return hundredthsOf (text());
-    }
-
-    return step;
+    return values;
 }
 
 void SectionEditor::UpdateCtrl (K390::TypeLib* wrapper, int position)
@@ -399,76 +319,14 @@ void SectionEditor::UpdateCtrl (K390::TypeLib* wrapper, int position)
         return;
 
     const juce::ScopedLock sl (chain.getLock());
-    const auto patch = patchSnapshot();
     auto* panel = dynamic_cast<TypeUI*> (wrapper->getPanel());
-    const auto key = wrapper->getKey();
 
-    const auto set = [wrapper, panel] (int index, int value)
+    for (const auto& [index, value] : Map::fromPatch (position, wrapper->getKey(), patchSnapshot()))
     {
         wrapper->setPrm (index, value, true);
 
         if (panel != nullptr)
             panel->updateCtrlByTypeLib (0, true);
-    };
-
-    const int category = categoryOfPosition (position);
-
-    switch (position)
-    {
-        case 0:
-            set (prmOn, patch.getPrm (Cat::catEffects, prmOn));
-            set (prm2, patch.getPrm (Cat::catEffects, prm2));
-            break;
-
-        case positionNoiseReduction:
-        {
-            set (prmOn, patch.getPrm (Cat::catNoiseReduction, prmOn));
-            const int units = patch.getPrm (Cat::catNoiseReduction, prm2) % 10;
-
-            if (units > 0)
-                set (prm2, units - 1);
-            else
-                set (prmOn, 0);
-
-            break;
-        }
-
-        case positionDrive:
-            set (prmOn, patch.getPrm (Cat::catDrive, prmOn));
-
-            if (key == Cat::keyShieldDrive)
-                break;
-
-            set (prmOn, patch.getPrm (Cat::catDrive, prmOn));
-            set (prm3, patch.getPrm (Cat::catDrive, prm3));
-            break;
-
-        case positionModulation:
-        case positionDelay:
-        case 5:
-            set (prmOn, patch.getPrm (category, prmOn));
-            set (prm2, patch.getPrm (category, prm2));
-            // The pedal's long delay times are shown at the step they stand for, as when the
-            // pedal reports them (PrmChangeByMidi).
-            set (prm3, stepOfPedalValue (position, key, patch.getPrm (category, prm3)));
-            break;
-
-        case positionAmp:
-            set (prmOn, patch.getPrm (Cat::catAmp, prmOn));
-            set (1, patch.getPrm (Cat::catEq, prmOn));
-            set (4, patch.getPrm (Cat::catEq, prm2));
-            set (5, patch.getPrm (Cat::catEq, prm3));
-            set (6, patch.getPrm (Cat::catEq, prm4));
-
-            if (key == Cat::keyUltraClean)
-                break;
-
-            set (prmOn, patch.getPrm (Cat::catDrive, prmOn));
-            set (prm3, patch.getPrm (Cat::catDrive, prm3));
-            break;
-
-        default:
-            break;
     }
 }
 
@@ -480,43 +338,11 @@ void SectionEditor::ResetInitPrm (int category, K390::EditBuf& patch, K390::Type
     const juce::ScopedLock chainLock (chain.getLock());
     wrapper->initPrms();
 
-    const auto key = wrapper->getKey();
-    const auto value = [wrapper] (int index) { return wrapper->getPrm (index, true); };
-
     {
         const juce::ScopedLock sl (patch.getLock());
 
-        switch (category)
-        {
-            case Cat::catEffects:
-                patch.setPrm (Cat::catEffects, prm2, value (prm2));
-                break;
-
-            case Cat::catDrive:
-                if (key != Cat::keyShieldDrive)
-                    patch.setPrm (Cat::catDrive, prm3, value (prm3));
-                break;
-
-            case Cat::catModulation:
-            case Cat::catDelay:
-            case Cat::catReverb:
-            {
-                patch.setPrm (category, prm2, value (prm2));
-                auto* panel = dynamic_cast<TypeUI*> (wrapper->getPanel());
-                const int position = positionOfCategory (category);
-                patch.setPrm (category, prm3,
-                              panel != nullptr ? pedalValueOfStep (position, *panel, value (prm3)) : value (prm3));
-                break;
-            }
-
-            case Cat::catAmp:
-                if (key != Cat::keyUltraClean)
-                    patch.setPrm (Cat::catDrive, prm3, value (prm3));
-                break;
-
-            default:
-                break;
-        }
+        for (const auto& c : Map::initialValues (category, wrapper->getKey(), _panelValues (wrapper)))
+            patch.setPrm (c.module, c.prm, c.value);
     }
 
     UpdateCtrl (wrapper, positionOfCategory (category));
@@ -527,31 +353,18 @@ int SectionEditor::GetMenuTickItem (int category)
 {
     const auto patch = patchSnapshot();
 
-    switch (category)
-    {
-        case Cat::catEffects:
-        case Cat::catDrive:
-        case Cat::catModulation:
-        case Cat::catDelay:
-        case Cat::catReverb:
-            return patch.getPrm (category, prmType);
+    if (const auto type = Map::typeParamOf (category))
+        return patch.getPrm (type->first, type->second);
 
-        case Cat::catAmp:
-            return patch.getPrm (Cat::catDrive, prmType);
+    if (category != Cat::catCabinet)
+        return -1;
 
-        case Cat::catCabinet:
-        {
-            const int cabinet = patch.getPrm (Cat::catNoiseReduction, prm2);
+    const int cabinet = Map::cabinetInUse (patch);
 
-            if (patch.getPrm (Cat::catNoiseReduction, prmOn) == 0 || cabinet < 10)
-                return menuItemOff;
+    if (cabinet == 0)
+        return menuItemOff;
 
-            return cabinet <= 39 ? (cabinet - 10) / 10 : -1;
-        }
-
-        default:
-            return -1;
-    }
+    return cabinet <= Map::maxCabinet ? cabinet - 1 : -1;
 }
 
 void SectionEditor::InitTypeChgMenu (juce::PopupMenu& menu, int category)
@@ -568,7 +381,7 @@ void SectionEditor::InitTypeChgMenu (juce::PopupMenu& menu, int category)
         if (node->getKey (i).isEmpty())
             continue;
 
-        if ((category == Cat::catDrive && node->isModeling (i)) || (category == Cat::catAmp && !node->isModeling (i)))
+        if ((category == Cat::catDrive && node->isModeling (i)) || (category == Cat::catAmp && ! node->isModeling (i)))
             continue;
 
         menu.addItem (i + 1, node->getName (i), true, ticked == i);
@@ -582,7 +395,7 @@ void SectionEditor::ShowMenuAndTypeChange (TypeUI* panel, int positionPlusOne)
 {
     const int category = categoryOfPosition (positionPlusOne - 1);
 
-    if (panel == nullptr || category == 0 || category == Cat::catEq || category == Cat::catNoiseReduction)
+    if (panel == nullptr || ! Map::hasTypeMenu (category))
         return;
 
     juce::PopupMenu menu;
@@ -591,7 +404,7 @@ void SectionEditor::ShowMenuAndTypeChange (TypeUI* panel, int positionPlusOne)
 
     const std::weak_ptr<SectionEditor*> target = self;
     const auto at = juce::Desktop::getMousePosition();
-    menu.showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea ({at.x, at.y, 1, 1}),
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea ({ at.x, at.y, 1, 1 }),
                         [target, positionPlusOne] (int item)
                         {
                             if (auto alive = target.lock(); alive != nullptr && *alive != nullptr)
@@ -604,7 +417,7 @@ void SectionEditor::typeChangeChosen (int positionPlusOne, int item)
     const int position = positionPlusOne - 1;
     const int category = categoryOfPosition (position);
 
-    if (item == 0 || category == 0 || category == Cat::catEq || category == Cat::catNoiseReduction)
+    if (item == 0 || ! Map::hasTypeMenu (category))
         return;
 
     auto& patch = _patch();
@@ -612,19 +425,16 @@ void SectionEditor::typeChangeChosen (int positionPlusOne, int item)
     {
         const juce::ScopedLock sl (patch.getLock());
 
-        if (category == Cat::catAmp)
+        if (const auto type = Map::typeParamOf (category))
         {
-            patch.setPrm (Cat::catDrive, prmType, item - 1);
+            patch.setPrm (type->first, type->second, item - 1);
         }
         else if (category == Cat::catCabinet)
         {
-            const int units = patch.getPrm (Cat::catNoiseReduction, prm2) % 10;
+            // The cabinet shares its parameter with the noise gate, which keeps its setting.
+            const int units = Map::gateUnitsOf (patch.getPrm (Map::modNoiseGate, Map::prmGateAndCabinet));
             currentCabinet = item == menuItemOff ? 0 : item;
-            patch.setPrm (Cat::catNoiseReduction, prm2, units + 10 * currentCabinet);
-        }
-        else
-        {
-            patch.setPrm (category, prmType, item - 1);
+            patch.setPrm (Map::modNoiseGate, Map::prmGateAndCabinet, Map::gateValue (currentCabinet, units));
         }
     }
 
@@ -650,10 +460,11 @@ void SectionEditor::typeChangeChosen (int positionPlusOne, int item)
             follow (Cat::catDrive);
     }
 
-    if (category == Cat::catCabinet && item != menuItemOff && _patchPrm (Cat::catNoiseReduction, prmOn) == 0)
+    // A cabinet chosen while the noise gate module is off switches it on, with the gate off.
+    if (category == Cat::catCabinet && item != menuItemOff && _patchPrm (Map::modNoiseGate, Map::prmOn) == 0)
     {
-        _setPatchPrm (Cat::catNoiseReduction, prm2, 10 * currentCabinet);
-        _setPatchPrm (Cat::catNoiseReduction, prmOn, 1);
+        _setPatchPrm (Map::modNoiseGate, Map::prmGateAndCabinet, Map::gateValue (currentCabinet, 0));
+        _setPatchPrm (Map::modNoiseGate, Map::prmOn, 1);
     }
 
     if (controller != nullptr)
@@ -686,84 +497,29 @@ bool SectionEditor::CreateMidiPrm (const FloorHitTest* h, K390::PrmChg& change)
     if (h == nullptr || h->ctrl == nullptr || h->panel == nullptr)
         return false;
 
-    const int position = positionOfPanel (h->panel);
-    const int k = h->ctrl->getDspIdx();
-    const int v = h->ctrl->getVal();
-    auto* wrapper = h->panel->getTypeLib();
+    Map::ControlEdit edit;
+    edit.position = positionOfPanel (h->panel);
+    edit.key = h->panel->getKey();
+    edit.index = h->ctrl->getDspIdx();
+    edit.value = h->ctrl->getVal();
+    edit.cabinet = currentCabinet;
+    edit.panel = _panelValues (h->panel->getTypeLib());
 
-    const auto make = [&change] (int module, int prm, int value)
-    {
-        change.module = (juce::uint8) module;
-        change.prm = (juce::uint8) prm;
-        change.value = (juce::uint16) juce::jlimit (0, 0xFFFF, value);
-        return true;
-    };
+    const auto changes = Map::toPedal (edit);
 
-    switch (position)
-    {
-        case 0:
-            if (k == prmOn || k == prm2)
-                return make (Cat::catEffects, k, v);
-            return false;
+    if (changes.empty())
+        return false;
 
-        case positionNoiseReduction:
-            if (k == prmOn)
-            {
-                if (v == 0)
-                    return make (Cat::catNoiseReduction, prm2, 10 * currentCabinet);
+    // Changes that lead the control's own (the gate module switched on before the gate) go
+    // at once, each when it changes the patch.
+    for (size_t i = 0; i + 1 < changes.size(); ++i)
+        SendPrmChg (changes[i].module, changes[i].prm, changes[i].value, true, true);
 
-                SendPrmChg (Cat::catNoiseReduction, prmOn, 1, true, true);
-                const int threshold = wrapper != nullptr ? wrapper->getPrm (prm2, true) : 0;
-                return make (Cat::catNoiseReduction, prm2, 10 * currentCabinet + threshold + 1);
-            }
-
-            if (k == prm2 && wrapper != nullptr && wrapper->getPrm (prmOn, true) != 0)
-                return make (Cat::catNoiseReduction, prm2, 10 * currentCabinet + v + 1);
-
-            return false;
-
-        case positionDrive:
-            if (k == prmOn || k == prm3)
-                return make (Cat::catDrive, k, v);
-            return false;
-
-        case positionModulation:
-        case positionDelay:
-            if (k == prmOn || k == prm2)
-                return make (categoryOfPosition (position), k, v);
-
-            if (k == prm3)
-                return make (categoryOfPosition (position), k, pedalValueOfStep (position, *h->panel, v));
-
-            return false;
-
-        case 5:
-            if (k == prmOn || k == prm2 || k == prm3)
-                return make (Cat::catReverb, k, v);
-            return false;
-
-        case positionAmp:
-            switch (k)
-            {
-                case prmOn:
-                    return make (Cat::catDrive, prmOn, v);
-                case prm3:
-                    return make (Cat::catDrive, prm3, v);
-                case 1:
-                    return make (Cat::catEq, prmOn, v);
-                case 4:
-                    return make (Cat::catEq, prm2, v);
-                case 5:
-                    return make (Cat::catEq, prm3, v);
-                case 6:
-                    return make (Cat::catEq, prm4, v);
-                default:
-                    return false;
-            }
-
-        default:
-            return false;
-    }
+    const auto& last = changes.back();
+    change.module = (juce::uint8) last.module;
+    change.prm = (juce::uint8) last.prm;
+    change.value = (juce::uint16) juce::jlimit (0, (int) std::numeric_limits<juce::uint16>::max(), last.value);
+    return true;
 }
 
 void SectionEditor::PrmChange (const FloorHitTest* h)
@@ -785,7 +541,7 @@ void SectionEditor::SendPrmChg (int module, int prm, int value, bool store, bool
 
 void SectionEditor::SendPrmChg (K390::PrmChg& change, bool store, bool onlyIfChanged)
 {
-    if (controller == nullptr || !K390::EditBuf::isValid (change.module, change.prm))
+    if (controller == nullptr || ! K390::EditBuf::isValid (change.module, change.prm))
         return;
 
     {
@@ -818,121 +574,35 @@ bool SectionEditor::_setPanelPrm (int position, int index, int value)
 
 void SectionEditor::PrmChangeByMidi (const K390::PrmChg& change)
 {
-    const int module = change.module, prm = change.prm, v = change.value;
-
-    if (module == 0 || module > 7)
-        return;
-
     const juce::ScopedLock sl (chain.getLock());
-    int position = positionOfCategory (module);
-    int index = -1;
-    int value = v;
-    bool fullRedraw = false;
 
-    switch (module)
-    {
-        case Cat::catEffects:
-            if (prm == prmOn || prm == prm2)
-                index = prm;
-            break;
+    Map::FloorView view;
+    view.cabinet = currentCabinet;
 
-        case Cat::catDrive:
-            if (prm == prmOn || prm == prm3)
-            {
-                index = prm;
+    for (int position = 0; position < numPositions; ++position)
+        view.keys[(size_t) position] = positionInfos[(size_t) position].key;
 
-                if (positionInfos[(size_t) positionDrive].key == Cat::keyShieldDrive)
-                    position = positionAmp;
-            }
-            break;
+    const auto update = Map::fromPedal ({ change.module, change.prm, change.value }, view);
 
-        case Cat::catEq:
-            switch (prm)
-            {
-                case prmOn:
-                    index = 1;
-                    break;
-                case prm2:
-                    index = 4;
-                    break;
-                case prm3:
-                    index = 5;
-                    break;
-                case prm4:
-                    index = 6;
-                    break;
-                default:
-                    break;
-            }
-            break;
-
-        case Cat::catNoiseReduction:
-            if (prm == prm2)
-            {
-                const int units = v % 10;
-
-                if (units > 0)
-                    _setPanelPrm (position, prm2, units - 1);
-
-                if (v / 10 != currentCabinet)
-                {
-                    currentCabinet = v / 10;
-                    SE_ModuleInfo info;
-                    GetCabiName (info, currentCabinet);
-                    SetModuleName (Cat::catCabinet, info);
-                    ChangeModule (Cat::catCabinet, info.key, true);
-                    fullRedraw = true;
-                }
-
-                index = prmOn;
-                value = units != 0 ? 1 : 0;
-            }
-            else if (prm == prmOn)
-            {
-                index = prmOn;
-
-                if (v == 0)
-                {
-                    SE_ModuleInfo info;
-                    GetCabiName (info, Cat::cabinetForcedOff);
-                    SetModuleName (Cat::catCabinet, info);
-                    ChangeModule (Cat::catCabinet, info.key, true);
-                    currentCabinet = 0;
-                    fullRedraw = true;
-                }
-            }
-            break;
-
-        case Cat::catModulation:
-        case Cat::catDelay:
-        case Cat::catReverb:
-            if (prm == prmOn || prm == prm2)
-                index = prm;
-            else if (prm == prm3)
-            {
-                index = prm3;
-                value = stepOfPedalValue (position, positionInfos[(size_t) position].key, v);
-            }
-            break;
-
-        default:
-            break;
-    }
-
-    if (index < 0)
-    {
-        if (fullRedraw)
-            floor->request (FloorThreadRequestObj::layout);
-
+    if (update.isEmpty())
         return;
-    }
 
-    _setPanelPrm (position, index, value);
+    for (const auto& [index, value] : update.values)
+        _setPanelPrm (update.position, index, value);
 
-    if (fullRedraw)
+    if (update.cabinet.has_value())
+    {
+        currentCabinet = *update.cabinet;
+        SE_ModuleInfo info;
+        GetCabiName (info, currentCabinet);
+        SetModuleName (Cat::catCabinet, info);
+        ChangeModule (Cat::catCabinet, info.key, true);
         floor->request (FloorThreadRequestObj::layout);
+    }
     else
-        floor->request (FloorThreadRequestObj::changedCtrls, getPanelAt (position));
+    {
+        floor->request (FloorThreadRequestObj::changedCtrls, getPanelAt (update.position));
+    }
 }
 
 //==============================================================================
@@ -964,13 +634,8 @@ void SectionEditor::midiReceived (const K390::MidiRecvEv& ev)
 
 void SectionEditor::_prmChangeFromPedal (const K390::PrmChg& change)
 {
-    const bool typeChange =
-        change.prm == prmType &&
-        (change.module == Cat::catEffects || change.module == Cat::catDrive || change.module == Cat::catModulation ||
-         change.module == Cat::catDelay || change.module == Cat::catReverb);
-
     // A new effect type on the pedal puts another effect on the floor.
-    if (typeChange)
+    if (Map::selectsEffectType (change.module, change.prm))
     {
         hit = {};
         gestureActive = dragAllowed = false;
@@ -982,7 +647,7 @@ void SectionEditor::_prmChangeFromPedal (const K390::PrmChg& change)
         PrmChangeByMidi (change);
     }
 
-    if (change.module == 0 && change.prm == 3)
+    if (! Map::isPatchEdit (change.module, change.prm))
         return;
 
     if (controller != nullptr)
@@ -1034,7 +699,7 @@ void SectionEditor::_timeEntered (TypeUI& panel, CtrlBase& ctrl)
 //==============================================================================
 CtrlMouseEvent SectionEditor::_ctrlEvent (const juce::MouseEvent& e) const
 {
-    return {floor->ptToFloor (e.getPosition()), e.getScreenPosition(), e.mods};
+    return { floor->ptToFloor (e.getPosition()), e.getScreenPosition(), e.mods };
 }
 
 void SectionEditor::_setCursor (int type)
@@ -1055,7 +720,7 @@ void SectionEditor::_showTooltipFor (TypeUI* panel, CtrlBase* ctrl, juce::Point<
 {
     juce::String text;
 
-    if (panel == nullptr || !panel->getToolTip (ctrl, text) || text.isEmpty())
+    if (panel == nullptr || ! panel->getToolTip (ctrl, text) || text.isEmpty())
     {
         _hideTooltip();
         lastTooltipCtrl = ctrl;
@@ -1065,7 +730,7 @@ void SectionEditor::_showTooltipFor (TypeUI* panel, CtrlBase* ctrl, juce::Point<
     auto* tip = ToolTipEx::getInstance();
     tip->setStr (text);
 
-    if (!tooltipShown || lastTooltipCtrl != ctrl || forcePosition)
+    if (! tooltipShown || lastTooltipCtrl != ctrl || forcePosition)
         tip->position (screen.x, screen.y);
 
     tip->show();
@@ -1075,7 +740,7 @@ void SectionEditor::_showTooltipFor (TypeUI* panel, CtrlBase* ctrl, juce::Point<
 
 void SectionEditor::updateTooltip()
 {
-    if (!tooltipShown)
+    if (! tooltipShown)
         return;
 
     const juce::ScopedLock sl (chain.getLock());
@@ -1122,7 +787,7 @@ void SectionEditor::mouseMove (const juce::MouseEvent& e)
             break;
 
         case FloorHitTest::onTypeChange:
-            _setCursor (positionOfPanel (h.panel) == positionNoiseReduction ? YCURSOR_STANDARD : YCURSOR_TYPECHANGE);
+            _setCursor (positionOfPanel (h.panel) == Map::posNoiseGate ? YCURSOR_STANDARD : YCURSOR_TYPECHANGE);
             _hideTooltip();
             break;
 
@@ -1140,7 +805,7 @@ void SectionEditor::mouseMove (const juce::MouseEvent& e)
 
 void SectionEditor::mouseDown (const juce::MouseEvent& e)
 {
-    if (!e.mods.isLeftButtonDown())
+    if (! e.mods.isLeftButtonDown())
         return;
 
     viewAtPress = floor->getViewRect();
@@ -1166,7 +831,7 @@ void SectionEditor::mouseDown (const juce::MouseEvent& e)
         {
             patchAtPress = patchSnapshot();
             gestureActive = true;
-            dragAllowed = !e.mods.isCommandDown();
+            dragAllowed = ! e.mods.isCommandDown();
 
             const juce::ScopedLock sl (chain.getLock());
             hit.ctrl->mouseDown (ce);
@@ -1183,7 +848,7 @@ void SectionEditor::mouseDown (const juce::MouseEvent& e)
 
 void SectionEditor::mouseDrag (const juce::MouseEvent& e)
 {
-    if (!e.mods.isLeftButtonDown())
+    if (! e.mods.isLeftButtonDown())
         return;
 
     lastMousePosition = e.getPosition();
@@ -1198,16 +863,16 @@ void SectionEditor::mouseDrag (const juce::MouseEvent& e)
         return;
     }
 
-    if (hit.kind != FloorHitTest::onControl || !dragAllowed || !gestureActive)
+    if (hit.kind != FloorHitTest::onControl || ! dragAllowed || ! gestureActive)
         return;
 
     const juce::ScopedLock sl (chain.getLock());
     hit.ctrl->mouseDrag (_ctrlEvent (e));
 
-    if (!tooltipShown)
+    if (! tooltipShown)
         _setCursor (YCURSOR_HANDPOINT);
 
-    _showTooltipFor (hit.panel, hit.ctrl, e.getScreenPosition(), !tooltipShown);
+    _showTooltipFor (hit.panel, hit.ctrl, e.getScreenPosition(), ! tooltipShown);
     floor->request (FloorThreadRequestObj::changedCtrls, hit.panel);
     PrmChange (&hit);
 }
@@ -1220,7 +885,7 @@ void SectionEditor::mouseUp (const juce::MouseEvent& e)
 
 void SectionEditor::_finishGesture (const juce::MouseEvent* e)
 {
-    if (!gestureActive || hit.ctrl == nullptr)
+    if (! gestureActive || hit.ctrl == nullptr)
     {
         gestureActive = false;
         return;
@@ -1228,9 +893,9 @@ void SectionEditor::_finishGesture (const juce::MouseEvent* e)
 
     {
         const juce::ScopedLock sl (chain.getLock());
-        const auto ce = e != nullptr ? _ctrlEvent (*e) : CtrlMouseEvent{{-1, -1}, {}, {}};
+        const auto ce = e != nullptr ? _ctrlEvent (*e) : CtrlMouseEvent{ { -1, -1 }, {}, {} };
 
-        if (tooltipShown && !hit.ctrl->hitTest (ce.position.x, ce.position.y))
+        if (tooltipShown && ! hit.ctrl->hitTest (ce.position.x, ce.position.y))
         {
             _setCursor (YCURSOR_HANDOPEN);
             _hideTooltip();
@@ -1271,7 +936,7 @@ void SectionEditor::mouseExit (const juce::MouseEvent& e)
 
     dragAllowed = false;
 
-    if (!getLocalBounds().contains (e.getPosition()))
+    if (! getLocalBounds().contains (e.getPosition()))
     {
         leftArrow->setVisible (false);
         rightArrow->setVisible (false);
@@ -1285,7 +950,7 @@ void SectionEditor::YDrawableButtonMouseExit (YDrawableButton*, const juce::Mous
 {
     _hideTooltip();
 
-    if (!getLocalBounds().contains (event.getPosition()))
+    if (! getLocalBounds().contains (event.getPosition()))
     {
         leftArrow->setVisible (false);
         rightArrow->setVisible (false);

@@ -6,6 +6,7 @@
 #include "gui/component/YDrawableButton.h"
 #include "gui/control/TypeUI.h"
 #include "lib/ModuleCatalogue.h"
+#include "lib/PedalParamMap.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -21,7 +22,8 @@ class TypeLib;
 /** The effects editor: the pedal's current patch as a floor of effect panels, one per floor
     position, kept in step with the controller's edit buffer and with the pedal.
 
-    Floor positions and the patch:
+    Floor positions and the patch (which control stands for which of the pedal's parameters, and
+    how their values convert, is K390::PedalParamMap's table):
 
         position  category            patch parameters             effect shown
         0         1 effects           module 1                     type 1.1
@@ -54,7 +56,7 @@ public:
     explicit SectionEditor (K390::InstController* controller);
     ~SectionEditor() override;
 
-    static constexpr int numPositions = 8;
+    static constexpr int numPositions = K390::PedalParamMap::numPositions;
     static constexpr int numInfos = 11;
     static constexpr int width = 652, height = 146;
     static constexpr int arrowWidth = 27, arrowHeight = 30;
@@ -128,11 +130,6 @@ public:
     /** Moves the panels after a parameter change from the pedal. Message thread. */
     void PrmChangeByMidi (const K390::PrmChg& change);
 
-    /** The edit buffer's value of a delay time for the panel step `step` at floor `position`
-        (times above one second are read from the effect's value texts), and back. */
-    int pedalValueOfStep (int position, TypeUI& panel, int step);
-    static int stepOfPedalValue (int position, const juce::String& key, int value);
-
     //==============================================================================
     FloorThread& getFloorThread() noexcept { return *floor; }
     K390::FxChain& getChain() noexcept { return chain; }
@@ -178,6 +175,9 @@ private:
     /** Sets wrapper parameter `index` of the panel at `position` and refreshes its controls. */
     bool _setPanelPrm (int position, int index, int value);
 
+    /** The wrapper's parameters as its panel shows them (0 without a wrapper). */
+    static K390::PedalParamMap::PanelValues _panelValues (K390::TypeLib* wrapper);
+
     /** The chain again in floor order (after a panel came or went at a position). */
     void _reorderChain();
     /** Lets a new panel report edits that arrive on their own, under the chain lock. */
@@ -213,7 +213,7 @@ private:
     CtrlBase* lastTooltipCtrl = nullptr;
     juce::Rectangle<int> viewAtPress;
     juce::Point<int> pressPosition;
-    juce::Point<int> lastMousePosition{-1, -1};
+    juce::Point<int> lastMousePosition{ -1, -1 };
     std::unique_ptr<YDrawableButton> leftArrow, rightArrow;
 
     /** Cleared by the destructor: work posted from the MIDI input thread finds no editor then. */

@@ -3,7 +3,7 @@
 #include "SliderEx.h"
 #include "gui/component/ToolTipEx.h"
 #include "gui/rhythmer/JamImages.h"
-#include "lib/Utilities.h"
+#include "audio/Synchronizer.h"
 #include "ResImages.h"
 
 namespace
@@ -18,7 +18,7 @@ ABPoints::ABPoints (const juce::String& name, const juce::Image& knob, juce::Col
       fillColour (fill)
 {
     setWantsKeyboardFocus (true);
-    snapper = [] (juce::int64 v) { return Utilities::SnappedSamplePos (v); };
+    snapper = [] (juce::int64 v) { return K390::Synchronizer::getInstance()->snapToBeat (v); };
 }
 
 void ABPoints::setPosition (juce::int64 a, juce::int64 b)

@@ -1,6 +1,6 @@
 #include "GraEQ.h"
 
-#include "Palette.h"
+#include "look/Palette.h"
 
 GraEQ::GraEQ (K390::FreqRes16Band::Ptr a) : analyser (std::move (a))
 {

@@ -1,6 +1,6 @@
 #include "RecorderUI.h"
 
-#include "Palette.h"
+#include "look/Palette.h"
 #include "ResImages.h"
 #include "audio/DspMain.h"
 #include "audio/Recorder.h"

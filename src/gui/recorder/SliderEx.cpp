@@ -1,14 +1,14 @@
 #include "SliderEx.h"
 
 #include "gui/component/ToolTipEx.h"
-#include "lib/Utilities.h"
+#include "audio/Synchronizer.h"
 
 SliderEx::SliderEx (const juce::String& name, const juce::Image& knob, SliderExListener* l)
     : juce::Component (name),
       listener (l),
       knobImage (knob)
 {
-    snapper = [] (juce::int64 v) { return Utilities::SnappedSamplePos (v); };
+    snapper = [] (juce::int64 v) { return K390::Synchronizer::getInstance()->snapToBeat (v); };
 }
 
 void SliderEx::setMaximum (juce::int64 newMaximum)

@@ -2,7 +2,7 @@
 
 #include "ChordProgress.h"
 #include "JamImages.h"
-#include "Palette.h"
+#include "look/Palette.h"
 #include "ResImages.h"
 
 namespace K390

@@ -1,7 +1,7 @@
 #include "ChordProgress.h"
 
 #include "ChordPreViewWnd.h"
-#include "Palette.h"
+#include "look/Palette.h"
 #include "audio/Rhythmer.h"
 
 namespace K390

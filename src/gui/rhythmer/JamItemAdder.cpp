@@ -2,7 +2,7 @@
 
 #include "JamImages.h"
 #include "ResImages.h"
-#include "Palette.h"
+#include "look/Palette.h"
 
 namespace K390
 {

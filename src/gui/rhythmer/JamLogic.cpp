@@ -114,19 +114,20 @@ int meterSegments (float level) noexcept
 
 int dBToHeight (float level) noexcept { return 6 * meterSegments (level) + 1; }
 
+ChoiceMenu choiceMenu (MenuRange range, int current, const std::function<juce::String (int)>& nameOf)
+{
+    ChoiceMenu menu;
+
+    for (int item = 1; item <= range.count; ++item)
+        menu.names.add (nameOf (*range.valueOf (item)));
+
+    menu.ticked = range.itemOf (current);
+    return menu;
+}
+
 KeyMenu keyMenu (int songRoot, int transposition)
 {
-    KeyMenu menu;
-
-    for (int i = 1; i <= 13; ++i)
-    {
-        menu.names.add (keyName (songRoot + i - 7));
-
-        if (transposition == i - 7)
-            menu.ticked = i;
-    }
-
-    return menu;
+    return choiceMenu (keyRange, transposition, [songRoot] (int semitones) { return keyName (songRoot + semitones); });
 }
 
 juce::String countInText (int setting)

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -61,13 +63,50 @@ constexpr float meterThresholds[8] = { 0.0015848932f, 0.0079432819f, 0.031622775
 int meterSegments (float level) noexcept;
 int dBToHeight (float level) noexcept;
 
-/** The key menu: 13 names from the song root - 6 to the root + 6, and the ticked item (1-13; 0
-    when the transposition lies outside -6 ... 6). */
-struct KeyMenu
+/** The values a menu offers, one item each: item 1 stands for `first`, item n for first + n - 1. */
+struct MenuRange
+{
+    int first = 0;
+    int count = 0;
+
+    /** The item of `value`; 0 outside the range. */
+    constexpr int itemOf (int value) const noexcept
+    {
+        return value >= first && value < first + count ? value - first + 1 : 0;
+    }
+
+    /** The value of `item`; none outside the range (0 is a dismissed menu). */
+    constexpr std::optional<int> valueOf (int item) const noexcept
+    {
+        return item >= 1 && item <= count ? std::optional<int> (first + item - 1) : std::nullopt;
+    }
+
+    /** The range cut to the first `available` values (what an instrument offers). */
+    constexpr MenuRange upTo (int available) const noexcept { return { first, std::clamp (available, 0, count) }; }
+};
+
+/** The key menu: the bass transposed by -6 ... +6 semitones. */
+constexpr MenuRange keyRange{ -6, 13 };
+
+/** The bass voice menu: the instrument's first 12 programs. */
+constexpr MenuRange bassVoiceRange{ 0, 12 };
+
+/** The drum kit menu: the instrument's first 70 kits. */
+constexpr MenuRange drumKitRange{ 0, 70 };
+
+/** A menu's items: their names (item n is names[n - 1]) and the ticked item (0: none). */
+struct ChoiceMenu
 {
     juce::StringArray names;
     int ticked = 0;
 };
+
+/** The items of `range`, named by `nameOf (value)`, the one of `current` ticked. */
+ChoiceMenu choiceMenu (MenuRange range, int current, const std::function<juce::String (int)>& nameOf);
+
+/** The key menu: 13 names from the song root - 6 to the root + 6, and the ticked item (1-13; 0
+    when the transposition lies outside -6 ... 6). */
+using KeyMenu = ChoiceMenu;
 KeyMenu keyMenu (int songRoot, int transposition);
 
 /** The count-in's text: "SP" for -1, "OFF" for 0, else the beats. */

@@ -3,7 +3,7 @@
 #include "ChordPreViewWnd.h"
 #include "JamImages.h"
 #include "JamLogic.h"
-#include "Palette.h"
+#include "look/Palette.h"
 #include "ResImages.h"
 #include "audio/Rhythmer.h"
 #include "audio/Synchronizer.h"
@@ -636,30 +636,45 @@ void RhythmerUI::countInChosen (int item)
     }
 }
 
-juce::PopupMenu RhythmerUI::getKeyMenu() const
+juce::PopupMenu RhythmerUI::popupOf (const JamLogic::ChoiceMenu& choices)
 {
     juce::PopupMenu menu;
 
-    if (rhythmer == nullptr)
-        return menu;
-
-    const auto keys = JamLogic::keyMenu (rhythmer->getSongRoot(), rhythmer->getBassTransposition());
-
-    for (int i = 1; i <= keys.names.size(); ++i)
-        menu.addItem (i, keys.names[i - 1], true, keys.ticked == i);
+    for (int item = 1; item <= choices.names.size(); ++item)
+        menu.addItem (item, choices.names[item - 1], true, choices.ticked == item);
 
     return menu;
 }
 
+JamLogic::MenuRange RhythmerUI::bassVoices() const
+{
+    return JamLogic::bassVoiceRange.upTo (rhythmer != nullptr ? rhythmer->getNumBassPrograms() : 0);
+}
+
+JamLogic::MenuRange RhythmerUI::drumKits() const
+{
+    return JamLogic::drumKitRange.upTo (rhythmer != nullptr ? rhythmer->getNumDrumKits() : 0);
+}
+
+juce::PopupMenu RhythmerUI::getKeyMenu() const
+{
+    if (rhythmer == nullptr)
+        return {};
+
+    return popupOf (JamLogic::keyMenu (rhythmer->getSongRoot(), rhythmer->getBassTransposition()));
+}
+
 void RhythmerUI::keyChosen (int item)
 {
-    if (rhythmer == nullptr || item < 1 || item > 13)
+    const auto transposition = JamLogic::keyRange.valueOf (item);
+
+    if (rhythmer == nullptr || ! transposition.has_value())
         return;
 
     // The rhythm machine swaps the transposition in under the transport lock and silences the
     // bass notes held at the old key there, so the audio thread never sees half a change.
-    rhythmer->setRootChord (item - 7);
-    chord.setTransposition (item - 7);
+    rhythmer->setRootChord (*transposition);
+    chord.setTransposition (*transposition);
     rebuildChords();
     chord.repaint();
     key.setButtonText (JamLogic::keyName (rhythmer->getSongRoot() + rhythmer->getBassTransposition()));
@@ -668,47 +683,43 @@ void RhythmerUI::keyChosen (int item)
 
 juce::PopupMenu RhythmerUI::getBassVoiceMenu() const
 {
-    juce::PopupMenu menu;
-
     if (rhythmer == nullptr)
-        return menu;
+        return {};
 
-    for (int k = 0; k < juce::jmin (12, rhythmer->getNumBassPrograms()); ++k)
-        menu.addItem (k + 1, rhythmer->getBassProgsName (k), true, k == rhythmer->getSong().bassVoice);
-
-    return menu;
+    return popupOf (JamLogic::choiceMenu (bassVoices(), rhythmer->getSong().bassVoice,
+                                          [this] (int program) { return rhythmer->getBassProgsName (program); }));
 }
 
 void RhythmerUI::bassVoiceChosen (int item)
 {
-    if (rhythmer == nullptr || item < 1 || item > rhythmer->getNumBassPrograms())
+    const auto program = bassVoices().valueOf (item);
+
+    if (rhythmer == nullptr || ! program.has_value())
         return;
 
-    rhythmer->setBassVoice (item - 1);
-    bassVoice.setButtonText (rhythmer->getBassProgsName (item - 1));
+    rhythmer->setBassVoice (*program);
+    bassVoice.setButtonText (rhythmer->getBassProgsName (*program));
     writeSetting();
 }
 
 juce::PopupMenu RhythmerUI::getDrumKitMenu() const
 {
-    juce::PopupMenu menu;
-
     if (rhythmer == nullptr)
-        return menu;
+        return {};
 
-    for (int k = 0; k < juce::jmin (70, rhythmer->getNumDrumKits()); ++k)
-        menu.addItem (k + 1, rhythmer->getDrumKitName (k), true, k == rhythmer->getSong().rhythmVoice);
-
-    return menu;
+    return popupOf (JamLogic::choiceMenu (drumKits(), rhythmer->getSong().rhythmVoice,
+                                          [this] (int kit) { return rhythmer->getDrumKitName (kit); }));
 }
 
 void RhythmerUI::drumKitChosen (int item)
 {
-    if (rhythmer == nullptr || item < 1 || item > rhythmer->getNumDrumKits())
+    const auto kit = drumKits().valueOf (item);
+
+    if (rhythmer == nullptr || ! kit.has_value())
         return;
 
-    rhythmer->setRhythmVoice (item - 1);
-    drumKit.setButtonText (rhythmer->getDrumKitName (item - 1));
+    rhythmer->setRhythmVoice (*kit);
+    drumKit.setButtonText (rhythmer->getDrumKitName (*kit));
     writeSetting();
 }
 

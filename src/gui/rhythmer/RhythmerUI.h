@@ -2,6 +2,7 @@
 
 #include "ChordProgress.h"
 #include "JamItem.h"
+#include "JamLogic.h"
 #include "RhythmerWidgets.h"
 #include "gui/component/EditButton.h"
 
@@ -139,6 +140,14 @@ private:
     std::vector<juce::int64> barPositions() const;
     void skipBy (const std::function<std::optional<juce::int64> (juce::int64)>& skipFrom);
     void showMenu (juce::Component& at, juce::PopupMenu menu, std::function<void (int)> chosen);
+
+    /** The pop-up menu of `choices`: item n named names[n - 1], the ticked one ticked. */
+    static juce::PopupMenu popupOf (const JamLogic::ChoiceMenu& choices);
+
+    /** The bass programs and drum kits the menus offer: the named ranges, cut to what the
+        instrument has (empty without it). */
+    JamLogic::MenuRange bassVoices() const;
+    JamLogic::MenuRange drumKits() const;
 
     Rhythmer* rhythmer;
     InstController* controller;

@@ -1,7 +1,7 @@
 #include "RhythmerWidgets.h"
 
 #include "JamLogic.h"
-#include "Palette.h"
+#include "look/Palette.h"
 
 namespace
 {

@@ -4,7 +4,7 @@
 #include "audio/Recorder.h"
 #include "audio/Rhythmer.h"
 #include "audio/Synchronizer.h"
-#include "gui/MainLayout.h"
+#include "look/MainLayout.h"
 #include "gui/recorder/RecorderUI.h"
 #include "main/InstController.h"
 

@@ -22,6 +22,7 @@
 // another qel-pedal) or 2 (bad usage).
 
 #include "audio/PedalSession.h"
+#include "common/CliTool.h"
 #include "lib/OutputFile.h"
 #include "lib/PatchFormat.h"
 #include "lib/PatchSet.h"
@@ -37,10 +38,14 @@
 #include <map>
 #include <unistd.h>
 
+using namespace K390::Cli;
+
 namespace
 {
-constexpr const char* usage = "usage: qel-pedal [--simulated-pedal] [--simulated-pedal-reset] [--midi-log FILE] "
-                              "info | backup FILE | restore FILE [--limit N] | get N FILE.xmp | put N FILE.xmp";
+constexpr Tool tool ("qel-pedal",
+                     "usage: qel-pedal [--simulated-pedal] [--simulated-pedal-reset] [--midi-log FILE] "
+                     "info | backup FILE | restore FILE [--limit N] | get N FILE.xmp | put N FILE.xmp",
+                     Tool::UsageAfterReason::no);
 
 constexpr const char* helpText =
     "The pedal from a terminal. Commands:\n"
@@ -68,26 +73,6 @@ constexpr int pollMs = 40;
 volatile std::sig_atomic_t g_cancel = 0;
 
 extern "C" void onCancelSignal (int) { g_cancel = 1; }
-
-/** The logger the engine writes to: quiet, since every failure the user must see is reported
-    here in one line. */
-class QuietLog : public juce::Logger
-{
-public:
-    void logMessage (const juce::String&) override {}
-};
-
-int fail (const juce::String& message)
-{
-    std::cerr << "qel-pedal: " << message << std::endl;
-    return 1;
-}
-
-int badUsage (const juce::String& message = {})
-{
-    std::cerr << (message.isEmpty() ? juce::String (usage) : "qel-pedal: " + message) << std::endl;
-    return 2;
-}
 
 /** "0" ... "99", or the pedal's name of a patch, "A0" ... "J9"; -1 for anything else. */
 int parsePatchNumber (const juce::String& text)
@@ -136,8 +121,8 @@ void showProgress (ProgressWindowListener& worker, const juce::String& title)
 int runFailed (K390::BackupProgress& worker)
 {
     // The reasons start with a line break, as they follow the error box's first sentence.
-    return fail (worker.getErrorText().trim().isNotEmpty() ? worker.getErrorText().trim()
-                                                           : juce::String ("the run failed"));
+    return tool.fail (worker.getErrorText().trim().isNotEmpty() ? worker.getErrorText().trim()
+                                                                : juce::String ("the run failed"));
 }
 
 struct Command
@@ -160,7 +145,7 @@ int runCommand (K390::PedalSession& session, const Command& command, const juce:
 
         report << "firmware " << session.getMidi().getVersion().text << "\n"
                << "patches " << worker.getPedalCount() << "\n";
-        return 0;
+        return exitDone;
     }
 
     if (name == "backup")
@@ -177,11 +162,11 @@ int runCommand (K390::PedalSession& session, const Command& command, const juce:
         group->WriteXML (&root);
 
         if (const auto written = K390::OutputFile::writeXml (file, root); written.failed())
-            return fail (file.getFullPathName() + ": " + written.getErrorMessage());
+            return tool.fail (file.getFullPathName() + ": " + written.getErrorMessage());
 
         report << worker.getResultLine() << "\n"
                << worker.getCount() << " patches written to " << file.getFullPathName() << "\n";
-        return 0;
+        return exitDone;
     }
 
     if (name == "restore")
@@ -191,7 +176,7 @@ int runCommand (K390::PedalSession& session, const Command& command, const juce:
 
         // The file was checked before the pedal was touched; what remains is its content.
         if (juce::String reason; ! group->readFromFile (file, &reason))
-            return fail (file.getFullPathName() + ": " + reason);
+            return tool.fail (file.getFullPathName() + ": " + reason);
 
         // As the librarian: the group's own patches, no more than asked for.
         const int limit = command.limit >= 0 ? juce::jmin (command.limit, group->count) : group->count;
@@ -201,7 +186,7 @@ int runCommand (K390::PedalSession& session, const Command& command, const juce:
 
         report << worker.getResultLine() << "\n"
                << worker.getCount() << " patches restored from " << file.getFullPathName() << "\n";
-        return 0;
+        return exitDone;
     }
 
     const int place = parsePatchNumber (command.args[0]);
@@ -218,11 +203,11 @@ int runCommand (K390::PedalSession& session, const Command& command, const juce:
         group->getPatch (place).ExportXML (&root);
 
         if (const auto written = K390::OutputFile::writeXml (file, root); written.failed())
-            return fail (file.getFullPathName() + ": " + written.getErrorMessage());
+            return tool.fail (file.getFullPathName() + ": " + written.getErrorMessage());
 
         report << "patch " << place << " (" << group->getPatch (place).GetName() << ") written to "
                << file.getFullPathName() << "\n";
-        return 0;
+        return exitDone;
     }
 
     // put
@@ -230,7 +215,7 @@ int runCommand (K390::PedalSession& session, const Command& command, const juce:
     K390::PatchData patch;
 
     if (! patch.ImportXML (document.getRoot()))
-        return fail (file.getFullPathName() + ": not a single patch file of the P4v");
+        return tool.fail (file.getFullPathName() + ": not a single patch file of the P4v");
 
     group->getPatch (place).patch = patch.patch;
 
@@ -238,7 +223,7 @@ int runCommand (K390::PedalSession& session, const Command& command, const juce:
         return runFailed (worker);
 
     report << "patch " << place << " (" << patch.GetName() << ") stored from " << file.getFullPathName() << "\n";
-    return 0;
+    return exitDone;
 }
 
 /** Faults of the simulated pedal for the tool's own tests, from QEL_SIMULATED_PEDAL_FAULT:
@@ -292,16 +277,14 @@ int main (int argc, char** argv)
     juce::String midiLogPath;
     Command command;
     juce::StringArray positional;
+    const auto args = arguments (argc, argv);
 
-    for (int i = 1; i < argc; ++i)
+    for (int i = 0; i < args.size(); ++i)
     {
-        const juce::String arg (juce::CharPointer_UTF8 (argv[i]));
+        const auto& arg = args[i];
 
-        if (arg == "--help" || arg == "-h")
-        {
-            std::cout << usage << "\n\n" << helpText;
-            return 0;
-        }
+        if (isHelp (arg))
+            return tool.help (juce::String ("\n") + helpText);
 
         if (arg == "--simulated-pedal")
             simulated = true;
@@ -309,31 +292,31 @@ int main (int argc, char** argv)
             reset = true;
         else if (arg == "--midi-log")
         {
-            if (++i >= argc)
-                return badUsage ("--midi-log needs a file");
+            if (++i >= args.size())
+                return tool.badUsage ("--midi-log needs a file");
 
-            midiLogPath = juce::CharPointer_UTF8 (argv[i]);
+            midiLogPath = args[i];
         }
         else if (arg == "--limit")
         {
-            if (++i >= argc)
-                return badUsage ("--limit needs a number of patches from 0 to 100");
+            if (++i >= args.size())
+                return tool.badUsage ("--limit needs a number of patches from 0 to 100");
 
-            const juce::String n (juce::CharPointer_UTF8 (argv[i]));
+            const auto& n = args[i];
 
             if (n.isEmpty() || n.length() > 3 || ! n.containsOnly ("0123456789") || n.getIntValue() > 100)
-                return badUsage ("--limit needs a number of patches from 0 to 100, not " + n);
+                return tool.badUsage ("--limit needs a number of patches from 0 to 100, not " + n);
 
             command.limit = n.getIntValue();
         }
         else if (arg.startsWith ("-") && arg.length() > 1)
-            return badUsage ("unknown option " + arg);
+            return tool.badUsage ("unknown option " + arg);
         else
             positional.add (arg);
     }
 
     if (positional.isEmpty())
-        return badUsage();
+        return tool.badUsage();
 
     command.name = positional[0];
     command.args = juce::StringArray (positional.begin() + 1, positional.size() - 1);
@@ -343,20 +326,20 @@ int main (int argc, char** argv)
     };
 
     if (const auto found = arity.find (command.name); found == arity.end() || found->second != command.args.size())
-        return badUsage();
+        return tool.badUsage();
 
     if (command.limit >= 0 && command.name != "restore")
-        return badUsage ("--limit goes with restore only");
+        return tool.badUsage ("--limit goes with restore only");
 
     if (reset && ! simulated)
-        return badUsage ("--simulated-pedal-reset goes with --simulated-pedal");
+        return tool.badUsage ("--simulated-pedal-reset goes with --simulated-pedal");
 
     if ((command.name == "get" || command.name == "put") && parsePatchNumber (command.args[0]) < 0)
-        return badUsage ("a patch number is 0 to 99, or A0 to J9; not " + command.args[0]);
+        return tool.badUsage ("a patch number is 0 to 99, or A0 to J9; not " + command.args[0]);
 
     // An empty name would stand for the working folder itself.
     if (command.args.contains (juce::String()))
-        return badUsage ("a file name is empty");
+        return tool.badUsage ("a file name is empty");
 
     const auto cwd = juce::File::getCurrentWorkingDirectory();
 
@@ -369,7 +352,7 @@ int main (int argc, char** argv)
         const auto usable = writes ? K390::OutputFile::checkTarget (file) : K390::checkInputFile (file);
 
         if (usable.failed())
-            return fail (file.getFullPathName() + ": " + usable.getErrorMessage());
+            return tool.fail (file.getFullPathName() + ": " + usable.getErrorMessage());
     }
 
     std::unique_ptr<K390::MidiLog> midiLog;
@@ -379,8 +362,8 @@ int main (int argc, char** argv)
         midiLog = std::make_unique<K390::MidiLog> (cwd.getChildFile (midiLogPath), "qel-pedal");
 
         if (! midiLog->isOpen())
-            return badUsage ("cannot open the MIDI log '" + cwd.getChildFile (midiLogPath).getFullPathName()
-                             + "': " + midiLog->getOpenError());
+            return tool.badUsage ("cannot open the MIDI log '" + cwd.getChildFile (midiLogPath).getFullPathName()
+                                  + "': " + midiLog->getOpenError());
     }
 
     // Not while Qel Tools (or another qel-pedal) talks to the pedal: the pedal would answer both.
@@ -391,23 +374,23 @@ int main (int argc, char** argv)
     if (instanceLock == nullptr)
     {
         if (lockProblem.isNotEmpty())
-            return fail ("cannot make sure that Qel Tools is not using the pedal: " + lockProblem);
+            return tool.fail ("cannot make sure that Qel Tools is not using the pedal: " + lockProblem);
 
         if (holder == "qel-pedal")
-            return fail ("another qel-pedal is using the pedal");
+            return tool.fail ("another qel-pedal is using the pedal");
 
         if (holder == "qel-tools")
-            return fail ("Qel Tools is using the pedal; quit it first");
+            return tool.fail ("Qel Tools is using the pedal; quit it first");
 
         // The holder has not written its name yet, or is of another kind.
-        return fail ("Qel Tools or another qel-pedal is using the pedal");
+        return tool.fail ("Qel Tools or another qel-pedal is using the pedal");
     }
 
     juce::ScopedJuceInitialiser_GUI juceRuntime;
     QuietLog log;
     juce::Logger::setCurrentLogger (&log);
 
-    int result = 1;
+    int result = exitFailed;
     juce::String report;
 
     {
@@ -425,7 +408,7 @@ int main (int argc, char** argv)
             if (const auto problem =
                     pedal->getMidi().useMemoryFile (K390::Sim::SimMemoryFile::defaultLocation(), reset);
                 problem.isNotEmpty())
-                std::cerr << "qel-pedal: " << problem << std::endl;
+                tool.warn (problem);
 
             if (const char* fault = std::getenv ("QEL_SIMULATED_PEDAL_FAULT"))
                 injectFaults (pedal->getMidi(), fault);
@@ -447,8 +430,8 @@ int main (int argc, char** argv)
         K390::PedalSession session (*backend, [&title] (ProgressWindowListener& w) { showProgress (w, title); });
 
         if (! session.connect())
-            result = fail (juce::String ("no pedal found (no MIDI port named \"") + PedalIdentity::productName
-                           + "\"); try --simulated-pedal");
+            result = tool.fail (juce::String ("no pedal found (no MIDI port named \"") + PedalIdentity::productName
+                                + "\"); try --simulated-pedal");
         else
         {
             for (int waited = 0; waited < connectAnswerMs && session.getMidi().getVersion().text.isEmpty(); ++waited)
@@ -461,14 +444,14 @@ int main (int argc, char** argv)
 
         // The simulated pedal keeps what was stored in it.
         if (pedal != nullptr && ! pedal->getMidi().saveMemory())
-            result = fail ("the simulated pedal's memory could not be written to "
-                           + K390::Sim::SimMemoryFile::defaultLocation().getFullPathName());
+            result = tool.fail ("the simulated pedal's memory could not be written to "
+                                + K390::Sim::SimMemoryFile::defaultLocation().getFullPathName());
     }
 
     juce::Logger::setCurrentLogger (nullptr);
 
     // A run that failed, even at its last step, says nothing on stdout.
-    if (result == 0)
+    if (result == exitDone)
         std::cout << report << std::flush;
 
     return result;

@@ -1,12 +1,12 @@
 #include "MainWindow.h"
 
-#include "../gui/AppUi.h"
-#include "../gui/GuiMain.h"
-#include "../gui/K390LookAndFeel.h"
-#include "../gui/WindowPlacement.h"
-#include "../gui/component/GuiDialogService.h"
-#include "InstController.h"
-#include "Palette.h"
+#include "AppUi.h"
+#include "GuiMain.h"
+#include "K390LookAndFeel.h"
+#include "WindowPlacement.h"
+#include "component/GuiDialogService.h"
+#include "../main/InstController.h"
+#include "look/Palette.h"
 
 HelloWorldWindow::HelloWorldWindow (K390::PlatformBackend& backend)
     : juce::DocumentWindow ("Qel Tools", Palette::windowBackground,

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gui/MainLayout.h"
+#include "MainLayout.h"
 
 /** Where everything of the librarian page, its choosers and the store dialog stands, in each
     one's own coordinates. The picture generator draws to the same table. */

@@ -1,10 +1,10 @@
 // The application object and the program's entry point.
 
-#include "CommandLine.h"
-#include "InstController.h"
-#include "MainWindow.h"
-#include "DemoJam.h"
-#include "Screenshot.h"
+#include "../gui/MainWindow.h"
+#include "../gui/Screenshot.h"
+#include "../main/CommandLine.h"
+#include "../main/DemoJam.h"
+#include "../main/InstController.h"
 #include "../lib/Interruption.h"
 #include "../platform/InstanceLock.h"
 #include "../platform/LinuxBackend.h"

@@ -13,6 +13,7 @@
 //
 // Exits with 0 on success; otherwise prints one line to stderr and exits with 1 (2 for bad usage).
 
+#include "common/CliTool.h"
 #include "lib/AppInfo.h"
 #include "lib/OutputFile.h"
 
@@ -21,9 +22,12 @@
 
 #include <iostream>
 
+using namespace K390::Cli;
+
 namespace
 {
-constexpr const char* usage = "usage: qel-render-instrument FOLDER [--kit K | --program P]";
+constexpr Tool tool ("qel-render-instrument", "usage: qel-render-instrument FOLDER [--kit K | --program P]",
+                     Tool::UsageAfterReason::no);
 constexpr double rate = 44100.0;
 constexpr int block = 512;
 constexpr int firstKit = 128;
@@ -36,18 +40,6 @@ struct Event
     int time;
     juce::MidiMessage message;
 };
-
-/** Keeps the host's loading messages off the terminal. */
-struct QuietLog : juce::Logger
-{
-    void logMessage (const juce::String&) override {}
-};
-
-int fail (const juce::String& message)
-{
-    std::cerr << "qel-render-instrument: " << message.toStdString() << std::endl;
-    return 1;
-}
 
 juce::MidiMessage on (int channel, int note, int velocity)
 {
@@ -208,18 +200,11 @@ juce::String render (juce::AudioPluginFormatManager& formats, const juce::Plugin
 
 int main (int argc, char** argv)
 {
-    juce::StringArray args;
-
-    for (int i = 1; i < argc; ++i)
-        args.add (argv[i]);
+    const auto args = arguments (argc, argv);
 
     if (args.contains ("--help") || args.contains ("-h"))
-    {
-        std::cout << usage << "\n"
-                  << "Writes kit-K-Name.wav (every drum, then a groove) and bass-P-Name.wav (a bass line\n"
-                  << "with drums) for every kit and bass program, or only the one asked for.\n";
-        return 0;
-    }
+        return tool.help ("Writes kit-K-Name.wav (every drum, then a groove) and bass-P-Name.wav (a bass line\n"
+                          "with drums) for every kit and bass program, or only the one asked for.\n");
 
     int kit = -1, program = -1;
     juce::String folderArgument;
@@ -238,16 +223,12 @@ int main (int argc, char** argv)
         }
         else
         {
-            std::cerr << usage << std::endl;
-            return 2;
+            return tool.badUsage();
         }
     }
 
     if (folderArgument.isEmpty() || (kit >= 0 && program >= 0))
-    {
-        std::cerr << usage << std::endl;
-        return 2;
-    }
+        return tool.badUsage();
 
     juce::ScopedJuceInitialiser_GUI juce;
     QuietLog quiet;
@@ -262,20 +243,20 @@ int main (int argc, char** argv)
         if (formats.getFormat (i)->getName() == "VST")
             formats.getFormat (i)->findAllTypesForFile (types, plugin.getFullPathName());
 
-    int result = 0;
+    int result = exitDone;
 
     if (types.isEmpty())
-        result = fail ("cannot load the instrument " + plugin.getFullPathName());
+        result = tool.fail ("cannot load the instrument " + plugin.getFullPathName());
 
     std::unique_ptr<juce::AudioPluginInstance> probe;
 
-    if (result == 0)
+    if (result == exitDone)
     {
         juce::String error;
         probe = formats.createPluginInstance (*types[0], rate, block, error);
 
         if (probe == nullptr)
-            result = fail ("cannot create the instrument: " + error);
+            result = tool.fail ("cannot create the instrument: " + error);
     }
 
     const int kits = probe != nullptr ? probe->getParameters().size() - firstKit : 0;
@@ -284,19 +265,19 @@ int main (int argc, char** argv)
     while (probe != nullptr && programs < firstKit && probe->getParameters()[programs]->getName (64).isNotEmpty())
         ++programs;
 
-    if (result == 0 && (kit >= kits || program >= programs))
-        result =
-            fail (kit >= kits ? "no kit " + juce::String (kit) + " (0-" + juce::String (kits - 1) + ")"
-                              : "no program " + juce::String (program) + " (0-" + juce::String (programs - 1) + ")");
+    if (result == exitDone && (kit >= kits || program >= programs))
+        result = tool.fail (kit >= kits
+                                ? "no kit " + juce::String (kit) + " (0-" + juce::String (kits - 1) + ")"
+                                : "no program " + juce::String (program) + " (0-" + juce::String (programs - 1) + ")");
 
-    const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (folderArgument);
+    const auto folder = argumentFile (folderArgument);
 
-    if (result == 0)
+    if (result == exitDone)
     {
         if (const auto usable = K390::OutputFile::checkFolder (folder); usable.failed())
-            result = fail (folder.getFullPathName() + ": " + usable.getErrorMessage());
+            result = tool.fail (folder.getFullPathName() + ": " + usable.getErrorMessage());
         else if (const auto created = folder.createDirectory(); created.failed())
-            result = fail (folder.getFullPathName() + ": cannot be created: " + created.getErrorMessage());
+            result = tool.fail (folder.getFullPathName() + ": cannot be created: " + created.getErrorMessage());
     }
 
     K390::OutputFile::removeTemporariesOnSignal();
@@ -304,7 +285,7 @@ int main (int argc, char** argv)
     auto fileName = [] (const char* kind, int number, juce::String name)
     { return juce::String (kind) + "-" + juce::String (number) + "-" + name.removeCharacters (" ") + ".wav"; };
 
-    for (int k = 0; result == 0 && k < kits; ++k)
+    for (int k = 0; result == exitDone && k < kits; ++k)
     {
         if ((kit >= 0 && k != kit) || program >= 0)
             continue;
@@ -313,12 +294,12 @@ int main (int argc, char** argv)
         const auto problem = render (formats, *types[0], kitScore(), { firstKit + k }, file);
 
         if (problem.isNotEmpty())
-            result = fail (problem);
+            result = tool.fail (problem);
         else
             std::cout << file.getFullPathName() << std::endl;
     }
 
-    for (int p = 0; result == 0 && p < programs; ++p)
+    for (int p = 0; result == exitDone && p < programs; ++p)
     {
         if ((program >= 0 && p != program) || kit >= 0)
             continue;
@@ -327,7 +308,7 @@ int main (int argc, char** argv)
         const auto problem = render (formats, *types[0], bassScore(), { p }, file);
 
         if (problem.isNotEmpty())
-            result = fail (problem);
+            result = tool.fail (problem);
         else
             std::cout << file.getFullPathName() << std::endl;
     }

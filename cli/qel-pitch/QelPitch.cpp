@@ -17,6 +17,7 @@
 // exits with 1 (2 for bad usage).
 
 #include "audio/FxInstance.h"
+#include "common/CliTool.h"
 #include "audio/WaveFile.h"
 #include "lib/AppInfo.h"
 #include "lib/OutputFile.h"
@@ -28,28 +29,15 @@
 #include <optional>
 
 using namespace K390;
+using namespace K390::Cli;
 
 namespace
 {
-constexpr const char* usage = "usage: qel-pitch [--mode M] [--reference HZ] [--down N] [--block N] FILE.wav";
+constexpr Tool tool ("qel-pitch", "usage: qel-pitch [--mode M] [--reference HZ] [--down N] [--block N] FILE.wav",
+                     Tool::UsageAfterReason::yes);
 constexpr double lowestRate = 8000.0, highestRate = 192000.0;
 /** 64 samples: short enough that no block holds two reports, at any rate the module takes. */
 constexpr int defaultBlock = 64, largestBlock = 8192;
-
-int fail (const juce::String& message)
-{
-    std::cerr << "qel-pitch: " << message.toStdString() << std::endl;
-    return 1;
-}
-
-int badUsage (const juce::String& message = {})
-{
-    if (message.isNotEmpty())
-        std::cerr << "qel-pitch: " << message.toStdString() << std::endl;
-
-    std::cerr << usage << std::endl;
-    return 2;
-}
 
 /** The module's reports of one block, in order. */
 struct Reports : Y_VstListner
@@ -129,16 +117,17 @@ int main (int argc, char** argv)
     QelJuce_Tuner_ModeBase* mode = nullptr;
     int block = defaultBlock;
     juce::String path;
+    const auto args = arguments (argc, argv);
 
-    for (int i = 1; i < argc; ++i)
+    for (int i = 0; i < args.size(); ++i)
     {
-        const juce::String arg (juce::CharPointer_UTF8 (argv[i]));
-        const bool hasValue = i + 1 < argc;
+        const auto& arg = args[i];
+        const bool hasValue = i + 1 < args.size();
 
-        if ((arg == "--help" || arg == "-h") && argc == 2)
+        if (isHelp (arg) && args.size() == 1)
         {
-            std::cout
-                << usage << "\n"
+            juce::String details;
+            details
                 << "Prints one line per pitch report: the time in seconds and the frequency in Hz (0 for silence).\n"
                 << "  --mode M        also the note and octave, the cents from the target and the string of\n"
                 << "                  tuning mode M (a name such as \"Guitar\" or \"Drop D\", or its number 1-9:\n"
@@ -146,49 +135,49 @@ int main (int argc, char** argv)
                 << "  --reference HZ  the pitch of A4 in whole hertz, 435-445 (440)\n"
                 << "  --down N        the instrument is tuned N semitones down, 0-2 (0)\n"
                 << "  --block N       samples per block fed to the detector, 1-" << largestBlock << " (" << defaultBlock
-                << ")" << std::endl;
-            return 0;
+                << ")\n";
+            return tool.help (details);
         }
 
         if (arg == "--mode" && hasValue)
         {
-            mode = findMode (modes, juce::CharPointer_UTF8 (argv[++i]));
+            mode = findMode (modes, args[++i]);
 
             if (mode == nullptr)
-                return badUsage ("no tuning mode \"" + juce::String (juce::CharPointer_UTF8 (argv[i])) + "\"");
+                return tool.badUsage ("no tuning mode \"" + args[i] + "\"");
         }
         else if (arg == "--reference" && hasValue)
         {
-            const juce::String text (juce::CharPointer_UTF8 (argv[++i]));
+            const auto& text = args[++i];
             const auto hz = referencePitch (text);
 
             if (! hz)
-                return badUsage ("the reference is a whole number of hertz from 435 to 445, as the tuner sets it; not "
-                                 + text);
+                return tool.badUsage (
+                    "the reference is a whole number of hertz from 435 to 445, as the tuner sets it; not " + text);
 
             tuner.setReference (*hz);
         }
         else if (arg == "--down" && hasValue)
         {
-            const auto semitones = wholeNumber (juce::CharPointer_UTF8 (argv[++i]));
+            const auto semitones = wholeNumber (args[++i]);
 
             if (! semitones || *semitones > 2)
-                return badUsage ("--down takes 0, 1 or 2");
+                return tool.badUsage ("--down takes 0, 1 or 2");
 
             tuner.setHalfTuning ((TunerLib::TUNER_HALF_TUNING) *semitones);
         }
         else if (arg == "--block" && hasValue)
         {
-            const auto n = wholeNumber (juce::CharPointer_UTF8 (argv[++i]));
+            const auto n = wholeNumber (args[++i]);
 
             if (! n || *n < 1 || *n > largestBlock)
-                return badUsage ("--block takes 1 to " + juce::String (largestBlock));
+                return tool.badUsage ("--block takes 1 to " + juce::String (largestBlock));
 
             block = *n;
         }
         else if (arg.startsWith ("-") || path.isNotEmpty())
         {
-            return badUsage();
+            return tool.badUsage();
         }
         else
         {
@@ -197,36 +186,36 @@ int main (int argc, char** argv)
     }
 
     if (path.isEmpty())
-        return badUsage();
+        return tool.badUsage();
 
     const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (path);
 
     if (const auto readable = checkInputFile (file); readable.failed())
-        return fail ("cannot read " + path + ": " + readable.getErrorMessage());
+        return tool.fail ("cannot read " + path + ": " + readable.getErrorMessage());
 
     const WaveFile reader (file, false);
 
     if (! reader.isRecognised())
-        return fail ("cannot read " + path + ": not a WAV file");
+        return tool.fail ("cannot read " + path + ": not a WAV file");
 
     // The rate first: a file at 1 Hz is refused for its rate, whatever else it holds.
     const double rate = reader.getSampleRate();
 
     if (! (rate >= lowestRate && rate <= highestRate))
-        return fail ("cannot read " + path + ": its sample rate, " + juce::String (reader.getSampleRate())
-                     + " Hz, is out of range (8 to 192 kHz)");
+        return tool.fail ("cannot read " + path + ": its sample rate, " + juce::String (reader.getSampleRate())
+                          + " Hz, is out of range (8 to 192 kHz)");
 
     if (! reader.isConvertible() || reader.getNumChannels() > 2)
-        return fail ("cannot read " + path + ": unsupported format (" + juce::String (reader.getBitsPerSample())
-                     + " bits, " + juce::String (reader.getNumChannels())
-                     + " channels; 8- or 16-bit PCM, mono or stereo)");
+        return tool.fail ("cannot read " + path + ": unsupported format (" + juce::String (reader.getBitsPerSample())
+                          + " bits, " + juce::String (reader.getNumChannels())
+                          + " channels; 8- or 16-bit PCM, mono or stereo)");
 
     const auto modulePath = AppInfo::getFullPathOfDsp ("Tuner");
     FxInstance instance (modulePath);
     auto* module = FxInstance::create (&instance);
 
     if (module == nullptr)
-        return fail ("cannot load the tuner module " + modulePath);
+        return tool.fail ("cannot load the tuner module " + modulePath);
 
     Reports reports;
     module->setBlockSize (block);
@@ -270,5 +259,5 @@ int main (int argc, char** argv)
     std::cout.flush();
     module->setListner (nullptr);
     FxInstance::dispose (module);
-    return 0;
+    return exitDone;
 }

@@ -13,32 +13,19 @@
 // FOLDER (extracting) that is not a folder, is refused and left alone. Ctrl+C or SIGTERM leaves no
 // temporary behind.
 
+#include "common/CliTool.h"
 #include "lib/ArchiveReader.h"
 #include "lib/ArchiveWriter.h"
 #include "lib/OutputFile.h"
 
 #include <iostream>
 
+using namespace K390::Cli;
+
 namespace
 {
-constexpr const char* usage = "usage: qel-archive pack FOLDER FILE | list FILE | extract FILE FOLDER";
-
-/** Keeps the last line the archive code logs, to report it as the reason of a failure. */
-class LastLine : public juce::Logger
-{
-public:
-    void logMessage (const juce::String& message) override { last = message; }
-
-    juce::String last;
-};
-
-int fail (const juce::String& message)
-{
-    std::cerr << "qel-archive: " << message.toStdString() << std::endl;
-    return 1;
-}
-
-juce::File argumentFile (const char* argument) { return juce::File::getCurrentWorkingDirectory().getChildFile (argument); }
+constexpr Tool tool ("qel-archive", "usage: qel-archive pack FOLDER FILE | list FILE | extract FILE FOLDER",
+                     Tool::UsageAfterReason::yes);
 
 /** Why `file` cannot be read as an archive ("not an archive", "not a regular file", ...). */
 juce::String whyNotAnArchive (const juce::File& file)
@@ -52,48 +39,36 @@ juce::String whyNotAnArchive (const juce::File& file)
 
 int main (int argc, char** argv)
 {
-    const juce::String command (argc > 1 ? argv[1] : "");
+    const auto args = arguments (argc, argv);
+    const auto command = args[0];
 
-    if ((command == "--help" || command == "-h") && argc == 2)
-    {
-        std::cout << usage << std::endl;
-        return 0;
-    }
-    const int arguments = command == "list" ? 3 : 4;
+    if (isHelp (command) && args.size() == 1)
+        return tool.help();
 
-    if ((command != "pack" && command != "list" && command != "extract") || argc != arguments)
-    {
-        std::cerr << usage << std::endl;
-        return 2;
-    }
+    if ((command != "pack" && command != "list" && command != "extract") || args.size() != (command == "list" ? 2 : 3))
+        return tool.badUsage();
 
     // An empty name would stand for the working folder itself.
-    for (int i = 2; i < argc; ++i)
-    {
-        if (argv[i][0] == '\0')
-        {
-            std::cerr << "qel-archive: a file or folder name is empty\n" << usage << std::endl;
-            return 2;
-        }
-    }
+    if (args.indexOf (juce::String(), false, 1) >= 0)
+        return tool.badUsage ("a file or folder name is empty");
 
-    LastLine log;
+    QuietLog log;
     juce::Logger::setCurrentLogger (&log);
     K390::OutputFile::removeTemporariesOnSignal();
-    int result = 0;
+    int result = exitDone;
 
     if (command == "pack")
     {
-        const auto target = argumentFile (argv[3]);
+        const auto target = argumentFile (args[2]);
 
         if (const auto writable = K390::OutputFile::checkTarget (target); writable.failed())
-            result = fail (target.getFullPathName() + ": " + writable.getErrorMessage());
-        else if (! ArchiveWriter().archive (argumentFile (argv[2]), target))
-            result = fail (log.last.fromFirstOccurrenceOf ("Archiver: ", false, false));
+            result = tool.fail (target.getFullPathName() + ": " + writable.getErrorMessage());
+        else if (! ArchiveWriter().archive (argumentFile (args[1]), target))
+            result = tool.fail (log.last.fromFirstOccurrenceOf ("Archiver: ", false, false));
     }
     else if (command == "list")
     {
-        const auto file = argumentFile (argv[2]);
+        const auto file = argumentFile (args[1]);
         juce::String lines, error;
         const bool listed = ArchiveReader::forEachEntry (
             file, [&] (const ArchiveReader::Entry& e) { lines << e.path << ' ' << e.size << '\n'; }, &error);
@@ -101,19 +76,20 @@ int main (int argc, char** argv)
         if (listed)
             std::cout << lines.toStdString() << std::flush;
         else
-            result = fail (file.getFullPathName() + ": " + (error.isEmpty() ? juce::String ("not an archive") : error));
+            result =
+                tool.fail (file.getFullPathName() + ": " + (error.isEmpty() ? juce::String ("not an archive") : error));
     }
     else
     {
-        const auto file = argumentFile (argv[2]);
-        const auto folder = argumentFile (argv[3]);
+        const auto file = argumentFile (args[1]);
+        const auto folder = argumentFile (args[2]);
 
         if (! ArchiveReader::isArchive (file))
-            result = fail (file.getFullPathName() + ": " + whyNotAnArchive (file));
+            result = tool.fail (file.getFullPathName() + ": " + whyNotAnArchive (file));
         else if (const auto usable = K390::OutputFile::checkFolder (folder); usable.failed())
-            result = fail (folder.getFullPathName() + ": " + usable.getErrorMessage());
+            result = tool.fail (folder.getFullPathName() + ": " + usable.getErrorMessage());
         else if (! ArchiveReader::extractAll (file, folder))
-            result = fail (log.last);
+            result = tool.fail (log.last);
     }
 
     juce::Logger::setCurrentLogger (nullptr);

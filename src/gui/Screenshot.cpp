@@ -1,9 +1,9 @@
 #include "Screenshot.h"
 
-#include "../gui/GuiMain.h"
-#include "../gui/rhythmer/SectionJam.h"
-#include "../lib/OutputFile.h"
+#include "GuiMain.h"
 #include "MainWindow.h"
+#include "rhythmer/SectionJam.h"
+#include "../lib/OutputFile.h"
 
 #include <iostream>
 

@@ -14,18 +14,21 @@
 #include "audio/DspLoader.h"
 #include "audio/SongRenderer.h"
 #include "audio/Synchronizer.h"
+#include "common/CliTool.h"
 #include "lib/OutputFile.h"
 
 #include <juce_events/juce_events.h>
 
-#include <iostream>
+using namespace K390::Cli;
 
 namespace
 {
-constexpr const char* usage =
-    "usage: qel-render-song SONG OUT.wav [--bars N] [--tempo BPM] [--key K] [--instrument FILE]";
+constexpr Tool tool ("qel-render-song",
+                     "usage: qel-render-song SONG OUT.wav [--bars N] [--tempo BPM] [--key K] [--instrument FILE]",
+                     Tool::UsageAfterReason::yes);
 
 constexpr const char* help =
+    "\n"
     "Renders a rhythm song offline through the rhythm machine to a 16-bit 44.1 kHz stereo WAV file.\n"
     "\n"
     "  SONG               a song file, or the name of a song in the library\n"
@@ -36,25 +39,13 @@ constexpr const char* help =
     "  --instrument FILE  use another VST2 instrument\n"
     "  --help             show this text\n";
 
-/** Keeps the log quiet on the terminal; failures are reported by the render's result. */
-class SilentLog : public juce::Logger
-{
-    void logMessage (const juce::String&) override {}
-};
-
 bool positiveNumber (const juce::String& text, int low, int high, int& out)
 {
-    if (text.isEmpty() || !text.containsOnly ("0123456789") || text.length() > 6)
+    if (text.isEmpty() || ! text.containsOnly ("0123456789") || text.length() > 6)
         return false;
 
     out = text.getIntValue();
     return out >= low && out <= high;
-}
-
-int badUsage (const juce::String& why)
-{
-    std::cerr << "qel-render-song: " << why.toStdString() << "\n" << usage << std::endl;
-    return 2;
 }
 
 /** Renders `song` into a temporary file beside `output` that takes its place at the end. An
@@ -95,16 +86,11 @@ juce::String render (const juce::File& song, const juce::File& output, const K39
 
 int main (int argc, char** argv)
 {
-    juce::StringArray args;
+    const auto args = arguments (argc, argv);
 
-    for (int i = 1; i < argc; ++i)
-        args.add (juce::String::fromUTF8 (argv[i]));
-
+    // Only the long form: "-h" is taken for a song's name.
     if (args.contains ("--help"))
-    {
-        std::cout << usage << "\n\n" << help;
-        return 0;
-    }
+        return tool.help (help);
 
     juce::StringArray positional;
     K390::SongRenderer::Options options;
@@ -113,60 +99,60 @@ int main (int argc, char** argv)
     {
         const auto& a = args[i];
 
-        if (!a.startsWith ("--"))
+        if (! a.startsWith ("--"))
         {
             positional.add (a);
             continue;
         }
 
         if (i + 1 >= args.size())
-            return badUsage (a + " needs a value");
+            return tool.badUsage (a + " needs a value");
 
         const auto value = args[++i];
 
         if (a == "--bars")
         {
-            if (!positiveNumber (value, 1, 10000, options.bars))
-                return badUsage ("--bars takes a number of bars from 1 to 10000");
+            if (! positiveNumber (value, 1, 10000, options.bars))
+                return tool.badUsage ("--bars takes a number of bars from 1 to 10000");
         }
         else if (a == "--tempo")
         {
-            if (!positiveNumber (value, 40, 250, options.tempo))
-                return badUsage ("--tempo takes beats per minute from 40 to 250");
+            if (! positiveNumber (value, 40, 250, options.tempo))
+                return tool.badUsage ("--tempo takes beats per minute from 40 to 250");
         }
         else if (a == "--key")
         {
-            if (!K390::SongRenderer::parseKey (value, 0).has_value())
-                return badUsage ("--key takes a key name (C ... B) or semitones from -6 to 6");
+            if (! K390::SongRenderer::parseKey (value, 0).has_value())
+                return tool.badUsage ("--key takes a key name (C ... B) or semitones from -6 to 6");
 
             options.key = value;
         }
         else if (a == "--instrument")
         {
-            options.instrument = juce::File::getCurrentWorkingDirectory().getChildFile (value);
+            options.instrument = argumentFile (value);
         }
         else
         {
-            return badUsage ("unknown option " + a);
+            return tool.badUsage ("unknown option " + a);
         }
     }
 
     if (positional.size() != 2)
-        return badUsage ("give a song and an output file");
+        return tool.badUsage ("give a song and an output file");
 
     // An empty name would stand for the working folder itself.
     if (positional[0].isEmpty() || positional[1].isEmpty())
-        return badUsage ("the song and the output file need a name each");
+        return tool.badUsage ("the song and the output file need a name each");
 
     juce::ScopedJuceInitialiser_GUI juce;
-    SilentLog log;
+    QuietLog log;
     juce::Logger::setCurrentLogger (&log);
 
     const auto song = K390::SongRenderer::findSong (positional[0]);
-    const auto output = juce::File::getCurrentWorkingDirectory().getChildFile (positional[1]);
+    const auto output = argumentFile (positional[1]);
     juce::String error;
 
-    if (!song.existsAsFile())
+    if (! song.existsAsFile())
         error = "no song " + positional[0];
     else if (const auto readable = K390::checkInputFile (song); readable.failed())
         error = song.getFullPathName() + ": " + readable.getErrorMessage();
@@ -184,11 +170,5 @@ int main (int argc, char** argv)
     juce::Logger::setCurrentLogger (nullptr);
     K390::Synchronizer::deleteInstance();
 
-    if (error.isNotEmpty())
-    {
-        std::cerr << "qel-render-song: " << error.toStdString() << std::endl;
-        return 1;
-    }
-
-    return 0;
+    return error.isEmpty() ? exitDone : tool.fail (error);
 }

@@ -17,17 +17,20 @@
 #include "audio/SpeedStage.h"
 #include "audio/WavFormat.h"
 #include "audio/WaveFile.h"
+#include "common/CliTool.h"
 #include "lib/AppInfo.h"
 #include "lib/OutputFile.h"
 
 #include <cmath>
-#include <iostream>
 #include <memory>
 #include <vector>
 
+using namespace K390::Cli;
+
 namespace
 {
-constexpr const char* usage = "usage: qel-stretch IN.wav OUT.wav --speed S   (S: playback rate, 0.5 to 1.0)";
+constexpr Tool tool ("qel-stretch", "usage: qel-stretch IN.wav OUT.wav --speed S   (S: playback rate, 0.5 to 1.0)",
+                     Tool::UsageAfterReason::no);
 constexpr double slowest = 0.5;
 constexpr double normal = 1.0;
 constexpr int blockSize = 512;
@@ -41,67 +44,42 @@ struct LoaderScope
     ~LoaderScope() { K390::DspLoader::deleteInstance(); }
 };
 
-/** The logger the engine writes to: quiet, its last line kept for the error message. */
-class LastLine : public juce::Logger
-{
-public:
-    void logMessage (const juce::String& message) override { last = message; }
-    juce::String last;
-};
-
-int fail (const juce::String& message)
-{
-    std::cerr << "qel-stretch: " << message.toStdString() << std::endl;
-    return 1;
-}
-
-int badUsage (const juce::String& message = {})
-{
-    std::cerr << (message.isEmpty() ? juce::String (usage) : "qel-stretch: " + message).toStdString() << std::endl;
-    return 2;
-}
-
-juce::File argumentFile (const juce::String& argument)
-{
-    return juce::File::getCurrentWorkingDirectory().getChildFile (argument);
-}
-
 int stretch (const juce::File& in, const juce::File& out, double speed)
 {
     if (const auto readable = K390::checkInputFile (in); readable.failed())
-        return fail (in.getFullPathName() + ": " + readable.getErrorMessage());
+        return tool.fail (in.getFullPathName() + ": " + readable.getErrorMessage());
 
     if (const auto writable = K390::OutputFile::checkTarget (out); writable.failed())
-        return fail (out.getFullPathName() + ": " + writable.getErrorMessage());
+        return tool.fail (out.getFullPathName() + ": " + writable.getErrorMessage());
 
     const K390::WaveFile reader (in, false);
 
     if (! reader.isRecognised())
-        return fail (in.getFullPathName() + ": not a WAV file");
+        return tool.fail (in.getFullPathName() + ": not a WAV file");
 
     if (const int rate = reader.getSampleRate();
         rate < K390::WavFormat::minConvertibleRate || rate > K390::WavFormat::maxConvertibleRate)
-        return fail (in.getFullPathName() + ": its sample rate, " + juce::String (rate) + " Hz, is out of range ("
-                     + juce::String (K390::WavFormat::minConvertibleRate) + " to "
-                     + juce::String (K390::WavFormat::maxConvertibleRate) + " Hz)");
+        return tool.fail (in.getFullPathName() + ": its sample rate, " + juce::String (rate) + " Hz, is out of range ("
+                          + juce::String (K390::WavFormat::minConvertibleRate) + " to "
+                          + juce::String (K390::WavFormat::maxConvertibleRate) + " Hz)");
 
     if (! reader.isConvertible() || reader.getNumChannels() > 2)
-        return fail (in.getFullPathName() + ": unsupported format (" + juce::String (reader.getBitsPerSample())
-                     + " bits, " + juce::String (reader.getNumChannels())
-                     + " channels; 8- or 16-bit PCM, mono or stereo)");
+        return tool.fail (in.getFullPathName() + ": unsupported format (" + juce::String (reader.getBitsPerSample())
+                          + " bits, " + juce::String (reader.getNumChannels())
+                          + " channels; 8- or 16-bit PCM, mono or stereo)");
 
     const LoaderScope loaderScope;
     K390::SpeedStage stage (nullptr);
 
     if (speed < normal && ! stage.isAvailable())
-        return fail ("the time stretch module was not found: "
-                     + AppInfo::getFullPathOfDsp (K390::SpeedStage::moduleName));
+        return tool.fail ("the time stretch module was not found: "
+                          + AppInfo::getFullPathOfDsp (K390::SpeedStage::moduleName));
 
     const int rate = reader.getSampleRate();
     K390::OutputFile output (out);
 
     if (output.getStatus().failed())
-        return fail (out.getFullPathName() + ": " + output.getStatus().getErrorMessage());
+        return tool.fail (out.getFullPathName() + ": " + output.getStatus().getErrorMessage());
 
     auto writer = std::make_unique<K390::WaveFile> (output.getTemporary(), rate, reader.getNumChannels());
 
@@ -109,7 +87,7 @@ int stretch (const juce::File& in, const juce::File& out, double speed)
     auto writeFailed = [&output, &out]
     {
         const auto reason = output.describeWriteFailure();
-        return fail (out.getFullPathName() + ": cannot be written" + (reason.isEmpty() ? "" : ": " + reason));
+        return tool.fail (out.getFullPathName() + ": cannot be written" + (reason.isEmpty() ? "" : ": " + reason));
     };
 
     if (! writer->isRecognised())
@@ -171,9 +149,9 @@ int stretch (const juce::File& in, const juce::File& out, double speed)
     writer.reset(); // closed before the file takes OUT's place
 
     if (const auto committed = output.commit(); committed.failed())
-        return fail (out.getFullPathName() + ": " + committed.getErrorMessage());
+        return tool.fail (out.getFullPathName() + ": " + committed.getErrorMessage());
 
-    return 0;
+    return exitDone;
 }
 } // namespace
 
@@ -181,55 +159,53 @@ int main (int argc, char** argv)
 {
     juce::StringArray positional;
     juce::String speedText;
+    const auto args = arguments (argc, argv);
 
-    for (int i = 1; i < argc; ++i)
+    for (int i = 0; i < args.size(); ++i)
     {
-        const juce::String arg (juce::CharPointer_UTF8 (argv[i]));
+        const auto& arg = args[i];
 
-        if (arg == "--help" || arg == "-h")
-        {
-            std::cout << usage << "\n"
-                      << "Plays IN through the time stretch module as a slowed recorder does and writes the result\n"
-                      << "to OUT (16-bit, IN's sample rate and channels), slower but at the same pitch.\n"
-                      << "  --speed S   playback rate from 0.5 (half speed) to 1.0 (normal); 0.75 plays three\n"
-                      << "              quarters as fast\n";
-            return 0;
-        }
+        if (isHelp (arg))
+            return tool.help (
+                "Plays IN through the time stretch module as a slowed recorder does and writes the result\n"
+                "to OUT (16-bit, IN's sample rate and channels), slower but at the same pitch.\n"
+                "  --speed S   playback rate from 0.5 (half speed) to 1.0 (normal); 0.75 plays three\n"
+                "              quarters as fast\n");
 
-        if (arg == "--speed" && i + 1 < argc)
-            speedText = juce::CharPointer_UTF8 (argv[++i]);
+        if (arg == "--speed" && i + 1 < args.size())
+            speedText = args[++i];
         else if (arg.startsWith ("--speed="))
             speedText = arg.fromFirstOccurrenceOf ("=", false, false);
         else if (arg.startsWith ("-") && arg.length() > 1)
-            return badUsage ("unknown option " + arg);
+            return tool.badUsage ("unknown option " + arg);
         else
             positional.add (arg);
     }
 
     if (positional.size() != 2 || speedText.isEmpty())
-        return badUsage();
+        return tool.badUsage();
 
     // An empty name would stand for the working folder itself.
     if (positional[0].isEmpty() || positional[1].isEmpty())
-        return badUsage ("IN and OUT need a file name each");
+        return tool.badUsage ("IN and OUT need a file name each");
 
     const auto trimmed = speedText.trim();
 
     if (! trimmed.containsOnly ("0123456789.") || trimmed.isEmpty())
-        return badUsage ("--speed needs a number from 0.5 to 1.0, not " + speedText);
+        return tool.badUsage ("--speed needs a number from 0.5 to 1.0, not " + speedText);
 
     const double speed = trimmed.getDoubleValue();
 
     if (speed < slowest || speed > normal)
-        return badUsage ("--speed needs a number from 0.5 to 1.0, not " + speedText);
+        return tool.badUsage ("--speed needs a number from 0.5 to 1.0, not " + speedText);
 
     const auto in = argumentFile (positional[0]);
     const auto out = argumentFile (positional[1]);
 
     if (in == out || (out.exists() && out.getLinkedTarget() == in.getLinkedTarget()))
-        return badUsage ("OUT must be another file than IN");
+        return tool.badUsage ("OUT must be another file than IN");
 
-    LastLine log;
+    QuietLog log;
     juce::Logger::setCurrentLogger (&log);
     K390::OutputFile::removeTemporariesOnSignal();
     const int result = stretch (in, out, speed);

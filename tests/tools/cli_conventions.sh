@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# What every installed command-line tool shares (cli/common): --help answers with the usage line
+# on stdout and exit status 0; a call without arguments is bad usage (2) with the usage line on
+# stderr and nothing on stdout; names on the command line are read as UTF-8, so what a tool
+# writes lands at the name the user typed.
+#   cli_conventions.sh BIN_DIR
+set -euo pipefail
+bin="$(cd "$1" && pwd)"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+failures=0
+
+mkdir -p "$work/home" "$work/run" "$work/state"
+export HOME="$work/home" XDG_RUNTIME_DIR="$work/run" XDG_STATE_HOME="$work/state"
+
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+check() { # check WHAT EXPECTED ACTUAL
+    [ "$2" = "$3" ] || fail "$1"$'\n'"  expected: $2"$'\n'"  actual:   $3"
+}
+
+# run TOOL ARGS...: sets $status; stdout in $work/out, stderr without the framework's banner of
+# debug builds in $work/err.
+run() {
+    local tool="$1"
+    shift
+    status=0
+    (cd "$work" && "$bin/$tool" "$@") >"$work/out" 2>"$work/stderr" || status=$?
+    grep -v '^JUCE v' "$work/stderr" >"$work/err" || true
+}
+
+for tool in qel-archive qel-pedal qel-pitch qel-stretch qel-render-song qel-render-instrument; do
+    run "$tool" --help
+    check "$tool --help: exit status" 0 "$status"
+    check "$tool --help: the usage line first" "usage: $tool" "$(head -1 "$work/out" | cut -d' ' -f1-2)"
+    check "$tool --help: nothing on stderr" "" "$(cat "$work/err")"
+
+    run "$tool"
+    check "$tool without arguments: exit status" 2 "$status"
+    check "$tool without arguments: the usage line on stderr" 1 "$(grep -c "^usage: $tool " "$work/err" || true)"
+    check "$tool without arguments: nothing on stdout" "" "$(cat "$work/out")"
+done
+
+# A name with a letter outside ASCII, in UTF-8 as the terminal passes it.
+name=$'M\xc3\xbcll'
+mkdir -p "$work/tree"
+printf 'abc' >"$work/tree/a.txt"
+
+run qel-archive pack tree "$name.yrc"
+check "qel-archive pack to $name.yrc: exit status" 0 "$status"
+[ -f "$work/$name.yrc" ] || fail "qel-archive did not write $name.yrc: $(ls "$work" | tr "\n" " ")"
+
+run qel-render-instrument "$name" --kit 0
+check "qel-render-instrument into $name: exit status" 0 "$status"
+[ -d "$work/$name" ] || fail "qel-render-instrument did not write into $name: $(ls "$work" | tr "\n" " ")"
+check "qel-render-instrument into $name: the file it lists" "$work/$name" "$(dirname "$(cat "$work/out")")"
+
+# A WAV file of 100 silent 16-bit mono samples at 44.1 kHz.
+printf 'RIFF\xec\x00\x00\x00WAVEfmt \x10\x00\x00\x00\x01\x00\x01\x00\x44\xac\x00\x00\x88\x58\x01\x00\x02\x00\x10\x00data\xc8\x00\x00\x00' >"$work/$name-in.wav"
+head -c 200 /dev/zero >>"$work/$name-in.wav"
+
+run qel-stretch "$name-in.wav" "$name.wav" --speed 1.0
+check "qel-stretch from and to $name: exit status" 0 "$status"
+[ -f "$work/$name.wav" ] || fail "qel-stretch did not write $name.wav: $(ls "$work" | tr "\n" " ")"
+
+check "nothing written under another name" \
+    "$(printf '%s\n' "$name" "$name-in.wav" "$name.wav" "$name.yrc" home run state tree stderr out err | sort)" \
+    "$(ls "$work" | sort)"
+
+[ "$failures" -eq 0 ] || exit 1
+echo "the installed tools' conventions: all checks passed"
