@@ -5,6 +5,7 @@
 #include "gui/Librarian/SL_ModalWindow.h"
 #include "gui/Librarian/SectionLibrarian.h"
 #include "gui/Librarian/StoreAs.h"
+#include "gui/GuiMain.h"
 #include "gui/floor/SectionEditor.h"
 #include "lib/PatchManager.h"
 #include "main/CommandIds.h"
@@ -1219,6 +1220,15 @@ struct App
         rig.start();
     }
 
+    /** The name of group `g` as its file says now. */
+    juce::String reread (int g)
+    {
+        PatchManager library;
+        library.initFrom (groupFolder());
+        auto* group = library.getGroup (g);
+        return group != nullptr ? group->name : juce::String();
+    }
+
     QelTest::ScriptedDialogs dialogs;
     QelTest::GuiRig rig;
 };
@@ -1531,4 +1541,42 @@ TEST (LibrarianWithPedal, ARestoreWhoseBackupCannotBeWrittenWritesNothing)
     EXPECT_EQ (app.pedal().getStoredPatch (7), memory);
     EXPECT_TRUE (beforeRestoreGroups (app.groupFolder()).isEmpty()) << "nor is half a file left";
     EXPECT_EQ (app.groupFolder().findChildFiles (juce::File::findFiles, false, ".*").size(), 0);
+}
+
+TEST (LibrarianWithPedal, TheEditMenusUndoIsTheLibrariansWhileItHasTheFocus)
+{
+    App app;
+    auto& main = app.rig.main();
+    auto& s = app.librarian();
+    main.getTabSection().showPage (SectionTab::librarianPage);
+    main.addToDesktop (0);
+    main.setVisible (true);
+
+    // A rename in the librarian, and a change of the Tool Set with a step of its own history.
+    juce::String name ("Gig Set");
+    ASSERT_TRUE (s.getGroupTable().getListener()->tableCellWillChange (&s.getGroupTable(), name, 0, 0));
+    auto& history = *app.rig.controller->getHistory();
+    {
+        const juce::ScopedLock sl (app.rig.controller->getProject().editBuf.getLock());
+        app.rig.controller->getProject().editBuf.setPrm (5, 2, 3);
+    }
+    app.rig.call (InstController::SetEditedSnapshot);
+    const int toolSetSteps = history.getNumUndo();
+
+    // The librarian has the focus: Undo is its own, and the group's name goes back on disk.
+    s.grabKeyboardFocus();
+    ASSERT_TRUE (s.hasKeyboardFocus (true));
+    EXPECT_EQ (app.rig.commands.getFirstCommandTarget (CommandIds::undo), &s);
+    EXPECT_EQ (s.getTargetForCommand (CommandIds::save), &main) << "every other command goes on to the main component";
+    ASSERT_TRUE (app.rig.commands.invokeDirectly (CommandIds::undo, false));
+    EXPECT_EQ (app.reread (0), "Studio");
+    EXPECT_EQ (history.getNumUndo(), toolSetSteps);
+
+    // The effects editor has it: Undo is the Tool Set's again.
+    main.getEditor()->grabKeyboardFocus();
+    EXPECT_NE (app.rig.commands.getFirstCommandTarget (CommandIds::undo), &s);
+    ASSERT_TRUE (app.rig.commands.invokeDirectly (CommandIds::undo, false));
+    EXPECT_EQ (history.getNumUndo(), toolSetSteps - 1);
+    EXPECT_TRUE (s.canRedo()) << "the librarian's redo waits for it";
+    main.removeFromDesktop();
 }
