@@ -87,6 +87,20 @@ void PatchManager::initFrom (const juce::File& groupFolder)
     }
 }
 
+PatchSet* PatchManager::findGroup (const juce::String& file) const
+{
+    if (file.isEmpty())
+        return nullptr;
+
+    const bool nameOnly = ! file.containsChar (juce::File::getSeparatorChar());
+
+    for (auto* group : list)
+        if (group->file == file || (nameOnly && juce::File (group->file).getFileName() == file))
+            return group;
+
+    return nullptr;
+}
+
 bool PatchManager::patchListNew()
 {
     const auto groupFolder = currentFolder();

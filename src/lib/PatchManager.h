@@ -37,6 +37,10 @@ public:
     /** The group at `index`, or null. */
     PatchSet* getGroup (int index) const noexcept { return list[index]; }
 
+    /** The group whose file is `file`: its full path, or its file name alone (as a Tool Set
+        document records it); null when none is. */
+    PatchSet* findGroup (const juce::String& file) const;
+
     /** Creates an empty group named "New Patch Group NNN" (the first free number from 001) with its
         own file in the patch group folder, and appends it. False (the error shown, the list
         unchanged) when no number up to 999 is free or the file cannot be written. */
