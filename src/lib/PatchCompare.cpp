@@ -1,9 +1,13 @@
 #include "PatchCompare.h"
 
+#include "AppInfo.h"
+#include "ArchiveReader.h"
 #include "ModuleCatalogue.h"
+#include "YXMLDocument.h"
 
 #include <algorithm>
 #include <map>
+#include <memory>
 
 namespace K390::PatchCompare
 {
@@ -235,6 +239,97 @@ std::vector<Difference> describe (const EditBuf& a, const EditBuf& b, const SE_M
                           return px < py;
                       });
     return found;
+}
+
+namespace
+{
+/** An effect's descriptor, read once per list. */
+class Descriptors
+{
+public:
+    /** The control element of `key`'s descriptor that describes panel parameter `index`. */
+    juce::XmlElement* control (const juce::String& key, int index)
+    {
+        auto& document = documents[key];
+
+        if (document == nullptr)
+            document = std::make_unique<YXMLDocument> (ArchiveReader::createString (
+                AppInfo::getResourcePathOf (key) + juce::File::getSeparatorString() + descriptorName));
+
+        auto* ctrls = document->getRoot() != nullptr ? YXMLLib::search (document->getRoot(), "Ctrls") : nullptr;
+
+        if (ctrls != nullptr)
+            for (auto* ctrl : ctrls->getChildIterator())
+                if (ctrl->getIntAttribute ("prm", -1) == index && ctrl->getChildByName ("PrmName") != nullptr)
+                    return ctrl;
+
+        return nullptr;
+    }
+
+    static constexpr const char* descriptorName = "EfxType.xml";
+
+private:
+    std::map<juce::String, std::unique_ptr<YXMLDocument>> documents;
+};
+
+/** A control's value as its panel shows it: its value text, or the number (offset) and unit. */
+juce::String valueText (juce::XmlElement& ctrl, int value)
+{
+    // A gate that is off has no threshold.
+    if (value < 0)
+        return "off";
+
+    if (auto* table = ctrl.getChildByName ("PrmTable"))
+    {
+        juce::StringArray texts;
+
+        for (auto* text : table->getChildIterator())
+            texts.add (text->getAllSubText());
+
+        if (juce::isPositiveAndBelow (value, texts.size()))
+            return texts[value];
+    }
+
+    const auto unit = YXMLLib::searchGetString (&ctrl, "PrmUnit");
+    return juce::String (value + YXMLLib::searchGetInt (&ctrl, "PrmOffset", 0)) + (unit.isNotEmpty() ? " " + unit : "");
+}
+} // namespace
+
+std::vector<NamedDifference> name (const std::vector<Difference>& differences)
+{
+    Descriptors descriptors;
+    std::vector<NamedDifference> named;
+
+    for (const auto& d : differences)
+    {
+        NamedDifference n;
+        n.effect = d.effectName.isNotEmpty() ? d.effectName : d.effectKey;
+
+        if (d.textA.isNotEmpty() || d.textB.isNotEmpty())
+        {
+            n.control = d.what;
+            n.valueA = d.textA;
+            n.valueB = d.textB;
+        }
+        else if (d.index >= 0)
+        {
+            auto* ctrl = descriptors.control (d.effectKey, d.index);
+            n.control =
+                ctrl != nullptr ? YXMLLib::searchGetString (ctrl, "PrmName") : "Control " + juce::String (d.index);
+            n.valueA = ctrl != nullptr ? valueText (*ctrl, d.valueA) : juce::String (d.valueA);
+            n.valueB = ctrl != nullptr ? valueText (*ctrl, d.valueB) : juce::String (d.valueB);
+        }
+        else
+        {
+            n.control = d.what;
+            n.valueA = juce::String (d.valueA);
+            n.valueB = juce::String (d.valueB);
+        }
+
+        named.push_back (n);
+    }
+
+    return named;
 }
 
 } // namespace K390::PatchCompare

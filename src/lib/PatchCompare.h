@@ -73,6 +73,17 @@ struct Difference
     named through `catalogue`. */
 std::vector<Difference> describe (const EditBuf& a, const EditBuf& b, const SE_ModuleCatalogue& catalogue);
 
+/** A difference as the list shows it: the effect, the control, and the two values, worded as the
+    effect's descriptor words them (its control's name, its value texts or unit). */
+struct NamedDifference
+{
+    juce::String effect, control, valueA, valueB;
+};
+
+/** `differences` worded through the effects' descriptors ("EfxType.xml" of each effect's
+    resources); a control whose descriptor is missing is named by its number. */
+std::vector<NamedDifference> name (const std::vector<Difference>& differences);
+
 /** Names of what no control shows. */
 constexpr const char* typeName = "Type";
 constexpr const char* cabinetName = "Cabinet";

@@ -185,4 +185,16 @@ TEST (PatchCompare, TheDifferencesOfTwoPatchesAreNamedByEffectAndControl)
     EXPECT_EQ (differences[4].valueB, 33);
 
     EXPECT_TRUE (PatchCompare::describe (a, a, c.catalogue).empty());
+
+    // Worded as the panels word them: the controls' names and value texts from the descriptors.
+    const auto named = PatchCompare::name (differences);
+    ASSERT_EQ (named.size(), differences.size());
+
+    const auto line = [&named] (size_t i)
+    { return named[i].effect + " | " + named[i].control + " | " + named[i].valueA + " | " + named[i].valueB; };
+    EXPECT_EQ (line (0), "Noise Gate | THRESH | 5 | 7");
+    EXPECT_EQ (line (1), modulationA.name + " | Type | " + modulationA.name + " | " + modulationB.name);
+    EXPECT_EQ (line (2), delay.name + " | TIME | 46 | 61") << "the delay's own value texts";
+    EXPECT_EQ (named[3].control, "Cabinet");
+    EXPECT_EQ (line (4), "Patch | Patch Level | " + juce::String (a.getPrm (Map::modPatch, 2)) + " | 33");
 }

@@ -1,5 +1,6 @@
 #include "audio/BackupProgress.h"
 #include "gui/Librarian/PatchdataEditableTable.h"
+#include "gui/Librarian/PatchDifferenceWindow.h"
 #include "gui/Librarian/PatchsetEditableTable.h"
 #include "gui/Librarian/RestorePreviewWindow.h"
 #include "gui/Librarian/SL_ModalWindow.h"
@@ -7,10 +8,12 @@
 #include "gui/Librarian/StoreAs.h"
 #include "gui/GuiMain.h"
 #include "gui/floor/SectionEditor.h"
+#include "lib/ModuleNameLoader.h"
 #include "lib/PatchManager.h"
 #include "main/CommandIds.h"
 #include "lib/Utilities.h"
 #include "platform/DesktopTrash.h"
+#include "support/EditorContent.h"
 #include "support/FileSizeLimit.h"
 #include "support/GuiRig.h"
 #include "support/ScriptedDialogs.h"
@@ -1193,6 +1196,51 @@ TEST (SectionLibrarian, UndoGoesBackThroughEveryActionOfTheRunAndADeletedGroupCo
     EXPECT_EQ (filesOf (page.folder), states.back());
     ASSERT_TRUE (s.undo());
     EXPECT_EQ (filesOf (page.folder), states[states.size() - 2]);
+}
+
+TEST (SectionLibrarian, ACtrlClickListsHowAPatchDiffersFromTheChosenOneByEffectAndControl)
+{
+    Page page ([] (const juce::File& f) { writeGroup (f, "User"); });
+    QelTest::BuiltContent content;
+    ModuleNameLoader::deleteInstance(); // read again from the built content
+    auto& s = *page.section;
+    page.choose (0, 3);
+    page.controller.calls.clear();
+
+    // Patch 6 differs from patch 3 in module 1's knob only (its name is no parameter).
+    std::vector<PatchCompare::NamedDifference> listed;
+    juce::String heading;
+    s.runDialog = [&] (juce::Component& c, const juce::String& title)
+    {
+        auto& window = dynamic_cast<PatchDifferenceWindow&> (c);
+        EXPECT_EQ (title, "Differences");
+        listed = window.getDifferences();
+        heading = window.getLineText (0);
+        return 0;
+    };
+
+    auto& patches = s.getPatchTable();
+    juce::ModifierKeys::currentModifiers = juce::ModifierKeys (juce::ModifierKeys::commandModifier);
+    patches.mouseDown (mouseAt (patches, centreOf (patches, 1, 1)));
+    juce::ModifierKeys::currentModifiers = juce::ModifierKeys();
+
+    SE_ModuleInfo effect;
+    ASSERT_TRUE (ModuleNameLoader::getInstance()->GetModuleInfo (effect, SE_ModuleCatalogue::catEffects,
+                                                                 page.group (0).getPatch (3).patch));
+    ASSERT_EQ (listed.size(), 1u);
+    EXPECT_EQ (listed[0].effect, effect.name);
+    EXPECT_EQ (listed[0].control, "SENSE") << "the knob's name on the panel";
+    EXPECT_NE (listed[0].valueA, listed[0].valueB);
+    EXPECT_TRUE (heading.startsWith (effect.name + "  SENSE  ")) << heading;
+
+    // The chosen patch stays chosen, and nothing went to the pedal.
+    EXPECT_EQ (s.GetCurrentDispPatchIndex(), 3);
+    EXPECT_TRUE (page.controller.codes().empty());
+
+    // Without Ctrl the click chooses the patch as before.
+    patches.mouseDown (mouseAt (patches, centreOf (patches, 1, 1)));
+    EXPECT_EQ (s.GetCurrentDispPatchIndex(), 6);
+    ModuleNameLoader::deleteInstance();
 }
 
 //==============================================================================

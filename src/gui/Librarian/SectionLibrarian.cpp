@@ -3,6 +3,7 @@
 #include "look/LibrarianLayout.h"
 #include "look/Palette.h"
 #include "ResImages.h"
+#include "PatchDifferenceWindow.h"
 #include "RestorePreviewWindow.h"
 #include "SL_ModalWindow.h"
 #include "StoreAs.h"
@@ -12,6 +13,7 @@
 #include "gui/component/ToolTipEx.h"
 #include "gui/component/YDialog.h"
 #include "lib/AppInfo.h"
+#include "lib/ModuleNameLoader.h"
 #include "lib/Dialogs.h"
 #include "lib/PatchManager.h"
 #include "lib/YException.h"
@@ -353,10 +355,45 @@ void SectionLibrarian::_changeBankAndPatch()
 bool SectionLibrarian::tableCellWillChange (EditableTable* table, int column, int row)
 {
     if (table == &patches)
-        if (auto* group = GetCurrentPatchset(); group != nullptr && group->preset)
-            return patches.GetLabelValidate (row, column);
+    {
+        auto* group = GetCurrentPatchset();
+
+        if (group != nullptr && group->preset && ! patches.GetLabelValidate (row, column))
+            return false;
+
+        // Ctrl+click: the patch is compared with the chosen one, which stays chosen.
+        if (juce::ModifierKeys::currentModifiers.isCommandDown())
+        {
+            showDifferences (row + rows * column);
+            return false;
+        }
+    }
 
     return true;
+}
+
+void SectionLibrarian::showDifferences (int index)
+{
+    auto* group = GetCurrentPatchset();
+    auto* chosen = GetCurrentPatch();
+
+    if (group == nullptr || chosen == nullptr || ! juce::isPositiveAndBelow (index, PatchSet::numPatches))
+        return;
+
+    const auto& other = group->getPatch (index);
+    const auto nameOf = [] (int place, const PatchData& p)
+    { return BackupProgress::placeName (place) + " " + p.GetName(); };
+
+    auto* catalogue = ModuleNameLoader::getInstance();
+
+    if (catalogue == nullptr)
+        return;
+
+    PatchDifferenceWindow window (nameOf (GetCurrentDispPatchIndex(), *chosen), nameOf (index, other),
+                                  PatchCompare::name (PatchCompare::describe (chosen->patch, other.patch, *catalogue)));
+
+    if (runDialog)
+        runDialog (window, PatchDifferenceWindow::title);
 }
 
 void SectionLibrarian::tableCellChanged (EditableTable* table, int, int)

@@ -24,6 +24,8 @@ class PatchSet;
     Tool Set's edit buffer. Preset groups are read-only. The page keeps no copy of the library:
     it reads it at every refresh and writes every change to the group's file at once.
 
+    A Ctrl+click on a patch lists how it differs from the chosen one, by effect and control.
+
     Renames, moves, erases, stores, imports, new groups and group deletions can be undone and
     redone back to the start of the run (the library's history): while the page has the keyboard
     focus it is the target of the Edit menu's Undo and Redo (Ctrl+Z, Ctrl+Shift+Z or Ctrl+Y), and
@@ -102,6 +104,10 @@ public:
     /** Copies the parameters (not the name) of `patch` into the Tool Set's edit buffer, or back. */
     void CopyPatchToEditbuf (PatchData* patch);
     void CopyEditbufToPatch (PatchData* patch);
+
+    /** Lists how the patch at place `index` of the shown group differs from the chosen patch (a
+        Ctrl+click on it). */
+    void showDifferences (int index);
 
     /** The actions of the buttons. */
     void PushedPatchsetNew();
