@@ -729,6 +729,41 @@ juce::String SectionLibrarian::beforeRestoreName (juce::Time when)
     return GetAvailableBackupName (when) + " " + beforeRestoreSuffix;
 }
 
+std::unique_ptr<RestorePreviewWindow> SectionLibrarian::_previewOf (const PatchSet& group, PatchSet& pedal,
+                                                                    PedalRun& read)
+{
+    // What the pedal holds: a reading of the last minutes, or read now (the worker and its
+    // progress window; the message thread does not wait on the pedal).
+    pedal.New();
+    read = {};
+    read.group = &pedal;
+    read.recentMs = recentReadingMs;
+
+    if (controller == nullptr || controller->DirectCall (Codes::StartBackup, 0, PedalRun::tag, 0, &read) == 0)
+        return nullptr;
+
+    std::vector<EditBuf> memory;
+
+    for (int i = 0; i < juce::jlimit (0, PatchSet::numPatches, read.pedalCount); ++i)
+        memory.push_back (pedal.getPatch (i).patch);
+
+    const int limit = juce::jlimit (0, PatchSet::numPatches, group.count);
+    return std::make_unique<RestorePreviewWindow> (RestorePreview::compare (memory, group, limit), group.name,
+                                                   read.fromRecent);
+}
+
+std::unique_ptr<RestorePreviewWindow> SectionLibrarian::previewRestoreOfChosenGroup()
+{
+    auto* group = GetCurrentPatchset();
+
+    if (group == nullptr)
+        return nullptr;
+
+    PatchSet pedal;
+    PedalRun read;
+    return _previewOf (*group, pedal, read);
+}
+
 void SectionLibrarian::_restoreWithPreview (PatchSet& chosen)
 {
     // The group may go while the runs pump the message loop (a refresh reads the library again):
@@ -740,30 +775,20 @@ void SectionLibrarian::_restoreWithPreview (PatchSet& chosen)
     for (int i = 0; i < PatchSet::numPatches; ++i)
         group.getPatch (i).patch = chosen.getPatch (i).patch;
 
-    // What the pedal holds: a reading of the last minutes, or read now (the worker and its
-    // progress window; the message thread does not wait on the pedal).
     PatchSet pedal;
-    pedal.New();
     PedalRun read;
-    read.group = &pedal;
-    read.recentMs = recentReadingMs;
+    auto window = _previewOf (group, pedal, read);
 
-    if (controller->DirectCall (Codes::StartBackup, 0, PedalRun::tag, 0, &read) == 0)
+    if (window == nullptr)
         return;
 
-    std::vector<EditBuf> memory;
-
-    for (int i = 0; i < juce::jlimit (0, PatchSet::numPatches, read.pedalCount); ++i)
-        memory.push_back (pedal.getPatch (i).patch);
-
     const int limit = juce::jlimit (0, PatchSet::numPatches, group.count);
-    RestorePreviewWindow window (RestorePreview::compare (memory, group, limit), group.name, read.fromRecent);
-    const int choice = runDialog ? runDialog (window, RestorePreviewWindow::title) : RestorePreviewWindow::cancel;
+    const int choice = runDialog ? runDialog (*window, RestorePreviewWindow::title) : RestorePreviewWindow::cancel;
 
     if (choice != RestorePreviewWindow::restoreAll && choice != RestorePreviewWindow::restoreChanged)
         return;
 
-    const auto places = window.getPreview().changedPlaces();
+    const auto places = window->getPreview().changedPlaces();
 
     if (choice == RestorePreviewWindow::restoreChanged && places.empty())
         return;

@@ -13,6 +13,8 @@
 namespace K390
 {
 class PatchData;
+class RestorePreviewWindow;
+struct PedalRun;
 class PatchManager;
 class PatchSet;
 
@@ -109,6 +111,10 @@ public:
         Ctrl+click on it). */
     void showDifferences (int index);
 
+    /** The preview of restoring the chosen group, the pedal read as a restore reads it; null
+        when there is no group or the pedal could not be read (the error shown). */
+    std::unique_ptr<RestorePreviewWindow> previewRestoreOfChosenGroup();
+
     /** The actions of the buttons. */
     void PushedPatchsetNew();
     void PushedPatchsetDelete();
@@ -187,6 +193,9 @@ private:
 
     /** A restore of `group` through its preview, with the backup before it. */
     void _restoreWithPreview (PatchSet& group);
+    /** Reads the pedal into `pedal` (a recent reading will do, as `read` then says) and makes the
+        preview of restoring `group`; null when the pedal could not be read. */
+    std::unique_ptr<RestorePreviewWindow> _previewOf (const PatchSet& group, PatchSet& pedal, PedalRun& read);
     /** Reads the library again, keeping the chosen group chosen. */
     void _rereadLibrary();
     LibraryHistory::Change _beginChange (const juce::String& name, const juce::Array<juce::File>& files);
