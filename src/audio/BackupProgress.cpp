@@ -152,6 +152,8 @@ juce::String BackupProgress::getResultLine() const
 
 bool BackupProgress::getRecentMemory (int maxAgeMs, std::vector<EditBuf>& patches) const
 {
+    const juce::ScopedLock sl (memoryLock);
+
     if (memoryReadAt == 0 || isThreadRunning()
         || juce::Time::getMillisecondCounter() - memoryReadAt > (juce::uint32) juce::jmax (0, maxAgeMs))
         return false;
@@ -162,6 +164,7 @@ bool BackupProgress::getRecentMemory (int maxAgeMs, std::vector<EditBuf>& patche
 
 void BackupProgress::forgetMemory()
 {
+    const juce::ScopedLock sl (memoryLock);
     memory.clear();
     memoryReadAt = 0;
 }
@@ -285,6 +288,8 @@ void BackupProgress::keepReading()
 {
     if (group == nullptr || mode == Mode::info)
         return;
+
+    const juce::ScopedLock sl (memoryLock);
 
     if (mode == Mode::backup && which == Places::upToLimit)
     {

@@ -147,10 +147,10 @@ public:
     juce::String getResultLine() const;
 
     /** The last complete reading of the pedal's memory (its patches from place 0), when it is at
-        most `maxAgeMs` old; false otherwise. Message thread, between runs. */
+        most `maxAgeMs` old; false otherwise (and while a run is under way). Any thread. */
     bool getRecentMemory (int maxAgeMs, std::vector<EditBuf>& patches) const;
 
-    /** Forgets the last reading (the pedal went away, or another pedal came). Message thread. */
+    /** Forgets the last reading (the pedal went away, or another pedal came). Any thread. */
     void forgetMemory();
 
     /** The pedal's name of place `place`: "A0" ... "J9" (a letter per ten, then the digit). */
@@ -272,7 +272,10 @@ private:
     /** The places transferred by the run, in order. */
     std::vector<int> places;
     std::vector<int> mismatches;
-    /** The last complete reading of the memory, and when it was taken (0: none). */
+    /** The last complete reading of the memory, and when it was taken (0: none). Written by the
+        worker at the end of a run and forgotten by the message thread (the pedal went away, which
+        may happen while a run's progress window pumps the message loop): under memoryLock. */
+    mutable juce::CriticalSection memoryLock;
     std::vector<EditBuf> memory;
     juce::uint32 memoryReadAt = 0;
 
