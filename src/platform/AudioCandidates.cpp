@@ -218,7 +218,7 @@ BusyNotice describeBusy (const juce::Array<Candidate>& candidates, const Result&
                 + ": ask PipeWire for the pedal's rate with \"pw-metadata -n settings 0 clock.force-rate 44100\", then "
                   "choose Device > Connect (\"pw-metadata -n settings 0 clock.force-rate 0\" gives PipeWire its own "
                   "rate back).";
-            shortAdvice = "Run: pw-metadata -n settings 0 clock.force-rate 44100, then Device > Connect.";
+            shortAdvice = "PipeWire runs at " + hertz (jackRate) + ": the log says how to ask it for 44100 Hz.";
         }
         else
         {

@@ -1,5 +1,6 @@
 #include "platform/AudioCandidates.h"
 #include "platform/AudioDeviceMatch.h"
+#include "platform/SeqConnections.h"
 
 #include <gtest/gtest.h>
 
@@ -213,17 +214,22 @@ TEST (AudioCandidates, AreTriedInOrderUntilOneOpensAndTheUserIsToldWhoHoldsABusy
         EXPECT_EQ (result.attempts.size(), (size_t) c.expectedTries.size());
 
         if (c.expectedOpened.isEmpty())
+        {
             EXPECT_EQ (result.opened, -1);
+        }
         else
+        {
+            ASSERT_GE (result.opened, 0);
             EXPECT_EQ (candidates[result.opened].describe(), c.expectedOpened);
+        }
 
         // The log has one line per try with its reason, and says when nothing opened.
         for (size_t i = 0; i < result.attempts.size(); ++i)
-            EXPECT_TRUE (result.log[(int) i].contains (c.expectedTries[(int) i])) << result.log[(int) i];
-
-        for (size_t i = 0; i < result.attempts.size(); ++i)
-            if (result.attempts[i].outcome != Attempt::Outcome::opened)
-                EXPECT_TRUE (result.log[(int) i].contains (result.attempts[i].reason)) << result.log[(int) i];
+        {
+            const auto& line = result.log[(int) i];
+            EXPECT_TRUE (line.contains (c.expectedTries[(int) i])) << line;
+            EXPECT_TRUE (line.contains (result.attempts[i].reason)) << line;
+        }
 
         if (result.opened < 0)
         {
@@ -297,4 +303,33 @@ TEST (AudioDeviceMatch, CaptureChannelsAreChosenBeforeMonitorsOfAnOutput)
 
         EXPECT_EQ (AudioDeviceMatch::chooseInputChannels (c.names, 2), expected) << c.names.joinIntoString (", ");
     }
+}
+
+TEST (SeqConnections, PortAddressesAreReadFromTheFrameworksIdentifiersOnly)
+{
+    using Address = SeqConnections::Address;
+
+    struct Case
+    {
+        const char* identifier;
+        Address expected;
+    };
+
+    const Case cases[] = {
+        { "20-0", { 20, 0 } },
+        { "128-1", { 128, 1 } },
+        { "0-255", { 0, 255 } },
+        { "256-0", {} },
+        { "20-", {} },
+        { "-0", {} },
+        { "20", {} },
+        { "a-b", {} },
+        { "20-0-1", {} },
+        { "", {} },
+        { " 20-0", {} },
+        { "20--1", {} },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (Address::fromIdentifier (c.identifier), c.expected) << c.identifier;
 }
