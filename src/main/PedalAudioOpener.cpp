@@ -80,6 +80,12 @@ Attempt PedalAudioOpener::open (const AudioCandidates::Candidate& candidate)
         return Attempt::wrongRate (rate);
     }
 
+    if (AudioDeviceMatch::onlyMonitors (manager.getCurrentAudioDevice()->getInputChannelNames()))
+    {
+        close();
+        return Attempt::failed ("its inputs are only the monitor of an output, not the pedal's input");
+    }
+
     chooseInputChannels();
 
     if (! isOpen())

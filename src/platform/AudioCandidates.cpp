@@ -80,8 +80,13 @@ juce::Array<Candidate> list (const std::vector<TypeListing>& types, const juce::
     {
         if (type.typeName == jackType)
         {
-            add (type, firstMatch (type.inputs, wanted, anyName), firstMatch (type.outputs, wanted, anyName),
-                 Route::jack);
+            // One candidate per input client named after the card: a sound server may list the
+            // card's output (with only its monitor ports) under such a name too.
+            const auto output = firstMatch (type.outputs, wanted, anyName);
+
+            for (const auto& input : type.inputs)
+                if (AudioDeviceMatch::nameMatches (input, wanted))
+                    add (type, input, output, Route::jack);
 
             if (jackServerHoldsCard && type.inputs.contains (jackSystemClient)
                 && type.outputs.contains (jackSystemClient))

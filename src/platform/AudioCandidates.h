@@ -31,7 +31,7 @@ struct TypeListing
 /** How a candidate reaches the pedal, in the order they are tried. */
 enum class Route
 {
-    jack,           ///< a JACK client named after the card (PipeWire's JACK, or a bridge)
+    jack,           ///< JACK clients named after the card (PipeWire's JACK, or a bridge), one per input
     jackSystem,     ///< JACK's "system" ports while the JACK server itself holds the card
     alsaDirect,     ///< ALSA's direct hardware entry
     alsaConverting, ///< ALSA's entry that converts ("all software conversions"), or mixes and snoops

@@ -1,5 +1,7 @@
 #include "AudioDeviceMatch.h"
 
+#include <algorithm>
+
 namespace K390::AudioDeviceMatch
 {
 bool nameMatches (const juce::String& listed, const juce::String& wanted)
@@ -33,6 +35,16 @@ int chooseBufferSize (int wanted, const juce::Array<int>& offered)
     return offered.getLast();
 }
 
+namespace
+{
+bool isMonitor (const juce::String& channel) { return channel.trim().startsWithIgnoreCase ("monitor"); }
+} // namespace
+
+bool onlyMonitors (const juce::StringArray& names)
+{
+    return ! names.isEmpty() && std::all_of (names.begin(), names.end(), isMonitor);
+}
+
 juce::BigInteger chooseInputChannels (const juce::StringArray& names, int count)
 {
     juce::BigInteger chosen;
@@ -40,7 +52,7 @@ juce::BigInteger chooseInputChannels (const juce::StringArray& names, int count)
 
     for (const bool monitors : { false, true })
         for (int i = 0; i < names.size() && taken < count; ++i)
-            if (names[i].trim().startsWithIgnoreCase ("monitor") == monitors)
+            if (isMonitor (names[i]) == monitors)
             {
                 chosen.setBit (i);
                 ++taken;

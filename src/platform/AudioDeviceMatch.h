@@ -25,6 +25,10 @@ bool isDirectHardware (const juce::String& listed);
     an output (a PipeWire sink lists "monitor_FL" beside the capture ports under one name), then,
     when there are too few, the monitors in their order. */
 juce::BigInteger chooseInputChannels (const juce::StringArray& names, int count);
+
+/** Whether every one of a device's input channel `names` is a monitor of an output (none is a
+    capture channel). */
+bool onlyMonitors (const juce::StringArray& names);
 } // namespace AudioDeviceMatch
 
 } // namespace K390

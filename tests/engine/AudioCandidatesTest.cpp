@@ -1,5 +1,7 @@
+#include "support/AppRig.h"
 #include "platform/AudioCandidates.h"
 #include "platform/AudioDeviceMatch.h"
+#include "platform/AudioProbe.h"
 #include "platform/SeqConnections.h"
 
 #include <gtest/gtest.h>
@@ -119,6 +121,17 @@ TEST (AudioCandidates, AreTriedInOrderUntilOneOpensAndTheUserIsToldWhoHoldsABusy
           { { direct, busy } },
           { direct, converting },
           converting,
+          {} },
+
+        { "the card's output listed as an input too (its monitors): the next input",
+          { { jackType,
+              { "system", "USB Audio CODEC Analog Stereo", "USB Audio CODEC Mono" },
+              { "system", "USB Audio CODEC Analog Stereo" } } },
+          {},
+          {},
+          { { jackPedal, Attempt::failed ("its inputs are only the monitor of an output") } },
+          { jackPedal, "JACK \"USB Audio CODEC Mono\" (input) and \"USB Audio CODEC Analog Stereo\" (output)" },
+          "JACK \"USB Audio CODEC Mono\" (input) and \"USB Audio CODEC Analog Stereo\" (output)",
           {} },
 
         { "a remembered type that is not offered changes nothing",
@@ -303,6 +316,10 @@ TEST (AudioDeviceMatch, CaptureChannelsAreChosenBeforeMonitorsOfAnOutput)
 
         EXPECT_EQ (AudioDeviceMatch::chooseInputChannels (c.names, 2), expected) << c.names.joinIntoString (", ");
     }
+
+    EXPECT_TRUE (AudioDeviceMatch::onlyMonitors ({ "monitor_FL", "monitor_FR" }));
+    EXPECT_FALSE (AudioDeviceMatch::onlyMonitors ({ "monitor_FL", "capture_FL" }));
+    EXPECT_FALSE (AudioDeviceMatch::onlyMonitors ({}));
 }
 
 TEST (SeqConnections, PortAddressesAreReadFromTheFrameworksIdentifiersOnly)
@@ -332,4 +349,128 @@ TEST (SeqConnections, PortAddressesAreReadFromTheFrameworksIdentifiersOnly)
 
     for (const auto& c : cases)
         EXPECT_EQ (Address::fromIdentifier (c.identifier), c.expected) << c.identifier;
+}
+
+namespace
+{
+/** What a scripted device does when opened: wait for `release` (when set), then fail with
+    `error` or open at `rate`. */
+struct ProbeScript
+{
+    double rate = 44100.0;
+    juce::String error;
+    std::shared_ptr<juce::WaitableEvent> release;
+    std::shared_ptr<std::atomic<bool>> closed = std::make_shared<std::atomic<bool>> (false);
+};
+
+class ScriptedDevice : public juce::AudioIODevice
+{
+public:
+    explicit ScriptedDevice (ProbeScript s)
+        : juce::AudioIODevice ("USB Audio CODEC", "Scripted"),
+          script (std::move (s))
+    {
+    }
+
+    juce::StringArray getOutputChannelNames() override { return { "L", "R" }; }
+    juce::StringArray getInputChannelNames() override { return { "L", "R" }; }
+    juce::Array<double> getAvailableSampleRates() override { return { script.rate }; }
+    juce::Array<int> getAvailableBufferSizes() override { return { 256 }; }
+    int getDefaultBufferSize() override { return 256; }
+
+    juce::String open (const juce::BigInteger&, const juce::BigInteger&, double, int) override
+    {
+        if (script.release != nullptr)
+            script.release->wait();
+
+        opened = script.error.isEmpty();
+        return script.error;
+    }
+
+    void close() override
+    {
+        opened = false;
+        script.closed->store (true);
+    }
+
+    bool isOpen() override { return opened; }
+    void start (juce::AudioIODeviceCallback*) override {}
+    void stop() override {}
+    bool isPlaying() override { return false; }
+    juce::String getLastError() override { return {}; }
+    int getCurrentBufferSizeSamples() override { return 256; }
+    double getCurrentSampleRate() override { return script.rate; }
+    int getCurrentBitDepth() override { return 32; }
+    juce::BigInteger getActiveOutputChannels() const override { return 3; }
+    juce::BigInteger getActiveInputChannels() const override { return 3; }
+    int getOutputLatencyInSamples() override { return 0; }
+    int getInputLatencyInSamples() override { return 0; }
+
+private:
+    ProbeScript script;
+    bool opened = false;
+};
+
+class ScriptedType : public juce::AudioIODeviceType
+{
+public:
+    explicit ScriptedType (ProbeScript s) : juce::AudioIODeviceType ("Scripted"), script (std::move (s)) {}
+
+    void scanForDevices() override {}
+    juce::StringArray getDeviceNames (bool) const override { return { "USB Audio CODEC" }; }
+    int getDefaultDeviceIndex (bool) const override { return 0; }
+    int getIndexOfDevice (juce::AudioIODevice*, bool) const override { return 0; }
+    bool hasSeparateInputsAndOutputs() const override { return false; }
+
+    juce::AudioIODevice* createDevice (const juce::String& output, const juce::String&) override
+    {
+        return output == "USB Audio CODEC" ? new ScriptedDevice (script) : nullptr;
+    }
+
+private:
+    ProbeScript script;
+};
+
+AudioProbe::TypeFactory scripted (ProbeScript script)
+{
+    return [script] { return std::make_unique<ScriptedType> (script); };
+}
+} // namespace
+
+TEST (AudioProbe, TellsWhetherADeviceOpensAndAtWhichRateAndGivesUpOnOneThatDoesNotAnswer)
+{
+    const auto probe = [] (ProbeScript script, const juce::String& name = "USB Audio CODEC")
+    { return AudioProbe::run (scripted (std::move (script)), name, name, 44100.0, 5000); };
+
+    auto outcome = probe ({});
+    EXPECT_TRUE (outcome.answered && outcome.opened);
+    EXPECT_EQ (outcome.sampleRate, 44100.0);
+
+    outcome = probe ({ 48000.0 });
+    EXPECT_TRUE (outcome.opened);
+    EXPECT_EQ (outcome.sampleRate, 48000.0) << "a server's own rate is reported, whatever was asked for";
+
+    outcome = probe ({ 44100.0, "The device \"hw:CARD=CODEC,DEV=0\" is busy (another application is using it)." });
+    EXPECT_TRUE (outcome.answered);
+    EXPECT_FALSE (outcome.opened);
+    EXPECT_TRUE (outcome.error.contains ("is busy"));
+
+    outcome = probe ({}, "USB Audio CODEC gone");
+    EXPECT_FALSE (outcome.opened);
+    EXPECT_EQ (outcome.error, "it is no longer listed");
+
+    EXPECT_FALSE (AudioProbe::factoryFor ("Simulated P4v")) << "the application's own types need no probe";
+    EXPECT_TRUE (AudioProbe::factoryFor ("ALSA") && AudioProbe::factoryFor ("JACK"));
+
+    // A device that does not answer: the caller goes on after the bound, and the worker finishes
+    // (and closes what it opened) whenever the device answers.
+    ProbeScript hanging;
+    hanging.release = std::make_shared<juce::WaitableEvent>();
+    outcome = AudioProbe::run (scripted (hanging), "USB Audio CODEC", "USB Audio CODEC", 44100.0, 100);
+    EXPECT_FALSE (outcome.answered);
+    EXPECT_FALSE (outcome.opened);
+    EXPECT_EQ (outcome.error, "it did not answer within 0.1 s");
+
+    hanging.release->signal();
+    EXPECT_TRUE (QelTest::AppRig::waitFor ([&hanging] { return hanging.closed->load(); }, 5000));
 }
