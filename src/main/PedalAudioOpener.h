@@ -25,8 +25,10 @@ public:
 
     AudioCandidates::Attempt open (const AudioCandidates::Candidate& candidate) override;
 
-    /** The longest a probe may take before its candidate counts as not answering. */
-    static constexpr int probeTimeoutMs = 5000;
+    /** The longest a probe may take before its candidate counts as not answering: longer than
+        the framework's own wait for an ALSA device that opened to start (5 s), so that such a
+        device is reported with the framework's reason. */
+    static constexpr int probeTimeoutMs = 8000;
 
     /** The buffer size tried when the first one fails, and on the first run (10 ms). */
     static constexpr int fallbackBufferSize = 441;
