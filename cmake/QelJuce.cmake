@@ -57,6 +57,11 @@ set(QEL_JUCE_DEFINITIONS
     $<$<NOT:$<CONFIG:Debug>>:NDEBUG=1>)
 
 target_compile_definitions(qel_juce PUBLIC ${QEL_JUCE_DEFINITIONS})
+
+# What patchbays (qjackctl, PipeWire's graph, aconnect) show for the programs' JACK client and
+# ALSA sequencer client, instead of the framework's "JUCEJack" and "JUCE". Private: only the
+# framework's own sources read them.
+target_compile_definitions(qel_juce PRIVATE "JUCE_JACK_CLIENT_NAME=\"Qel Tools\"" "JUCE_ALSA_MIDI_NAME=\"Qel Tools\"")
 target_compile_features(qel_juce PUBLIC cxx_std_20)
 target_include_directories(qel_juce SYSTEM PUBLIC ${JUCE_MODULES_DIR})
 

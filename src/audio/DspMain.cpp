@@ -181,7 +181,15 @@ void DspMain::audioDeviceIOCallbackWithContext (const float* const* inputs, int 
 {
     if (numInputs < 2 || numOutputs < 2 || inputs[0] == nullptr || inputs[1] == nullptr || outputs[0] == nullptr
         || outputs[1] == nullptr)
+    {
+        // Without the pedal's two channels there is nothing to mix; what the device hands over
+        // (a sound server's port buffers keep their last block) must not play on as a buzz.
+        for (int ch = 0; ch < numOutputs; ++ch)
+            if (outputs[ch] != nullptr)
+                juce::FloatVectorOperations::clear (outputs[ch], numSamples);
+
         return;
+    }
 
     takePublishedSnapshot();
     const BlockSnapshotScope blockScope (audioSnapshot);

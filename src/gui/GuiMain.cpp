@@ -191,7 +191,15 @@ void GuiMain::setWindowShown (bool shown)
 
 void GuiMain::updatePedalNotice()
 {
-    pedalNotice.setVisible (controller->DirectCall (InstController::IsDeviceAttached, 0, 0, 0, nullptr) == 0);
+    const bool attached = controller->DirectCall (InstController::IsDeviceAttached, 0, 0, 0, nullptr) != 0;
+    const auto& busy = controller->getAudioBusyNotice();
+
+    if (! attached)
+        pedalNotice.setText (PedalNotice::title, PedalNotice::detail);
+    else if (! busy.isEmpty())
+        pedalNotice.setText (busy.title, busy.detail);
+
+    pedalNotice.setVisible (! attached || ! busy.isEmpty());
 }
 
 //==============================================================================

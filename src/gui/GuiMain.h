@@ -107,6 +107,7 @@ public:
     SectionTab& getTabSection() noexcept { return *tabSection; }
     SectionProj& getProjectSection() noexcept { return *projectSection; }
     bool isPedalNoticeShown() const noexcept { return pedalNotice.isVisible(); }
+    const PedalNotice& getPedalNotice() const noexcept { return pedalNotice; }
 
 private:
     void updatePedalNotice();

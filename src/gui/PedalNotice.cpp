@@ -7,6 +7,16 @@ namespace K390
 
 PedalNotice::PedalNotice() { setInterceptsMouseClicks (false, false); }
 
+void PedalNotice::setText (const juce::String& newTitle, const juce::String& newDetail)
+{
+    if (newTitle == shownTitle && newDetail == shownDetail)
+        return;
+
+    shownTitle = newTitle;
+    shownDetail = newDetail;
+    repaint();
+}
+
 void PedalNotice::paint (juce::Graphics& g)
 {
     const auto r = getLocalBounds().toFloat().reduced (0.5f);
@@ -25,11 +35,11 @@ void PedalNotice::paint (juce::Graphics& g)
     auto text = getLocalBounds().withTrimmedLeft (34).withTrimmedRight (10).reduced (0, 7);
     g.setColour (Palette::textPrimary);
     g.setFont (Palette::font (Palette::labelSize, Palette::Weight::semibold));
-    g.drawText (title, text.removeFromTop (19), juce::Justification::centredLeft, true);
+    g.drawText (shownTitle, text.removeFromTop (19), juce::Justification::centredLeft, true);
 
     g.setColour (Palette::textSecondary);
     g.setFont (Palette::font (Palette::smallSize, Palette::Weight::regular));
-    g.drawFittedText (detail, text, juce::Justification::topLeft, 2, 1.0f);
+    g.drawFittedText (shownDetail, text, juce::Justification::topLeft, 2, 1.0f);
 }
 
 } // namespace K390

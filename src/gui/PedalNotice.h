@@ -5,12 +5,20 @@
 namespace K390
 {
 
-/** A quiet note in the main window while no pedal is attached: that none was found, that it is
-    connected as soon as it is plugged in, and how to try the application without one. */
+/** A quiet note in the main window about the pedal: while none is attached, that none was found,
+    that it is connected as soon as it is plugged in, and how to try the application without one;
+    while its audio is held by another program, who holds it and what to do. */
 class PedalNotice : public juce::Component
 {
 public:
+    /** Starts with the note for no pedal. */
     PedalNotice();
+
+    /** Shows `newTitle` over `newDetail` (at most two short lines); repaints when they change. */
+    void setText (const juce::String& newTitle, const juce::String& newDetail);
+
+    const juce::String& getTitle() const noexcept { return shownTitle; }
+    const juce::String& getDetail() const noexcept { return shownDetail; }
 
     void paint (juce::Graphics& g) override;
 
@@ -19,6 +27,8 @@ public:
                                           "To try Qel Tools without one, start it with --simulated-pedal.";
 
 private:
+    juce::String shownTitle{ title }, shownDetail{ detail };
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PedalNotice)
 };
 

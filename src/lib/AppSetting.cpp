@@ -54,6 +54,7 @@ bool AppSetting::ReadXML (juce::XmlElement* e)
     DrummerY = YXMLLib::searchGetInt (e, "DrummerY", 0);
     BassistX = YXMLLib::searchGetInt (e, "BassistX", 0);
     BassistY = YXMLLib::searchGetInt (e, "BassistY", 0);
+    AudioDeviceType = YXMLLib::searchGetString (e, "AudioDeviceType").trim();
     return true;
 }
 
@@ -86,6 +87,7 @@ bool AppSetting::WriteXML (juce::XmlElement* e)
     add ("DrummerY", juce::String (DrummerY));
     add ("BassistX", juce::String (BassistX));
     add ("BassistY", juce::String (BassistY));
+    add ("AudioDeviceType", AudioDeviceType);
     return true;
 }
 

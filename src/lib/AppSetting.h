@@ -39,9 +39,13 @@ public:
     int BassistX = 0;
     int BassistY = 0;
 
+    /** The audio device type ("JACK", "ALSA") through which the pedal's audio last opened; tried
+        first at the next start. Empty until one has opened. */
+    juce::String AudioDeviceType;
+
     bool ReadXML (juce::XmlElement* e) override;
 
-    /** Takes the version text and the main window's position first, then appends the thirteen
+    /** Takes the version text and the main window's position first, then appends the fourteen
         elements in file order. */
     bool WriteXML (juce::XmlElement* e) override;
 

@@ -15,7 +15,8 @@
 #include "../lib/Utilities.h"
 #include "../lib/YException.h"
 #include "../lib/YXMLDocument.h"
-#include "../platform/AudioDeviceMatch.h"
+#include "PedalAudioOpener.h"
+#include "../platform/SoundCardUsers.h"
 #include "../platform/DesktopTrash.h"
 #include "../platform/PedalIdentity.h"
 #include "../platform/PedalMidiPort.h"
@@ -34,8 +35,6 @@ constexpr int splashMinimumMs = 1000;
 constexpr const char* logWelcome = "Qel Tools P4v log start:";
 constexpr const char* logFileName = "ErrLogP4v.log";
 constexpr juce::uint64 logMaxInitialSize = 128 * 1024;
-constexpr double pedalSampleRate = 44100.0;
-constexpr int fallbackBufferSize = 441;
 
 /** The five user folders, in the order a first start looks for them. */
 juce::StringArray userFolders()
@@ -145,28 +144,13 @@ InstController::InstController (PlatformBackend& backendToUse, ControllerUi& uiT
 
     backend.addAudioDeviceTypes (deviceManager);
 
-    // Ask for the pedal's interface by the name this system lists it under. The framework opens
-    // its default device when the name is not found; the pedal is the only device this
-    // application uses, so anything else is closed again at once.
-    const auto found = AudioDeviceMatch::find (deviceManager, PedalIdentity::audioDeviceName);
-
-    if (found.isValid())
-    {
-        deviceManager.initialise (2, 2, nullptr, false, found.deviceName);
-
-        if (deviceManager.getCurrentAudioDevice() == nullptr
-            || deviceManager.getCurrentAudioDevice()->getName() != found.deviceName)
-            deviceManager.closeAudioDevice();
-    }
-    else
-    {
-        // Without the pedal's interface nothing is opened: a setup that names no device keeps
-        // the framework from trying its default one.
-        juce::XmlElement noDevice ("DEVICESETUP");
-        noDevice.setAttribute ("audioInputDeviceName", juce::String());
-        noDevice.setAttribute ("audioOutputDeviceName", juce::String());
-        deviceManager.initialise (2, 2, &noDevice, false);
-    }
+    // Nothing is opened here: a setup that names no device keeps the framework from trying its
+    // default one. The pedal is the only device this application uses; connecting looks for it
+    // in every device type (_openAudio).
+    juce::XmlElement noDevice ("DEVICESETUP");
+    noDevice.setAttribute ("audioInputDeviceName", juce::String());
+    noDevice.setAttribute ("audioOutputDeviceName", juce::String());
+    deviceManager.initialise (2, 2, &noDevice, false);
 
     if (! attached.load())
         juce::Logger::writeToLog (logNoPedal);
@@ -349,65 +333,43 @@ bool InstController::_isAudioOpen()
     return device != nullptr && device->isOpen();
 }
 
-bool InstController::_openDevice (const juce::String& typeName, const juce::String& deviceName, int bufferSize,
-                                  double rate)
-{
-    if (deviceManager.getCurrentAudioDeviceType() != typeName)
-        deviceManager.setCurrentAudioDeviceType (typeName, false);
-
-    juce::AudioDeviceManager::AudioDeviceSetup setup;
-    deviceManager.getAudioDeviceSetup (setup);
-    setup.inputDeviceName = deviceName;
-    setup.outputDeviceName = deviceName;
-    setup.bufferSize = bufferSize;
-    setup.sampleRate = rate;
-    setup.useDefaultInputChannels = true;
-    setup.useDefaultOutputChannels = true;
-
-    return deviceManager.setAudioDeviceSetup (setup, true).isEmpty() && _isAudioOpen();
-}
-
 void InstController::_openAudio()
 {
-    const auto found = AudioDeviceMatch::find (deviceManager, PedalIdentity::audioDeviceName);
-    bool open = false;
+    // Each connection looks again: a JACK server may have started, or a sound server let go.
+    _refreshDeviceList();
 
-    if (found.isValid())
+    const auto holders =
+        SoundCardUsers::usersOfCards (juce::File (SoundCardUsers::defaultProcAsound), PedalIdentity::audioDeviceName,
+                                      juce::File (SoundCardUsers::defaultProc));
+    std::vector<AudioCandidates::TypeListing> listings;
+
+    for (auto* type : deviceManager.getAvailableDeviceTypes())
+        listings.push_back ({ type->getTypeName(), type->getDeviceNames (true), type->getDeviceNames (false) });
+
+    const auto candidates = AudioCandidates::list (listings, PedalIdentity::audioDeviceName, settings.AudioDeviceType,
+                                                   AudioCandidates::isJackServer (holders));
+    PedalAudioOpener opener (deviceManager, settings.BufferSize, presetsCopied.load());
+    const auto result = AudioCandidates::openFirst (candidates, opener);
+
+    for (const auto& line : result.log)
+        juce::Logger::writeToLog (line);
+
+    audioBusy = AudioCandidates::describeBusy (candidates, result, holders);
+
+    if (! audioBusy.isEmpty())
     {
-        int tryBuffer = 0;
-
-        if (presetsCopied)
-        {
-            _openDevice (found.typeName, found.deviceName, 0, pedalSampleRate);
-            tryBuffer = fallbackBufferSize;
-        }
-
-        if (! _openDevice (found.typeName, found.deviceName, tryBuffer, pedalSampleRate))
-            _openDevice (found.typeName, found.deviceName, fallbackBufferSize, pedalSampleRate);
-
-        const int wanted = settings.BufferSize != 0 ? settings.BufferSize : tryBuffer;
-
-        if (_isAudioOpen())
-        {
-            const int size = AudioDeviceMatch::chooseBufferSize (wanted,
-                                                                 deviceManager.getCurrentAudioDevice()->getAvailableBufferSizes());
-
-            // Reopened at the pedal's rate too: with no rate asked for, a device may come back at
-            // another one.
-            if (_openDevice (found.typeName, found.deviceName, size, pedalSampleRate) && size != 0)
-                settings.BufferSize = size;
-        }
-
-        open = _isAudioOpen();
+        juce::Logger::writeToLog (audioBusy.text);
+        std::cerr << "qel-tools: " << audioBusy.text << std::endl;
     }
 
-    if (! open)
+    if (result.opened < 0)
     {
         juce::Logger::writeToLog (logAudioInit);
         DspMain::s_isConnected = false;
         return;
     }
 
+    settings.AudioDeviceType = candidates[result.opened].typeName;
     deviceManager.addAudioCallback (dsp);
     DspMain::s_isConnected = true;
     presetsCopied = false;
@@ -426,6 +388,7 @@ void InstController::_closeAudio()
     deviceManager.removeAudioCallback (dsp);
     deviceManager.closeAudioDevice();
     DspMain::s_isConnected = false;
+    audioBusy = {};
 }
 
 //==============================================================================
@@ -575,10 +538,7 @@ void InstController::_applyDeviceChange (bool nowAttached, int attempt)
     if (current)
     {
         if (attempt == 0)
-        {
-            _refreshDeviceList();
             _openAudio();
-        }
 
         connected = _tryConnectMidi();
 

@@ -11,6 +11,7 @@
 #include "../lib/Project.h"
 #include "../lib/SongManager.h"
 #include "../lib/TunerLib.h"
+#include "../platform/AudioCandidates.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -175,6 +176,10 @@ public:
     /** Whether an audio device is open in the device manager. Message thread. */
     bool isAudioDeviceOpen();
 
+    /** What the user is told when the pedal is attached but its audio could not be opened because
+        another program holds it (empty otherwise). Set by each connection. Message thread. */
+    const AudioCandidates::BusyNotice& getAudioBusyNotice() const noexcept { return audioBusy; }
+
     /** Between the song preview's start and end (direct calls SongPreviewEnter and
         SongPreviewExit) almost every command is disabled. */
     bool isSongPreviewActive() const noexcept { return songPreview.load(); }
@@ -317,9 +322,11 @@ private:
     void _writeSettingFile();
     /** The tuner's pitches are pumped exactly while its feed is on. */
     void _applyTunerFeed();
+    /** Opens the pedal's audio: the first of its candidates (JACK, ALSA's direct and converting
+        entries; the type that worked last time first) that opens at its rate. Logs each try; when
+        the device is busy, says who holds it on stderr, in the log and in audioBusy. */
     void _openAudio();
     void _closeAudio();
-    bool _openDevice (const juce::String& typeName, const juce::String& deviceName, int bufferSize, double rate);
     bool _isAudioOpen();
 
     /** The presence test: whether the pedal is attached now. */
@@ -356,6 +363,7 @@ private:
     /** The tuner's reference pitch and half tuning, kept for the whole run (direct call 40). */
     TunerLib tuner;
     std::unique_ptr<juce::FileLogger> logger;
+    AudioCandidates::BusyNotice audioBusy;
 
     // The patch group library, the song library and whether a song preview runs.
     PatchManager patches;

@@ -196,6 +196,9 @@ bool InstController::perform (const juce::ApplicationCommandTarget::InvocationIn
             // Toggles the audio connection only; MIDI stays as it is.
             dsp->stopAll();
             _connect (!isAudioDeviceOpen(), false);
+
+            // The window's notice follows (the audio may be busy, or free again).
+            _postUpdate (UpdateProj);
             return true;
 
         case Ids::autoRun:

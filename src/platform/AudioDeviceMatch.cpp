@@ -1,48 +1,19 @@
 #include "AudioDeviceMatch.h"
 
+#include <algorithm>
+
 namespace K390::AudioDeviceMatch
 {
-namespace
-{
-/** Higher is better: the direct hardware entry first, then any other match. */
-int preference (const juce::String& listed)
-{
-    const auto lower = listed.toLowerCase();
-
-    if (lower.contains ("direct hardware") || lower.startsWith ("hw:"))
-        return 2;
-
-    return 1;
-}
-} // namespace
-
 bool nameMatches (const juce::String& listed, const juce::String& wanted)
 {
     const auto w = wanted.trim();
     return w.isNotEmpty() && listed.trim().startsWithIgnoreCase (w);
 }
 
-Found find (juce::AudioDeviceManager& manager, const juce::String& wanted)
+bool isDirectHardware (const juce::String& listed)
 {
-    Found best;
-    int bestPreference = 0;
-
-    for (auto* type : manager.getAvailableDeviceTypes())
-    {
-        for (const auto& name : type->getDeviceNames (false))
-        {
-            if (! nameMatches (name, wanted))
-                continue;
-
-            if (const int p = preference (name); p > bestPreference)
-            {
-                best = { type->getTypeName(), name };
-                bestPreference = p;
-            }
-        }
-    }
-
-    return best;
+    const auto lower = listed.trim().toLowerCase();
+    return lower.contains ("direct hardware") || lower.startsWith ("hw:");
 }
 
 int chooseBufferSize (int wanted, const juce::Array<int>& offered)
@@ -62,5 +33,31 @@ int chooseBufferSize (int wanted, const juce::Array<int>& offered)
     }
 
     return offered.getLast();
+}
+
+namespace
+{
+bool isMonitor (const juce::String& channel) { return channel.trim().startsWithIgnoreCase ("monitor"); }
+} // namespace
+
+bool onlyMonitors (const juce::StringArray& names)
+{
+    return ! names.isEmpty() && std::all_of (names.begin(), names.end(), isMonitor);
+}
+
+juce::BigInteger chooseInputChannels (const juce::StringArray& names, int count)
+{
+    juce::BigInteger chosen;
+    int taken = 0;
+
+    for (const bool monitors : { false, true })
+        for (int i = 0; i < names.size() && taken < count; ++i)
+            if (isMonitor (names[i]) == monitors)
+            {
+                chosen.setBit (i);
+                ++taken;
+            }
+
+    return chosen;
 }
 } // namespace K390::AudioDeviceMatch

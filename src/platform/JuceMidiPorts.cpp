@@ -2,23 +2,52 @@
 
 namespace K390
 {
-
-JuceMidiPorts::JuceMidiPorts (juce::AudioDeviceManager& managerToUse) : manager (managerToUse) {}
+namespace
+{
+SeqConnections::Address addressOf (const juce::MidiInput& port)
+{
+    return SeqConnections::Address::fromIdentifier (port.getIdentifier());
+}
+SeqConnections::Address addressOf (const juce::MidiOutput& port)
+{
+    return SeqConnections::Address::fromIdentifier (port.getIdentifier());
+}
+} // namespace
 
 JuceMidiPorts::~JuceMidiPorts()
 {
-    for (const auto& [identifier, callback] : callbacks)
-        manager.removeMidiInputDeviceCallback (identifier, callback);
+    {
+        const juce::ScopedLock sl (callbackLock);
+        callbacks.clear();
+    }
+
+    while (! inputs.empty())
+        closeInput (inputs.begin()->first);
+
+    setDefaultOutput ({});
 }
 
-juce::String JuceMidiPorts::inputIdentifier (const juce::String& name) const
+int JuceMidiPorts::ownClient() const
 {
-    for (const auto& device : juce::MidiInput::getAvailableDevices())
-        if (device.name == name)
-            return device.identifier;
+    for (const auto& [name, input] : inputs)
+        if (input.port != nullptr)
+            return addressOf (*input.port).client;
 
-    if (const auto it = enabledInputs.find (name); it != enabledInputs.end())
-        return it->second;
+    return outputPort != nullptr ? addressOf (*outputPort).client : -1;
+}
+
+SeqConnections::Address JuceMidiPorts::findPort (const juce::Array<juce::MidiDeviceInfo>& devices,
+                                                 const juce::String& name) const
+{
+    const int ours = ownClient();
+
+    for (const auto& device : devices)
+    {
+        const auto address = SeqConnections::Address::fromIdentifier (device.identifier);
+
+        if (device.name == name && address.isValid() && address.client != ours)
+            return address;
+    }
 
     return {};
 }
@@ -26,11 +55,13 @@ juce::String JuceMidiPorts::inputIdentifier (const juce::String& name) const
 juce::StringArray JuceMidiPorts::getInputNames()
 {
     juce::StringArray names;
+    const int ours = ownClient();
 
     for (const auto& device : juce::MidiInput::getAvailableDevices())
-        names.add (device.name);
+        if (ours < 0 || SeqConnections::Address::fromIdentifier (device.identifier).client != ours)
+            names.add (device.name);
 
-    for (const auto& [name, identifier] : enabledInputs)
+    for (const auto& [name, input] : inputs)
         names.addIfNotAlreadyThere (name);
 
     return names;
@@ -38,69 +69,136 @@ juce::StringArray JuceMidiPorts::getInputNames()
 
 void JuceMidiPorts::setInputEnabled (const juce::String& name, bool enabled)
 {
-    const auto identifier = inputIdentifier (name);
+    if (! enabled)
+    {
+        closeInput (name);
+        return;
+    }
 
-    if (identifier.isEmpty())
+    const auto from = findPort (juce::MidiInput::getAvailableDevices(), name);
+
+    if (! from.isValid())
         return;
 
-    manager.setMidiInputDeviceEnabled (identifier, enabled);
+    auto& input = inputs[name];
 
-    if (enabled && manager.isMidiInputDeviceEnabled (identifier))
-        enabledInputs[name] = identifier;
-    else if (! enabled)
-        enabledInputs.erase (name);
+    if (input.port == nullptr)
+    {
+        input.port = juce::MidiInput::createNewDevice (inputPortName, this);
+
+        if (input.port == nullptr)
+        {
+            inputs.erase (name);
+            return;
+        }
+
+        input.port->start();
+    }
+
+    // Plugged in again under another number: the old connection has gone with the device.
+    if (input.from.isValid() && input.from != from)
+        connections.disconnect (input.from, addressOf (*input.port));
+
+    input.from = from;
+
+    if (! connections.connect (from, addressOf (*input.port)))
+        closeInput (name);
 }
 
-bool JuceMidiPorts::isInputEnabled (const juce::String& name)
-{
-    const auto identifier = inputIdentifier (name);
-    return identifier.isNotEmpty() && manager.isMidiInputDeviceEnabled (identifier);
-}
+bool JuceMidiPorts::isInputEnabled (const juce::String& name) { return inputs.find (name) != inputs.end(); }
 
 void JuceMidiPorts::addInputCallback (const juce::String& name, juce::MidiInputCallback* callback)
 {
-    const auto identifier = inputIdentifier (name);
+    const auto it = inputs.find (name);
 
-    if (identifier.isEmpty())
+    if (it == inputs.end() || callback == nullptr)
         return;
 
-    manager.addMidiInputDeviceCallback (identifier, callback);
-    callbacks.emplace_back (identifier, callback);
+    const juce::ScopedLock sl (callbackLock);
+    callbacks.emplace_back (it->second.port.get(), callback);
 }
 
 void JuceMidiPorts::removeInputCallback (juce::MidiInputCallback* callback)
 {
-    // The framework removes a callback per identifier; it holds its callback lock while it
-    // removes, so no delivery is in progress afterwards.
-    for (auto it = callbacks.begin(); it != callbacks.end();)
+    // Under the lock deliveries hold, so none to it is in progress once this returns.
+    const juce::ScopedLock sl (callbackLock);
+    callbacks.erase (std::remove_if (callbacks.begin(), callbacks.end(),
+                                     [callback] (const auto& c) { return c.second == callback; }),
+                     callbacks.end());
+}
+
+void JuceMidiPorts::closeInput (const juce::String& name)
+{
+    const auto it = inputs.find (name);
+
+    if (it == inputs.end())
+        return;
+
+    auto port = std::move (it->second.port);
+    const auto from = it->second.from;
+    inputs.erase (it);
+
+    if (port == nullptr)
+        return;
+
     {
-        if (it->second == callback)
-        {
-            manager.removeMidiInputDeviceCallback (it->first, callback);
-            it = callbacks.erase (it);
-        }
-        else
-        {
-            ++it;
-        }
+        const juce::ScopedLock sl (callbackLock);
+        callbacks.erase (std::remove_if (callbacks.begin(), callbacks.end(),
+                                         [&port] (const auto& c) { return c.first == port.get(); }),
+                         callbacks.end());
     }
+
+    connections.disconnect (from, addressOf (*port));
+
+    // Deleted outside our lock: the framework waits for a delivery through the port to end, and a
+    // delivery takes our lock.
+    port->stop();
+    port.reset();
+}
+
+void JuceMidiPorts::handleIncomingMidiMessage (juce::MidiInput* source, const juce::MidiMessage& message)
+{
+    // As the framework's device manager did: active sensing is not passed on.
+    if (message.isActiveSense())
+        return;
+
+    const juce::ScopedLock sl (callbackLock);
+
+    for (const auto& [port, callback] : callbacks)
+        if (port == source)
+            callback->handleIncomingMidiMessage (source, message);
 }
 
 void JuceMidiPorts::setDefaultOutput (const juce::String& name)
 {
-    juce::String identifier;
+    if (outputPort != nullptr)
+    {
+        connections.disconnect (addressOf (*outputPort), outputTo);
+        outputPort.reset();
+    }
 
-    if (name.isNotEmpty())
-        for (const auto& device : juce::MidiOutput::getAvailableDevices())
-            if (device.name == name)
-            {
-                identifier = device.identifier;
-                break;
-            }
+    outputTo = {};
 
-    manager.setDefaultMidiOutputDevice (identifier);
+    const auto to =
+        name.isNotEmpty() ? findPort (juce::MidiOutput::getAvailableDevices(), name) : SeqConnections::Address{};
+
+    if (! to.isValid())
+        return;
+
+    outputPort = juce::MidiOutput::createNewDevice (outputPortName);
+
+    if (outputPort == nullptr)
+        return;
+
+    if (! connections.connect (addressOf (*outputPort), to))
+    {
+        outputPort.reset();
+        return;
+    }
+
+    outputTo = to;
 }
 
-MidiOutputPort* JuceMidiPorts::getDefaultOutput() { return manager.getDefaultMidiOutput() != nullptr ? &output : nullptr; }
+MidiOutputPort* JuceMidiPorts::getDefaultOutput() { return outputPort != nullptr ? &output : nullptr; }
 
 } // namespace K390

@@ -83,9 +83,9 @@ bool LinuxBackend::isPedalPresent()
     return isPedalPresentInSysfs();
 }
 
-std::unique_ptr<MidiPorts> LinuxBackend::createMidiPorts (juce::AudioDeviceManager& manager)
+std::unique_ptr<MidiPorts> LinuxBackend::createMidiPorts (juce::AudioDeviceManager&)
 {
-    return std::make_unique<JuceMidiPorts> (manager);
+    return std::make_unique<JuceMidiPorts>();
 }
 
 std::unique_ptr<HotPlugMonitor> LinuxBackend::createHotPlugMonitor()

@@ -31,11 +31,12 @@ TEST (AppSetting, EmptyRecordReadsTheDocumentedDefaults)
     EXPECT_FALSE (s.Character);
     EXPECT_EQ (s.BufferSize, 0);
     EXPECT_EQ (s.CurrentProject, "");
+    EXPECT_EQ (s.AudioDeviceType, "");
     EXPECT_FALSE (s.ReadXML (nullptr));
     EXPECT_FALSE (s.WriteXML (nullptr));
 }
 
-TEST (AppSetting, WritesThirteenElementsInFileOrderAndReadsThemBack)
+TEST (AppSetting, WritesFourteenElementsInFileOrderAndReadsThemBack)
 {
     FixedWindow window;
     g_pcMainWin = &window;
@@ -51,6 +52,7 @@ TEST (AppSetting, WritesThirteenElementsInFileOrderAndReadsThemBack)
     s.DrummerY = 2;
     s.BassistX = -3;
     s.BassistY = 4;
+    s.AudioDeviceType = "JACK";
 
     juce::XmlElement root ("Setting");
     ASSERT_TRUE (s.WriteXML (&root));
@@ -63,7 +65,7 @@ TEST (AppSetting, WritesThirteenElementsInFileOrderAndReadsThemBack)
 
     EXPECT_EQ (tags, juce::StringArray ({ "HostVersion", "EasyBoot", "WindowX", "WindowY", "CurrentProject", "MasterLv",
                                           "Character", "TimeLastDownloadInfo", "BufferSize", "DrummerX", "DrummerY",
-                                          "BassistX", "BassistY" }));
+                                          "BassistX", "BassistY", "AudioDeviceType" }));
     EXPECT_EQ (root.getChildByName ("EasyBoot")->getAllSubText(), "0");
     EXPECT_EQ (root.getChildByName ("TimeLastDownloadInfo")->getAllSubText(), "20090131_235959");
     EXPECT_EQ (root.getChildByName ("HostVersion")->getAllSubText(), "1.0.0");
@@ -79,6 +81,7 @@ TEST (AppSetting, WritesThirteenElementsInFileOrderAndReadsThemBack)
     EXPECT_EQ (back.TimeLastDownloadInfo, s.TimeLastDownloadInfo);
     EXPECT_EQ (back.BufferSize, 256);
     EXPECT_EQ (back.BassistX, -3);
+    EXPECT_EQ (back.AudioDeviceType, "JACK");
 }
 
 TEST (AppSetting, DownloadTimeIsReadAsLocalTimeAndAnEmptyTextKeepsThePreviousOne)

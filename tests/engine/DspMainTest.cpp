@@ -137,20 +137,40 @@ TEST (DspMain, DenormalsAreFlushedToZero)
     EXPECT_EQ (y, 0.25f);
 }
 
-TEST (DspMain, FewerThanTwoChannelsWritesNothing)
+TEST (DspMain, WithoutTwoInputsAndTwoOutputsEveryOutputGivenIsSilenced)
 {
-    Engine e;
-    e.useItems ({ 0.5f });
-    e.dsp.addItem (PlayableItem::RhythmMachine);
+    // A patchbay can disconnect the pedal's inputs or outputs while the device runs; the output
+    // buffers then still hold an earlier block, which must not play on.
+    struct Case
+    {
+        const char* what;
+        int numInputs, numOutputs;
+        bool secondInputMissing;
+    };
 
-    juce::AudioBuffer<float> in (1, 64), out (2, 64);
-    in.clear();
-    out.clear();
-    out.setSample (0, 0, 3.0f);
-    e.dsp.audioDeviceIOCallbackWithContext (in.getArrayOfReadPointers(), 1, out.getArrayOfWritePointers(), 2, 64, {});
-    EXPECT_EQ (out.getSample (0, 0), 3.0f);
-    EXPECT_EQ (out.getSample (0, 1), 0.0f);
-    EXPECT_EQ (e.dsp.readOutputPeak (0), -1.0f);
+    for (const auto& c : { Case { "one input", 1, 2, false }, Case { "one output", 2, 1, false },
+                           Case { "second input not connected", 2, 2, true } })
+    {
+        SCOPED_TRACE (c.what);
+        Engine e;
+        e.useItems ({ 0.5f });
+        e.dsp.addItem (PlayableItem::RhythmMachine);
+
+        juce::AudioBuffer<float> in (2, 64), out (2, 64);
+        in.clear();
+
+        for (int ch = 0; ch < 2; ++ch)
+            juce::FloatVectorOperations::fill (out.getWritePointer (ch), 3.0f, 64);
+
+        const float* inputs[2] = { in.getReadPointer (0), c.secondInputMissing ? nullptr : in.getReadPointer (1) };
+        e.dsp.audioDeviceIOCallbackWithContext (inputs, c.numInputs, out.getArrayOfWritePointers(), c.numOutputs, 64,
+                                                {});
+
+        for (int ch = 0; ch < c.numOutputs; ++ch)
+            EXPECT_TRUE (allEqual (out.getReadPointer (ch), 64, 0.0f)) << "output " << ch;
+
+        EXPECT_EQ (e.dsp.readOutputPeak (0), -1.0f) << "nothing was mixed";
+    }
 }
 
 TEST (DspMain, ItemsAreAddedNamedRemovedAndRenumbered)
