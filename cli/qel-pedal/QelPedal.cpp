@@ -164,7 +164,8 @@ int runCommand (K390::PedalSession& session, const Command& command, const juce:
         if (const auto written = K390::OutputFile::writeXml (file, root); written.failed())
             return tool.fail (file.getFullPathName() + ": " + written.getErrorMessage());
 
-        report << worker.getCount() << " patches written to " << file.getFullPathName() << "\n";
+        report << worker.getResultLine() << "\n"
+               << worker.getCount() << " patches written to " << file.getFullPathName() << "\n";
         return exitDone;
     }
 
@@ -183,7 +184,8 @@ int runCommand (K390::PedalSession& session, const Command& command, const juce:
         if (! worker.startRestore (group.get(), limit))
             return runFailed (worker);
 
-        report << worker.getCount() << " patches restored from " << file.getFullPathName() << "\n";
+        report << worker.getResultLine() << "\n"
+               << worker.getCount() << " patches restored from " << file.getFullPathName() << "\n";
         return exitDone;
     }
 
@@ -226,8 +228,8 @@ int runCommand (K390::PedalSession& session, const Command& command, const juce:
 
 /** Faults of the simulated pedal for the tool's own tests, from QEL_SIMULATED_PEDAL_FAULT:
     "silent" (it answers nothing), "stop-after:N" (it answers N patch requests or writes, then
-    falls silent) or "delay:MS" (every answer comes MS milliseconds late, up to 1000). Empty when
-    the text names no fault. */
+    falls silent), "delay:MS" (every answer comes MS milliseconds late, up to 1000) or
+    "corrupt-write:N" (patch N is stored altered). Empty when the text names no fault. */
 juce::String injectFaults (K390::Sim::SimPedalMidi& midi, const juce::String& fault)
 {
     using Request = K390::Sim::SimPedalMidi::Request;
@@ -245,6 +247,13 @@ juce::String injectFaults (K390::Sim::SimPedalMidi& midi, const juce::String& fa
         const int answers = fault.fromFirstOccurrenceOf (":", false, false).getIntValue();
         midi.setAnswerLimit (Request::onePatch, answers);
         midi.setAnswerLimit (Request::writePatch, answers);
+        return fault;
+    }
+
+    if (fault.startsWith ("corrupt-write:")
+        && fault.fromFirstOccurrenceOf (":", false, false).containsOnly ("0123456789"))
+    {
+        midi.setCorruptWriteOf (fault.fromFirstOccurrenceOf (":", false, false).getIntValue());
         return fault;
     }
 

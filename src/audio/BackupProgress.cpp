@@ -1,10 +1,13 @@
 #include "BackupProgress.h"
 
+#include "MidiCodec.h"
 #include "../lib/PatchSet.h"
 #include "../lib/ThreadName.h"
 #include "../lib/YException.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 
 namespace K390
 {
@@ -31,17 +34,58 @@ BackupProgress::~BackupProgress()
 }
 
 //==============================================================================
-bool BackupProgress::startBackup (PatchSet* g) { return start (g, Mode::backup, groupSize, false); }
+bool BackupProgress::startBackup (PatchSet* g) { return start (g, Mode::backup, Places::upToLimit, groupSize, {}); }
 
-bool BackupProgress::startRestore (PatchSet* g, int l) { return start (g, Mode::restore, l, false); }
+bool BackupProgress::startRestore (PatchSet* g, int l) { return start (g, Mode::restore, Places::upToLimit, l, {}); }
 
-bool BackupProgress::startBackupOf (PatchSet* g, int place) { return start (g, Mode::backup, place, true); }
+bool BackupProgress::startBackupOf (PatchSet* g, int place)
+{
+    return start (g, Mode::backup, Places::listed, groupSize, { place });
+}
 
-bool BackupProgress::startRestoreOf (PatchSet* g, int place) { return start (g, Mode::restore, place, true); }
+bool BackupProgress::startRestoreOf (PatchSet* g, int place)
+{
+    return start (g, Mode::restore, Places::listed, groupSize, { place });
+}
 
-bool BackupProgress::startInfo() { return start (nullptr, Mode::info, 0, false); }
+bool BackupProgress::startRestoreOf (PatchSet* g, const std::vector<int>& chosen)
+{
+    return start (g, Mode::restore, Places::listed, groupSize, chosen);
+}
 
-bool BackupProgress::start (PatchSet* g, Mode runMode, int limitOrPlace, bool singlePlace)
+bool BackupProgress::startInfo() { return start (nullptr, Mode::info, Places::upToLimit, 0, {}); }
+
+bool BackupProgress::start (PedalRun& pedalRun, bool restoreRun)
+{
+    pedalRun.fromRecent = false;
+    pedalRun.mismatches.clear();
+
+    std::vector<EditBuf> recent;
+
+    if (! restoreRun && pedalRun.group != nullptr && pedalRun.recentMs > 0
+        && getRecentMemory (pedalRun.recentMs, recent))
+    {
+        for (size_t i = 0; i < recent.size() && i < (size_t) groupSize; ++i)
+            pedalRun.group->getPatch ((int) i).patch = recent[i];
+
+        pedalRun.fromRecent = true;
+        pedalRun.pedalCount = (int) recent.size();
+        pedalRun.resultLine =
+            juce::String ((int) recent.size()) + " of " + juce::String ((int) recent.size()) + " patches read";
+        return true;
+    }
+
+    const bool done = ! restoreRun              ? startBackup (pedalRun.group)
+                      : pedalRun.places.empty() ? startRestore (pedalRun.group, pedalRun.limit)
+                                                : startRestoreOf (pedalRun.group, pedalRun.places);
+
+    pedalRun.pedalCount = pedalCount.load();
+    pedalRun.resultLine = getResultLine();
+    pedalRun.mismatches = mismatches;
+    return done;
+}
+
+bool BackupProgress::start (PatchSet* g, Mode runMode, Places whichPlaces, int runLimit, std::vector<int> chosen)
 {
     jassert (g != nullptr || runMode == Mode::info);
 
@@ -53,15 +97,20 @@ bool BackupProgress::start (PatchSet* g, Mode runMode, int limitOrPlace, bool si
 
     if (! isThreadRunning())
     {
+        std::sort (chosen.begin(), chosen.end());
+        chosen.erase (std::unique (chosen.begin(), chosen.end()), chosen.end());
+
         group = g;
         mode = runMode;
         restore = runMode == Mode::restore;
-        single = singlePlace;
-        first = singlePlace ? limitOrPlace : 0;
-        limit = singlePlace ? 1 : limitOrPlace;
+        which = whichPlaces;
+        limit = runLimit;
+        listed = std::move (chosen);
         success = false;
         cancelled = false;
         errorText.clear();
+        mismatches.clear();
+        places.clear();
         stateChanged.reset();
         startThread();
     }
@@ -80,6 +129,52 @@ bool BackupProgress::start (PatchSet* g, Mode runMode, int limitOrPlace, bool si
         YExceptionBackupRestore (errorText).showErrorDialog();
 
     return success.load();
+}
+
+juce::String BackupProgress::getResultLine() const
+{
+    const juce::String of = juce::String (" of ") + juce::String (total.load());
+
+    switch (mode)
+    {
+        case Mode::backup:
+            return juce::String (count.load()) + of + " patches read";
+
+        case Mode::restore:
+            return readingBack.load() ? juce::String (verified.load()) + of + " verified"
+                                      : juce::String (count.load()) + of + " patches written";
+
+        case Mode::info:
+        default:
+            return {};
+    }
+}
+
+bool BackupProgress::getRecentMemory (int maxAgeMs, std::vector<EditBuf>& patches) const
+{
+    const juce::ScopedLock sl (memoryLock);
+
+    if (memoryReadAt == 0 || isThreadRunning()
+        || juce::Time::getMillisecondCounter() - memoryReadAt > (juce::uint32) juce::jmax (0, maxAgeMs))
+        return false;
+
+    patches = memory;
+    return true;
+}
+
+void BackupProgress::forgetMemory()
+{
+    const juce::ScopedLock sl (memoryLock);
+    memory.clear();
+    memoryReadAt = 0;
+}
+
+juce::String BackupProgress::placeName (int place)
+{
+    if (place < 0)
+        return juce::String (place);
+
+    return juce::String::charToString ((juce::juce_wchar) ('A' + place / 10)) + juce::String (place % 10);
 }
 
 //==============================================================================
@@ -156,7 +251,15 @@ void BackupProgress::midiReceived (const MidiRecvEv& ev)
 float BackupProgress::getCurrentPercentage()
 {
     const int t = total.load();
-    return t <= 0 ? 0.0f : (float) count.load() / (float) t;
+
+    if (t <= 0)
+        return 0.0f;
+
+    // A restore writes its patches, then reads them back: each half is half of the bar.
+    if (restore)
+        return (float) (count.load() + checked.load()) / (float) (2 * t);
+
+    return (float) count.load() / (float) t;
 }
 
 void BackupProgress::cancelProgressWindow()
@@ -174,6 +277,50 @@ void BackupProgress::run()
     setShortThreadName ("qel-backup");
     runSequence();
     success = errorText.isEmpty() && count.load() == total.load();
+
+    if (success.load())
+        keepReading();
+    else if (restore)
+        forgetMemory(); // what the pedal holds now is not known for every place
+}
+
+void BackupProgress::keepReading()
+{
+    if (group == nullptr || mode == Mode::info)
+        return;
+
+    const juce::ScopedLock sl (memoryLock);
+
+    if (mode == Mode::backup && which == Places::upToLimit)
+    {
+        // A whole memory read: what the pedal holds, up to the group's places.
+        memory.clear();
+
+        for (int i = 0; i < total.load(); ++i)
+            memory.push_back (group->getPatch (i).patch);
+
+        memoryReadAt = juce::jmax ((juce::uint32) 1, juce::Time::getMillisecondCounter());
+        return;
+    }
+
+    if (mode == Mode::restore && memoryReadAt != 0 && (int) memory.size() == juce::jmin (pedalCount.load(), groupSize))
+    {
+        // The places written hold the group's patches as the pedal stores them (the read-back
+        // found exactly that).
+        for (int place : places)
+        {
+            if (juce::isPositiveAndBelow (place, (int) memory.size()))
+            {
+                juce::uint8 image[PackedPatch::size];
+                PackEditBuf (image, &group->getPatch (place).patch);
+                ExpandEditBuf (image, &memory[(size_t) place]);
+            }
+        }
+    }
+    else if (mode == Mode::restore)
+    {
+        forgetMemory();
+    }
 }
 
 void BackupProgress::fail (const char* text) { errorText = text; }
@@ -208,6 +355,9 @@ bool BackupProgress::runSequence()
 {
     count = 0;
     total = 0;
+    checked = 0;
+    verified = 0;
+    readingBack = false;
     pedalCount = -1;
 
     const auto call = [this] (int code, int a = 0, void* p = nullptr) { owner->DirectCall (code, a, 0, 0, p); };
@@ -232,41 +382,50 @@ bool BackupProgress::runSequence()
     if (mode == Mode::info)
         return true;
 
+    // Never more than the group holds, whatever the pedal reports.
+    const int available = juce::jmin (juce::jmax (0, pedalCount.load()), groupSize);
+
+    if (which == Places::listed)
+    {
+        // A place the pedal does not have fails the run before anything is written.
+        for (int place : listed)
+        {
+            if (! juce::isPositiveAndBelow (place, available))
+            {
+                errorText = withNumber (errNoSuchPlace, place);
+                return false;
+            }
+        }
+
+        places = listed;
+    }
+    else
+    {
+        const int n = juce::jlimit (0, groupSize, restore ? juce::jmin (available, limit) : available);
+
+        for (int i = 0; i < n; ++i)
+            places.push_back (i);
+    }
+
     if (restore
         && ended (request (awaitingAck, acknowledged, shortWaitMs, [&] { call (EngineOwner::StartAllDump); }),
                   errAllDump))
         return false;
 
-    // Never more than the group holds, whatever the pedal reports.
-    const int available = juce::jmax (0, pedalCount.load());
+    total = (int) places.size();
 
-    if (single)
+    while (count.load() < total.load())
     {
-        if (! juce::isPositiveAndBelow (first, juce::jmin (available, groupSize)))
-            errorText = withNumber (errNoSuchPlace, first);
-        else
-            total = 1;
-    }
-    else
-    {
-        total = juce::jlimit (0, groupSize, restore ? juce::jmin (available, limit) : available);
-    }
-
-    if (errorText.isEmpty())
-    {
-        while (count.load() < total.load())
+        if (cancelled.load())
         {
-            if (cancelled.load())
-            {
-                fail (errCanceled);
-                break;
-            }
-
-            if (! transfer (first + count.load()))
-                break;
-
-            ++count;
+            fail (errCanceled);
+            break;
         }
+
+        if (! transfer (places[(size_t) count.load()]))
+            break;
+
+        ++count;
     }
 
     // Once the pedal has accepted the start of the write it waits for its end, whatever happened
@@ -281,6 +440,9 @@ bool BackupProgress::runSequence()
         if (w != Wait::arrived && ! transferFailed)
             fail (errEndOfData);
     }
+
+    if (restore && errorText.isEmpty())
+        readBack();
 
     return errorText.isEmpty();
 }
@@ -316,6 +478,56 @@ bool BackupProgress::transfer (int place)
     const juce::ScopedLock sl (receivedLock);
     patch.patch = received.buf;
     return true;
+}
+
+bool BackupProgress::readBack()
+{
+    // Every written patch is asked for again and compared, as the pedal stores it (the packed
+    // image: fields cut to their widths, the name to eight characters), with what was sent. The
+    // read-back is not cancelled: it only reads, and what it finds is what the user must know.
+    readingBack = true;
+    juce::StringArray differing;
+
+    for (int place : places)
+    {
+        const auto w = request (patchRequested, patchReceived, patchWaitMs,
+                                [&] { owner->DirectCall (EngineOwner::ReqOnePatch, place, 0, 0, nullptr); });
+
+        if (w != Wait::arrived)
+        {
+            errorText = juce::String (errReadBack).replace ("%s", placeName (place));
+            return false;
+        }
+
+        juce::uint8 sent[PackedPatch::size], back[PackedPatch::size];
+        const auto& patch = group->getPatch (place).patch;
+        PackEditBuf (sent, &patch);
+
+        {
+            const juce::ScopedLock sl (receivedLock);
+            PackEditBuf (back, &received.buf);
+        }
+
+        if (std::memcmp (sent, back, sizeof (sent)) == 0)
+        {
+            ++verified;
+        }
+        else
+        {
+            mismatches.push_back (place);
+            differing.add (placeName (place) + " \"" + patch.getName().substring (0, PackedPatch::nameLength) + "\"");
+        }
+
+        ++checked;
+    }
+
+    if (! mismatches.empty())
+        errorText = juce::String (errVerify)
+                        .replace ("%v", juce::String (verified.load()))
+                        .replace ("%n", juce::String (total.load()))
+                        .replace ("%s", differing.joinIntoString (", "));
+
+    return mismatches.empty();
 }
 
 } // namespace K390

@@ -8,20 +8,58 @@
 
 #include <atomic>
 #include <functional>
+#include <vector>
 
 namespace K390
 {
 class PatchSet;
+
+/** A backup or restore as the librarian asks for it, and what came of it: the payload of the
+    direct calls StartBackup and StartRestore when their `b` argument is PedalRun::tag (otherwise
+    their payload is the group alone). Message thread. */
+struct PedalRun
+{
+    /** The `b` argument that marks the payload as a PedalRun. */
+    static constexpr int tag = 0x4B52554E;
+
+    /** The group read into (backup) or written from (restore); not owned. */
+    PatchSet* group = nullptr;
+
+    /** Restore: the places to write, in any order (empty: every place up to `limit`). */
+    std::vector<int> places;
+    /** Restore without places: the most patches to write. */
+    int limit = 100;
+
+    /** Backup: a reading of the whole memory at most this many milliseconds old may answer
+        instead of the pedal (0: the pedal is read now). */
+    int recentMs = 0;
+
+    // What came of it.
+    /** The backup was answered from a recent reading; the pedal was not asked. */
+    bool fromRecent = false;
+    /** How many patches the pedal holds (-1 when it did not say). */
+    int pedalCount = -1;
+    /** "100 of 100 patches read", "100 of 100 verified" (see BackupProgress::getResultLine()). */
+    juce::String resultLine;
+    /** Restore: the places whose patch read back differently from the group. */
+    std::vector<int> mismatches;
+};
 
 /** Backup and restore of the pedal's patch memory: a worker thread ("ProgressThread") that drives
     the pedal's request-and-answer sequence through its owner's direct calls and waits for each
     answer, which the MIDI input thread hands over through midiReceived().
 
     A backup reads the pedal's patches into a group, a restore writes a group's patches into the
-    pedal (between the start and the end of a whole-memory write). Each request has its own
-    time-out and error text; the run ends at the first time-out, leaving what was transferred so
-    far. A cancel (the progress window closed) ends the run at the next patch with "Process
-    canceled."; a cancelled restore still sends the end of the write.
+    pedal (between the start and the end of a whole-memory write) and then reads every written
+    patch back and compares it, as the pedal stores it, with the group's: a patch that reads back
+    differently fails the run with the places named. Each request has its own time-out and error
+    text; the run ends at the first time-out, leaving what was transferred so far. A cancel (the
+    progress window closed) ends the run at the next patch with "Process canceled."; a cancelled
+    restore still sends the end of the write.
+
+    The worker remembers the last complete reading of the pedal's memory (a whole backup, brought
+    up to date by the read-back of later restores), so that a caller that only needs to know what
+    the pedal holds need not read it again at once (PedalRun::recentMs).
 
     Threads: start*() run on the message thread; they start the worker, let the progress runner
     show the progress (the message loop keeps running) and join the worker before they report the
@@ -54,6 +92,15 @@ public:
     bool startBackupOf (PatchSet* group, int place);
     bool startRestoreOf (PatchSet* group, int place);
 
+    /** Writes the group's patches at `places` (sorted, duplicates dropped) and no other. A place
+        the pedal does not have fails the run before anything is written. */
+    bool startRestoreOf (PatchSet* group, const std::vector<int>& places);
+
+    /** The run `run` describes (a backup when `restore` is false), with its outcome written
+        back into it. A backup with PedalRun::recentMs is answered from the last reading when that
+        is recent enough and covers the whole memory. */
+    bool start (PedalRun& run, bool restore);
+
     /** Only asks the pedal who it is and how many patches it holds (getPedalCount()). */
     bool startInfo();
 
@@ -83,6 +130,31 @@ public:
 
     /** Patches transferred by the last run. */
     int getCount() const noexcept { return count.load(); }
+
+    /** Patches the last run was to transfer. */
+    int getTotal() const noexcept { return total.load(); }
+
+    /** Written patches that read back as they were sent, in the last restore. */
+    int getVerifiedCount() const noexcept { return verified.load(); }
+
+    /** The places of the last restore whose patch read back differently, in order. Valid when a
+        start*() call has returned. */
+    const std::vector<int>& getMismatches() const noexcept { return mismatches; }
+
+    /** What the last run did, in one line: "100 of 100 patches read" for a backup, "100 of 100
+        verified" for a restore that read its patches back ("37 of 100 patches written" for one
+        that ended before), empty for the info run. Valid when a start*() call has returned. */
+    juce::String getResultLine() const;
+
+    /** The last complete reading of the pedal's memory (its patches from place 0), when it is at
+        most `maxAgeMs` old; false otherwise (and while a run is under way). Any thread. */
+    bool getRecentMemory (int maxAgeMs, std::vector<EditBuf>& patches) const;
+
+    /** Forgets the last reading (the pedal went away, or another pedal came). Any thread. */
+    void forgetMemory();
+
+    /** The pedal's name of place `place`: "A0" ... "J9" (a letter per ten, then the digit). */
+    static juce::String placeName (int place);
 
     /** The patch count the pedal reported in the last run (-1 before it answered). */
     int getPedalCount() const noexcept { return pedalCount.load(); }
@@ -126,6 +198,11 @@ public:
     static constexpr const char* errEndOfData = "\nNo respondence after end of data notification.";
     /** A single place the pedal does not have ("%d": the place, from 0). */
     static constexpr const char* errNoSuchPlace = "\nThe pedal has no patch number %d.";
+    /** No answer while a written patch was read back ("%s": its place, as placeName()). */
+    static constexpr const char* errReadBack = "\nNo respondence when reading back patch %s.";
+    /** Written patches that read back differently ("%v": verified, "%n": written, "%s": the places
+        with the group's names). */
+    static constexpr const char* errVerify = "\n%v of %n verified; read back differently: %s.";
 
     /** The log line of an error response ("%d": its code). */
     static constexpr const char* logMidiError = "MIDI error no%d";
@@ -144,10 +221,19 @@ private:
         info
     };
 
-    bool start (PatchSet* group, Mode mode, int limitOrPlace, bool singlePlace);
+    /** Which places a run transfers. */
+    enum class Places
+    {
+        upToLimit, // 0 ... the smaller of the pedal's count and the limit
+        listed     // the places of `listed`
+    };
+
+    bool start (PatchSet* group, Mode mode, Places which, int limit, std::vector<int> places);
     void run() override;
     bool runSequence();
     bool transfer (int place);
+    bool readBack();
+    void keepReading();
 
     /** Sets `into`, makes the request and waits until the state reaches `awaited` or `ms` pass
         (steady clock). The state is set first, so a fast answer is not lost. */
@@ -162,15 +248,18 @@ private:
     PatchSet* group = nullptr;
     Mode mode = Mode::backup;
     bool restore = false;
-    bool single = false;
-    int first = 0;
+    Places which = Places::upToLimit;
     int limit = groupSize;
+    std::vector<int> listed;
 
     // Shared with the MIDI input thread and the progress window.
     std::atomic<int> state{ idle };
     std::atomic<int> pedalCount{ -1 };
     std::atomic<int> total{ 0 };
     std::atomic<int> count{ 0 };
+    std::atomic<int> checked{ 0 };
+    std::atomic<int> verified{ 0 };
+    std::atomic<bool> readingBack{ false };
     std::atomic<bool> success{ false };
     std::atomic<bool> cancelled{ false };
     juce::WaitableEvent stateChanged;
@@ -180,6 +269,15 @@ private:
 
     // Written by the worker, read after it has been joined.
     juce::String errorText;
+    /** The places transferred by the run, in order. */
+    std::vector<int> places;
+    std::vector<int> mismatches;
+    /** The last complete reading of the memory, and when it was taken (0: none). Written by the
+        worker at the end of a run and forgotten by the message thread (the pedal went away, which
+        may happen while a run's progress window pumps the message loop): under memoryLock. */
+    mutable juce::CriticalSection memoryLock;
+    std::vector<EditBuf> memory;
+    juce::uint32 memoryReadAt = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BackupProgress)
 };

@@ -4,6 +4,7 @@
 #include "look/MainLayout.h"
 #include "Librarian/SectionLibrarian.h"
 #include "Tuner/SectionTuner.h"
+#include "floor/CompareOverlay.h"
 #include "floor/SectionEditor.h"
 #include "rhythmer/SectionJam.h"
 #include "ResImages.h"
@@ -50,6 +51,25 @@ GuiMain::GuiMain (InstController* c) : controller (c)
     editor->setTopLeftPosition (MainLayout::editorSection.x, MainLayout::editorSection.y);
     addAndMakeVisible (*editor);
 
+    // The edit against the patch stored in the Tool Set's chosen place.
+    compareOverlay = std::make_unique<CompareOverlay> (
+        *editor,
+        [this]() -> std::optional<EditBuf>
+        {
+            const auto& project = controller->getProject();
+            auto* group = controller->getPatchManager().findGroup (project.CurrentPatchSet);
+
+            if (group == nullptr || ! juce::isPositiveAndBelow (project.CurrentPatchIdx, PatchSet::numPatches))
+                return std::nullopt;
+
+            return group->getPatch (project.CurrentPatchIdx).patch;
+        },
+        [this] (const EditBuf& patch)
+        {
+            auto copy = patch;
+            controller->DirectCall (InstController::SendEditBuf, 0, 0, 0, &copy);
+        });
+
     pedalNotice.setBounds (noticeBounds);
     addChildComponent (pedalNotice);
     updatePedalNotice();
@@ -57,6 +77,7 @@ GuiMain::GuiMain (InstController* c) : controller (c)
 
 GuiMain::~GuiMain()
 {
+    compareOverlay.reset();
     editor.reset();
     jamSection.reset();
     projectSection.reset();

@@ -14,6 +14,7 @@ class SectionEditor;
 
 namespace K390
 {
+class CompareOverlay;
 class SectionJam;
 }
 
@@ -97,6 +98,9 @@ public:
     /** The effects editor section. */
     SectionEditor* getEditor() const noexcept { return editor.get(); }
 
+    /** The compare marks and button over the effects editor. */
+    CompareOverlay& getCompareOverlay() noexcept { return *compareOverlay; }
+
     /** The jam section. */
     SectionJam& getJamSection() noexcept { return *jamSection; }
 
@@ -112,6 +116,7 @@ private:
     std::unique_ptr<SectionTab> tabSection;
     std::unique_ptr<SectionProj> projectSection;
     std::unique_ptr<SectionEditor> editor;
+    std::unique_ptr<CompareOverlay> compareOverlay;
     std::unique_ptr<SectionJam> jamSection;
     PedalNotice pedalNotice;
     std::unique_ptr<juce::TooltipWindow> tooltips;

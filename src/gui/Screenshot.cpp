@@ -1,17 +1,28 @@
 #include "Screenshot.h"
 
 #include "GuiMain.h"
+#include "Librarian/RestorePreviewWindow.h"
+#include "Librarian/SectionLibrarian.h"
 #include "MainWindow.h"
+#include "floor/SectionEditor.h"
+#include "../lib/PatchManager.h"
+#include "../lib/PedalParamMap.h"
 #include "rhythmer/SectionJam.h"
 #include "../lib/OutputFile.h"
 
 #include <iostream>
 
-Screenshot::Screenshot (HelloWorldWindow& windowToShoot, const juce::File& fileToWrite, const juce::String& section)
+Screenshot::Screenshot (HelloWorldWindow& windowToShoot, const juce::File& fileToWrite,
+                        const juce::String& sectionToShow)
     : window (windowToShoot),
-      file (fileToWrite)
+      file (fileToWrite),
+      section (sectionToShow)
 {
     const juce::StringArray tabs{"search", "librarian", "tuner", "download"};
+
+    if (auto* main = window.getMainComponent();
+        main != nullptr && (section == "restore-preview" || section == "compare"))
+        main->getTabSection().showPage (K390::SectionTab::librarianPage);
 
     if (auto* main = window.getMainComponent(); main != nullptr && tabs.contains (section))
         main->getTabSection().showPage ((K390::SectionTab::Page) tabs.indexOf (section));
@@ -34,6 +45,14 @@ void Screenshot::timerCallback()
     if (paintedAt == 0 && main != nullptr && window.isShowing() && main->getPaintCount() > 0)
         paintedAt = now;
 
+    if (paintedAt != 0 && ! prepared)
+    {
+        prepared = true;
+        prepare();
+        paintedAt = juce::Time::getMillisecondCounter();
+        return;
+    }
+
     if (paintedAt == 0 && now - startedAt > giveUpMs)
         return finish ("the main window was never painted");
 
@@ -49,6 +68,50 @@ void Screenshot::timerCallback()
     finish (result.wasOk()
                 ? juce::String()
                 : "cannot write the screenshot '" + file.getFullPathName() + "': " + result.getErrorMessage());
+}
+
+void Screenshot::prepare()
+{
+    auto* main = window.getMainComponent();
+    auto* librarian = main != nullptr ? main->getTabSection().getLibrarian() : nullptr;
+
+    if (librarian == nullptr)
+        return;
+
+    namespace Map = K390::PedalParamMap;
+
+    if (section == "compare")
+    {
+        // The first patch of the first group chosen, then two knobs turned on the floor.
+        librarian->getGroupTable().setCurrent (0, 0, false);
+        librarian->getPatchTable().setCurrent (1, 0, false);
+        librarian->getPatchTable().setCurrent (0, 0, true);
+
+        if (auto* editor = main->getEditor())
+        {
+            const auto patch = editor->patchSnapshot();
+            editor->SendPrmChg (Map::modDelay, Map::prmTime, (patch.getPrm (Map::modDelay, Map::prmTime) + 20) % 90,
+                                true, true);
+            editor->SendPrmChg (Map::modModulation, Map::prmMix,
+                                (patch.getPrm (Map::modModulation, Map::prmMix) + 5) % 16, true, true);
+            editor->updateStateAccordingToDSP();
+        }
+    }
+    else if (section == "restore-preview")
+    {
+        // A group other than the pedal's own factory memory: the second of the list.
+        if (librarian->getLibrary() != nullptr && librarian->getLibrary()->getList().size() > 1)
+            librarian->getGroupTable().setCurrent (1, 0, true);
+
+        if (auto preview = librarian->previewRestoreOfChosenGroup())
+        {
+            auto* content = window.getContentComponent() != nullptr ? window.getContentComponent() : main;
+            preview->setTopLeftPosition ((content->getWidth() - preview->getWidth()) / 2,
+                                         (content->getHeight() - preview->getHeight()) / 2);
+            content->addAndMakeVisible (*preview);
+            shownOver = std::move (preview);
+        }
+    }
 }
 
 void Screenshot::finish (const juce::String& error)

@@ -14,7 +14,10 @@ class Screenshot : private juce::Timer
 {
 public:
     /** Shows `section` ("editor", or one of the tabs: "search", "librarian", "tuner",
-        "download") and starts waiting for the window. */
+        "download"; "jam"; "compare": the editor with two knobs turned away from the first stored
+        patch, its marks and its Compare button; "restore-preview": the librarian with the
+        preview of restoring its first group, the pedal read as a restore reads it) and starts
+        waiting for the window. */
     Screenshot (HelloWorldWindow& window, const juce::File& file, const juce::String& section);
 
     /** Set once the screenshot was written or given up on: empty when it was written. */
@@ -27,9 +30,14 @@ public:
 private:
     void timerCallback() override;
     void finish (const juce::String& error);
+    /** What a section shows once the window stands (the compare marks, the restore preview). */
+    void prepare();
 
     HelloWorldWindow& window;
     juce::File file;
+    juce::String section;
+    std::unique_ptr<juce::Component> shownOver;
+    bool prepared = false;
     juce::uint32 startedAt = 0, paintedAt = 0;
     std::optional<juce::String> result;
 

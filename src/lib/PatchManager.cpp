@@ -87,6 +87,20 @@ void PatchManager::initFrom (const juce::File& groupFolder)
     }
 }
 
+PatchSet* PatchManager::findGroup (const juce::String& file) const
+{
+    if (file.isEmpty())
+        return nullptr;
+
+    const bool nameOnly = ! file.containsChar (juce::File::getSeparatorChar());
+
+    for (auto* group : list)
+        if (group->file == file || (nameOnly && juce::File (group->file).getFileName() == file))
+            return group;
+
+    return nullptr;
+}
+
 bool PatchManager::patchListNew()
 {
     const auto groupFolder = currentFolder();
@@ -153,8 +167,17 @@ bool PatchManager::patchListDelete (PatchSet* g)
     if (index >= 0)
     {
         // A group whose file is already gone (deleted outside the application) goes too.
-        if (juce::File (g->file).deleteFile())
+        const juce::File file (g->file);
+        const bool gone = ! file.exists() && ! file.isSymbolicLink();
+        const auto moved = gone    ? juce::Result::ok()
+                           : trash ? trash (file)
+                                   : juce::Result::fail ("there is no trash to move it to");
+
+        if (moved.wasOk())
             list.remove (index);
+        else
+            juce::Logger::writeToLog ("The patch group file " + file.getFullPathName()
+                                      + " was not deleted: " + moved.getErrorMessage() + ".");
     }
 
     if (list.size() == before)

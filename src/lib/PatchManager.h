@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LibraryHistory.h"
 #include "PatchSet.h"
 
 namespace K390
@@ -10,7 +11,9 @@ namespace K390
 
     The library owns its groups. Every change of the list that concerns files (a new group, an
     import, a move, a deletion) writes the files at once; the failures the user must see are shown
-    as YExceptionPatchListWrite. Message thread only.
+    as YExceptionPatchListWrite. A deleted group's file goes to the trash (setTrash()), never
+    deleted. The library keeps the librarian's history of file changes (getHistory()). Message
+    thread only.
 */
 class PatchManager
 {
@@ -34,6 +37,10 @@ public:
     /** The group at `index`, or null. */
     PatchSet* getGroup (int index) const noexcept { return list[index]; }
 
+    /** The group whose file is `file`: its full path, or its file name alone (as a Tool Set
+        document records it); null when none is. */
+    PatchSet* findGroup (const juce::String& file) const;
+
     /** Creates an empty group named "New Patch Group NNN" (the first free number from 001) with its
         own file in the patch group folder, and appends it. False (the error shown, the list
         unchanged) when no number up to 999 is free or the file cannot be written. */
@@ -47,15 +54,32 @@ public:
         whether the order file was written. False for places outside the list. */
     bool patchListInsert (int from, int to);
 
-    /** Deletes `g`'s file and, when that worked, the group. False (the error shown, the group kept)
-        when the file cannot be deleted or `g` is not in the list. The order file is not rewritten. */
+    /** Moves `g`'s file to the trash and, when that worked, deletes the group (a group whose file
+        is already gone goes too). False (the error shown, the group kept) when the file cannot go
+        to the trash (or there is none) or `g` is not in the list. The order file is not
+        rewritten. */
     bool patchListDelete (PatchSet* g);
+
+    /** Where deleted group files go (the owner hands in the user's desktop trash). Without one,
+        no group file is deleted. */
+    void setTrash (LibraryHistory::TrashFunction trashToUse) { trash = std::move (trashToUse); }
+    const LibraryHistory::TrashFunction& getTrash() const noexcept { return trash; }
+
+    /** The librarian's undo and redo of its file changes, kept for the whole run. */
+    LibraryHistory& getHistory() noexcept { return history; }
 
     /** Writes the order file in list order; answers whether it was written. */
     bool saveOrder();
 
     /** The folder init() last read (the patch group folder unless initFrom() named another). */
     const juce::File& getFolder() const noexcept { return folder; }
+
+    /** The order file of the library's folder. */
+    juce::File getOrderFile() const { return currentFolder().getChildFile (PatchFormat::orderFileName); }
+
+    /** Reads the library's folder again (after its files were changed behind the list's back,
+        as undo and redo do). */
+    void reread() { initFrom (currentFolder()); }
 
     /** The name patchListNew() gives the group with `number`. */
     static juce::String newGroupName (int number);
@@ -68,6 +92,8 @@ private:
 
     juce::OwnedArray<PatchSet> list;
     juce::File folder;
+    LibraryHistory::TrashFunction trash;
+    LibraryHistory history;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PatchManager)
 };

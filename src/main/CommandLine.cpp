@@ -41,7 +41,8 @@ CommandLineOptions parseCommandLine (const juce::StringArray& args)
             if (std::find (std::begin (screenshotSections), std::end (screenshotSections), section) ==
                 std::end (screenshotSections))
             {
-                options.error = "--show needs a section: editor, search, librarian, tuner, download or jam";
+                options.error = "--show needs a section: editor, search, librarian, tuner, download, jam, "
+                                "restore-preview or compare";
                 break;
             }
 
@@ -90,7 +91,9 @@ juce::String getHelpText()
            "  --screenshot FILE   start, write the main window (menu bar included) to the PNG\n"
            "                      FILE once it is painted, and quit\n"
            "  --show SECTION      with --screenshot: the section in view: editor (default),\n"
-           "                      search, librarian, tuner, download or jam\n"
+           "                      search, librarian, tuner, download, jam, restore-preview\n"
+           "                      (the librarian with a restore's preview) or compare (the\n"
+           "                      editor with knobs turned away from the stored patch)\n"
            "  --demo-jam          open a jam at once: a rhythm machine playing, and two\n"
            "                      recorders ready to record\n"
            "  --demo-jam-record   for testing: as --demo-jam, with the first recorder of the\n"

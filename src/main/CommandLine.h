@@ -37,7 +37,8 @@ struct CommandLineOptions
 
 /** The sections --show accepts: the effects editor (with the first tab), one of the tabs, or the
     jam section scrolled to its top. */
-inline const char* const screenshotSections[] = {"editor", "search", "librarian", "tuner", "download", "jam"};
+inline const char* const screenshotSections[] = { "editor",   "search", "librarian",       "tuner",
+                                                  "download", "jam",    "restore-preview", "compare" };
 
 /** Reads the arguments (without the program name). */
 CommandLineOptions parseCommandLine (const juce::StringArray& args);

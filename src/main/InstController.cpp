@@ -125,6 +125,10 @@ InstController::InstController (PlatformBackend& backendToUse, ControllerUi& uiT
 
     trash = std::make_unique<DesktopTrash> (DesktopTrash::homeTrashFolder());
 
+    // A deleted patch group goes where tidied recorder files go (a trash folder beside it when the
+    // desktop trash cannot take it).
+    patches.setTrash ([this] (const juce::File& f) { return _moveToTrash (f, f.getParentDirectory()); });
+
     _readSettingFile();
 
     if (! _loadProject (_startupProjectFolder()))
@@ -428,6 +432,10 @@ bool InstController::_tryConnectMidi()
 
 void InstController::_disconnectMidi()
 {
+    // The pedal may be another one when it comes back.
+    if (backup != nullptr)
+        backup->forgetMemory();
+
     midiPorts->removeInputCallback (midi.get());
     midi->setMidiOutput (nullptr);
     _searchMidiInputDisable (PedalIdentity::productName);
@@ -704,6 +712,10 @@ int InstController::DirectCall (int code, int a, int b, int c, void* p)
         case StartBackup:
         case StartRestore:
             jassert (p != nullptr);
+
+            if (b == PedalRun::tag)
+                return _pedalRun (code == StartRestore, *static_cast<PedalRun*> (p));
+
             return _backupOrRestore (code == StartRestore, static_cast<PatchSet*> (p), a);
 
         case GetSongManager:
@@ -875,6 +887,26 @@ int InstController::DirectCall (int code, int a, int b, int c, void* p)
             jassertfalse;
             return 0;
     }
+}
+
+int InstController::_pedalRun (bool restore, PedalRun& run)
+{
+    if (run.group == nullptr || backup == nullptr)
+        return 0;
+
+    // A recent reading answers without the pedal (and without stopping the audio).
+    std::vector<EditBuf> recent;
+
+    if (! restore && run.recentMs > 0 && backup->getRecentMemory (run.recentMs, recent))
+        return backup->start (run, false) ? -1 : 0;
+
+    deviceManager.removeAudioCallback (dsp);
+    const bool done = backup->start (run, restore);
+
+    if (_isAudioOpen())
+        deviceManager.addAudioCallback (dsp);
+
+    return done ? -1 : 0;
 }
 
 int InstController::_backupOrRestore (bool restore, PatchSet* group, int limit)

@@ -23,6 +23,7 @@
 namespace K390
 {
 class BackupProgress;
+struct PedalRun;
 class DspMain;
 class MidiMain;
 class MidiPorts;
@@ -308,6 +309,10 @@ private:
 
     /** Direct calls StartBackup and StartRestore: the run with the audio callback detached. */
     int _backupOrRestore (bool restore, PatchSet* group, int limit);
+
+    /** The same for a run described by a PedalRun (`b` = PedalRun::tag); a backup answered from
+        a recent reading leaves the audio running. */
+    int _pedalRun (bool restore, PedalRun& run);
 
     /** After the first start's copy: tells the user (message box and stderr) when a user folder
         is missing because the folder it belongs in cannot be written. */

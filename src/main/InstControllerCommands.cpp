@@ -105,6 +105,10 @@ void InstController::getCommandInfo (juce::CommandID id, juce::ApplicationComman
     if (entry->key != 0)
         info.addDefaultKeypress (entry->key, juce::ModifierKeys::commandModifier);
 
+    // Redo also answers the key most programs give it.
+    if (id == Ids::redo)
+        info.addDefaultKeypress ('z', juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier);
+
     bool enabled = !preview;
     bool ticked = false;
 

@@ -182,7 +182,11 @@ std::optional<SimPedalMidi::Request> SimPedalMidi::handleSysEx (const juce::uint
                 code = errorNoSuchPatch;
             else if (faults.errorCode[(size_t) Request::writePatch] == 0)
             {
+                if (faults.corruptWriteOf == number)
+                    image[PackedPatch::nameOffset] = image[PackedPatch::nameOffset] == 'X' ? 'Y' : 'X';
+
                 ExpandEditBuf (image, &memory[(size_t) number]);
+                writtenLog.push_back (number);
                 memoryChanged = true;
             }
 
@@ -567,6 +571,24 @@ void SimPedalMidi::setAnswerLimit (Request request, int answers)
 {
     const juce::ScopedLock sl (stateLock);
     faults.answersLeft[(size_t) request] = answers < 0 ? -1 : answers;
+}
+
+void SimPedalMidi::setCorruptWriteOf (std::optional<int> number)
+{
+    const juce::ScopedLock sl (stateLock);
+    faults.corruptWriteOf = number;
+}
+
+std::vector<int> SimPedalMidi::getWrittenLog() const
+{
+    const juce::ScopedLock sl (stateLock);
+    return writtenLog;
+}
+
+void SimPedalMidi::clearWrittenLog()
+{
+    const juce::ScopedLock sl (stateLock);
+    writtenLog.clear();
 }
 
 void SimPedalMidi::clearFaults()

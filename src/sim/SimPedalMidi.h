@@ -22,8 +22,9 @@ class SimPedal;
     delivered on the pedal's own thread, as the MIDI input thread of the computer would deliver it.
 
     Faults can be injected per request: silence, an error code instead of the answer, a delay, a
-    corrupted check byte on stored patches, a wrong patch count, and unplugging when a request
-    arrives.
+    corrupted check byte on stored patches, a wrong patch count, unplugging when a request
+    arrives, and a patch stored altered while its write is acknowledged. For tests it keeps a log
+    of the patch numbers written.
 */
 class SimPedalMidi : private juce::Thread
 {
@@ -125,7 +126,17 @@ public:
     /** Answers `request` `answers` more times, then falls silent (negative: no limit): a pedal
         that stops answering part of the way through. */
     void setAnswerLimit (Request request, int answers);
+    /** Stores patch `number` altered when it is written (its first name character changed), while
+        acknowledging the write as usual: a memory that keeps something else than it was sent,
+        which only reading it back shows (none: never). */
+    void setCorruptWriteOf (std::optional<int> number);
     void clearFaults();
+
+    //==============================================================================
+    /** The patch numbers written (accepted stored patches of whole-memory writes) since the
+        last clearWrittenLog(), in the order they came. */
+    std::vector<int> getWrittenLog() const;
+    void clearWrittenLog();
 
     //==============================================================================
     /** Called by the pedal when it is unplugged: pending messages are lost, the computer's input
@@ -142,6 +153,7 @@ private:
         bool corruptCheckByte = false;
         int reportedCount = -1;
         std::optional<Request> unplugOn;
+        std::optional<int> corruptWriteOf;
     };
 
     void run() override;
@@ -168,6 +180,7 @@ private:
     juce::String version { defaultVersion };
     Faults faults;
     std::vector<juce::MidiMessage> received;
+    std::vector<int> writtenLog;
     bool memoryChanged = false;
 
     // The memory's file, written outside the state lock (one writer at a time).

@@ -40,6 +40,14 @@ height=${size#*x}
 [ "$(region "$home/main.png" $tab_page)" = "$(region "$home/jam.png" $tab_page)" ] \
     || fail "the default tab page differs between two runs"
 
+# The librarian's restore preview over the window, and the editor with its compare marks.
+"$app" --simulated-pedal --screenshot "$home/preview.png" --show restore-preview || fail "--show restore-preview failed"
+[ "$(png_size "$home/preview.png")" = "$size" ] || fail "the restore preview screenshot has another size"
+[ "$(region "$home/main.png" 150 120 400 200)" != "$(region "$home/preview.png" 150 120 400 200)" ] \
+    || fail "--show restore-preview shows no preview over the window"
+"$app" --simulated-pedal --screenshot "$home/compare.png" --show compare || fail "--show compare failed"
+[ "$(png_size "$home/compare.png")" = "$size" ] || fail "the compare screenshot has another size"
+
 set +e
 err=$("$app" --simulated-pedal --screenshot "$home/no/such/folder/x.png" 2>&1 >/dev/null); rc=$?
 set -e

@@ -1,4 +1,5 @@
 #include "audio/PedalSession.h"
+#include "audio/RestorePreview.h"
 #include "lib/PatchSet.h"
 #include "sim/FactoryPatches.h"
 #include "sim/SimBackend.h"
@@ -16,6 +17,8 @@ using Request = Sim::SimPedalMidi::Request;
 namespace
 {
 constexpr const char* boxText = "Error occurred during backup/restore process.";
+
+constexpr juce::uint8 onePatchRequest = 0x09, storedPatch = 0x08, endOfData = 0x04, startOfWrite = 0x05;
 
 /** The backup worker talking to the simulated pedal through its ports, as qel-pedal does. The
     progress runner polls the worker like the progress window and calls `onPoll` each time (a test
@@ -62,6 +65,26 @@ struct PedalLink
         return n;
     }
 
+    /** How many one-patch requests followed the end of the write (-1 when it was not sent). */
+    int messagesAfterTheEndOfTheWrite()
+    {
+        int after = -1;
+
+        for (const auto& m : sim().getReceived())
+        {
+            const juce::uint8 function = m.isSysEx() && m.getSysExDataSize() > 3 ? m.getSysExData()[3] : 0;
+
+            if (function == endOfData)
+                after = 0;
+            else if (after >= 0 && function == onePatchRequest)
+                ++after;
+            else if (after >= 0)
+                return -2; // anything else after the end of the write
+        }
+
+        return after;
+    }
+
     juce::String lastSent()
     {
         const auto sent = sim().getReceived();
@@ -87,7 +110,6 @@ struct PedalLink
                           } };
 };
 
-constexpr juce::uint8 onePatchRequest = 0x09, storedPatch = 0x08, endOfData = 0x04;
 } // namespace
 
 //==============================================================================
@@ -116,6 +138,8 @@ TEST (BackupRestore, BackupReadsAsManyPatchesAsThePedalHoldsUpToTheGroupsHundred
         EXPECT_EQ (link.worker().getCount(), expected);
         EXPECT_EQ (link.worker().getPedalCount(), memory);
         EXPECT_EQ (link.sentOf (onePatchRequest), expected);
+        EXPECT_EQ (link.worker().getResultLine(),
+                   juce::String (expected) + " of " + juce::String (expected) + " patches read");
         EXPECT_TRUE (link.worker().getErrorText().isEmpty());
         EXPECT_TRUE (dialogs.asked.empty());
 
@@ -144,7 +168,11 @@ TEST (BackupRestore, RestoreWritesTheGroupUpToThePedalsSizeAndTheLimitThenEndsTh
         ASSERT_TRUE (link.worker().startRestore (&group, c.limit));
 
         EXPECT_EQ (link.sentOf (storedPatch), c.written);
-        EXPECT_EQ (link.lastSent(), "F0 52 00 4B 04 F7") << "the write ends with the end-of-data message";
+        EXPECT_EQ (link.sim().getWrittenLog().size(), (size_t) c.written);
+        EXPECT_EQ (link.messagesAfterTheEndOfTheWrite(), c.written)
+            << "the write ends with the end-of-data message, then each written patch is read back";
+        EXPECT_EQ (link.worker().getResultLine(),
+                   juce::String (c.written) + " of " + juce::String (c.written) + " verified");
 
         for (int i = 0; i < c.written; ++i)
             EXPECT_EQ (link.sim().getStoredPatch (i), group.getPatch (i).patch) << i;
@@ -306,6 +334,228 @@ TEST (BackupRestore, SinglePlacesAndTheInfoRun)
     ASSERT_TRUE (link.worker().startInfo());
     EXPECT_EQ (link.worker().getPedalCount(), 20);
     EXPECT_FALSE (link.session.getMidi().getVersion().text.isEmpty());
+}
+
+TEST (BackupRestore, ARestoreReadsEveryWrittenPatchBackAndNamesThoseThatDiffer)
+{
+    PedalLink link;
+    QelTest::ScriptedDialogs dialogs;
+
+    // The pedal acknowledges the write of place 37 but stores something else there: only reading
+    // it back shows it. Every written patch is still read back.
+    link.sim().setCorruptWriteOf (37);
+    PatchSet group;
+    PedalLink::fillGroup (group);
+    EXPECT_FALSE (link.worker().startRestore (&group, 100));
+
+    const juce::String expected ("\n99 of 100 verified; read back differently: D7 \"G37\".");
+    EXPECT_EQ (link.worker().getErrorText(), expected);
+    EXPECT_EQ (dialogs.errors(), juce::StringArray (juce::String (boxText) + expected));
+    EXPECT_EQ (link.worker().getMismatches(), std::vector<int>{ 37 });
+    EXPECT_EQ (link.worker().getVerifiedCount(), 99);
+    EXPECT_EQ (link.worker().getResultLine(), "99 of 100 verified");
+    EXPECT_EQ (link.sim().getWrittenLog().size(), 100u);
+    EXPECT_EQ (link.messagesAfterTheEndOfTheWrite(), 100);
+
+    // What is compared is the patch as the pedal stores it: a parameter that never travels and a
+    // name past its eight characters are no mismatch.
+    link.sim().setCorruptWriteOf ({});
+    group.getPatch (5).patch.setPrm (1, 6, 77);
+    group.getPatch (5).patch.setName ("LONGNAME beyond");
+    dialogs.asked.clear();
+    ASSERT_TRUE (link.worker().startRestore (&group, 100));
+    EXPECT_EQ (link.worker().getResultLine(), "100 of 100 verified");
+    EXPECT_TRUE (link.worker().getMismatches().empty());
+
+    // A pedal that does not answer the read-back fails the run, naming the place.
+    link.sim().setAnswerLimit (Request::onePatch, 2);
+    EXPECT_FALSE (link.worker().startRestoreOf (&group, std::vector<int>{ 10, 11, 12 }));
+    EXPECT_EQ (link.worker().getErrorText(), "\nNo respondence when reading back patch B2.");
+}
+
+TEST (BackupRestore, ARestoreOfChosenPlacesWritesThoseAndNoOther)
+{
+    PedalLink link;
+    QelTest::ScriptedDialogs dialogs;
+    link.sim().setMemorySize (20);
+    const auto untouched = link.sim().getStoredPatch (4);
+
+    PatchSet group;
+    PedalLink::fillGroup (group);
+    link.sim().clearWrittenLog();
+    ASSERT_TRUE (link.worker().startRestoreOf (&group, std::vector<int>{ 17, 3, 9, 3 }));
+    EXPECT_EQ (link.sim().getWrittenLog(), (std::vector<int>{ 3, 9, 17 }));
+    EXPECT_EQ (link.sentOf (onePatchRequest), 3) << "only the written places are read back";
+    EXPECT_EQ (link.worker().getResultLine(), "3 of 3 verified");
+    EXPECT_EQ (link.sim().getStoredPatch (9), group.getPatch (9).patch);
+    EXPECT_EQ (link.sim().getStoredPatch (4), untouched);
+
+    // A place the pedal does not have fails the run before anything is written.
+    link.sim().clearReceived();
+    link.sim().clearWrittenLog();
+    EXPECT_FALSE (link.worker().startRestoreOf (&group, std::vector<int>{ 2, 25 }));
+    EXPECT_EQ (link.worker().getErrorText(), "\nThe pedal has no patch number 25.");
+    EXPECT_TRUE (link.sim().getWrittenLog().empty());
+    EXPECT_EQ (link.sentOf (startOfWrite), 0) << "the write was never started";
+}
+
+TEST (BackupRestore, AWholeReadingOfTheMemoryAnswersForAWhileAndFollowsLaterRestores)
+{
+    PedalLink link;
+    QelTest::ScriptedDialogs dialogs;
+
+    PatchSet read;
+    PedalRun backup;
+    backup.group = &read;
+    backup.recentMs = 60000;
+    ASSERT_TRUE (link.worker().start (backup, false));
+    EXPECT_FALSE (backup.fromRecent) << "nothing was read yet";
+    EXPECT_EQ (backup.resultLine, "100 of 100 patches read");
+    EXPECT_EQ (backup.pedalCount, 100);
+
+    // Asked again while it is recent: answered without a message to the pedal.
+    link.sim().clearReceived();
+    PatchSet again;
+    ASSERT_TRUE (link.worker().start (backup = PedalRun{ &again, {}, 100, 60000 }, false));
+    EXPECT_TRUE (backup.fromRecent);
+    EXPECT_TRUE (link.sim().getReceived().empty());
+
+    for (int i = 0; i < 100; ++i)
+        EXPECT_EQ (again.getPatch (i).patch, read.getPatch (i).patch) << i;
+
+    // A verified restore brings it up to date; one that failed makes it forgotten.
+    PatchSet group;
+    PedalLink::fillGroup (group);
+    PedalRun restore{ &group, { 4 } };
+    ASSERT_TRUE (link.worker().start (restore, true));
+    EXPECT_EQ (restore.resultLine, "1 of 1 verified");
+    std::vector<EditBuf> memory;
+    ASSERT_TRUE (link.worker().getRecentMemory (60000, memory));
+    EXPECT_EQ (memory[4], link.sim().getStoredPatch (4));
+    EXPECT_FALSE (link.worker().getRecentMemory (0, memory)) << "no reading is recent enough for 0 ms";
+
+    link.sim().setCorruptWriteOf (5);
+    restore = PedalRun{ &group, { 5 } };
+    EXPECT_FALSE (link.worker().start (restore, true));
+    EXPECT_EQ (restore.mismatches, std::vector<int>{ 5 });
+    EXPECT_FALSE (link.worker().getRecentMemory (60000, memory));
+}
+
+TEST (RestorePreview, ListsThePlacesARestoreWouldChangeWithBothNames)
+{
+    PatchSet group;
+    PedalLink::fillGroup (group);
+    EditBuf empty;
+    empty.New();
+
+    std::vector<EditBuf> same;
+
+    for (int i = 0; i < 100; ++i)
+        same.push_back (group.getPatch (i).patch);
+
+    struct Case
+    {
+        const char* what;
+        std::function<void (std::vector<EditBuf>& pedal, PatchSet& g)> change;
+        int limit;
+        std::vector<int> places;
+    };
+
+    const Case cases[] = {
+        { "the pedal holds the group", [] (auto&, auto&) {}, 100, {} },
+        { "three places changed",
+          [] (auto& pedal, auto&)
+          {
+              pedal[3].setPrm (6, 3, 200);
+              pedal[50].setPrm (2, 0, 1);
+              pedal[99].setPrm (7, 2, 9);
+          },
+          100,
+          { 3, 50, 99 } },
+        { "a name alone", [] (auto& pedal, auto&) { pedal[12].setName ("Lead"); }, 100, { 12 } },
+        { "what the pedal cannot hold",
+          [] (auto& pedal, auto& g)
+          {
+              pedal[12].setPrm (1, 6, 5);
+              pedal[13].setName ("LONGNAME on the pedal");
+              g.getPatch (13).patch.setName ("LONGNAME in the group");
+          },
+          100,
+          {} },
+        { "empty places on either side",
+          [&empty] (auto& pedal, auto& g)
+          {
+              pedal[7] = empty;
+              g.getPatch (8).patch = empty;
+          },
+          100,
+          { 7, 8 } },
+        { "places past the group's count", [] (auto& pedal, auto&) { pedal[60].setPrm (5, 2, 1); }, 40, {} },
+        { "a pedal holding fewer patches", [] (auto& pedal, auto&) { pedal.resize (20); }, 100, {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto pedal = same;
+        PatchSet g;
+        PedalLink::fillGroup (g);
+        c.change (pedal, g);
+
+        const auto preview = RestorePreview::compare (pedal, g, c.limit);
+        EXPECT_EQ (preview.changedPlaces(), c.places);
+        EXPECT_EQ (preview.placesToWrite, juce::jmin ((int) pedal.size(), c.limit));
+        EXPECT_EQ (preview.isIdentical(), c.places.empty());
+    }
+
+    // The names on both sides, and which side is empty.
+    auto pedal = same;
+    pedal[12].setName ("Lead");
+    pedal[7] = empty;
+    group.getPatch (8).patch = empty;
+    const auto preview = RestorePreview::compare (pedal, group, 100);
+    ASSERT_EQ (preview.rows.size(), 3u);
+    EXPECT_EQ (preview.rows[0].place, 7);
+    EXPECT_TRUE (preview.rows[0].pedalEmpty);
+    EXPECT_FALSE (preview.rows[0].groupEmpty);
+    EXPECT_EQ (preview.rows[0].groupName, "G7");
+    EXPECT_TRUE (preview.rows[1].groupEmpty);
+    EXPECT_EQ (preview.rows[1].pedalName, "G8");
+    EXPECT_EQ (preview.rows[2].pedalName, "Lead");
+    EXPECT_EQ (preview.rows[2].groupName, "G12");
+}
+
+TEST (RestorePreview, RestoringOnlyTheChangedPlacesWritesExactlyThose)
+{
+    PedalLink link;
+    QelTest::ScriptedDialogs dialogs;
+
+    PatchSet read;
+    ASSERT_TRUE (link.worker().startBackup (&read));
+    std::vector<EditBuf> memory;
+
+    for (int i = 0; i < 100; ++i)
+        memory.push_back (read.getPatch (i).patch);
+
+    // The group is the pedal's memory with three places changed.
+    PatchSet group;
+
+    for (int i = 0; i < 100; ++i)
+        group.getPatch (i).patch = read.getPatch (i).patch;
+
+    group.getPatch (2).patch.setName ("Mine");
+    group.getPatch (41).patch.setPrm (6, 3, 123);
+    group.getPatch (97).patch.setPrm (1, 0, 1 - group.getPatch (97).patch.getPrm (1, 0));
+
+    const auto preview = RestorePreview::compare (memory, group, group.count);
+    ASSERT_EQ (preview.changedPlaces(), (std::vector<int>{ 2, 41, 97 }));
+
+    link.sim().clearWrittenLog();
+    ASSERT_TRUE (link.worker().startRestoreOf (&group, preview.changedPlaces()));
+    EXPECT_EQ (link.sim().getWrittenLog(), preview.changedPlaces());
+
+    for (int i = 0; i < 100; ++i)
+        EXPECT_TRUE (RestorePreview::sameOnPedal (link.sim().getStoredPatch (i), group.getPatch (i).patch)) << i;
 }
 
 //==============================================================================

@@ -165,13 +165,16 @@ TEST (Commands, FixedCommandsComeInOrderWithTheirKeysThenOnePerDemoToolSet)
         EXPECT_EQ (info.categoryName, row.category) << row.name;
         EXPECT_TRUE (info.description.isEmpty());
 
-        if (row.key == 0)
-            EXPECT_TRUE (info.defaultKeypresses.isEmpty()) << row.name;
-        else
-            EXPECT_EQ (
-                info.defaultKeypresses,
-                juce::Array<juce::KeyPress> ({ juce::KeyPress (row.key, juce::ModifierKeys::commandModifier, 0) }))
-                << row.name;
+        juce::Array<juce::KeyPress> keys;
+
+        if (row.key != 0)
+            keys.add (juce::KeyPress (row.key, juce::ModifierKeys::commandModifier, 0));
+
+        // Redo answers Ctrl+Shift+Z as well.
+        if (row.id == 0x2011)
+            keys.add (juce::KeyPress ('z', juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier, 0));
+
+        EXPECT_EQ (info.defaultKeypresses, keys) << row.name;
     }
 
     // Demo Tool Sets are found when the main component is made, and again on request.

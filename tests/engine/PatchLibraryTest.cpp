@@ -1,5 +1,6 @@
 #include "lib/PatchManager.h"
 #include "lib/YXMLDocument.h"
+#include "platform/DesktopTrash.h"
 #include "support/HostileFiles.h"
 #include "support/ScratchFolder.h"
 #include "support/ScriptedDialogs.h"
@@ -418,14 +419,17 @@ TEST (PatchManager, ImportTakesOnlyGroupsOfThisPedal)
     EXPECT_EQ (library.getList()[0]->file, good.getFullPathName());
 }
 
-TEST (PatchManager, AGroupWhoseFileCannotBeDeletedStays)
+TEST (PatchManager, ADeletedGroupsFileGoesToTheTrashOrStays)
 {
     QelTest::TempFolders folders;
     QelTest::ScriptedDialogs dialogs;
     const auto folder = folders.userFolder ("patchgroupP4");
     folder.createDirectory();
-    writeGroupFile (folder.getChildFile ("A.xml"), "A");
+    const auto a = folder.getChildFile ("A.xml");
+    writeGroupFile (a, "A");
     writeGroupFile (folder.getChildFile ("B.xml"), "B");
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (a.loadFileAsData (bytes));
 
     PatchManager library;
     library.init();
@@ -433,19 +437,24 @@ TEST (PatchManager, AGroupWhoseFileCannotBeDeletedStays)
     EXPECT_FALSE (library.patchListDelete (&stranger));
     EXPECT_EQ (dialogs.errors().size(), 1);
 
-    // A.xml has become a folder with something in it: it cannot be deleted.
-    const auto a = folder.getChildFile ("A.xml");
-    a.deleteFile();
-    a.getChildFile ("inside").create();
+    // Without a trash, or with one that cannot take the file, the file and the group stay.
+    EXPECT_FALSE (library.patchListDelete (library.getList()[0]));
+    library.setTrash ([] (const juce::File&) { return juce::Result::fail ("on another disk"); });
     EXPECT_FALSE (library.patchListDelete (library.getList()[0]));
     EXPECT_EQ (namesOf (library), juce::StringArray ({ "A", "B" }));
-    EXPECT_EQ (dialogs.errors().size(), 2);
+    EXPECT_EQ (dialogs.errors().size(), 3);
+    EXPECT_TRUE (a.existsAsFile());
 
-    a.deleteRecursively();
-    writeGroupFile (a, "A");
+    // Into the desktop trash, where the file manager can put it back as it was.
+    K390::DesktopTrash trash (folders.trash());
+    library.setTrash ([&trash] (const juce::File& f) { return trash.moveToTrash (f); });
     ASSERT_TRUE (library.patchListDelete (library.getList()[0]));
     EXPECT_EQ (namesOf (library), juce::StringArray ({ "B" }));
-    EXPECT_FALSE (folder.getChildFile ("A.xml").exists());
+    EXPECT_FALSE (a.exists());
+    juce::MemoryBlock trashed;
+    ASSERT_TRUE (folders.trash().getChildFile ("files/A.xml").loadFileAsData (trashed));
+    EXPECT_EQ (trashed, bytes);
+    EXPECT_TRUE (folders.trash().getChildFile ("info/A.xml.trashinfo").existsAsFile());
 }
 
 TEST (PatchSet, AFailedWriteKeepsTheOldFile)

@@ -1,18 +1,27 @@
 #include "audio/BackupProgress.h"
 #include "gui/Librarian/PatchdataEditableTable.h"
+#include "gui/Librarian/PatchDifferenceWindow.h"
 #include "gui/Librarian/PatchsetEditableTable.h"
+#include "gui/Librarian/RestorePreviewWindow.h"
 #include "gui/Librarian/SL_ModalWindow.h"
 #include "gui/Librarian/SectionLibrarian.h"
 #include "gui/Librarian/StoreAs.h"
+#include "gui/GuiMain.h"
 #include "gui/floor/SectionEditor.h"
+#include "lib/ModuleNameLoader.h"
 #include "lib/PatchManager.h"
+#include "main/CommandIds.h"
 #include "lib/Utilities.h"
+#include "platform/DesktopTrash.h"
+#include "support/EditorContent.h"
+#include "support/FileSizeLimit.h"
 #include "support/GuiRig.h"
 #include "support/ScriptedDialogs.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 
 using namespace K390;
 using QelTest::AppRig;
@@ -185,6 +194,7 @@ struct Page
         folder.createDirectory();
         fill (folder);
         controller.library.initFrom (folder);
+        controller.library.setTrash ([this] (const juce::File& f) { return trash.moveToTrash (f); });
         section = std::make_unique<SectionLibrarian> (&controller, &toolSet);
         controller.calls.clear();
     }
@@ -212,6 +222,7 @@ struct Page
 
     QelTest::TempFolders folders;
     juce::File folder = folders.userFolder ("patchgroupP4");
+    DesktopTrash trash{ folders.trash() };
     QelTest::ScriptedDialogs dialogs;
     RecordingController controller;
     EditBuf toolSet;
@@ -939,6 +950,7 @@ TEST (SectionLibrarian, GroupsAreMadeDeletedAndWrittenSafely)
     ASSERT_EQ (page.controller.library.getList().size(), 1);
     EXPECT_EQ (page.group (0).name, "New Patch Group 001");
     EXPECT_FALSE (page.folder.getChildFile ("Only.xml").exists());
+    EXPECT_TRUE (page.folders.trash().getChildFile ("files/Only.xml").existsAsFile()) << "in the trash, not deleted";
     EXPECT_EQ (page.controller.calls.back().code, DirectCallCodes::UpdateDownloadState);
 
     s.PushedPatchsetNew();
@@ -956,6 +968,279 @@ TEST (SectionLibrarian, GroupsAreMadeDeletedAndWrittenSafely)
 
     // Backups are named after the local time.
     EXPECT_EQ (SectionLibrarian::GetAvailableBackupName (juce::Time (2010, 2, 4, 5, 6, 7, 0, true)), "20100304_050607");
+}
+
+namespace
+{
+/** Every file of the group folder with its bytes. */
+std::map<juce::String, juce::MemoryBlock> filesOf (const juce::File& folder)
+{
+    std::map<juce::String, juce::MemoryBlock> files;
+
+    for (const auto& f : folder.findChildFiles (juce::File::findFiles, false))
+    {
+        juce::MemoryBlock data;
+        f.loadFileAsData (data);
+        files[f.getFileName()] = data;
+    }
+
+    return files;
+}
+
+juce::StringArray groupNames (PatchManager& library)
+{
+    juce::StringArray names;
+
+    for (auto* g : library.getList())
+        names.add (g->name);
+
+    return names;
+}
+} // namespace
+
+TEST (SectionLibrarian, EveryActionIsUndoneAndRedoneWithItsFilesByteForByte)
+{
+    struct Action
+    {
+        const char* what;
+        std::function<void (Page&)> run;
+    };
+
+    const Action actions[] = {
+        { "rename a group",
+          [] (Page& p)
+          {
+              juce::String name ("Gig Set");
+              p.section->getGroupTable().getListener()->tableCellWillChange (&p.section->getGroupTable(), name, 0, 0);
+          } },
+        { "rename a patch",
+          [] (Page& p)
+          {
+              p.choose (0, 3);
+              juce::String name ("RIFF");
+              p.section->getPatchTable().getListener()->tableCellWillChange (&p.section->getPatchTable(), name, 0, 3);
+          } },
+        { "move a patch",
+          [] (Page& p)
+          {
+              p.choose (0, 4);
+              p.section->getPatchTable().getListener()->tableCellDropped (&p.section->getPatchTable(), 0, 1, 0, 4);
+          } },
+        { "move a group", [] (Page& p)
+          { p.section->getGroupTable().getListener()->tableCellDropped (&p.section->getGroupTable(), 0, 1, 0, 0); } },
+        { "erase",
+          [] (Page& p)
+          {
+              p.choose (0, 5);
+              p.dialogs.answers = { 1 };
+              p.section->PushedPatchClear();
+          } },
+        { "store",
+          [] (Page& p)
+          {
+              p.choose (1, 6);
+              p.section->PushedPatchStore();
+          } },
+        { "store as",
+          [] (Page& p)
+          {
+              p.choose (0, 2);
+              p.section->runDialog = [] (juce::Component& d, const juce::String&)
+              {
+                  auto& dialog = dynamic_cast<StoreAs&> (d);
+                  dialog.setBankIdx (1);
+                  dialog.setPatchIdx (70);
+                  dialog.getStoreButton().triggerClick();
+                  AppRig::pump (20);
+                  return 1;
+              };
+              p.section->PushedPatchStoreAs();
+          } },
+        { "import a patch",
+          [] (Page& p)
+          {
+              PatchData patch;
+              patch.patch.setName ("Borrow");
+              patch.patch.setPrm (5, 2, 9);
+              const auto file = p.folders.documents().getChildFile ("borrow.xmp");
+              ASSERT_TRUE (writePatchFile (patch, file));
+              p.choose (0, 8);
+              p.section->runDialog = [] (juce::Component&, const juce::String&) { return SL_ModalWindow::firstResult; };
+              p.dialogs.files = { file.getFullPathName() };
+              p.section->PushedPatchImportExport();
+          } },
+        { "import a group",
+          [] (Page& p)
+          {
+              const auto outside = p.folders.documents().getChildFile ("outside");
+              outside.createDirectory();
+              const auto file = writeGroup (outside, "Borrowed", false, 100, "B");
+              p.section->runDialog = [] (juce::Component&, const juce::String&) { return SL_ModalWindow::firstResult; };
+              p.dialogs.files = { file.getFullPathName() };
+              p.section->PushedPatchsetImportExport();
+          } },
+        { "make a group", [] (Page& p) { p.section->PushedPatchsetNew(); } },
+        { "delete a group",
+          [] (Page& p)
+          {
+              p.section->getGroupTable().setCurrent (1, 0, true);
+              p.dialogs.answers = { 1 };
+              p.section->PushedPatchsetDelete();
+          } },
+    };
+
+    for (const auto& action : actions)
+    {
+        SCOPED_TRACE (action.what);
+        Page page (
+            [] (const juce::File& f)
+            {
+                writeGroup (f, "A User");
+                writeGroup (f, "B User", false, 100, "B");
+            });
+        auto& s = *page.section;
+        page.controller.library.saveOrder();
+        page.toolSet.setPrm (2, 1, 7);
+        const auto before = filesOf (page.folder);
+        const auto namesBefore = groupNames (page.controller.library);
+
+        action.run (page);
+        const auto after = filesOf (page.folder);
+        const auto namesAfter = groupNames (page.controller.library);
+        ASSERT_NE (after, before) << "the action changed no file";
+        EXPECT_TRUE (s.canUndo());
+        EXPECT_FALSE (s.canRedo());
+
+        // Undo, redo and undo again: the folder is each time as it was at that point, and the
+        // page shows the library as its files are.
+        ASSERT_TRUE (s.undo());
+        EXPECT_EQ (filesOf (page.folder), before);
+        EXPECT_EQ (groupNames (page.controller.library), namesBefore);
+        EXPECT_EQ (s.getGroupTable().getTextAt (0, 0), namesBefore[0]);
+        EXPECT_FALSE (s.canUndo()) << "one action is one step";
+
+        ASSERT_TRUE (s.redo());
+        EXPECT_EQ (filesOf (page.folder), after);
+        EXPECT_EQ (groupNames (page.controller.library), namesAfter);
+
+        ASSERT_TRUE (s.undo());
+        EXPECT_EQ (filesOf (page.folder), before);
+        EXPECT_TRUE (page.dialogs.errors().isEmpty()) << page.dialogs.errors().joinIntoString ("|");
+    }
+}
+
+TEST (SectionLibrarian, UndoGoesBackThroughEveryActionOfTheRunAndADeletedGroupComesBackFromTheTrash)
+{
+    Page page (
+        [] (const juce::File& f)
+        {
+            writeGroup (f, "A User");
+            writeGroup (f, "B User", false, 100, "B");
+        });
+    auto& s = *page.section;
+    page.controller.library.saveOrder();
+    std::vector<std::map<juce::String, juce::MemoryBlock>> states{ filesOf (page.folder) };
+
+    // Rename, erase, then delete the group that was renamed.
+    juce::String name ("Live");
+    s.getGroupTable().getListener()->tableCellWillChange (&s.getGroupTable(), name, 0, 0);
+    states.push_back (filesOf (page.folder));
+    page.choose (0, 9);
+    page.dialogs.answers = { 1 };
+    s.PushedPatchClear();
+    states.push_back (filesOf (page.folder));
+    s.getGroupTable().setCurrent (0, 0, true);
+    page.dialogs.answers = { 1 };
+    s.PushedPatchsetDelete();
+    states.push_back (filesOf (page.folder));
+
+    const auto trashed = page.folders.trash().getChildFile ("files/A User.xml");
+    ASSERT_TRUE (trashed.existsAsFile()) << "the deleted group's file is in the trash";
+    EXPECT_EQ (groupNames (page.controller.library), juce::StringArray ("B User"));
+
+    // The Edit menu names what it would undo; Redo answers Ctrl+Shift+Z and Ctrl+Y.
+    juce::ApplicationCommandInfo undoInfo (CommandIds::undo), redoInfo (CommandIds::redo);
+    s.getCommandInfo (CommandIds::undo, undoInfo);
+    s.getCommandInfo (CommandIds::redo, redoInfo);
+    EXPECT_EQ (undoInfo.shortName, "Undo Delete Group");
+    EXPECT_EQ (undoInfo.flags & juce::ApplicationCommandInfo::isDisabled, 0);
+    EXPECT_NE (redoInfo.flags & juce::ApplicationCommandInfo::isDisabled, 0);
+    EXPECT_TRUE (redoInfo.defaultKeypresses.contains (
+        juce::KeyPress ('z', juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier, 0)));
+    EXPECT_TRUE (undoInfo.defaultKeypresses.contains (juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0)));
+
+    for (int i = (int) states.size() - 2; i >= 0; --i)
+    {
+        ASSERT_TRUE (s.perform (juce::ApplicationCommandTarget::InvocationInfo (CommandIds::undo)));
+        EXPECT_EQ (filesOf (page.folder), states[(size_t) i]) << i;
+    }
+
+    EXPECT_FALSE (s.canUndo());
+    EXPECT_EQ (groupNames (page.controller.library), juce::StringArray ({ "A User", "B User" }));
+
+    for (size_t i = 1; i < states.size(); ++i)
+    {
+        ASSERT_TRUE (s.perform (juce::ApplicationCommandTarget::InvocationInfo (CommandIds::redo)));
+        EXPECT_EQ (filesOf (page.folder), states[i]) << i;
+    }
+
+    // A step the files no longer allow (a folder where the group file comes back) changes nothing
+    // and says why; once the way is clear it works.
+    const auto blocked = page.folder.getChildFile ("A User.xml");
+    blocked.createDirectory();
+    page.dialogs.asked.clear();
+    EXPECT_FALSE (s.undo());
+    ASSERT_EQ (page.dialogs.errors().size(), 1);
+    EXPECT_TRUE (page.dialogs.errors()[0].startsWith ("Undo Delete Group failed: ")) << page.dialogs.errors()[0];
+    blocked.deleteRecursively();
+    EXPECT_EQ (filesOf (page.folder), states.back());
+    ASSERT_TRUE (s.undo());
+    EXPECT_EQ (filesOf (page.folder), states[states.size() - 2]);
+}
+
+TEST (SectionLibrarian, ACtrlClickListsHowAPatchDiffersFromTheChosenOneByEffectAndControl)
+{
+    Page page ([] (const juce::File& f) { writeGroup (f, "User"); });
+    QelTest::BuiltContent content;
+    ModuleNameLoader::deleteInstance(); // read again from the built content
+    auto& s = *page.section;
+    page.choose (0, 3);
+    page.controller.calls.clear();
+
+    // Patch 6 differs from patch 3 in module 1's knob only (its name is no parameter).
+    std::vector<PatchCompare::NamedDifference> listed;
+    juce::String heading;
+    s.runDialog = [&] (juce::Component& c, const juce::String& title)
+    {
+        auto& window = dynamic_cast<PatchDifferenceWindow&> (c);
+        EXPECT_EQ (title, "Differences");
+        listed = window.getDifferences();
+        heading = window.getLineText (0);
+        return 0;
+    };
+
+    auto& patches = s.getPatchTable();
+    juce::ModifierKeys::currentModifiers = juce::ModifierKeys (juce::ModifierKeys::commandModifier);
+    patches.mouseDown (mouseAt (patches, centreOf (patches, 1, 1)));
+    juce::ModifierKeys::currentModifiers = juce::ModifierKeys();
+
+    SE_ModuleInfo effect;
+    ASSERT_TRUE (ModuleNameLoader::getInstance()->GetModuleInfo (effect, SE_ModuleCatalogue::catEffects,
+                                                                 page.group (0).getPatch (3).patch));
+    ASSERT_EQ (listed.size(), 1u);
+    EXPECT_EQ (listed[0].effect, effect.name);
+    EXPECT_EQ (listed[0].control, "SENSE") << "the knob's name on the panel";
+    EXPECT_NE (listed[0].valueA, listed[0].valueB);
+    EXPECT_TRUE (heading.startsWith (effect.name + "  SENSE  ")) << heading;
+
+    // The chosen patch stays chosen, and nothing went to the pedal.
+    EXPECT_EQ (s.GetCurrentDispPatchIndex(), 3);
+    EXPECT_TRUE (page.controller.codes().empty());
+
+    // Without Ctrl the click chooses the patch as before.
+    patches.mouseDown (mouseAt (patches, centreOf (patches, 1, 1)));
+    EXPECT_EQ (s.GetCurrentDispPatchIndex(), 6);
+    ModuleNameLoader::deleteInstance();
 }
 
 //==============================================================================
@@ -981,6 +1266,15 @@ struct App
     {
         rig.stop();
         rig.start();
+    }
+
+    /** The name of group `g` as its file says now. */
+    juce::String reread (int g)
+    {
+        PatchManager library;
+        library.initFrom (groupFolder());
+        auto* group = library.getGroup (g);
+        return group != nullptr ? group->name : juce::String();
     }
 
     QelTest::ScriptedDialogs dialogs;
@@ -1062,7 +1356,8 @@ TEST (LibrarianWithPedal, BackupAndRestoreGoThroughThePage)
     App app;
     auto& s = app.librarian();
 
-    // Backup: a group named after the time, with the pedal's 100 patches, listed after a re-read.
+    // Backup: a group named after the time, with the pedal's 100 patches, listed after a re-read;
+    // the count read is shown.
     s.runDialog = [] (juce::Component&, const juce::String&) { return SL_ModalWindow::firstResult; };
     s.PushedPatchsetRestore();
     ASSERT_EQ (s.getLibrary()->getList().size(), 2);
@@ -1070,31 +1365,266 @@ TEST (LibrarianWithPedal, BackupAndRestoreGoThroughThePage)
     auto* backup = s.getLibrary()->getGroup (backupRow);
     EXPECT_TRUE (juce::File (backup->file).getFileName().matchesWildcard ("????????_??????.xml", false));
     EXPECT_EQ (backup->name + ".xml", juce::File (backup->file).getFileName());
+    EXPECT_EQ (app.dialogs.infos(), juce::StringArray ("Backup \"" + backup->name + "\": 100 of 100 patches read."));
 
     for (int i = 0; i < PatchSet::numPatches; ++i)
         EXPECT_EQ (backup->getPatch (i).patch, app.pedal().getStoredPatch (i)) << i;
 
-    // Restore the user group after the question; cancelling the question sends nothing.
+    // Restore the user group: its preview first (answered from the backup just made), then all of
+    // it, verified.
     s.getGroupTable().setCurrent (1 - backupRow, 0, true);
-    s.runDialog = [] (juce::Component&, const juce::String&) { return SL_ModalWindow::secondResult; };
-    app.dialogs.answers = { 0 };
-    s.PushedPatchsetRestore();
-    EXPECT_NE (app.pedal().getStoredPatch (3).getName(), "S3");
+    int previews = 0;
+    s.runDialog = [&] (juce::Component& c, const juce::String&)
+    {
+        if (auto* preview = dynamic_cast<RestorePreviewWindow*> (&c))
+        {
+            ++previews;
+            EXPECT_EQ (preview->getPreview().placesToWrite, 100);
+            return (int) RestorePreviewWindow::restoreAll;
+        }
 
-    app.dialogs.answers = { 1 };
+        return SL_ModalWindow::secondResult;
+    };
+    app.dialogs.asked.clear();
     s.PushedPatchsetRestore();
-    auto* studio = s.getLibrary()->getGroup (1 - backupRow);
-    ASSERT_EQ (studio->name, "Studio");
+    EXPECT_EQ (previews, 1);
+    auto* studio = s.GetCurrentPatchset();
+    ASSERT_EQ (studio->name, "Studio") << "the chosen group stays chosen when the list grows";
 
     for (int i = 0; i < PatchSet::numPatches; ++i)
         EXPECT_EQ (app.pedal().getStoredPatch (i), studio->getPatch (i).patch) << i;
 
+    ASSERT_EQ (app.dialogs.infos().size(), 1);
+    EXPECT_TRUE (app.dialogs.infos()[0].startsWith ("Restore of \"Studio\": 100 of 100 verified."))
+        << app.dialogs.infos()[0];
+
     // A pedal that falls silent: the error is shown, no group is written, the list stays.
+    const int groupsBefore = s.getLibrary()->getList().size();
     app.pedal().setSilent (Sim::SimPedalMidi::Request::identity, true);
     app.dialogs.asked.clear();
     s.runDialog = [] (juce::Component&, const juce::String&) { return SL_ModalWindow::firstResult; };
     s.PushedPatchsetRestore();
     EXPECT_EQ (app.dialogs.errors(), juce::StringArray (juce::String ("Error occurred during backup/restore process.")
                                                         + BackupProgress::errIdentity));
-    EXPECT_EQ (s.getLibrary()->getList().size(), 2);
+    EXPECT_EQ (s.getLibrary()->getList().size(), groupsBefore);
+}
+
+namespace
+{
+/** The pedal holding the group "Studio" (see App) but for three places: 3 holds other values, 12
+    another name, 40 the default patch; and place 41 of the group is the default patch. */
+std::vector<EditBuf> holdStudioButThree (App& app)
+{
+    auto* studio = app.librarian().getLibrary()->getGroup (0);
+    studio->getPatch (41).patch.New();
+    studio->writeToFile (juce::File (studio->file));
+
+    for (int i = 0; i < PatchSet::numPatches; ++i)
+    {
+        auto p = studio->getPatch (i).patch;
+
+        if (i == 3)
+            p.setPrm (6, 3, 250);
+        else if (i == 12)
+            p.setName ("Other");
+        else if (i == 40)
+            p.New();
+        else if (i == 41)
+            p.setName ("Kept");
+
+        app.pedal().setStoredPatch (i, p);
+    }
+
+    std::vector<EditBuf> memory;
+
+    for (int i = 0; i < PatchSet::numPatches; ++i)
+        memory.push_back (app.pedal().getStoredPatch (i));
+
+    return memory;
+}
+
+int onePatchRequests (Sim::SimPedalMidi& pedal)
+{
+    int n = 0;
+
+    for (const auto& m : pedal.getReceived())
+        if (m.isSysEx() && m.getSysExDataSize() > 3 && m.getSysExData()[3] == 0x09)
+            ++n;
+
+    return n;
+}
+
+juce::Array<juce::File> beforeRestoreGroups (const juce::File& folder)
+{
+    return folder.findChildFiles (juce::File::findFiles, false, "*(before restore)*.xml");
+}
+} // namespace
+
+TEST (LibrarianWithPedal, ARestoreShowsWhatItWouldChangeAndWritesOnlyWhatWasChosen)
+{
+    App app;
+    auto& s = app.librarian();
+    const auto memoryBefore = holdStudioButThree (app);
+    s.getLibrary()->init();
+    s.Update();
+    s.getGroupTable().setCurrent (0, 0, true);
+
+    std::vector<juce::StringArray> shown;
+    int answer = RestorePreviewWindow::cancel;
+    int requestsBeforePreview = -1;
+    s.runDialog = [&] (juce::Component& c, const juce::String& title)
+    {
+        if (auto* preview = dynamic_cast<RestorePreviewWindow*> (&c))
+        {
+            EXPECT_EQ (title, "Restore Preview");
+            requestsBeforePreview = onePatchRequests (app.pedal());
+            shown.emplace_back();
+
+            for (int row = 0; row < (int) preview->getPreview().rows.size(); ++row)
+                shown.back().add (preview->getCellText (row, 0) + " " + preview->getCellText (row, 1) + " > "
+                                  + preview->getCellText (row, 2));
+
+            EXPECT_EQ (preview->getChangedButton().isEnabled(), ! preview->getPreview().isIdentical());
+            return answer;
+        }
+
+        return SL_ModalWindow::secondResult;
+    };
+
+    // The preview reads the pedal now and lists the places that differ, with both names. Cancel
+    // writes nothing and keeps no backup.
+    app.pedal().clearReceived();
+    app.pedal().clearWrittenLog();
+    s.PushedPatchsetRestore();
+    ASSERT_EQ (shown.size(), 1u);
+    EXPECT_EQ (shown[0],
+               juce::StringArray ({ "A3 S3 > S3", "B2 Other > S12", "E0 (empty) > S40", "E1 Kept > (empty)" }));
+    EXPECT_EQ (requestsBeforePreview, 100);
+    EXPECT_TRUE (app.pedal().getWrittenLog().empty());
+    EXPECT_TRUE (beforeRestoreGroups (app.groupFolder()).isEmpty());
+
+    // Only the changed ones: the preview comes from the reading just made (the pedal is not read
+    // for it), the backup before the restore reads it again, and only those four places are
+    // written.
+    app.pedal().clearReceived();
+    answer = RestorePreviewWindow::restoreChanged;
+    app.dialogs.asked.clear();
+    s.PushedPatchsetRestore();
+    ASSERT_EQ (shown.size(), 2u);
+    EXPECT_EQ (shown[1], shown[0]);
+    EXPECT_EQ (requestsBeforePreview, 0);
+    EXPECT_EQ (app.pedal().getWrittenLog(), (std::vector<int>{ 3, 12, 40, 41 }));
+    EXPECT_EQ (onePatchRequests (app.pedal()), 100 + 4) << "the backup's reading, then the read-back";
+    EXPECT_EQ (app.dialogs.errors().size(), 0);
+    ASSERT_EQ (app.dialogs.infos().size(), 1);
+    EXPECT_TRUE (app.dialogs.infos()[0].startsWith ("Restore of \"Studio\": 4 of 4 verified."))
+        << app.dialogs.infos()[0];
+
+    auto* studio = s.GetCurrentPatchset();
+    ASSERT_EQ (studio->name, "Studio") << "the chosen group stays chosen when the backup joins the list";
+
+    for (int i = 0; i < PatchSet::numPatches; ++i)
+        EXPECT_TRUE (RestorePreview::sameOnPedal (app.pedal().getStoredPatch (i), studio->getPatch (i).patch)) << i;
+
+    // The pedal's memory as it was, in a group of its own that the library lists.
+    const auto kept = beforeRestoreGroups (app.groupFolder());
+    ASSERT_EQ (kept.size(), 1);
+    EXPECT_TRUE (kept[0].getFileName().matchesWildcard ("????????_?????? (before restore).xml", false));
+    PatchSet backup;
+    ASSERT_TRUE (backup.readFromFile (kept[0]));
+    EXPECT_EQ (backup.name, kept[0].getFileNameWithoutExtension());
+
+    for (int i = 0; i < PatchSet::numPatches; ++i)
+        EXPECT_EQ (backup.getPatch (i).patch, memoryBefore[(size_t) i]) << i;
+
+    // Restoring that group brings the old memory back.
+    int row = -1;
+
+    for (int g = 0; g < s.getLibrary()->getList().size(); ++g)
+        if (s.getLibrary()->getGroup (g)->file == kept[0].getFullPathName())
+            row = g;
+
+    ASSERT_GE (row, 0);
+    s.getGroupTable().setCurrent (row, 0, true);
+    answer = RestorePreviewWindow::restoreAll;
+    app.pedal().clearWrittenLog();
+    s.PushedPatchsetRestore();
+    EXPECT_EQ (app.pedal().getWrittenLog().size(), 100u);
+
+    for (int i = 0; i < PatchSet::numPatches; ++i)
+        EXPECT_EQ (app.pedal().getStoredPatch (i), memoryBefore[(size_t) i]) << i;
+
+    EXPECT_EQ (beforeRestoreGroups (app.groupFolder()).size(), 2) << "that restore kept a backup too";
+}
+
+TEST (LibrarianWithPedal, ARestoreWhoseBackupCannotBeWrittenWritesNothing)
+{
+    App app;
+    auto& s = app.librarian();
+    s.getGroupTable().setCurrent (0, 0, true);
+    s.runDialog = [] (juce::Component& c, const juce::String&)
+    {
+        return dynamic_cast<RestorePreviewWindow*> (&c) != nullptr ? (int) RestorePreviewWindow::restoreAll
+                                                                   : SL_ModalWindow::secondResult;
+    };
+
+    const auto memory = app.pedal().getStoredPatch (7);
+    app.pedal().clearWrittenLog();
+    app.dialogs.asked.clear();
+
+    {
+        // A disk too full for a group file (about 100 kB), with room for the log.
+        const juce::File studio (s.getLibrary()->getGroup (0)->file);
+        ASSERT_GT (studio.getSize(), 48 * 1024);
+        QelTest::FileSizeLimit full (48 * 1024);
+        ASSERT_TRUE (full.isApplied());
+        s.PushedPatchsetRestore();
+    }
+
+    ASSERT_EQ (app.dialogs.errors().size(), 1);
+    EXPECT_TRUE (app.dialogs.errors()[0].startsWith ("The pedal's memory could not be backed up to "))
+        << app.dialogs.errors()[0];
+    EXPECT_TRUE (app.dialogs.errors()[0].endsWith (", so nothing was restored."));
+    EXPECT_TRUE (app.pedal().getWrittenLog().empty());
+    EXPECT_EQ (app.pedal().getStoredPatch (7), memory);
+    EXPECT_TRUE (beforeRestoreGroups (app.groupFolder()).isEmpty()) << "nor is half a file left";
+    EXPECT_EQ (app.groupFolder().findChildFiles (juce::File::findFiles, false, ".*").size(), 0);
+}
+
+TEST (LibrarianWithPedal, TheEditMenusUndoIsTheLibrariansWhileItHasTheFocus)
+{
+    App app;
+    auto& main = app.rig.main();
+    auto& s = app.librarian();
+    main.getTabSection().showPage (SectionTab::librarianPage);
+    main.addToDesktop (0);
+    main.setVisible (true);
+
+    // A rename in the librarian, and a change of the Tool Set with a step of its own history.
+    juce::String name ("Gig Set");
+    ASSERT_TRUE (s.getGroupTable().getListener()->tableCellWillChange (&s.getGroupTable(), name, 0, 0));
+    auto& history = *app.rig.controller->getHistory();
+    {
+        const juce::ScopedLock sl (app.rig.controller->getProject().editBuf.getLock());
+        app.rig.controller->getProject().editBuf.setPrm (5, 2, 3);
+    }
+    app.rig.call (InstController::SetEditedSnapshot);
+    const int toolSetSteps = history.getNumUndo();
+
+    // The librarian has the focus: Undo is its own, and the group's name goes back on disk.
+    s.grabKeyboardFocus();
+    ASSERT_TRUE (s.hasKeyboardFocus (true));
+    EXPECT_EQ (app.rig.commands.getFirstCommandTarget (CommandIds::undo), &s);
+    EXPECT_EQ (s.getTargetForCommand (CommandIds::save), &main) << "every other command goes on to the main component";
+    ASSERT_TRUE (app.rig.commands.invokeDirectly (CommandIds::undo, false));
+    EXPECT_EQ (app.reread (0), "Studio");
+    EXPECT_EQ (history.getNumUndo(), toolSetSteps);
+
+    // The effects editor has it: Undo is the Tool Set's again.
+    main.getEditor()->grabKeyboardFocus();
+    EXPECT_NE (app.rig.commands.getFirstCommandTarget (CommandIds::undo), &s);
+    ASSERT_TRUE (app.rig.commands.invokeDirectly (CommandIds::undo, false));
+    EXPECT_EQ (history.getNumUndo(), toolSetSteps - 1);
+    EXPECT_TRUE (s.canRedo()) << "the librarian's redo waits for it";
+    main.removeFromDesktop();
 }

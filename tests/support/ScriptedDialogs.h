@@ -55,6 +55,18 @@ public:
 
     bool chooseFolder (const juce::String& folder, juce::String& result) override { return choose ("folder", folder, result); }
 
+    /** The information texts shown, in order. */
+    juce::StringArray infos() const
+    {
+        juce::StringArray i;
+
+        for (const auto& a : asked)
+            if (a.kind == "info")
+                i.add (a.text);
+
+        return i;
+    }
+
     /** The error texts shown, in order. */
     juce::StringArray errors() const
     {

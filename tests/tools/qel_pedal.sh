@@ -88,6 +88,7 @@ check_ok "info" --simulated-pedal-reset info
 check "info: what it says" "$(printf 'firmware 1.10\npatches 100')" "$(cat "$work/out")"
 
 check_ok "backup of the factory memory" backup "$work/factory.xml"
+check "backup: what it says" "$(printf '100 of 100 patches read\n100 patches written to %s' "$work/factory.xml")" "$(cat "$work/out")"
 check "backup: 100 patches" 100 "$(grep -o '<PatchData>' "$work/factory.xml" | wc -l)"
 grep -q '<Name>CleanSky</Name>' "$work/factory.xml" || { echo "FAIL: backup lacks the first factory patch"; failures=$((failures + 1)); }
 
@@ -109,14 +110,14 @@ check "backup holds the patch put" "$(patch_of 7 "$work/a/memory.xml")" "$(patch
 # Restore onto a factory pedal, then back up again: the same file.
 check_ok "reset" --simulated-pedal-reset info
 check_ok "restore" restore "$work/a/memory.xml"
-check "restore: what it says" "100 patches restored from $work/a/memory.xml" "$(cat "$work/out")"
+check "restore: what it says" "$(printf '100 of 100 verified\n100 patches restored from %s' "$work/a/memory.xml")" "$(cat "$work/out")"
 check_ok "backup after the restore" backup "$work/b/memory.xml"
 cmp -s "$work/a/memory.xml" "$work/b/memory.xml" || { echo "FAIL: backup, restore and backup differ"; diff "$work/a/memory.xml" "$work/b/memory.xml" | head -5; failures=$((failures + 1)); }
 
 # --limit 3 writes places 0-2 only: place 1 takes the group's patch, place 5 keeps the factory's.
 check_ok "reset" --simulated-pedal-reset info
 check_ok "restore with a limit" restore "$work/a/memory.xml" --limit 3
-check "restore with a limit: what it says" "3 patches restored from $work/a/memory.xml" "$(cat "$work/out")"
+check "restore with a limit: what it says" "$(printf '3 of 3 verified\n3 patches restored from %s' "$work/a/memory.xml")" "$(cat "$work/out")"
 check_ok "backup after the limited restore" backup "$work/limited.xml"
 check "limited restore: place 1 written" "$(patch_of 1 "$work/a/memory.xml")" "$(patch_of 1 "$work/limited.xml")"
 check "limited restore: place 5 kept" "$(patch_of 5 "$work/factory.xml")" "$(patch_of 5 "$work/limited.xml")"
@@ -160,6 +161,9 @@ QEL_SIMULATED_PEDAL_FAULT=stop-after:10 check_error "backup from a pedal that st
 cmp -s "$work/factory.xml" "$work/kept.xml" || { echo "FAIL: a failed backup changed the file it was to write"; failures=$((failures + 1)); }
 QEL_SIMULATED_PEDAL_FAULT=stop-after:10 check_error "restore to a pedal that stops answering" 1 \
     "qel-pedal: No respondence after dumping patch data." --simulated-pedal restore "$work/a/memory.xml"
+# A pedal that stores patch D7 altered: every patch is read back, and the run fails naming it.
+QEL_SIMULATED_PEDAL_FAULT=corrupt-write:37 check_error "restore to a pedal that stores a patch wrongly" 1 \
+    "qel-pedal: 99 of 100 verified; read back differently: D7 " --simulated-pedal restore "$work/a/memory.xml"
 
 #------------------------------------------------------------------------------
 # The per-user lock, against real holders: refused before the pedal is touched, naming the holder.

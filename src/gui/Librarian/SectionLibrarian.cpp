@@ -3,12 +3,17 @@
 #include "look/LibrarianLayout.h"
 #include "look/Palette.h"
 #include "ResImages.h"
+#include "PatchDifferenceWindow.h"
+#include "RestorePreviewWindow.h"
 #include "SL_ModalWindow.h"
 #include "StoreAs.h"
+#include "audio/BackupProgress.h"
+#include "main/CommandIds.h"
 #include "gui/component/Cursors.h"
 #include "gui/component/ToolTipEx.h"
 #include "gui/component/YDialog.h"
 #include "lib/AppInfo.h"
+#include "lib/ModuleNameLoader.h"
 #include "lib/Dialogs.h"
 #include "lib/PatchManager.h"
 #include "lib/YException.h"
@@ -350,10 +355,45 @@ void SectionLibrarian::_changeBankAndPatch()
 bool SectionLibrarian::tableCellWillChange (EditableTable* table, int column, int row)
 {
     if (table == &patches)
-        if (auto* group = GetCurrentPatchset(); group != nullptr && group->preset)
-            return patches.GetLabelValidate (row, column);
+    {
+        auto* group = GetCurrentPatchset();
+
+        if (group != nullptr && group->preset && ! patches.GetLabelValidate (row, column))
+            return false;
+
+        // Ctrl+click: the patch is compared with the chosen one, which stays chosen.
+        if (juce::ModifierKeys::currentModifiers.isCommandDown())
+        {
+            showDifferences (row + rows * column);
+            return false;
+        }
+    }
 
     return true;
+}
+
+void SectionLibrarian::showDifferences (int index)
+{
+    auto* group = GetCurrentPatchset();
+    auto* chosen = GetCurrentPatch();
+
+    if (group == nullptr || chosen == nullptr || ! juce::isPositiveAndBelow (index, PatchSet::numPatches))
+        return;
+
+    const auto& other = group->getPatch (index);
+    const auto nameOf = [] (int place, const PatchData& p)
+    { return BackupProgress::placeName (place) + " " + p.GetName(); };
+
+    auto* catalogue = ModuleNameLoader::getInstance();
+
+    if (catalogue == nullptr)
+        return;
+
+    PatchDifferenceWindow window (nameOf (GetCurrentDispPatchIndex(), *chosen), nameOf (index, other),
+                                  PatchCompare::name (PatchCompare::describe (chosen->patch, other.patch, *catalogue)));
+
+    if (runDialog)
+        runDialog (window, PatchDifferenceWindow::title);
 }
 
 void SectionLibrarian::tableCellChanged (EditableTable* table, int, int)
@@ -380,6 +420,7 @@ bool SectionLibrarian::tableCellWillChange (EditableTable* table, juce::String& 
 
     if (table == &groups)
     {
+        auto change = _beginChange ("Rename Group", { juce::File (group->file) });
         const auto before = group->name;
         group->name = text;
 
@@ -390,6 +431,7 @@ bool SectionLibrarian::tableCellWillChange (EditableTable* table, juce::String& 
             return false;
         }
 
+        _commitChange (std::move (change));
         return true;
     }
 
@@ -401,6 +443,7 @@ bool SectionLibrarian::tableCellWillChange (EditableTable* table, juce::String& 
             return false;
 
         auto& patch = group->getPatch (index);
+        auto change = _beginChange ("Rename Patch", { juce::File (group->file) });
         const auto before = patch.GetName();
         patch.SetName (text);
 
@@ -410,6 +453,8 @@ bool SectionLibrarian::tableCellWillChange (EditableTable* table, juce::String& 
             YExceptionPatchListWrite().showErrorDialog();
             return false;
         }
+
+        _commitChange (std::move (change));
 
         if (controller != nullptr)
             controller->RequestMessage (new InstContUpdateUI (UpdateTab));
@@ -427,7 +472,9 @@ void SectionLibrarian::tableCellDropped (EditableTable* table, int toColumn, int
         if (library == nullptr)
             return;
 
+        auto change = _beginChange ("Move Group", { library->getOrderFile() });
         library->patchListInsert (fromRow, toRow);
+        _commitChange (std::move (change));
         SetPatchsetTabelText();
         groups.setCurrent (toRow, toColumn, false);
         return;
@@ -444,6 +491,7 @@ void SectionLibrarian::tableCellDropped (EditableTable* table, int toColumn, int
         || ! juce::isPositiveAndBelow (to, PatchSet::numPatches))
         return;
 
+    auto change = _beginChange ("Move Patch", { juce::File (group->file) });
     const PatchData moved (group->getPatch (from));
     const auto movedText = patches.getTextAt (from % rows, from / rows);
     const int step = from < to ? 1 : -1;
@@ -466,6 +514,7 @@ void SectionLibrarian::tableCellDropped (EditableTable* table, int toColumn, int
     controller->DirectCall (Codes::SetCurrentPatch, to, 0, 0, &path);
 
     StorePatchset (group, group->file, true);
+    _commitChange (std::move (change));
     updateBankPatch();
 }
 
@@ -534,10 +583,17 @@ int SectionLibrarian::runChooser (Chooser kind)
 
 void SectionLibrarian::PushedPatchsetNew()
 {
-    if (library == nullptr || ! library->patchListNew())
+    if (library == nullptr)
         return;
 
+    auto change = _beginChange ("New Group", { library->getOrderFile() });
+
+    if (! library->patchListNew())
+        return;
+
+    LibraryHistory::fileMade (change, juce::File (library->getList().getLast()->file));
     library->saveOrder();
+    _commitChange (std::move (change));
     UpdatePatchsetDispAndCalculate();
     groups.setCurrent (library->getList().size() - 1, 0, false);
     _updatePatchDisp();
@@ -557,12 +613,13 @@ void SectionLibrarian::PushedPatchsetDelete()
 
     if (library != nullptr)
     {
-        library->patchListDelete (group);
+        auto change = _beginChange ("Delete Group", { juce::File (group->file), library->getOrderFile() });
 
-        if (library->getList().isEmpty())
-            PushedPatchsetNew();
+        if (library->patchListDelete (group) && library->getList().isEmpty() && library->patchListNew())
+            LibraryHistory::fileMade (change, juce::File (library->getList().getLast()->file));
 
         library->saveOrder();
+        _commitChange (std::move (change));
     }
 
     if (const int k = groups.getCurrentRow(); k > 0)
@@ -587,24 +644,29 @@ void SectionLibrarian::PushedPatchsetImportExport()
         if (! Utilities::SFileDialogOpen ({}, PatchFormat::groupExtension, chosen, this) || library == nullptr)
             return;
 
+        // Read first: a file that is no group of this pedal leaves no new group behind.
+        PatchSet imported;
+        imported.New();
+
+        if (! imported.readFromFile (juce::File (chosen)))
+        {
+            Utilities::YMessageBox ("Patch group import error.", true);
+            return;
+        }
+
+        auto change = _beginChange ("Import Group", { library->getOrderFile() });
+
         if (! library->patchListNew())
             return;
 
         auto* group = library->getList().getLast();
-        YXMLDocument document{ juce::File (chosen) };
+        LibraryHistory::fileMade (change, juce::File (group->file));
 
-        if (group->ReadXML (document.getRoot()))
-        {
-            StorePatchset (group, group->file, true);
-            library->saveOrder();
-        }
-        else
-        {
-            Utilities::YMessageBox ("Patch group import error.", true);
-            library->patchListDelete (group);
-            library->saveOrder();
-        }
-
+        // The new group takes the file's name and patches, in its own new file.
+        group->readFromFile (juce::File (chosen));
+        StorePatchset (group, group->file, true);
+        library->saveOrder();
+        _commitChange (std::move (change));
         updateBankPatch();
     }
     else if (choice == SL_ModalWindow::secondResult)
@@ -631,10 +693,8 @@ void SectionLibrarian::PushedPatchsetRestore()
 
     if (choice == SL_ModalWindow::secondResult)
     {
-        auto* group = GetCurrentPatchset();
-
-        if (group != nullptr && controller != nullptr && confirm())
-            controller->DirectCall (Codes::StartRestore, group->count, 0, 0, group);
+        if (auto* group = GetCurrentPatchset(); group != nullptr && controller != nullptr)
+            _restoreWithPreview (*group);
     }
     else if (choice == SL_ModalWindow::firstResult && controller != nullptr)
     {
@@ -644,18 +704,136 @@ void SectionLibrarian::PushedPatchsetRestore()
 
         auto fresh = std::make_unique<PatchSet>();
         fresh->New();
+        PedalRun run;
+        run.group = fresh.get();
 
-        if (controller->DirectCall (Codes::StartBackup, 0, 0, 0, fresh.get()) != 0)
+        if (controller->DirectCall (Codes::StartBackup, 0, PedalRun::tag, 0, &run) != 0)
         {
             fresh->name = name;
-            StorePatchset (fresh.get(), path, true);
+
+            if (fresh->writeToFile (juce::File (path)))
+                Utilities::YMessageBox ("Backup \"" + name + "\": " + run.resultLine + ".", false);
+            else
+                YExceptionPatchListWrite().showErrorDialog();
+
+            if (controller != nullptr)
+                controller->RequestMessage (new InstContUpdateUI (UpdateTab));
         }
 
-        if (library != nullptr)
-            library->init();
-
-        updateBankPatch();
+        _rereadLibrary();
     }
+}
+
+juce::String SectionLibrarian::beforeRestoreName (juce::Time when)
+{
+    return GetAvailableBackupName (when) + " " + beforeRestoreSuffix;
+}
+
+std::unique_ptr<RestorePreviewWindow> SectionLibrarian::_previewOf (const PatchSet& group, PatchSet& pedal,
+                                                                    PedalRun& read)
+{
+    // What the pedal holds: a reading of the last minutes, or read now (the worker and its
+    // progress window; the message thread does not wait on the pedal).
+    pedal.New();
+    read = {};
+    read.group = &pedal;
+    read.recentMs = recentReadingMs;
+
+    if (controller == nullptr || controller->DirectCall (Codes::StartBackup, 0, PedalRun::tag, 0, &read) == 0)
+        return nullptr;
+
+    std::vector<EditBuf> memory;
+
+    for (int i = 0; i < juce::jlimit (0, PatchSet::numPatches, read.pedalCount); ++i)
+        memory.push_back (pedal.getPatch (i).patch);
+
+    const int limit = juce::jlimit (0, PatchSet::numPatches, group.count);
+    return std::make_unique<RestorePreviewWindow> (RestorePreview::compare (memory, group, limit), group.name,
+                                                   read.fromRecent);
+}
+
+std::unique_ptr<RestorePreviewWindow> SectionLibrarian::previewRestoreOfChosenGroup()
+{
+    auto* group = GetCurrentPatchset();
+
+    if (group == nullptr)
+        return nullptr;
+
+    PatchSet pedal;
+    PedalRun read;
+    return _previewOf (*group, pedal, read);
+}
+
+void SectionLibrarian::_restoreWithPreview (PatchSet& chosen)
+{
+    // The group may go while the runs pump the message loop (a refresh reads the library again):
+    // the runs work on a copy of it.
+    PatchSet group;
+    group.name = chosen.name;
+    group.count = chosen.count;
+
+    for (int i = 0; i < PatchSet::numPatches; ++i)
+        group.getPatch (i).patch = chosen.getPatch (i).patch;
+
+    PatchSet pedal;
+    PedalRun read;
+    auto window = _previewOf (group, pedal, read);
+
+    if (window == nullptr)
+        return;
+
+    const int limit = juce::jlimit (0, PatchSet::numPatches, group.count);
+    const int choice = runDialog ? runDialog (*window, RestorePreviewWindow::title) : RestorePreviewWindow::cancel;
+
+    if (choice != RestorePreviewWindow::restoreAll && choice != RestorePreviewWindow::restoreChanged)
+        return;
+
+    const auto places = window->getPreview().changedPlaces();
+
+    if (choice == RestorePreviewWindow::restoreChanged && places.empty())
+        return;
+
+    // Before anything is written, the pedal's memory as it is now goes into a group of its own,
+    // so that restoring that group undoes this restore. Without it nothing is written.
+    if (read.fromRecent)
+    {
+        pedal.New();
+        read.recentMs = 0;
+
+        if (controller->DirectCall (Codes::StartBackup, 0, PedalRun::tag, 0, &read) == 0)
+            return;
+    }
+
+    const auto folder = library != nullptr ? library->getFolder() : juce::File (AppInfo::getPatchSetPath (true));
+    auto backupFile = folder.getChildFile (beforeRestoreName() + "." + PatchFormat::groupExtension);
+
+    for (int n = 2; backupFile.exists() || backupFile.isSymbolicLink(); ++n)
+        backupFile =
+            folder.getChildFile (beforeRestoreName() + " " + juce::String (n) + "." + PatchFormat::groupExtension);
+
+    pedal.name = backupFile.getFileNameWithoutExtension();
+
+    if (! pedal.writeToFile (backupFile))
+    {
+        Utilities::YMessageBox ("The pedal's memory could not be backed up to " + backupFile.getFullPathName()
+                                    + ", so nothing was restored.",
+                                true);
+        return;
+    }
+
+    _rereadLibrary();
+
+    PedalRun write;
+    write.group = &group;
+    write.limit = limit;
+
+    if (choice == RestorePreviewWindow::restoreChanged)
+        write.places = places;
+
+    if (controller->DirectCall (Codes::StartRestore, limit, PedalRun::tag, 0, &write) != 0)
+        Utilities::YMessageBox ("Restore of \"" + group.name + "\": " + write.resultLine + ". The pedal's memory "
+                                    + "before it is kept as \"" + pedal.name + "\".",
+                                false);
 }
 
 void SectionLibrarian::PushedPatchClear()
@@ -668,12 +846,15 @@ void SectionLibrarian::PushedPatchClear()
 
     if (isUserGroup (group) && patch != nullptr)
     {
+        auto change = _beginChange ("Erase", { juce::File (group->file) });
+
         {
             const juce::ScopedLock sl (patch->patch.getLock());
             patch->patch.New();
         }
 
         StorePatchset (group, group->file, false);
+        _commitChange (std::move (change));
         CopyPatchToEditbuf (patch);
 
         if (controller != nullptr)
@@ -719,10 +900,12 @@ void SectionLibrarian::PushedPatchImportExport()
 
         if (root != nullptr && imported.ImportXML (root))
         {
+            auto change = _beginChange ("Import Patch", { juce::File (group->file) });
             imported.owner = patch->owner;
             imported.index = patch->index;
             *patch = imported;
             StorePatchset (group, group->file, false);
+            _commitChange (std::move (change));
             _updatePatchDisp();
             _changeBankAndPatch();
         }
@@ -756,8 +939,10 @@ void SectionLibrarian::PushedPatchStore()
     if (! isUserGroup (group))
         return;
 
+    auto change = _beginChange ("Store", { juce::File (group->file) });
     CopyEditbufToPatch (GetCurrentPatch());
     StorePatchset (group, group->file, false);
+    _commitChange (std::move (change));
     _updatePatchDisp();
     patches.scrollToFit();
     repaint();
@@ -787,18 +972,129 @@ void SectionLibrarian::PushedPatchStoreAs()
     if (isUserGroup (target) && juce::isPositiveAndBelow (t, PatchSet::numPatches))
     {
         const auto name = source != nullptr ? source->GetName() : juce::String();
+        auto change = _beginChange ("Store As", { juce::File (target->file) });
         auto& patch = target->getPatch (t);
         CopyEditbufToPatch (&patch);
         patch.SetName (name);
         groups.setCurrent (b, 0, false);
         patches.setCurrent (t % rows, t / rows, false);
         StorePatchset (target, target->file, false);
+        _commitChange (std::move (change));
     }
 
     _updatePatchDisp();
     patches.scrollToFit();
     _changeBankAndPatch();
     toFront (false);
+}
+
+//==============================================================================
+LibraryHistory::Change SectionLibrarian::_beginChange (const juce::String& name, const juce::Array<juce::File>& files)
+{
+    return library != nullptr ? library->getHistory().begin (name, files) : LibraryHistory::Change();
+}
+
+void SectionLibrarian::_commitChange (LibraryHistory::Change change)
+{
+    if (library != nullptr)
+        library->getHistory().commit (std::move (change));
+}
+
+void SectionLibrarian::_rereadLibrary()
+{
+    // The chosen group stays chosen by its file, wherever the new list puts it.
+    const auto* group = GetCurrentPatchset();
+    const auto file = group != nullptr ? group->file : juce::String();
+
+    if (library != nullptr)
+        library->reread();
+
+    UpdatePatchsetDispAndCalculate();
+
+    if (library != nullptr)
+        for (int i = 0; i < library->getList().size(); ++i)
+            if (library->getList()[i]->file == file)
+                groups.setCurrent (i, 0, false);
+
+    updateBankPatch();
+}
+
+bool SectionLibrarian::canUndo() const { return library != nullptr && library->getHistory().canUndo(); }
+
+bool SectionLibrarian::canRedo() const { return library != nullptr && library->getHistory().canRedo(); }
+
+bool SectionLibrarian::undo() { return _undoOrRedo (true); }
+
+bool SectionLibrarian::redo() { return _undoOrRedo (false); }
+
+bool SectionLibrarian::_undoOrRedo (bool undoing)
+{
+    // Not while a name is being typed: its editor takes its own undo, and the cells are about to
+    // change.
+    if (library == nullptr || ! (undoing ? canUndo() : canRedo()) || groups.getEditingLabel() != nullptr
+        || patches.getEditingLabel() != nullptr)
+        return false;
+
+    auto& history = library->getHistory();
+    const auto name = undoing ? history.getUndoName() : history.getRedoName();
+    const auto done = undoing ? history.undo (library->getTrash()) : history.redo (library->getTrash());
+
+    _rereadLibrary();
+
+    if (controller != nullptr)
+        controller->RequestMessage (new InstContUpdateUI (UpdateTab));
+
+    if (done.failed())
+        Utilities::YMessageBox ((undoing ? "Undo " : "Redo ") + name + " failed: " + done.getErrorMessage() + ".",
+                                true);
+
+    return done.wasOk();
+}
+
+juce::ApplicationCommandTarget* SectionLibrarian::getNextCommandTarget() { return findFirstTargetParentComponent(); }
+
+void SectionLibrarian::getAllCommands (juce::Array<juce::CommandID>& commands)
+{
+    commands.add (CommandIds::undo);
+    commands.add (CommandIds::redo);
+}
+
+void SectionLibrarian::getCommandInfo (juce::CommandID id, juce::ApplicationCommandInfo& info)
+{
+    const bool undoing = id == CommandIds::undo;
+
+    if (! undoing && id != CommandIds::redo)
+        return;
+
+    auto& history = library != nullptr ? library->getHistory() : emptyHistory();
+    const auto name = undoing ? history.getUndoName() : history.getRedoName();
+    info.setInfo (juce::String (undoing ? "Undo" : "Redo") + (name.isNotEmpty() ? " " + name : juce::String()), {},
+                  "Edit", 0);
+    info.addDefaultKeypress ('z', undoing ? juce::ModifierKeys::commandModifier
+                                          : juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier);
+
+    if (! undoing)
+        info.addDefaultKeypress ('y', juce::ModifierKeys::commandModifier);
+
+    info.setActive (undoing ? canUndo() : canRedo());
+}
+
+bool SectionLibrarian::perform (const InvocationInfo& info)
+{
+    if (info.commandID == CommandIds::undo)
+        undo();
+    else if (info.commandID == CommandIds::redo)
+        redo();
+    else
+        return false;
+
+    return true;
+}
+
+LibraryHistory& SectionLibrarian::emptyHistory()
+{
+    static LibraryHistory none;
+    return none;
 }
 
 //==============================================================================

@@ -5,6 +5,7 @@
 #include "audio/MidiRecvEv.h"
 #include "lib/EditBuf.h"
 #include "lib/EngineOwner.h"
+#include "lib/LibraryHistory.h"
 
 #include <atomic>
 #include <functional>
@@ -12,6 +13,8 @@
 namespace K390
 {
 class PatchData;
+class RestorePreviewWindow;
+struct PedalRun;
 class PatchManager;
 class PatchSet;
 
@@ -21,11 +24,25 @@ class PatchSet;
 
     Choosing a patch makes it the current patch at once: it goes to the pedal and becomes the
     Tool Set's edit buffer. Preset groups are read-only. The page keeps no copy of the library:
-    it reads it at every refresh and writes every change to the group's file at once. Message
-    thread, except midiReceived().
+    it reads it at every refresh and writes every change to the group's file at once.
+
+    A Ctrl+click on a patch lists how it differs from the chosen one, by effect and control.
+
+    Renames, moves, erases, stores, imports, new groups and group deletions can be undone and
+    redone back to the start of the run (the library's history): while the page has the keyboard
+    focus it is the target of the Edit menu's Undo and Redo (Ctrl+Z, Ctrl+Shift+Z or Ctrl+Y), and
+    the files follow each step.
+
+    A restore first shows what it would change (the pedal's patches against the group's) and lets
+    the user restore all, only the changed places, or nothing; before it writes, the pedal's memory
+    is backed up into a group named after the time with " (before restore)". Every restore is read
+    back and verified.
+
+    Message thread, except midiReceived().
 */
 class SectionLibrarian : public juce::Component,
                          public juce::DragAndDropContainer,
+                         public juce::ApplicationCommandTarget,
                          private juce::Button::Listener,
                          private EditableTableListener
 {
@@ -71,6 +88,15 @@ public:
     /** The local time as a backup's name, "%Y%m%d_%H%M%S". */
     static juce::String GetAvailableBackupName (juce::Time when = juce::Time::getCurrentTime());
 
+    /** The name of the group a restore keeps the pedal's memory in: the backup's name and
+        beforeRestoreSuffix. */
+    static juce::String beforeRestoreName (juce::Time when = juce::Time::getCurrentTime());
+    static constexpr const char* beforeRestoreSuffix = "(before restore)";
+
+    /** How old a reading of the pedal's memory may be to stand for the pedal in a restore's
+        preview (the backup made before the restore always reads it again). */
+    static constexpr int recentReadingMs = 5 * 60 * 1000;
+
     PatchSet* GetPatchset (int index) const;
     PatchSet* GetCurrentPatchset() const;
     PatchData* GetCurrentPatch() const;
@@ -80,6 +106,14 @@ public:
     /** Copies the parameters (not the name) of `patch` into the Tool Set's edit buffer, or back. */
     void CopyPatchToEditbuf (PatchData* patch);
     void CopyEditbufToPatch (PatchData* patch);
+
+    /** Lists how the patch at place `index` of the shown group differs from the chosen patch (a
+        Ctrl+click on it). */
+    void showDifferences (int index);
+
+    /** The preview of restoring the chosen group, the pedal read as a restore reads it; null
+        when there is no group or the pedal could not be read (the error shown). */
+    std::unique_ptr<RestorePreviewWindow> previewRestoreOfChosenGroup();
 
     /** The actions of the buttons. */
     void PushedPatchsetNew();
@@ -94,6 +128,22 @@ public:
     /** A message from the pedal (MIDI input thread): when the pedal reports a whole patch (it
         chose another one) the page refreshes, on the message thread. */
     void midiReceived (const MidiRecvEv& ev);
+
+    /** Undo and Redo of the library's history: the files go back (or forward) one step and the
+        page reads the library again. A step that cannot be applied changes nothing and says why.
+        Answers whether a step was applied. */
+    bool undo();
+    bool redo();
+    bool canUndo() const;
+    bool canRedo() const;
+
+    //==============================================================================
+    // The command target of Undo and Redo while the page (or a child) has the keyboard focus;
+    // every other command goes on to the main component.
+    juce::ApplicationCommandTarget* getNextCommandTarget() override;
+    void getAllCommands (juce::Array<juce::CommandID>& commands) override;
+    void getCommandInfo (juce::CommandID id, juce::ApplicationCommandInfo& info) override;
+    bool perform (const InvocationInfo& info) override;
 
     PatchsetEditableTable& getGroupTable() noexcept { return groups; }
     PatchdataEditableTable& getPatchTable() noexcept { return patches; }
@@ -140,6 +190,18 @@ private:
     int runChooser (Chooser kind);
     void updateButtonFor (juce::Component* source);
     bool isUserGroup (const PatchSet* group) const;
+
+    /** A restore of `group` through its preview, with the backup before it. */
+    void _restoreWithPreview (PatchSet& group);
+    /** Reads the pedal into `pedal` (a recent reading will do, as `read` then says) and makes the
+        preview of restoring `group`; null when the pedal could not be read. */
+    std::unique_ptr<RestorePreviewWindow> _previewOf (const PatchSet& group, PatchSet& pedal, PedalRun& read);
+    /** Reads the library again, keeping the chosen group chosen. */
+    void _rereadLibrary();
+    LibraryHistory::Change _beginChange (const juce::String& name, const juce::Array<juce::File>& files);
+    void _commitChange (LibraryHistory::Change change);
+    bool _undoOrRedo (bool undo);
+    static LibraryHistory& emptyHistory();
 
     EngineOwner* controller;
     EditBuf* toolSetEditBuf;
