@@ -17,7 +17,7 @@ public:
     virtual juce::Result moveToTrash (const juce::File& item) = 0;
 };
 
-/** A trash folder laid out as the freedesktop.org trash specification has it, so that file
+/** A trash folder laid out as freedesktop.org desktops keep their trash, so that file
     managers list what is in it and can restore it: each item is renamed into `files/` under a
     name not used there yet ("Audio.wav", then "Audio.2.wav" ...), beside a
     `info/<name>.trashinfo` that holds its original path and the time it was trashed:
