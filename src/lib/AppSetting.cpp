@@ -1,6 +1,7 @@
 #include "AppSetting.h"
 
 #include "AppInfo.h"
+#include "UiScale.h"
 #include "YXMLLib.h"
 
 MainWindowPosition* g_pcMainWin = nullptr;
@@ -54,6 +55,16 @@ bool AppSetting::ReadXML (juce::XmlElement* e)
     DrummerY = YXMLLib::searchGetInt (e, "DrummerY", 0);
     BassistX = YXMLLib::searchGetInt (e, "BassistX", 0);
     BassistY = YXMLLib::searchGetInt (e, "BassistY", 0);
+
+    const auto scaleText = YXMLLib::searchGetString (e, "Scale");
+    Scale = 0.0;
+
+    if (const auto scale = UiScale::parse (scaleText))
+        Scale = *scale;
+    else if (scaleText.trim().isNotEmpty())
+        juce::Logger::writeToLog ("Ignored the setting Scale \"" + scaleText.substring (0, 40)
+                                  + "\": not a number (0 for automatic, or 1 to 4).");
+
     return true;
 }
 
@@ -86,6 +97,7 @@ bool AppSetting::WriteXML (juce::XmlElement* e)
     add ("DrummerY", juce::String (DrummerY));
     add ("BassistX", juce::String (BassistX));
     add ("BassistY", juce::String (BassistY));
+    add ("Scale", UiScale::toText (Scale));
     return true;
 }
 

@@ -39,9 +39,13 @@ public:
     int BassistX = 0;
     int BassistY = 0;
 
+    /** The window's scale (screen pixels per layout pixel, 1 to 4) chosen by the user; 0 leaves
+        it to the environment and the display. Read once at start-up, before the window stands. */
+    double Scale = 0.0;
+
     bool ReadXML (juce::XmlElement* e) override;
 
-    /** Takes the version text and the main window's position first, then appends the thirteen
+    /** Takes the version text and the main window's position first, then appends the fourteen
         elements in file order. */
     bool WriteXML (juce::XmlElement* e) override;
 
