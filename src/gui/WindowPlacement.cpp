@@ -43,4 +43,14 @@ juce::Array<juce::Rectangle<int>> getDisplayAreas()
     return areas;
 }
 
+juce::Point<int> toScreenPixels (juce::Point<int> desktopPoint)
+{
+    return juce::Desktop::getInstance().getDisplays().logicalToPhysical (desktopPoint);
+}
+
+juce::Point<int> fromScreenPixels (juce::Point<int> screenPoint)
+{
+    return juce::Desktop::getInstance().getDisplays().physicalToLogical (screenPoint);
+}
+
 } // namespace K390
