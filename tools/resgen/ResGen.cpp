@@ -4,12 +4,15 @@
 //
 //     qel-resgen OUTPUT_FOLDER
 //     qel-resgen --sharp OUTPUT_FOLDER
+//     qel-resgen --icons OUTPUT_FOLDER
 //
 // The second form draws the same pictures at twice their size into
 // OUTPUT_FOLDER/<sharpArchive>/resource/<Set>_<name>, a folder packed into the resource archive
-// the application reads them from. The output is deterministic: the same source draws the same
-// pixels.
+// the application reads them from. The third writes the application's icon: icon-<N>.png for each
+// size of the hicolor theme, and icon.svg. The output is deterministic: the same source draws the
+// same pixels.
 
+#include "AppIcon.h"
 #include "Artwork.h"
 #include "common/RenderScale.h"
 
@@ -65,7 +68,7 @@ juce::String bytesAsInitialiser (const juce::MemoryBlock& data)
 
 namespace
 {
-constexpr const char* usage = "usage: qel-resgen [--sharp] OUTPUT_FOLDER\n";
+constexpr const char* usage = "usage: qel-resgen [--sharp | --icons] OUTPUT_FOLDER\n";
 
 /** The archive (folder) of the sharp twins; the application reads it under this name. */
 constexpr const char* sharpArchive = "Embedded2x";
@@ -113,6 +116,22 @@ int writeSharp (const juce::File& outFolder)
     return drawAll ([&folder] (const juce::String& fileName, const Artwork::ImageSet&, const Artwork::ImageItem&,
                                const juce::MemoryBlock& encoded)
                     { return writeFile (folder.getChildFile (fileName), encoded); });
+}
+
+int writeIcons (const juce::File& outFolder)
+{
+    if (! outFolder.createDirectory())
+        return fail ("cannot create " + outFolder.getFullPathName());
+
+    for (const int size : AppIcon::sizes)
+    {
+        const auto png = encode (AppIcon::draw (size), "icon.png");
+
+        if (png.isEmpty() || ! writeFile (outFolder.getChildFile ("icon-" + juce::String (size) + ".png"), png))
+            return fail ("cannot write the icon of " + juce::String (size) + " pixels");
+    }
+
+    return writeFile (outFolder.getChildFile ("icon.svg"), AppIcon::svg()) ? 0 : fail ("cannot write icon.svg");
 }
 
 int writeEmbedded (const juce::File& outFolder)
@@ -182,6 +201,7 @@ int main (int argc, char** argv)
 {
     const juce::StringArray args (argv + 1, argc - 1);
     const bool sharp = args.size() == 2 && args[0] == "--sharp";
+    const bool icons = args.size() == 2 && args[0] == "--icons";
 
     if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h"))
     {
@@ -189,7 +209,7 @@ int main (int argc, char** argv)
         return 0;
     }
 
-    if (! (args.size() == 1 || sharp) || args[args.size() - 1].startsWith ("-"))
+    if (! (args.size() == 1 || sharp || icons) || args[args.size() - 1].startsWith ("-"))
     {
         std::cerr << usage;
         return 2;
@@ -197,5 +217,5 @@ int main (int argc, char** argv)
 
     juce::ScopedJuceInitialiser_GUI juce;
     const auto outFolder = juce::File::getCurrentWorkingDirectory().getChildFile (args[args.size() - 1]);
-    return sharp ? writeSharp (outFolder) : writeEmbedded (outFolder);
+    return sharp ? writeSharp (outFolder) : icons ? writeIcons (outFolder) : writeEmbedded (outFolder);
 }
