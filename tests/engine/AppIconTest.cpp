@@ -36,7 +36,8 @@ TEST (AppIcon, EveryThemeSizeIsDrawnSquareAndTheSvgDrawsTheSamePicture)
         EXPECT_EQ (png.getPixelAt (size / 2, size / 2).getAlpha(), 255);
     }
 
-    // The SVG, drawn by the framework's own reader at 128 pixels, is the 128-pixel picture.
+    // The SVG (512 units square), drawn by the framework's own reader at 128 pixels, is the
+    // 128-pixel picture.
     const auto svg = juce::parseXML (iconFolder.getChildFile ("icon.svg"));
     ASSERT_NE (svg, nullptr);
     const auto drawable = juce::Drawable::createFromSVG (*svg);
@@ -45,7 +46,7 @@ TEST (AppIcon, EveryThemeSizeIsDrawnSquareAndTheSvgDrawsTheSamePicture)
     juce::Image fromSvg (juce::Image::ARGB, 128, 128, true);
     {
         juce::Graphics g (fromSvg);
-        drawable->drawWithin (g, { 0.0f, 0.0f, 128.0f, 128.0f }, juce::RectanglePlacement::stretchToFit, 1.0f);
+        drawable->draw (g, 1.0f, juce::AffineTransform::scale (128.0f / 512.0f));
     }
 
     const auto png = juce::ImageFileFormat::loadFrom (iconFolder.getChildFile ("icon-128.png"));
@@ -56,7 +57,7 @@ TEST (AppIcon, EveryThemeSizeIsDrawnSquareAndTheSvgDrawsTheSamePicture)
     juce::Image moved (juce::Image::ARGB, 128, 128, true);
     {
         juce::Graphics g (moved);
-        drawable->drawWithin (g, { 6.0f, 0.0f, 128.0f, 128.0f }, juce::RectanglePlacement::stretchToFit, 1.0f);
+        drawable->draw (g, 1.0f, juce::AffineTransform::scale (128.0f / 512.0f).translated (6.0f, 0.0f));
     }
     EXPECT_GT (meanDifference (moved, png), 3.0 * 2);
 }
