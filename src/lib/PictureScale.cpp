@@ -79,7 +79,8 @@ void drawAt (juce::Graphics& g, const juce::Image& picture, int x, int y)
     drawTransformed (g, picture, juce::AffineTransform::translation ((float) x, (float) y));
 }
 
-void draw (juce::Graphics& g, const juce::Image& picture, int dx, int dy, int dw, int dh, int sx, int sy, int sw, int sh)
+void draw (juce::Graphics& g, const juce::Image& picture, int dx, int dy, int dw, int dh, int sx, int sy, int sw,
+           int sh)
 {
     const auto twin = twinFor (g, picture);
 
@@ -101,8 +102,9 @@ void draw (juce::Graphics& g, const juce::Image& picture, int dx, int dy, int dw
     // As the framework does: the part of the source inside the picture, scaled as the whole
     // source rectangle would be, placed at the destination's corner.
     const auto clipped = twin.getClippedImage (source * f);
-    g.drawImageTransformed (clipped, juce::AffineTransform::scale ((float) dw / (float) (sw * f), (float) dh / (float) (sh * f))
-                                         .translated ((float) dx, (float) dy));
+    g.drawImageTransformed (clipped,
+                            juce::AffineTransform::scale ((float) dw / (float) (sw * f), (float) dh / (float) (sh * f))
+                                .translated ((float) dx, (float) dy));
 }
 
 void drawWithin (juce::Graphics& g, const juce::Image& picture, juce::Rectangle<float> area,

@@ -29,7 +29,8 @@ TEST (AppIcon, EveryThemeSizeIsDrawnSquareAndTheSvgDrawsTheSamePicture)
 {
     for (const int size : { 16, 22, 24, 32, 48, 64, 128, 256, 512 })
     {
-        const auto png = juce::ImageFileFormat::loadFrom (iconFolder.getChildFile ("icon-" + juce::String (size) + ".png"));
+        const auto png =
+            juce::ImageFileFormat::loadFrom (iconFolder.getChildFile ("icon-" + juce::String (size) + ".png"));
         ASSERT_TRUE (png.isValid()) << size;
         EXPECT_EQ (png.getBounds(), juce::Rectangle<int> (size, size));
         EXPECT_EQ (png.getPixelAt (0, 0).getAlpha(), 0) << "the corners are transparent, as the tile is rounded";

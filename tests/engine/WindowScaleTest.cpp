@@ -12,8 +12,8 @@ namespace PictureScale = K390::PictureScale;
 
 TEST (UiScale, ReadsOnlyPlainFiniteDecimals)
 {
-    const std::pair<const char*, double> numbers[] = { { "2", 2.0 }, { " 1.5 ", 1.5 }, { "1.", 1.0 }, { "-1", -1.0 },
-                                                       { "10", 10.0 }, { "0", 0.0 } };
+    const std::pair<const char*, double> numbers[] = { { "2", 2.0 },   { " 1.5 ", 1.5 }, { "1.", 1.0 },
+                                                       { "-1", -1.0 }, { "10", 10.0 },   { "0", 0.0 } };
 
     for (const auto& [text, value] : numbers)
     {
@@ -22,8 +22,8 @@ TEST (UiScale, ReadsOnlyPlainFiniteDecimals)
         EXPECT_EQ (*parsed, value) << text;
     }
 
-    for (const char* text : { "", "  ", "abc", "nan", "NaN", "inf", "-inf", "2x", "x2", "1e1", "0x2", ".", "1.2.3",
-                              "1-2", "2 3" })
+    for (const char* text :
+         { "", "  ", "abc", "nan", "NaN", "inf", "-inf", "2x", "x2", "1e1", "0x2", ".", "1.2.3", "1-2", "2 3" })
         EXPECT_FALSE (UiScale::parse (text).has_value()) << text;
 
     EXPECT_FALSE (UiScale::parse (juce::String::fromUTF8 ("\xef\xbc\x92")).has_value()) << "a full-width 2";
@@ -185,9 +185,11 @@ TEST (PictureScale, ADenseContextDrawsTheTwinWhereThePictureGoesAndAPlainOneTheP
     EXPECT_TRUE (areaOf (plain, green).isEmpty());
 
     // Placed in a rectangle, and transformed: the twin covers what the picture would.
-    const auto within = drawnAt (2, 10, 10, [&] (juce::Graphics& g)
-                                 { PictureScale::drawWithin (g, picture, { 0.0f, 0.0f, 8.0f, 6.0f },
-                                                             juce::RectanglePlacement::stretchToFit); });
+    const auto within = drawnAt (
+        2, 10, 10,
+        [&] (juce::Graphics& g) {
+            PictureScale::drawWithin (g, picture, { 0.0f, 0.0f, 8.0f, 6.0f }, juce::RectanglePlacement::stretchToFit);
+        });
     EXPECT_EQ (areaOf (within, green), juce::Rectangle<int> (0, 0, 16, 12));
 }
 

@@ -186,10 +186,12 @@ bool writePictures (const juce::File& file, juce::Rectangle<int> size, Draw draw
         const auto image = draw();
         RenderScale::factor() = 1;
 
-        if (! size.isEmpty() && (image.getWidth() != size.getWidth() * factor || image.getHeight() != size.getHeight() * factor))
+        if (! size.isEmpty()
+            && (image.getWidth() != size.getWidth() * factor || image.getHeight() != size.getHeight() * factor))
             return false;
 
-        const auto target = factor == 1 ? file : file.getSiblingFile (K390::PictureScale::sharpName (file.getFileName()));
+        const auto target =
+            factor == 1 ? file : file.getSiblingFile (K390::PictureScale::sharpName (file.getFileName()));
 
         if (! writePng (target, image))
             return false;
@@ -228,8 +230,8 @@ bool generate (const juce::File& out)
             const auto name = strip.frames > 1 ? juce::String (strip.name) + juce::String (frame).paddedLeft ('0', 2)
                                                : juce::String (strip.name);
 
-            if (!writePictures (common.getChildFile (name + ".png"), {strip.width, strip.height},
-                                [&strip, frame] { return PedalArt::drawFrame (strip, frame); }))
+            if (! writePictures (common.getChildFile (name + ".png"), { strip.width, strip.height },
+                                 [&strip, frame] { return PedalArt::drawFrame (strip, frame); }))
                 return fail ("cannot draw or write " + name);
         }
     }
@@ -241,12 +243,12 @@ bool generate (const juce::File& out)
         const auto panel = FxLayout::layoutOf (effect);
         const auto size = panel.bounds.withZeroOrigin();
 
-        if (!resource.createDirectory() ||
-            !writeText (folder.getChildFile ("EfxType.xml"), descriptorOf (effect, panel)) ||
-            !writePictures (resource.getChildFile (juce::String (backgroundName) + ".png"), size,
-                            [&] { return PedalArt::drawPanel (effect, panel); }) ||
-            !writePictures (resource.getChildFile (juce::String (thumbName) + ".png"), {},
-                            [&] { return PedalArt::drawThumb (PedalArt::drawPanel (effect, panel)); }))
+        if (! resource.createDirectory()
+            || ! writeText (folder.getChildFile ("EfxType.xml"), descriptorOf (effect, panel))
+            || ! writePictures (resource.getChildFile (juce::String (backgroundName) + ".png"), size,
+                                [&] { return PedalArt::drawPanel (effect, panel); })
+            || ! writePictures (resource.getChildFile (juce::String (thumbName) + ".png"), {},
+                                [&] { return PedalArt::drawThumb (PedalArt::drawPanel (effect, panel)); }))
             return fail ("cannot write the effect " + effect.key);
     }
 

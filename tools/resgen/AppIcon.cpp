@@ -48,8 +48,9 @@ struct Shape
 
 Shape circle (juce::Point<float> centre, float radius, Paint fill, juce::Colour outline = {}, float width = 0.0f)
 {
-    return { Shape::circle, juce::Rectangle<float> (radius * 2.0f, radius * 2.0f).withCentre (centre), 0.0f, fill,
-             outline, width };
+    return { Shape::circle, juce::Rectangle<float> (radius * 2.0f, radius * 2.0f).withCentre (centre),
+             0.0f,          fill,
+             outline,       width };
 }
 
 Shape lineFrom (juce::Point<float> a, juce::Point<float> b, float width, juce::Colour colour)
@@ -70,17 +71,35 @@ const std::vector<Shape>& shapes()
         std::vector<Shape> s;
 
         // The tile.
-        s.push_back ({ Shape::roundedRect, { 16.0f, 16.0f, 480.0f, 480.0f }, 96.0f,
-                       { Paint::linear, juce::Colour (0xff2b2f37), Palette::windowBackground, { 0.0f, 16.0f }, { 0.0f, 496.0f } },
-                       Palette::panelBorder, 6.0f });
+        s.push_back ({ Shape::roundedRect,
+                       { 16.0f, 16.0f, 480.0f, 480.0f },
+                       96.0f,
+                       { Paint::linear,
+                         juce::Colour (0xff2b2f37),
+                         Palette::windowBackground,
+                         { 0.0f, 16.0f },
+                         { 0.0f, 496.0f } },
+                       Palette::panelBorder,
+                       6.0f });
 
         // The pedal: its shadow, the amber enclosure, the dark control plate.
-        s.push_back ({ Shape::roundedRect, { 128.0f, 70.0f, 272.0f, 400.0f }, 44.0f,
+        s.push_back ({ Shape::roundedRect,
+                       { 128.0f, 70.0f, 272.0f, 400.0f },
+                       44.0f,
                        Paint::colour (juce::Colours::black.withAlpha (0.45f)) });
-        s.push_back ({ Shape::roundedRect, { 120.0f, 56.0f, 272.0f, 400.0f }, 44.0f,
-                       { Paint::linear, Palette::accent.brighter (0.15f), Palette::accentDark, { 0.0f, 56.0f }, { 0.0f, 456.0f } },
-                       Palette::edge, 5.0f });
-        s.push_back ({ Shape::roundedRect, { 146.0f, 84.0f, 220.0f, 136.0f }, 24.0f,
+        s.push_back ({ Shape::roundedRect,
+                       { 120.0f, 56.0f, 272.0f, 400.0f },
+                       44.0f,
+                       { Paint::linear,
+                         Palette::accent.brighter (0.15f),
+                         Palette::accentDark,
+                         { 0.0f, 56.0f },
+                         { 0.0f, 456.0f } },
+                       Palette::edge,
+                       5.0f });
+        s.push_back ({ Shape::roundedRect,
+                       { 146.0f, 84.0f, 220.0f, 136.0f },
+                       24.0f,
                        Paint::colour (juce::Colour (0xff1a1c20).withAlpha (0.9f)) });
 
         // Two knobs with their pointers.
@@ -94,8 +113,9 @@ const std::vector<Shape>& shapes()
         }
 
         // The LED, glowing, and the foot switch.
-        s.push_back (circle (led, 40.0f, { Paint::radial, Palette::ledRed.withAlpha (0.6f),
-                                           Palette::ledRed.withAlpha (0.0f), led, led.translated (40.0f, 0.0f) }));
+        s.push_back (circle (led, 40.0f,
+                             { Paint::radial, Palette::ledRed.withAlpha (0.6f), Palette::ledRed.withAlpha (0.0f), led,
+                               led.translated (40.0f, 0.0f) }));
         s.push_back (circle (led, 14.0f, Paint::colour (Palette::ledRed), Palette::edge, 3.0f));
         s.push_back (circle (footSwitch, 62.0f,
                              { Paint::linear, juce::Colour (0xffe4e7eb), juce::Colour (0xff60656d),
@@ -123,7 +143,10 @@ juce::Path outlineOf (const Shape& shape)
 }
 
 //==============================================================================
-juce::String number (float value) { return juce::String (value, 2).trimCharactersAtEnd ("0").trimCharactersAtEnd ("."); }
+juce::String number (float value)
+{
+    return juce::String (value, 2).trimCharactersAtEnd ("0").trimCharactersAtEnd (".");
+}
 
 juce::String hex (juce::Colour c) { return "#" + c.toDisplayString (false).toLowerCase(); }
 
@@ -148,14 +171,15 @@ juce::String svgFill (const Paint& paint, int index, juce::String& definitions)
     };
 
     if (paint.kind == Paint::linear)
-        definitions << "<linearGradient id=\"" << id << "\" gradientUnits=\"userSpaceOnUse\" x1=\"" << number (paint.a.x)
-                    << "\" y1=\"" << number (paint.a.y) << "\" x2=\"" << number (paint.b.x) << "\" y2=\""
-                    << number (paint.b.y) << "\">" << stop ("0", paint.from) << stop ("1", paint.to)
+        definitions << "<linearGradient id=\"" << id << "\" gradientUnits=\"userSpaceOnUse\" x1=\""
+                    << number (paint.a.x) << "\" y1=\"" << number (paint.a.y) << "\" x2=\"" << number (paint.b.x)
+                    << "\" y2=\"" << number (paint.b.y) << "\">" << stop ("0", paint.from) << stop ("1", paint.to)
                     << "</linearGradient>\n";
     else
-        definitions << "<radialGradient id=\"" << id << "\" gradientUnits=\"userSpaceOnUse\" cx=\"" << number (paint.a.x)
-                    << "\" cy=\"" << number (paint.a.y) << "\" r=\"" << number (paint.a.getDistanceFrom (paint.b))
-                    << "\">" << stop ("0", paint.from) << stop ("1", paint.to) << "</radialGradient>\n";
+        definitions << "<radialGradient id=\"" << id << "\" gradientUnits=\"userSpaceOnUse\" cx=\""
+                    << number (paint.a.x) << "\" cy=\"" << number (paint.a.y) << "\" r=\""
+                    << number (paint.a.getDistanceFrom (paint.b)) << "\">" << stop ("0", paint.from)
+                    << stop ("1", paint.to) << "</radialGradient>\n";
 
     return " fill=\"url(#" + id + ")\"";
 }
@@ -187,8 +211,10 @@ juce::Image draw (int size)
             g.setColour (shape.outline);
             g.drawLine ({ shape.area.getTopLeft(), shape.area.getBottomRight() }, shape.outlineWidth);
             juce::Path ends;
-            ends.addEllipse (juce::Rectangle<float> (shape.outlineWidth, shape.outlineWidth).withCentre (shape.area.getTopLeft()));
-            ends.addEllipse (juce::Rectangle<float> (shape.outlineWidth, shape.outlineWidth).withCentre (shape.area.getBottomRight()));
+            ends.addEllipse (
+                juce::Rectangle<float> (shape.outlineWidth, shape.outlineWidth).withCentre (shape.area.getTopLeft()));
+            ends.addEllipse (juce::Rectangle<float> (shape.outlineWidth, shape.outlineWidth)
+                                 .withCentre (shape.area.getBottomRight()));
             g.fillPath (ends);
             continue;
         }
@@ -199,7 +225,8 @@ juce::Image draw (int size)
         if (paint.kind == Paint::solid)
             g.setColour (paint.from);
         else
-            g.setGradientFill (juce::ColourGradient (paint.from, paint.a, paint.to, paint.b, paint.kind == Paint::radial));
+            g.setGradientFill (
+                juce::ColourGradient (paint.from, paint.a, paint.to, paint.b, paint.kind == Paint::radial));
 
         g.fillPath (path);
 

@@ -169,7 +169,8 @@ int writeEmbedded (const juce::File& outFolder)
             const auto id = item.name.replaceCharacter ('.', '_');
             header << "extern const char* " << id << ";\nconstexpr int " << id << "Size = " << (int) encoded.getSize()
                    << ";\n";
-            source << "static const unsigned char " << id << "_data[] = {\n" << bytesAsInitialiser (encoded) << "0 };\n"
+            source << "static const unsigned char " << id << "_data[] = {\n"
+                   << bytesAsInitialiser (encoded) << "0 };\n"
                    << "const char* " << id << " = (const char*) " << id << "_data;\n";
             index << "    { " << set.ns << "::" << id << ", \"" << fileName << "\" },\n";
             ++count;
@@ -181,12 +182,14 @@ int writeEmbedded (const juce::File& outFolder)
 
     closeSet();
     header << "/** Every picture above by its data, with the name of its file (\"<Set>_<name>\"): the name of\n"
-              "    its sharp twin in the archive \"" << sharpArchive << "\". */\n"
+              "    its sharp twin in the archive \""
+           << sharpArchive << "\". */\n"
            << "namespace ResImageIndex\n{\nstruct Entry\n{\n    const char* data;\n    const char* name;\n};\n\n"
            << "constexpr const char* sharpArchive = \"" << sharpArchive << "\";\n"
            << "constexpr int numEntries = " << count << ";\nextern const Entry entries[numEntries];\n"
            << "} // namespace ResImageIndex\n";
-    source << "namespace ResImageIndex\n{\nconst Entry entries[numEntries] = {\n" << index << "};\n"
+    source << "namespace ResImageIndex\n{\nconst Entry entries[numEntries] = {\n"
+           << index << "};\n"
            << "} // namespace ResImageIndex\n";
 
     if (! writeFile (outFolder.getChildFile ("ResImages.h"), header)

@@ -262,8 +262,10 @@ void SectionTuner::paint (juce::Graphics& g)
         K390::PictureScale::drawAt (g, shownImage, displayWindow.x, displayWindow.y);
 
         const int step = display.getLedStep();
-        K390::PictureScale::drawAt (g, step <= TunerDisplay::centreLed ? tuneUpOn : tuneUpOff, tuneUpArrow.x, tuneUpArrow.y);
-        K390::PictureScale::drawAt (g, step >= TunerDisplay::centreLed ? tuneDownOn : tuneDownOff, tuneDownArrow.x, tuneDownArrow.y);
+        K390::PictureScale::drawAt (g, step <= TunerDisplay::centreLed ? tuneUpOn : tuneUpOff, tuneUpArrow.x,
+                                    tuneUpArrow.y);
+        K390::PictureScale::drawAt (g, step >= TunerDisplay::centreLed ? tuneDownOn : tuneDownOff, tuneDownArrow.x,
+                                    tuneDownArrow.y);
 
         for (int i = 0; i < numLeds; ++i)
         {

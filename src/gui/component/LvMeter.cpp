@@ -74,11 +74,12 @@ void LvMeter::paint (juce::Graphics& g)
         const int length = barLength (channels[channel].value);
 
         if (length > 0)
-            K390::PictureScale::draw (g, strip, meterCapWidth, row, length, meterBarHeight, meterCapWidth, row, length, meterBarHeight);
+            K390::PictureScale::draw (g, strip, meterCapWidth, row, length, meterBarHeight, meterCapWidth, row, length,
+                                      meterBarHeight);
 
         if (channels[channel].overload)
-            K390::PictureScale::draw (g, strip, meterOverloadColumn, row, 1, meterBarHeight, meterOverloadColumn, row, 1,
-                         meterBarHeight);
+            K390::PictureScale::draw (g, strip, meterOverloadColumn, row, 1, meterBarHeight, meterOverloadColumn, row,
+                                      1, meterBarHeight);
     }
 }
 

@@ -332,7 +332,8 @@ void TypeUI::drawChangedCtrlsAccordingToDsp (juce::Graphics& g)
 
         if (background.isValid())
             K390::PictureScale::draw (g, background, area.getX(), area.getY(), area.getWidth(), area.getHeight(),
-                         area.getX() - rect.getX(), area.getY() - rect.getY(), area.getWidth(), area.getHeight());
+                                      area.getX() - rect.getX(), area.getY() - rect.getY(), area.getWidth(),
+                                      area.getHeight());
 
         for (auto* other : ctrls)
         {

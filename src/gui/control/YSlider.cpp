@@ -40,8 +40,8 @@ void YSlider::_prepareInternalGraphic()
 
         // In a scaled window the canvas has a sharp twin, drawn alongside it.
         if (const int f = K390::PictureScale::get(); f > 1 && canvas.isValid())
-            K390::PictureScale::pair (canvas, juce::Image (juce::Image::ARGB, size.getWidth() * f,
-                                                           size.getHeight() * f, true));
+            K390::PictureScale::pair (canvas,
+                                      juce::Image (juce::Image::ARGB, size.getWidth() * f, size.getHeight() * f, true));
     }
 
     _prepareSliderResources();

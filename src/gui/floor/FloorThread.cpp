@@ -240,7 +240,7 @@ void FloorThread::layoutAndRedraw()
             g.view.setWidth (w * g.view.getHeight() / h);
     }
 
-    if (!floorPicture.isValid() || floorPicture.getWidth() < F * pictureScale)
+    if (! floorPicture.isValid() || floorPicture.getWidth() < F * pictureScale)
     {
         try
         {
@@ -292,8 +292,8 @@ void FloorThread::layoutAndRedraw()
     }
 
     if (band.isValid())
-        K390::PictureScale::draw (gr, band, 0, T + bandOffset, chainWidth + (shieldCabinet ? shieldCabinetBand : 0), bandHeight, 0, 0,
-                      band.getWidth(), band.getHeight());
+        K390::PictureScale::draw (gr, band, 0, T + bandOffset, chainWidth + (shieldCabinet ? shieldCabinetBand : 0),
+                                  bandHeight, 0, 0, band.getWidth(), band.getHeight());
 
     for (int i = 0; i < chain->size(); ++i)
         if (auto* panel = panelAt (*chain, i))

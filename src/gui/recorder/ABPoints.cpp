@@ -112,7 +112,8 @@ void ABPoints::paint (juce::Graphics& g)
         const int first = (ca + cb) / 2 - (fit * captionPitch) / 2 + (captionPitch - 7) / 2;
 
         for (int i = 0; i < fit; ++i)
-            K390::PictureScale::drawAt (g, captions[i], first + i * captionPitch, (getHeight() - captions[i].getHeight()) / 2);
+            K390::PictureScale::drawAt (g, captions[i], first + i * captionPitch,
+                                        (getHeight() - captions[i].getHeight()) / 2);
     }
 
     const int kw = knobImage.getWidth(), ky = (getHeight() - knobImage.getHeight()) / 2;

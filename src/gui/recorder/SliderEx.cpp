@@ -98,7 +98,7 @@ void SliderEx::paint (juce::Graphics& g)
 {
     if (knobImage.isValid())
         K390::PictureScale::drawAt (g, knobImage, knobX (getWidth(), knobImage.getWidth(), value, maximum),
-                       (getHeight() - knobImage.getHeight()) / 2);
+                                    (getHeight() - knobImage.getHeight()) / 2);
 }
 
 void SliderEx::mouseDown (const juce::MouseEvent& e)
