@@ -87,8 +87,28 @@ HOME="$work/home" ASAN_OPTIONS=detect_leaks=0 "$root/usr/bin/qel-tools" --simula
     >"$work/run.log" 2>&1 || { cat "$work/run.log" >&2; fail "the installed qel-tools did not start and shoot"; }
 [ "$(od -An -tu1 -j16 -N8 "$work/shot.png" | awk '{ print $3*256+$4 "x" $7*256+$8 }')" = "702x552" ] \
     || fail "the installed qel-tools wrote no window picture"
-log="$work/home/Documents/Yosk/Qel Tools/setting/ErrLogP4v.log"
-grep -Eiq "cannot load|could not load|not found" "$log" && fail "the installed qel-tools missed something: $(grep -Ei 'cannot load|could not load|not found' "$log" | head -3)"
+# ... and shows the floor of effect pedals drawn from its archives as the build tree's copy does.
+mkdir -p "$work/home2"
+HOME="$work/home2" ASAN_OPTIONS=detect_leaks=0 "$build/bin/qel-tools" --simulated-pedal --screenshot "$work/built.png" \
+    >"$work/run.log" 2>&1 || { cat "$work/run.log" >&2; fail "the build tree's qel-tools did not start and shoot"; }
+# The floor differs a little between two runs (the meters and LEDs live); without its archives
+# the panels are missing and it differs by far more.
+difference=$(python3 - "$work/shot.png" "$work/built.png" "$(dirname "$0")" <<'PY'
+import sys
+sys.path.insert(0, sys.argv[3])
+from png_region import read_png
+_, h, c, a = read_png(sys.argv[1])
+_, _, d, b = read_png(sys.argv[2])
+top, total, count = h - 500, 0, 0
+for y in range(top + 354, top + 500):
+    for x in range(1, 653):
+        total += sum(abs(a[y][x * c + k] - b[y][x * d + k]) for k in range(3))
+        count += 3
+print("%.1f" % (total / count))
+PY
+)
+awk -v d="$difference" 'BEGIN { exit !(d < 6) }' \
+    || fail "the installed qel-tools shows another effects floor than the build tree's (mean difference $difference)"
 "$root/usr/bin/qel-pitch" --help >/dev/null 2>&1 || fail "the installed qel-pitch --help"
 
 # Removed: nothing of it is left.
