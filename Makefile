@@ -3,6 +3,10 @@
 #   make test   installs what is missing, builds the test tree (sanitizers) and runs every test,
 #               runs the real-time tests again under ThreadSanitizer, then builds the fuzz targets
 #               (clang, libFuzzer) and runs each briefly
+# and for installing:
+#   make install PREFIX=...  installs the application, its tools, desktop entry, icon, metainfo
+#                            and manual pages
+#   make deb    builds the application and packs it as a Debian package (build/qel-tools_*.deb)
 
 BUILD_DIR ?= build
 TEST_DIR  ?= build-test
@@ -13,7 +17,7 @@ PREFIX    ?= /usr/local
 
 CMAKE_GENERATOR_ARGS ?=
 
-.PHONY: all deps build run test bench install clean
+.PHONY: all deps build run test bench install deb clean
 
 all: build
 
@@ -62,6 +66,9 @@ bench: deps
 
 install: build
 	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
+
+deb: build
+	cd $(BUILD_DIR) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD_DIR) $(TEST_DIR) $(TSAN_DIR) $(FUZZ_DIR)

@@ -37,13 +37,13 @@ endfunction()
 
 # Resource archives generated at build time.
 #
-#   qel_pack_generated(<target> TOOL <generator> FOLDER <folder>)
+#   qel_pack_generated(<target> TOOL <generator> FOLDER <folder> [ARGS <arguments>...])
 #
-# Adds the target <target> (built by default) that runs `<generator> <folder>` and then packs
+# Adds the target <target> (built by default) that runs `<generator> <arguments> <folder>` and then packs
 # every folder it wrote into the staged resources folder as "<name>.yrc"; files it wrote at the
 # top of <folder> are copied there as they are. Runs again whenever the generator changes.
 function(qel_pack_generated name)
-    cmake_parse_arguments(PARSE_ARGV 1 arg "" "TOOL;FOLDER" "")
+    cmake_parse_arguments(PARSE_ARGV 1 arg "" "TOOL;FOLDER" "ARGS")
 
     if(NOT arg_TOOL OR NOT arg_FOLDER)
         message(FATAL_ERROR "qel_pack_generated(${name}): TOOL and FOLDER are required")
@@ -53,7 +53,7 @@ function(qel_pack_generated name)
 
     add_custom_command(
         OUTPUT ${stamp}
-        COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0 $<TARGET_FILE:${arg_TOOL}> ${arg_FOLDER}
+        COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0 $<TARGET_FILE:${arg_TOOL}> ${arg_ARGS} ${arg_FOLDER}
         COMMAND ${CMAKE_COMMAND} -DARCHIVER=$<TARGET_FILE:qel-archive> -DFOLDER=${arg_FOLDER}
                 -DDESTINATION=${QEL_SHARE_DIR}/resources -P ${QEL_RESOURCES_SCRIPT_DIR}/QelPackFolders.cmake
         COMMAND ${CMAKE_COMMAND} -E touch ${stamp}

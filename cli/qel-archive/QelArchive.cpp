@@ -43,7 +43,10 @@ int main (int argc, char** argv)
     const auto command = args[0];
 
     if (isHelp (command) && args.size() == 1)
-        return tool.help();
+        return tool.help ("Packs, lists and extracts the resource archives (.yrc) of Qel Tools.\n"
+                          "  pack FOLDER FILE     every file below FOLDER into the archive FILE\n"
+                          "  list FILE            one line per entry: its path, a space, its size\n"
+                          "  extract FILE FOLDER  every entry of FILE into FOLDER\n");
 
     if ((command != "pack" && command != "list" && command != "extract") || args.size() != (command == "list" ? 2 : 3))
         return tool.badUsage();

@@ -2,6 +2,7 @@
 
 #include "../gui/MainWindow.h"
 #include "../gui/Screenshot.h"
+#include "../gui/WindowScale.h"
 #include "../main/CommandLine.h"
 #include "../main/DemoJam.h"
 #include "../main/InstController.h"
@@ -95,6 +96,12 @@ public:
         // After the framework's own SIGINT handler, so that ours is the one in place.
         installQuitSignals();
 
+        // Before any window or picture: the splash comes out at the scale too.
+        scale = applyWindowScale (g_options.scale);
+
+        for (const auto& warning : scale.warnings)
+            std::cerr << "qel-tools: " << warning << std::endl;
+
         if (g_options.simulatedPedal)
         {
             simulatedPedal = std::make_unique<K390::Sim::SimPedal>();
@@ -127,6 +134,12 @@ public:
         // The log starts with the controller: what the simulated pedal found goes there now.
         if (memoryProblem.isNotEmpty())
             juce::Logger::writeToLog (memoryProblem);
+
+        for (const auto& warning : scale.warnings)
+            juce::Logger::writeToLog (warning);
+
+        juce::Logger::writeToLog ("Window scale " + K390::UiScale::toText (scale.scale) + " (from " + scale.source
+                                  + ").");
 
         // A signal that came before this is in the pipe already and is seen at once.
         if (g_quitPipe[0] >= 0)
@@ -195,6 +208,7 @@ private:
 
     std::unique_ptr<K390::Sim::SimPedal> simulatedPedal;
     juce::String memoryProblem;
+    K390::UiScale::Choice scale;
     std::unique_ptr<K390::PlatformBackend> backend;
     std::unique_ptr<HelloWorldWindow> mainWindow;
     std::unique_ptr<Screenshot> screenshot;

@@ -8,6 +8,8 @@
 #include "floor/SectionEditor.h"
 #include "rhythmer/SectionJam.h"
 #include "ResImages.h"
+#include "gui/component/EmbeddedPictures.h"
+#include "lib/PictureScale.h"
 
 juce::ApplicationCommandManager* g_pcCommandManager = nullptr;
 
@@ -31,7 +33,7 @@ GuiMain::GuiMain (InstController* c) : controller (c)
     const juce::MessageManagerLock mml;
     setSize (MainLayout::mainComponent.w, MainLayout::mainComponent.h);
     setOpaque (true);
-    background = juce::ImageCache::getFromMemory (ResGlobal::skin_png, ResGlobal::skin_pngSize);
+    background = EmbeddedPictures::get (ResGlobal::skin_png, ResGlobal::skin_pngSize);
 
     // The sections in their order: tab, project, jam, effects editor, (pedal assign). The pedal
     // assign section takes its place (MainLayout) when it is built.
@@ -289,7 +291,7 @@ bool GuiMain::perform (const InvocationInfo& info) { return controller->perform 
 void GuiMain::paint (juce::Graphics& g)
 {
     if (background.isValid())
-        g.drawImageAt (background, 0, 0);
+        K390::PictureScale::drawAt (g, background, 0, 0);
     else
         g.fillAll (juce::Colours::black);
 

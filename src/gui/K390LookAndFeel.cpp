@@ -2,6 +2,8 @@
 
 #include "look/Palette.h"
 #include "ResImages.h"
+#include "gui/component/EmbeddedPictures.h"
+#include "lib/PictureScale.h"
 
 namespace
 {
@@ -61,7 +63,7 @@ private:
 K390LookAndFeel::K390LookAndFeel()
     : juce::LookAndFeel_V4 (paletteScheme())
 {
-    titleBar = juce::ImageCache::getFromMemory (ResGlobal::window_bar_skin_png, ResGlobal::window_bar_skin_pngSize);
+    titleBar = EmbeddedPictures::get (ResGlobal::window_bar_skin_png, ResGlobal::window_bar_skin_pngSize);
     setDefaultSansSerifTypefaceName (Palette::fontFamily());
 
     setColour (juce::DocumentWindow::textColourId, juce::Colours::black.contrasting());
@@ -92,6 +94,33 @@ K390LookAndFeel::K390LookAndFeel()
     setColour (juce::TextButton::textColourOnId, Palette::edge);
 }
 
+void K390LookAndFeel::drawImageButton (juce::Graphics& g, juce::Image* image, int imageX, int imageY, int imageW,
+                                       int imageH, const juce::Colour& overlayColour, float imageOpacity,
+                                       juce::ImageButton& button)
+{
+    if (image == nullptr || ! image->isValid())
+        return;
+
+    if (! button.isEnabled())
+        imageOpacity *= 0.3f;
+
+    const auto t = juce::RectanglePlacement (juce::RectanglePlacement::stretchToFit)
+                       .getTransformToFit (image->getBounds().toFloat(),
+                                           juce::Rectangle<int> (imageX, imageY, imageW, imageH).toFloat());
+
+    if (! overlayColour.isOpaque())
+    {
+        g.setOpacity (imageOpacity);
+        K390::PictureScale::drawTransformed (g, *image, t, false);
+    }
+
+    if (! overlayColour.isTransparent())
+    {
+        g.setColour (overlayColour);
+        K390::PictureScale::drawTransformed (g, *image, t, true);
+    }
+}
+
 void K390LookAndFeel::drawDocumentWindowTitleBar (juce::DocumentWindow& window, juce::Graphics& g, int w, int h,
                                                   int titleSpaceX, int titleSpaceW, const juce::Image* icon,
                                                   bool drawTitleTextOnLeft)
@@ -104,7 +133,7 @@ void K390LookAndFeel::drawDocumentWindowTitleBar (juce::DocumentWindow& window, 
     g.fillAll (Palette::windowBackground);
 
     if (titleBar.isValid())
-        g.drawImageAt (titleBar, 0, 0);
+        K390::PictureScale::drawAt (g, titleBar, 0, 0);
 
     const juce::Font font (Palette::fontFamily(), (float) h * 0.65f, juce::Font::bold);
     g.setFont (font);

@@ -36,6 +36,11 @@ public:
     int getDefaultMenuBarHeight() override;
     juce::Font getPopupMenuFont() override;
 
+    /** As the framework draws an image button (stretched over the button's image area, faded
+        when disabled, with its overlay colour), in a scaled window from the picture's sharp twin. */
+    void drawImageButton (juce::Graphics& g, juce::Image* image, int imageX, int imageY, int imageW, int imageH,
+                          const juce::Colour& overlayColour, float imageOpacity, juce::ImageButton& button) override;
+
     /** The title bar's buttons: flat glyphs that light on hover, the close button in red. */
     juce::Button* createDocumentWindowButton (int buttonType) override;
 

@@ -49,9 +49,11 @@ HelloWorldWindow::HelloWorldWindow (K390::PlatformBackend& backend)
     controller->DirectCall (K390::InstController::GetAppSetting, 0, 0, 0, &settings);
 
     // A position saved on a display that is gone (or far off any) would hide the window for good.
+    // The settings keep it in screen pixels, whatever the scale.
     if (settings != nullptr)
-        setBounds (K390::placeOnDisplays (getBounds().withPosition (settings->WindowX, settings->WindowY),
-                                          K390::getDisplayAreas(), getTitleBarHeight()));
+        setBounds (K390::placeOnDisplays (
+            getBounds().withPosition (K390::fromScreenPixels ({ settings->WindowX, settings->WindowY })),
+            K390::getDisplayAreas(), getTitleBarHeight()));
 
     setLookAndFeel (lookAndFeel.get());
     setVisible (true);
@@ -92,6 +94,10 @@ void HelloWorldWindow::closeButtonPressed()
     if (controller->DirectCall (K390::InstController::PrepareToClose, 0, 0, 0, nullptr) != 0)
         ui->requestQuit();
 }
+
+int HelloWorldWindow::getWindowX() const { return K390::toScreenPixels (getPosition()).x; }
+
+int HelloWorldWindow::getWindowY() const { return K390::toScreenPixels (getPosition()).y; }
 
 double HelloWorldWindow::getSplashHoldMs() const { return ui->getSplashHoldMs(); }
 

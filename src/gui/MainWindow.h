@@ -46,8 +46,10 @@ public:
 
     static constexpr int windowStateCheckMs = 1000;
 
-    int getWindowX() const override { return getX(); }
-    int getWindowY() const override { return getY(); }
+    /** The window's place in screen pixels (the framework's units times the scale), as the
+        settings keep it. */
+    int getWindowX() const override;
+    int getWindowY() const override;
 
     K390::InstController& getController() noexcept { return *controller; }
 

@@ -59,7 +59,11 @@ void Screenshot::timerCallback()
     if (paintedAt == 0 || now - paintedAt < settleMs)
         return;
 
-    const auto image = window.createComponentSnapshot (window.getLocalBounds(), true, 1.0f);
+    // As many pixels as the window has on the screen: twice the layout's at scale 2.
+    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (window.getScreenBounds());
+    const float scale =
+        display != nullptr ? (float) display->scale : juce::Desktop::getInstance().getGlobalScaleFactor();
+    const auto image = window.createComponentSnapshot (window.getLocalBounds(), true, scale);
 
     // Only over a regular file or nothing, whole or not at all.
     const auto result = K390::OutputFile (file).writeAndCommit (

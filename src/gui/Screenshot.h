@@ -6,7 +6,8 @@
 
 class HelloWorldWindow;
 
-/** "--screenshot": writes the main window, title and menu bars included, to a PNG file once it has
+/** "--screenshot": writes the main window, title and menu bars included, to a PNG file (as many
+    pixels as the window has on the screen, so twice its size at scale 2) once it has
     been laid out and painted (and the live meters have had a moment to show the input), then asks
     the application to quit through its normal path, with exit status 1 and one line on stderr
     when the file cannot be written. Message thread only. */

@@ -8,6 +8,8 @@
 #include "look/Palette.h"
 #include "ResImages.h"
 #include "component/ToolTipEx.h"
+#include "gui/component/EmbeddedPictures.h"
+#include "lib/PictureScale.h"
 
 namespace K390
 {
@@ -17,7 +19,7 @@ using namespace MainLayout;
 
 constexpr int maxNameLength = 32;
 
-juce::Image resource (const char* data, int size) { return juce::ImageCache::getFromMemory (data, size); }
+juce::Image resource (const char* data, int size) { return EmbeddedPictures::get (data, size); }
 
 /** Off picture when up (lightened on hover), on picture while pressed; clicks count only on the
     button's visible face. */
@@ -42,7 +44,7 @@ public:
         const int x = juce::roundToInt (sliderPos) - thumb.getWidth() / 2;
         const int top = y + (height - thumb.getHeight()) / 2;
         g.setOpacity (slider.isEnabled() ? 1.0f : 0.5f);
-        g.drawImageAt (thumb, x, top);
+        K390::PictureScale::drawAt (g, thumb, x, top);
 
         if (slider.hasKeyboardFocus (false))
         {
@@ -242,7 +244,7 @@ void SectionProj::paint (juce::Graphics& g)
     const auto& icon = pedalAttached ? pedalOn : pedalOff;
 
     if (icon.isValid())
-        g.drawImageAt (icon, pedalIconX, pedalIconY);
+        K390::PictureScale::drawAt (g, icon, pedalIconX, pedalIconY);
 }
 
 //==============================================================================

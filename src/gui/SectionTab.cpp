@@ -4,6 +4,7 @@
 #include "look/MainLayout.h"
 #include "ResImages.h"
 #include "Tuner/SectionTuner.h"
+#include "gui/component/EmbeddedPictures.h"
 
 namespace K390
 {
@@ -41,8 +42,8 @@ SectionTab::SectionTab (EngineOwner* controller)
         pages[i].setName (pageNames[i]);
 
         const auto& pictures = tabPictures[i];
-        const auto on = juce::ImageCache::getFromMemory (pictures.on, pictures.onSize);
-        const auto off = juce::ImageCache::getFromMemory (pictures.off, pictures.offSize);
+        const auto on = EmbeddedPictures::get (pictures.on, pictures.onSize);
+        const auto off = EmbeddedPictures::get (pictures.off, pictures.offSize);
         auto& b = buttons[i];
 
         b.setName (pictures.name);

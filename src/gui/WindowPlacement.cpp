@@ -43,4 +43,20 @@ juce::Array<juce::Rectangle<int>> getDisplayAreas()
     return areas;
 }
 
+// The framework's conversions work on points of the desktop before its global scale is divided
+// out; a window's position has it divided out.
+juce::Point<int> toScreenPixels (juce::Point<int> desktopPoint)
+{
+    const auto& desktop = juce::Desktop::getInstance();
+    const auto unscaled = desktopPoint.toFloat() * desktop.getGlobalScaleFactor();
+    return desktop.getDisplays().logicalToPhysical (unscaled).roundToInt();
+}
+
+juce::Point<int> fromScreenPixels (juce::Point<int> screenPoint)
+{
+    const auto& desktop = juce::Desktop::getInstance();
+    const auto unscaled = desktop.getDisplays().physicalToLogical (screenPoint.toFloat());
+    return (unscaled / desktop.getGlobalScaleFactor()).roundToInt();
+}
+
 } // namespace K390

@@ -17,4 +17,10 @@ juce::Array<juce::Rectangle<int>> getDisplayAreas();
 
 constexpr int minimumGrabWidth = 64;
 
+/** A point of the desktop in screen pixels, as the settings keep the window's place so that it
+    stays put whatever the window's scale, from the framework's units (which the scale divides),
+    and back. Message thread. */
+juce::Point<int> toScreenPixels (juce::Point<int> desktopPoint);
+juce::Point<int> fromScreenPixels (juce::Point<int> screenPoint);
+
 } // namespace K390

@@ -1,6 +1,7 @@
 #include "AppSetting.h"
 
 #include "AppInfo.h"
+#include "UiScale.h"
 #include "YXMLLib.h"
 
 MainWindowPosition* g_pcMainWin = nullptr;
@@ -55,6 +56,16 @@ bool AppSetting::ReadXML (juce::XmlElement* e)
     BassistX = YXMLLib::searchGetInt (e, "BassistX", 0);
     BassistY = YXMLLib::searchGetInt (e, "BassistY", 0);
     AudioDeviceType = YXMLLib::searchGetString (e, "AudioDeviceType").trim();
+
+    const auto scaleText = YXMLLib::searchGetString (e, "Scale");
+    Scale = 0.0;
+
+    if (const auto scale = UiScale::parse (scaleText))
+        Scale = *scale;
+    else if (scaleText.trim().isNotEmpty())
+        juce::Logger::writeToLog ("Ignored the setting Scale \"" + scaleText.substring (0, 40)
+                                  + "\": not a number (0 for automatic, or 1 to 4).");
+
     return true;
 }
 
@@ -88,6 +99,7 @@ bool AppSetting::WriteXML (juce::XmlElement* e)
     add ("BassistX", juce::String (BassistX));
     add ("BassistY", juce::String (BassistY));
     add ("AudioDeviceType", AudioDeviceType);
+    add ("Scale", UiScale::toText (Scale));
     return true;
 }
 

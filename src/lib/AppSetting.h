@@ -43,6 +43,10 @@ public:
         first at the next start. Empty until one has opened. */
     juce::String AudioDeviceType;
 
+    /** The window's scale (screen pixels per layout pixel, 1 to 4) chosen by the user; 0 leaves
+        it to the environment and the display. Read once at start-up, before the window stands. */
+    double Scale = 0.0;
+
     bool ReadXML (juce::XmlElement* e) override;
 
     /** Takes the version text and the main window's position first, then appends the fourteen

@@ -5,6 +5,7 @@
 #include "FlyWeight.h"
 #include "OutputFile.h"
 #include "Denormal.h"
+#include "PictureScale.h"
 
 #include <cerrno>
 #include <cmath>
@@ -261,6 +262,11 @@ juce::Image getImage (const juce::String& group, const juce::String& name)
 
     if (! image.isValid())
         return {};
+
+    // In a scaled window the picture carries its sharp twin, drawn at twice its size.
+    if (K390::PictureScale::get() > 1)
+        K390::PictureScale::pair (image, ArchiveReader::createImage (AppInfo::getImgPathOf (
+                                             groupName, K390::PictureScale::sharpName (imageName))));
 
     const juce::ScopedLock sl (cache->getLock());
     auto* node = cache->getNode (groupName);

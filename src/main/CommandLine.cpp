@@ -1,5 +1,7 @@
 #include "CommandLine.h"
 
+#include "../lib/UiScale.h"
+
 #include <algorithm>
 
 namespace K390
@@ -50,6 +52,19 @@ CommandLineOptions parseCommandLine (const juce::StringArray& args)
             showGiven = true;
             ++i;
         }
+        else if (arg == "--scale")
+        {
+            const auto value = i + 1 < args.size() ? args[i + 1] : juce::String();
+
+            if (! UiScale::parse (value).has_value())
+            {
+                options.error = UiScale::optionError (value);
+                break;
+            }
+
+            options.scale = value;
+            ++i;
+        }
         else if (arg == "--simulated-pedal")
             options.simulatedPedal = true;
         else if (arg == "--demo-jam")
@@ -94,6 +109,9 @@ juce::String getHelpText()
            "                      search, librarian, tuner, download, jam, restore-preview\n"
            "                      (the librarian with a restore's preview) or compare (the\n"
            "                      editor with knobs turned away from the stored patch)\n"
+           "  --scale F           draw the window F times as large (1 to 4, e.g. 2 on a 4K\n"
+           "                      screen); without it: the saved setting, then $QEL_SCALE,\n"
+           "                      $GDK_SCALE, then the display's own scale\n"
            "  --demo-jam          open a jam at once: a rhythm machine playing, and two\n"
            "                      recorders ready to record\n"
            "  --demo-jam-record   for testing: as --demo-jam, with the first recorder of the\n"

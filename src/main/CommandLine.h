@@ -31,6 +31,10 @@ struct CommandLineOptions
     /** "--show SECTION" with --screenshot: the section in view, one of screenshotSections. */
     juce::String screenshotSection = "editor";
 
+    /** "--scale F": the window's scale as given (a number; clamped to 1-4 when it is applied),
+        empty when the option is absent. */
+    juce::String scale;
+
     /** Set when the command line cannot be used; a one-line message. */
     juce::String error;
 };

@@ -36,7 +36,7 @@ TEST (AppSetting, EmptyRecordReadsTheDocumentedDefaults)
     EXPECT_FALSE (s.WriteXML (nullptr));
 }
 
-TEST (AppSetting, WritesFourteenElementsInFileOrderAndReadsThemBack)
+TEST (AppSetting, WritesItsElementsInFileOrderAndReadsThemBack)
 {
     FixedWindow window;
     g_pcMainWin = &window;
@@ -53,6 +53,7 @@ TEST (AppSetting, WritesFourteenElementsInFileOrderAndReadsThemBack)
     s.BassistX = -3;
     s.BassistY = 4;
     s.AudioDeviceType = "JACK";
+    s.Scale = 1.5;
 
     juce::XmlElement root ("Setting");
     ASSERT_TRUE (s.WriteXML (&root));
@@ -65,7 +66,7 @@ TEST (AppSetting, WritesFourteenElementsInFileOrderAndReadsThemBack)
 
     EXPECT_EQ (tags, juce::StringArray ({ "HostVersion", "EasyBoot", "WindowX", "WindowY", "CurrentProject", "MasterLv",
                                           "Character", "TimeLastDownloadInfo", "BufferSize", "DrummerX", "DrummerY",
-                                          "BassistX", "BassistY", "AudioDeviceType" }));
+                                          "BassistX", "BassistY", "AudioDeviceType", "Scale" }));
     EXPECT_EQ (root.getChildByName ("EasyBoot")->getAllSubText(), "0");
     EXPECT_EQ (root.getChildByName ("TimeLastDownloadInfo")->getAllSubText(), "20090131_235959");
     EXPECT_EQ (root.getChildByName ("HostVersion")->getAllSubText(), "1.0.0");
@@ -82,6 +83,40 @@ TEST (AppSetting, WritesFourteenElementsInFileOrderAndReadsThemBack)
     EXPECT_EQ (back.BufferSize, 256);
     EXPECT_EQ (back.BassistX, -3);
     EXPECT_EQ (back.AudioDeviceType, "JACK");
+    EXPECT_EQ (back.Scale, 1.5);
+}
+
+TEST (AppSetting, ScaleIsZeroWhenAbsentOrNotANumberAndIsWrittenAsGiven)
+{
+    struct Row
+    {
+        const char* element;
+        double read;
+        const char* written;
+    };
+
+    const Row rows[] = {
+        { "", 0.0, "0" },
+        { "<Scale>2</Scale>", 2.0, "2" },
+        { "<Scale> 1.25 </Scale>", 1.25, "1.25" },
+        { "<Scale>9</Scale>", 9.0, "9" }, // kept as the user wrote it; clamped when it is applied
+        { "<Scale>big</Scale>", 0.0, "0" },
+        { "<Scale>nan</Scale>", 0.0, "0" },
+        { "<Scale>inf</Scale>", 0.0, "0" },
+    };
+
+    for (const auto& row : rows)
+    {
+        AppSetting s;
+        s.Scale = 3.0;
+        auto root = parse ((juce::String ("<Setting>") + row.element + "</Setting>").toRawUTF8());
+        ASSERT_TRUE (s.ReadXML (root.get())) << row.element;
+        EXPECT_EQ (s.Scale, row.read) << row.element;
+
+        juce::XmlElement out ("Setting");
+        ASSERT_TRUE (s.WriteXML (&out));
+        EXPECT_EQ (out.getChildByName ("Scale")->getAllSubText(), row.written) << row.element;
+    }
 }
 
 TEST (AppSetting, DownloadTimeIsReadAsLocalTimeAndAnEmptyTextKeepsThePreviousOne)

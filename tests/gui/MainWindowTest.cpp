@@ -134,6 +134,33 @@ TEST (MainWindow, APositionFarOffEveryDisplayIsBroughtBackAndSavedThere)
     EXPECT_FALSE (saved.contains ("100000"));
 }
 
+TEST (MainWindow, AtScaleTwoThePlaceIsKeptInScreenPixels)
+{
+    // The window scaled as --scale 2 does, and put back for the other tests.
+    struct Scaled
+    {
+        Scaled() { juce::Desktop::getInstance().setGlobalScaleFactor (2.0f); }
+        ~Scaled() { juce::Desktop::getInstance().setGlobalScaleFactor (1.0f); }
+    } scaled;
+
+    WindowRig rig;
+    const auto settingFile = rig.folders.userFolder ("setting").getChildFile ("QelToolsP4v.xml");
+    settingFile.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Setting><WindowX>300</WindowX>"
+                                 "<WindowY>200</WindowY></Setting>");
+
+    auto& window = rig.open();
+    EXPECT_EQ (window.getPosition(), juce::Point<int> (150, 100)) << "300, 200 screen pixels are 150, 100 at 2x";
+    EXPECT_EQ (window.getWindowX(), 300);
+    EXPECT_EQ (window.getWindowY(), 200);
+
+    // Moved by the user: kept where it stands on the screen.
+    window.setTopLeftPosition (161, 90);
+    rig.window.reset();
+    const auto saved = settingFile.loadFileAsString();
+    EXPECT_TRUE (saved.contains ("<WindowX>322</WindowX>")) << saved;
+    EXPECT_TRUE (saved.contains ("<WindowY>180</WindowY>")) << saved;
+}
+
 TEST (WindowPlacement, KeepsAGrabbableWindowAndMovesAnyOtherOntoTheNearestDisplay)
 {
     const juce::Array<juce::Rectangle<int>> displays{juce::Rectangle<int> (0, 0, 1280, 1024),

@@ -5,13 +5,17 @@
 //
 // writes OUTPUT_FOLDER/Module.xml, OUTPUT_FOLDER/<Key>/EfxType.xml and
 // OUTPUT_FOLDER/<Key>/resource/*.png for every effect, and OUTPUT_FOLDER/Common/resource/*.png.
-// Each folder becomes one resource archive "<Key>.yrc". The output is deterministic.
+// Every picture "name.png" comes with its sharp twin "name@2x.png", the same drawing at twice
+// the size, for a scaled window. Each folder becomes one resource archive "<Key>.yrc". The
+// output is deterministic.
 
 #include "FxLayout.h"
 #include "FxTable.h"
 #include "PedalArt.h"
 
+#include "common/RenderScale.h"
 #include "lib/ModuleCatalogue.h"
+#include "lib/PictureScale.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -171,6 +175,31 @@ bool writeText (const juce::File& file, const juce::String& text)
     return file.replaceWithText (text, false, false, "\n");
 }
 
+/** Draws a picture at its own size and again at twice it, and writes both as `file` and its
+    sharp twin beside it; checks the size (in units) when `size` is not empty. */
+template <typename Draw>
+bool writePictures (const juce::File& file, juce::Rectangle<int> size, Draw draw)
+{
+    for (const int factor : { 1, 2 })
+    {
+        RenderScale::factor() = factor;
+        const auto image = draw();
+        RenderScale::factor() = 1;
+
+        if (! size.isEmpty()
+            && (image.getWidth() != size.getWidth() * factor || image.getHeight() != size.getHeight() * factor))
+            return false;
+
+        const auto target =
+            factor == 1 ? file : file.getSiblingFile (K390::PictureScale::sharpName (file.getFileName()));
+
+        if (! writePng (target, image))
+            return false;
+    }
+
+    return true;
+}
+
 bool fail (const juce::String& message)
 {
     std::cerr << "qel-fxgen: " << message << "\n";
@@ -198,15 +227,12 @@ bool generate (const juce::File& out)
     {
         for (int frame = 0; frame < strip.frames; ++frame)
         {
-            const auto image = PedalArt::drawFrame (strip, frame);
             const auto name = strip.frames > 1 ? juce::String (strip.name) + juce::String (frame).paddedLeft ('0', 2)
                                                : juce::String (strip.name);
 
-            if (image.getWidth() != strip.width || image.getHeight() != strip.height)
-                return fail (name + " has the wrong size");
-
-            if (!writePng (common.getChildFile (name + ".png"), image))
-                return fail ("cannot write " + name);
+            if (! writePictures (common.getChildFile (name + ".png"), { strip.width, strip.height },
+                                 [&strip, frame] { return PedalArt::drawFrame (strip, frame); }))
+                return fail ("cannot draw or write " + name);
         }
     }
 
@@ -215,12 +241,14 @@ bool generate (const juce::File& out)
         const auto folder = out.getChildFile (effect.key);
         const auto resource = folder.getChildFile ("resource");
         const auto panel = FxLayout::layoutOf (effect);
-        const auto background = PedalArt::drawPanel (effect, panel);
+        const auto size = panel.bounds.withZeroOrigin();
 
-        if (!resource.createDirectory() ||
-            !writeText (folder.getChildFile ("EfxType.xml"), descriptorOf (effect, panel)) ||
-            !writePng (resource.getChildFile (juce::String (backgroundName) + ".png"), background) ||
-            !writePng (resource.getChildFile (juce::String (thumbName) + ".png"), PedalArt::drawThumb (background)))
+        if (! resource.createDirectory()
+            || ! writeText (folder.getChildFile ("EfxType.xml"), descriptorOf (effect, panel))
+            || ! writePictures (resource.getChildFile (juce::String (backgroundName) + ".png"), size,
+                                [&] { return PedalArt::drawPanel (effect, panel); })
+            || ! writePictures (resource.getChildFile (juce::String (thumbName) + ".png"), {},
+                                [&] { return PedalArt::drawThumb (PedalArt::drawPanel (effect, panel)); }))
             return fail ("cannot write the effect " + effect.key);
     }
 

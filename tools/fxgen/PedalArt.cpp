@@ -1,6 +1,7 @@
 #include "PedalArt.h"
 
 #include "look/Palette.h"
+#include "common/RenderScale.h"
 
 #include <cmath>
 
@@ -41,13 +42,14 @@ juce::Font silkFont (float height, float kerning = 0.08f)
 template <typename Draw>
 juce::Image supersampled (int w, int h, Draw draw)
 {
-    juce::Image big (juce::Image::ARGB, w * 2, h * 2, true);
+    const int f = RenderScale::factor();
+    juce::Image big (juce::Image::ARGB, w * 2 * f, h * 2 * f, true);
     {
         juce::Graphics g (big);
-        g.addTransform (juce::AffineTransform::scale (2.0f));
+        g.addTransform (juce::AffineTransform::scale (2.0f * (float) f));
         draw (g);
     }
-    return big.rescaled (w, h, juce::Graphics::highResamplingQuality);
+    return big.rescaled (w * f, h * f, juce::Graphics::highResamplingQuality);
 }
 
 /** A repeatable hash, 0 to 1. */
@@ -435,8 +437,9 @@ void drawEq (juce::Graphics& g, const Effect& e, const FxLayout::Panel& panel)
 //==============================================================================
 juce::Image drawPanel (const Effect& e, const FxLayout::Panel& panel)
 {
-    juce::Image image (juce::Image::ARGB, panel.bounds.getWidth(), panel.bounds.getHeight(), true);
+    auto image = RenderScale::canvas (panel.bounds.getWidth(), panel.bounds.getHeight());
     juce::Graphics g (image);
+    RenderScale::inUnits (g);
 
     switch (e.layout)
     {
@@ -468,8 +471,10 @@ juce::Image drawPanel (const Effect& e, const FxLayout::Panel& panel)
 juce::Image drawThumb (const juce::Image& panel)
 {
     constexpr int width = 56;
-    const int height = juce::jmax (1, panel.getHeight() * width / juce::jmax (1, panel.getWidth()));
-    return panel.rescaled (width, height, juce::Graphics::highResamplingQuality);
+    const auto units = RenderScale::bounds (panel);
+    const int height = juce::jmax (1, units.getHeight() * width / juce::jmax (1, units.getWidth()));
+    return panel.rescaled (width * RenderScale::factor(), height * RenderScale::factor(),
+                           juce::Graphics::highResamplingQuality);
 }
 
 //==============================================================================

@@ -6,12 +6,13 @@
 #include "MainWindowArt.h"
 
 #include "look/Palette.h"
+#include "common/RenderScale.h"
 
 namespace Artwork
 {
 namespace
 {
-juce::Image blank (int w, int h) { return juce::Image (juce::Image::ARGB, w, h, true); }
+juce::Image blank (int w, int h) { return RenderScale::canvas (w, h); }
 
 /** Fine horizontal lines, as on brushed aluminium. */
 void brush (juce::Graphics& g, juce::Rectangle<int> r, float alpha)
@@ -112,10 +113,11 @@ juce::Image drawVersion()
 {
     auto image = blank (452, 283);
     juce::Graphics g (image);
+    RenderScale::inUnits (g);
 
     g.setGradientFill (juce::ColourGradient (juce::Colour (0xff23272e), 120, 60, juce::Colour (0xff0c0d10), 452, 283, true));
     g.fillAll();
-    brush (g, image.getBounds(), 0.018f);
+    brush (g, RenderScale::bounds (image), 0.018f);
 
     // A quiet band at the bottom for the version lines drawn by the application.
     g.setColour (juce::Colours::black.withAlpha (0.35f));
@@ -138,7 +140,7 @@ juce::Image drawVersion()
     g.drawText ("for the P4v multi-effects pedal", 26, 148, 260, 18, juce::Justification::centredLeft);
 
     g.setColour (Palette::edge);
-    g.drawRect (image.getBounds(), 1);
+    g.drawRect (RenderScale::bounds (image), 1);
     return image;
 }
 
@@ -146,11 +148,12 @@ juce::Image drawMixdownBackground()
 {
     auto image = blank (300, 79);
     juce::Graphics g (image);
-    const auto r = image.getBounds().toFloat();
+    RenderScale::inUnits (g);
+    const auto r = RenderScale::bounds (image).toFloat();
 
     g.setGradientFill (Palette::metal (Palette::panel, r, 0.18f));
     g.fillAll();
-    brush (g, image.getBounds(), 0.02f);
+    brush (g, RenderScale::bounds (image), 0.02f);
 
     // The recessed slot the bar runs in: the bar sits at (28, 24), 243 x 29.
     const juce::Rectangle<float> slot (25.0f, 21.0f, 250.0f, 37.0f);
@@ -168,7 +171,7 @@ juce::Image drawMixdownBackground()
     screw (g, 291, 70, 3.0f);
 
     g.setColour (Palette::edge);
-    g.drawRect (image.getBounds(), 1);
+    g.drawRect (RenderScale::bounds (image), 1);
     return image;
 }
 
@@ -178,6 +181,7 @@ juce::Image drawMixdownBar()
     // wraps without a seam as the bar scrolls.
     auto image = blank (243, 29);
     juce::Graphics g (image);
+    RenderScale::inUnits (g);
 
     g.setGradientFill (juce::ColourGradient (Palette::amber.brighter (0.2f), 0, 0, Palette::amberDark, 0, 29, false));
     g.fillAll();
@@ -199,6 +203,7 @@ juce::Image drawMixdownLight()
 {
     auto image = blank (244, 31);
     juce::Graphics g (image);
+    RenderScale::inUnits (g);
 
     g.setGradientFill (juce::ColourGradient (juce::Colours::white.withAlpha (0.38f), 0, 0,
                                              juce::Colours::white.withAlpha (0.0f), 0, 15, false));
@@ -213,11 +218,12 @@ juce::Image drawDialogBackground()
 {
     auto image = blank (309, 177);
     juce::Graphics g (image);
-    const auto r = image.getBounds().toFloat();
+    RenderScale::inUnits (g);
+    const auto r = RenderScale::bounds (image).toFloat();
 
     g.setGradientFill (Palette::metal (Palette::panel, r, 0.12f));
     g.fillAll();
-    brush (g, image.getBounds(), 0.02f);
+    brush (g, RenderScale::bounds (image), 0.02f);
 
     // The message well, and the footer that carries the buttons.
     g.setColour (juce::Colours::black.withAlpha (0.35f));
@@ -233,7 +239,7 @@ juce::Image drawDialogBackground()
     screw (g, 9, 9, 3.0f);
     screw (g, 300, 9, 3.0f);
     g.setColour (Palette::edge);
-    g.drawRect (image.getBounds(), 1);
+    g.drawRect (RenderScale::bounds (image), 1);
     return image;
 }
 
@@ -241,7 +247,8 @@ juce::Image drawDialogButton (const juce::String& label, bool pressed)
 {
     auto image = blank (70, 30);
     juce::Graphics g (image);
-    const auto body = image.getBounds().toFloat().reduced (1.0f);
+    RenderScale::inUnits (g);
+    const auto body = RenderScale::bounds (image).toFloat().reduced (1.0f);
 
     g.setColour (juce::Colours::black.withAlpha (0.6f));
     g.fillRoundedRectangle (body.translated (0, 1), 5.0f);
@@ -262,6 +269,7 @@ juce::Image drawQuestionIcon()
 {
     auto image = blank (27, 24);
     juce::Graphics g (image);
+    RenderScale::inUnits (g);
     const juce::Rectangle<float> disc (2.5f, 1.0f, 22.0f, 22.0f);
 
     g.setGradientFill (juce::ColourGradient (Palette::amber.brighter (0.3f), 0, 1, Palette::amberDark, 0, 23, false));
@@ -276,6 +284,7 @@ juce::Image drawErrorIcon()
 {
     auto image = blank (49, 48);
     juce::Graphics g (image);
+    RenderScale::inUnits (g);
     juce::Path octagon;
     const juce::Point<float> c (24.5f, 24.0f);
 
@@ -324,6 +333,7 @@ juce::Image drawJackCursor()
 {
     auto image = blank (24, 24);
     juce::Graphics g (image);
+    RenderScale::inUnits (g);
 
     // Drawn lying along the x axis with the tip at the origin, then turned down-right.
     const auto toCursor = juce::AffineTransform::rotation (juce::MathConstants<float>::pi / 4.0f).translated (2.0f, 2.0f);
@@ -353,6 +363,7 @@ juce::Image drawHandClosedCursor()
 {
     auto image = blank (24, 24);
     juce::Graphics g (image);
+    RenderScale::inUnits (g);
     juce::Path hand;
     hand.addRoundedRectangle (5.5f, 8.0f, 13.0f, 11.5f, 4.0f);
 
@@ -374,6 +385,7 @@ juce::Image drawHandOpenCursor()
 {
     auto image = blank (24, 24);
     juce::Graphics g (image);
+    RenderScale::inUnits (g);
     juce::Path hand;
     hand.addRoundedRectangle (6.5f, 10.0f, 11.5f, 11.0f, 4.0f);
 
@@ -393,6 +405,7 @@ juce::Image drawHandPointCursor()
 {
     auto image = blank (24, 24);
     juce::Graphics g (image);
+    RenderScale::inUnits (g);
     juce::Path hand;
     hand.addRoundedRectangle (4.6f, 0.5f, 2.8f, 13.0f, 1.4f);
     hand.addRoundedRectangle (4.6f, 9.5f, 12.5f, 11.5f, 4.0f);
@@ -411,6 +424,7 @@ juce::Image drawNoDragCursor()
 {
     auto image = blank (24, 24);
     juce::Graphics g (image);
+    RenderScale::inUnits (g);
     juce::Path arrow;
     arrow.startNewSubPath (1.0f, 1.0f);
     arrow.lineTo (1.0f, 15.0f);
@@ -436,6 +450,7 @@ juce::Image drawTypeChangeCursor()
 {
     auto image = blank (21, 21);
     juce::Graphics g (image);
+    RenderScale::inUnits (g);
     const float pi = juce::MathConstants<float>::pi;
     juce::Path arrows;
 

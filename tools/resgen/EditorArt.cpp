@@ -1,6 +1,7 @@
 #include "EditorArt.h"
 
 #include "look/Palette.h"
+#include "common/RenderScale.h"
 
 #include <cmath>
 
@@ -30,22 +31,25 @@ float periodicNoise (int x, int y, int cell, int period, int seed)
     return (a + (b - a) * sx) + ((c + (d - c) * sx) - (a + (b - a) * sx)) * sy;
 }
 
-/** A dark, slightly warm stage carpet: a fine weave over soft mottling. */
+/** A dark, slightly warm stage carpet: a fine weave over soft mottling. The weave is its own
+    pixel pattern: the sharp pass repeats each of its pixels, as a carpet has no finer detail. */
 juce::Image drawFloor()
 {
-    juce::Image image (juce::Image::RGB, floorTile, floorTile, false);
+    const int f = RenderScale::factor();
+    auto image = RenderScale::canvas (floorTile, floorTile, juce::Image::RGB);
     const juce::Colour base (0xff211d1a);
 
-    for (int y = 0; y < floorTile; ++y)
+    for (int py = 0; py < floorTile * f; ++py)
     {
-        for (int x = 0; x < floorTile; ++x)
+        for (int px = 0; px < floorTile * f; ++px)
         {
+            const int x = px / f, y = py / f;
             const float mottle =
                 periodicNoise (x, y, 16, floorTile / 16, 3) * 0.6f + periodicNoise (x, y, 8, floorTile / 8, 7) * 0.4f;
             const float grain = hash (x, y, 11);
             const bool weave = ((x / 2 + y / 2) % 2) == 0;
             const float light = (mottle - 0.5f) * 0.10f + (grain - 0.5f) * 0.07f + (weave ? 0.012f : -0.012f);
-            image.setPixelAt (x, y, light >= 0.0f ? base.brighter (light * 2.2f) : base.darker (-light * 2.2f));
+            image.setPixelAt (px, py, light >= 0.0f ? base.brighter (light * 2.2f) : base.darker (-light * 2.2f));
         }
     }
 
@@ -57,8 +61,9 @@ juce::Image drawFloor()
     stretched along the chain. */
 juce::Image drawBand()
 {
-    juce::Image image (juce::Image::ARGB, bandWidth, bandHeight, true);
+    auto image = RenderScale::canvas (bandWidth, bandHeight);
     juce::Graphics g (image);
+    RenderScale::inUnits (g);
     const float w = (float) bandWidth;
     const float cableTop = (float) bandCableY - 4.5f, cableHeight = 9.0f;
 
@@ -83,8 +88,9 @@ juce::Image drawBand()
 /** A scroll arrow: a dark translucent key with a triangle, lit amber while the pointer is on it. */
 juce::Image drawArrow (bool pointsLeft, bool lit)
 {
-    juce::Image image (juce::Image::ARGB, 27, 30, true);
+    auto image = RenderScale::canvas (27, 30);
     juce::Graphics g (image);
+    RenderScale::inUnits (g);
     const juce::Rectangle<float> key (1.5f, 1.5f, 24.0f, 27.0f);
 
     g.setColour (juce::Colours::black.withAlpha (lit ? 0.7f : 0.5f));

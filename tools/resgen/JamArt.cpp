@@ -2,6 +2,7 @@
 
 #include "ArtKit.h"
 #include "look/Palette.h"
+#include "common/RenderScale.h"
 
 namespace JamArt
 {
@@ -11,7 +12,7 @@ using Artwork::ImageItem;
 using Artwork::ImageSet;
 using R = juce::Rectangle<float>;
 
-juce::Image blank (int w, int h) { return juce::Image (juce::Image::ARGB, w, h, true); }
+juce::Image blank (int w, int h) { return RenderScale::canvas (w, h); }
 
 /** A recessed well: darker than its surroundings, shaded at the top, lit at the lower edge. */
 void well (juce::Graphics& g, R r, float corner = 2.0f)
@@ -95,6 +96,7 @@ juce::Image titleButton (int kind, bool pressed)
 {
     auto image = blank (23, 16);
     juce::Graphics g (image);
+    RenderScale::inUnits (g);
     const R face (1.5f, 1.5f, 20.0f, 13.0f);
     buttonFace (g, face, pressed);
 
@@ -162,6 +164,7 @@ juce::Image drawAdder (bool withRhythm)
 {
     auto image = blank (adderWidth, adderHeight);
     juce::Graphics g (image);
+    RenderScale::inUnits (g);
 
     if (withRhythm)
     {
@@ -187,6 +190,7 @@ juce::Image transportButton (int kind, bool lit)
 {
     auto image = blank (21, 20);
     juce::Graphics g (image);
+    RenderScale::inUnits (g);
     const R face (1.5f, 1.5f, 18.0f, 16.5f);
     buttonFace (g, face, lit, 3.5f);
 
@@ -253,6 +257,7 @@ juce::Image powerButton (bool on, bool down)
 {
     auto image = blank (18, 18);
     juce::Graphics g (image);
+    RenderScale::inUnits (g);
     const juce::Point<float> c (9.0f, 9.0f + (down ? 0.5f : 0.0f));
 
     if (on)
@@ -284,6 +289,7 @@ juce::Image smallToggle (const juce::String& label, bool on, juce::Colour onColo
 {
     auto image = blank (19, 13);
     juce::Graphics g (image);
+    RenderScale::inUnits (g);
     const R face (0.5f, 0.5f, 18.0f, 11.5f);
     buttonFace (g, face, on, 2.5f);
 
@@ -304,6 +310,7 @@ juce::Image loopToggle (bool on)
 {
     auto image = blank (19, 13);
     juce::Graphics g (image);
+    RenderScale::inUnits (g);
     const R face (0.5f, 0.5f, 18.0f, 11.5f);
     buttonFace (g, face, on, 2.5f);
 
@@ -322,6 +329,7 @@ juce::Image speaker (bool sounding)
 {
     auto image = blank (11, 12);
     juce::Graphics g (image);
+    RenderScale::inUnits (g);
     juce::Path p;
     p.startNewSubPath (1.0f, 4.5f);
     p.lineTo (3.0f, 4.5f);
@@ -355,6 +363,7 @@ juce::Image faderCap (int w, int h)
 {
     auto image = blank (w, h);
     juce::Graphics g (image);
+    RenderScale::inUnits (g);
     const R cap (0.5f, 0.5f, (float) w - 1.0f, (float) h - 1.5f);
     ArtKit::faderCap (g, cap);
     return image;
@@ -365,6 +374,7 @@ juce::Image groove (int w, int h)
 {
     auto image = blank (w, h);
     juce::Graphics g (image);
+    RenderScale::inUnits (g);
     const float cy = (float) h * 0.5f;
     g.setColour (Palette::edge);
     g.fillRoundedRectangle (R (1.0f, cy - 1.5f, (float) w - 2.0f, 3.0f), 1.5f);
@@ -412,6 +422,7 @@ juce::Image drawMeterStrip()
 {
     auto image = blank (16, 51);
     juce::Graphics g (image);
+    RenderScale::inUnits (g);
     meterSegments (g, 0.0f, 0.0f, true);
     return image;
 }
@@ -421,6 +432,7 @@ juce::Image drawRhythmSkin (bool folded)
     const int h = folded ? foldedHeight : rhythmPanelHeight;
     auto image = blank (panelWidth, h);
     juce::Graphics g (image);
+    RenderScale::inUnits (g);
     panelBody (g, panelWidth, h, Palette::ledBlue, folded);
 
     // The song name's field and the tempo field in the title band.
@@ -508,6 +520,7 @@ juce::Image drawDrummerStill()
 {
     auto image = blank (stillWidth, stillHeight);
     juce::Graphics g (image);
+    RenderScale::inUnits (g);
     stage (g, Palette::ledBlue);
 
     // The player sits behind the kit.
@@ -565,6 +578,7 @@ juce::Image drawBassistStill()
 {
     auto image = blank (stillWidth, stillHeight);
     juce::Graphics g (image);
+    RenderScale::inUnits (g);
     stage (g, Palette::ledAmber);
 
     // An amplifier behind the player.
@@ -616,6 +630,7 @@ juce::Image drawViewerSkin()
 {
     auto image = blank (viewerSize, viewerSize);
     juce::Graphics g (image);
+    RenderScale::inUnits (g);
     g.setGradientFill (
         juce::ColourGradient (juce::Colour (0xfff4f4ff), 0.0f, 0.0f, juce::Colour (0xffe6e6f6), 0.0f, 600.0f, false));
     g.fillAll();
@@ -633,6 +648,7 @@ juce::Image drawNoteSymbol()
 {
     auto image = blank (16, 21);
     juce::Graphics g (image);
+    RenderScale::inUnits (g);
     g.setColour (juce::Colour (0xff1e2230));
     juce::Path head;
     head.addEllipse (0.0f, 0.0f, 8.0f, 5.5f);
@@ -650,6 +666,7 @@ juce::Image drawRecorderSkin (bool folded)
     const int h = folded ? foldedHeight : recorderPanelHeight;
     auto image = blank (panelWidth, h);
     juce::Graphics g (image);
+    RenderScale::inUnits (g);
     panelBody (g, panelWidth, h, Palette::ledRed, folded);
 
     // The name field and the take counter's place between its arrows.
@@ -706,6 +723,7 @@ juce::Image fileButton (bool open, bool pressed)
 {
     auto image = blank (18, 17);
     juce::Graphics g (image);
+    RenderScale::inUnits (g);
     buttonFace (g, R (0.5f, 0.5f, 17.0f, 15.0f), pressed, 3.0f);
     const float dy = pressed ? 0.5f : 0.0f;
     const auto ink = pressed ? Palette::accent : Palette::textPrimary;
@@ -743,6 +761,7 @@ juce::Image takeArrow (bool forward, bool pressed)
 {
     auto image = blank (12, 13);
     juce::Graphics g (image);
+    RenderScale::inUnits (g);
     buttonFace (g, R (0.5f, 0.5f, 11.0f, 11.5f), pressed, 2.5f);
     juce::Path p;
 
@@ -761,6 +780,7 @@ juce::Image locateKnob (int h)
 {
     auto image = blank (9, h);
     juce::Graphics g (image);
+    RenderScale::inUnits (g);
     juce::Path head;
     const float bodyH = (float) h - 5.0f;
     head.addRoundedRectangle (0.5f, 0.5f, 8.0f, bodyH, 1.5f);
@@ -781,6 +801,7 @@ juce::Image rangeKnob (juce::Colour colour)
 {
     auto image = blank (10, 9);
     juce::Graphics g (image);
+    RenderScale::inUnits (g);
     const R r (0.5f, 0.5f, 9.0f, 8.0f);
     g.setGradientFill (Palette::metal (colour, r, 0.3f));
     g.fillRoundedRectangle (r, 2.0f);
@@ -796,6 +817,7 @@ juce::Image caption (juce::juce_wchar letter)
 {
     auto image = blank (7, 7);
     juce::Graphics g (image);
+    RenderScale::inUnits (g);
     g.setColour (Palette::textPrimary.withAlpha (0.85f));
     g.setFont (Palette::font (8.5f, Palette::Weight::bold));
     g.drawText (juce::String::charToString (letter), R (0.0f, -0.5f, 7.0f, 8.0f), juce::Justification::centred, false);

@@ -3,6 +3,7 @@
 #include "ArtKit.h"
 #include "look/Palette.h"
 #include "look/LibrarianLayout.h"
+#include "common/RenderScale.h"
 
 namespace Artwork
 {
@@ -11,7 +12,7 @@ namespace
 using namespace LibrarianLayout;
 using ArtKit::spacedText;
 
-juce::Image blank (int w, int h) { return juce::Image (juce::Image::ARGB, w, h, true); }
+juce::Image blank (int w, int h) { return RenderScale::canvas (w, h); }
 
 /** A recessed well around a list, one pixel outside it. */
 void well (juce::Graphics& g, juce::Rectangle<float> r)
@@ -62,6 +63,7 @@ juce::Image drawPageButton (const juce::StringArray& lines, bool pressed)
 {
     auto image = blank (buttonWidth, buttonHeight);
     juce::Graphics g (image);
+    RenderScale::inUnits (g);
     key (g, { 3.5f, 3.5f, (float) buttonWidth - 7.0f, (float) buttonHeight - 9.0f }, lines, pressed, 10.0f);
     return image;
 }
@@ -70,7 +72,8 @@ juce::Image drawSkin()
 {
     auto image = blank (page.w, page.h);
     juce::Graphics g (image);
-    panel (g, image.getBounds().toFloat());
+    RenderScale::inUnits (g);
+    panel (g, RenderScale::bounds (image).toFloat());
 
     heading (g, "PATCH GROUPS", (float) groupTable.x, 6.0f);
     heading (g, "PATCHES", (float) patchTable.x, (float) patchTable.y - 17.0f);
@@ -155,7 +158,8 @@ juce::Image drawChooser (Icon icon)
 {
     auto image = blank (chooserWidth, chooserHeight);
     juce::Graphics g (image);
-    panel (g, image.getBounds().toFloat());
+    RenderScale::inUnits (g);
+    panel (g, RenderScale::bounds (image).toFloat());
     drawIcon (g, icon, { 6.0f, 8.0f, 50.0f, (float) chooserHeight - 16.0f });
     g.setColour (Palette::panelBorder);
     g.drawVerticalLine (56, 12.0f, (float) chooserHeight - 12.0f);
@@ -166,6 +170,7 @@ juce::Image drawChooserButton (const juce::String& label, bool on)
 {
     auto image = blank (chooserButtonWidth, chooserButtonHeight);
     juce::Graphics g (image);
+    RenderScale::inUnits (g);
     key (g, { 1.5f, 1.5f, (float) chooserButtonWidth - 3.0f, (float) chooserButtonHeight - 4.5f }, { label }, on,
          11.0f);
     return image;
@@ -175,7 +180,8 @@ juce::Image drawStoreAsSkin()
 {
     auto image = blank (storeAs.w, storeAs.h);
     juce::Graphics g (image);
-    panel (g, image.getBounds().toFloat());
+    RenderScale::inUnits (g);
+    panel (g, RenderScale::bounds (image).toFloat());
     heading (g, "TO PATCH GROUP", (float) storeAsGroupTable.x, (float) storeAsGroupTable.y - 19.0f);
     heading (g, "TO PLACE", (float) storeAsPatchTable.x, (float) storeAsPatchTable.y - 19.0f);
     well (g, storeAsGroupTable.rect().toFloat());
@@ -188,6 +194,7 @@ juce::Image drawDialogButton (const juce::String& label, bool on, bool accent)
 {
     auto image = blank (storeAsStoreButton.w, storeAsStoreButton.h);
     juce::Graphics g (image);
+    RenderScale::inUnits (g);
     const juce::Rectangle<float> face (8.5f, 7.5f, 70.0f, 28.0f);
     key (g, face, { label }, on, 11.0f);
 

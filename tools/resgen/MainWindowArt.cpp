@@ -3,6 +3,7 @@
 #include "ArtKit.h"
 #include "look/Palette.h"
 #include "look/MainLayout.h"
+#include "common/RenderScale.h"
 
 namespace Artwork
 {
@@ -11,7 +12,7 @@ namespace
 using namespace MainLayout;
 using ArtKit::spacedText;
 
-juce::Image blank (int w, int h) { return juce::Image (juce::Image::ARGB, w, h, true); }
+juce::Image blank (int w, int h) { return RenderScale::canvas (w, h); }
 
 juce::Rectangle<float> toFloat (const Box& b) { return b.rect().toFloat(); }
 
@@ -86,6 +87,7 @@ juce::Image drawLevelBar()
 {
     auto image = blank (meterStripWidth, meterStripHeight);
     juce::Graphics g (image);
+    RenderScale::inUnits (g);
 
     // The cap: a small mark at the start of each channel's row.
     for (int row : {0, meterRightRow})
@@ -189,6 +191,7 @@ juce::Image drawSkin()
 {
     auto image = blank (mainComponent.w, mainComponent.h);
     juce::Graphics g (image);
+    RenderScale::inUnits (g);
 
     g.setGradientFill (juce::ColourGradient (Palette::windowBackground.brighter (0.05f), 350.0f, 0.0f,
                                              Palette::windowBackground.darker (0.1f), 350.0f, 500.0f, false));
@@ -206,7 +209,8 @@ juce::Image drawTitleBar()
 {
     auto image = blank (titleBarWidth, titleBarHeight);
     juce::Graphics g (image);
-    const auto r = image.getBounds().toFloat();
+    RenderScale::inUnits (g);
+    const auto r = RenderScale::bounds (image).toFloat();
 
     g.setGradientFill (juce::ColourGradient (juce::Colour (0xff2a2e35), 0.0f, 0.0f, juce::Colour (0xff191b20), 0.0f,
                                              r.getBottom(), false));
@@ -230,6 +234,7 @@ juce::Image drawMasterThumb()
 {
     auto image = blank (masterThumbWidth, masterThumbHeight);
     juce::Graphics g (image);
+    RenderScale::inUnits (g);
 
     // A fader cap: the middle rows carry it, so that it also reads in a 10-pixel slider.
     const juce::Rectangle<float> cap (0.5f, 2.5f, (float) masterThumbWidth - 1.0f, (float) masterThumbHeight - 5.0f);
@@ -246,6 +251,7 @@ juce::Image drawProjectButton (const juce::String& label, bool pressed)
 {
     auto image = blank (projectButtonWidth, projectButtonHeight);
     juce::Graphics g (image);
+    RenderScale::inUnits (g);
     const juce::Rectangle<float> face (5.5f, 0.5f, 42.0f, 15.0f);
 
     ArtKit::keyFace (g, face, pressed, 3.0f, 1.0f);
@@ -262,6 +268,7 @@ juce::Image drawPedalIcon (bool lit)
 {
     auto image = blank (pedalIconWidth, pedalIconHeight);
     juce::Graphics g (image);
+    RenderScale::inUnits (g);
 
     // The USB cable leaving its back.
     g.setColour (lit ? Palette::textSecondary : Palette::textDisabled);
@@ -394,6 +401,7 @@ juce::Image drawTab (const juce::String& label, TabIcon icon, bool on)
 {
     auto image = blank (tabButtonWidth, tabButtonHeight);
     juce::Graphics g (image);
+    RenderScale::inUnits (g);
 
     // The page's top edge runs 35 pixels down the picture (y = 37 in the section).
     const float pageTop = (float) (tabPage.y - tabButtonY);

@@ -3,6 +3,7 @@
 #include "ArtKit.h"
 #include "look/Palette.h"
 #include "look/TunerLayout.h"
+#include "common/RenderScale.h"
 
 namespace TunerArt
 {
@@ -11,7 +12,7 @@ namespace
 using namespace TunerLayout;
 using ArtKit::spacedText;
 
-juce::Image blank (int w, int h) { return juce::Image (juce::Image::ARGB, w, h, true); }
+juce::Image blank (int w, int h) { return RenderScale::canvas (w, h); }
 
 /** The display's colour, lit and dark (a segment that is off still shows faintly, as behind
     real display glass). */
@@ -110,6 +111,7 @@ juce::Image drawLedOn (juce::Colour hue)
 {
     auto image = blank (ledWidth, ledHeight);
     juce::Graphics g (image);
+    RenderScale::inUnits (g);
 
     juce::Path body;
     body.addRoundedRectangle (ledBody, 2.5f);
@@ -127,6 +129,7 @@ juce::Image drawLedArc()
 {
     auto image = blank (ledArc.w, ledArc.h);
     juce::Graphics g (image);
+    RenderScale::inUnits (g);
 
     for (int i = 0; i < numLeds; ++i)
         drawLedOff (g, { (float) (ledX[i] - ledArc.x), (float) (ledY[i] - ledArc.y) }, i == numLeds / 2);
@@ -218,7 +221,8 @@ juce::Image drawDisplay (int lit, bool sharp)
 {
     auto image = blank (displayWindow.w, displayWindow.h);
     juce::Graphics g (image);
-    const auto r = image.getBounds().toFloat();
+    RenderScale::inUnits (g);
+    const auto r = RenderScale::bounds (image).toFloat();
 
     // The window: a dark glass in a thin bezel, shaded at the top.
     g.setColour (Palette::edge);
@@ -290,6 +294,7 @@ juce::Image drawArrow (bool pointsRight, bool lit)
 {
     auto image = blank (tuneUpArrow.w, tuneUpArrow.h);
     juce::Graphics g (image);
+    RenderScale::inUnits (g);
     const auto path = triangle ({ 4.5f, 9.0f, 10.0f, 20.0f }, pointsRight);
 
     if (lit)
@@ -349,6 +354,7 @@ juce::Image drawStepKey (bool up, KeyState state)
 {
     auto image = blank (buttonWidth, buttonHeight);
     juce::Graphics g (image);
+    RenderScale::inUnits (g);
     const auto face = drawKey (g, keyIn (! up), state);
     g.setColour (state == KeyState::down ? Palette::accent : Palette::textPrimary);
     g.fillPath (triangle (juce::Rectangle<float> (6.0f, 9.0f).withCentre (face.getCentre()), up));
@@ -361,6 +367,7 @@ juce::Image drawFlatKey (int flats, bool on)
 {
     auto image = blank (buttonWidth, buttonHeight);
     juce::Graphics g (image);
+    RenderScale::inUnits (g);
     const auto face = drawKey (g, keyIn (flats == 2), on ? KeyState::down : KeyState::normal);
 
     if (on)
@@ -492,7 +499,8 @@ juce::Image drawSkin()
 {
     auto image = blank (width, height);
     juce::Graphics g (image);
-    const auto page = image.getBounds().toFloat();
+    RenderScale::inUnits (g);
+    const auto page = RenderScale::bounds (image).toFloat();
 
     // The page under the pedal, as the other tab pages are.
     g.setGradientFill (juce::ColourGradient (Palette::panelBackground.brighter (0.06f), 0.0f, 0.0f,

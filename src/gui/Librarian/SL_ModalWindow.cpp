@@ -1,6 +1,7 @@
 #include "SL_ModalWindow.h"
 
 #include "look/LibrarianLayout.h"
+#include "lib/PictureScale.h"
 
 namespace
 {
@@ -34,7 +35,7 @@ SL_ModalWindow::~SL_ModalWindow()
     second.removeListener (this);
 }
 
-void SL_ModalWindow::paint (juce::Graphics& g) { g.drawImageAt (background, 0, 0); }
+void SL_ModalWindow::paint (juce::Graphics& g) { K390::PictureScale::drawAt (g, background, 0, 0); }
 
 void SL_ModalWindow::buttonClicked (juce::Button* b)
 {

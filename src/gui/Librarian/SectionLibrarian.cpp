@@ -18,6 +18,8 @@
 #include "lib/PatchManager.h"
 #include "lib/YException.h"
 #include "lib/YXMLDocument.h"
+#include "gui/component/EmbeddedPictures.h"
+#include "lib/PictureScale.h"
 
 namespace K390
 {
@@ -28,7 +30,7 @@ using Codes = DirectCallCodes;
 
 constexpr int rows = PatchdataEditableTable::rowsPerColumn;
 
-juce::Image picture (const char* data, int size) { return juce::ImageCache::getFromMemory (data, size); }
+juce::Image picture (const char* data, int size) { return EmbeddedPictures::get (data, size); }
 
 #define QEL_LIBRARIAN_PICTURE(name) picture (ResPatchLibrarian::name, ResPatchLibrarian::name##Size)
 
@@ -1140,6 +1142,6 @@ void SectionLibrarian::mouseExit (const juce::MouseEvent&)
     }
 }
 
-void SectionLibrarian::paint (juce::Graphics& g) { g.drawImageAt (skin, 0, 0); }
+void SectionLibrarian::paint (juce::Graphics& g) { K390::PictureScale::drawAt (g, skin, 0, 0); }
 
 } // namespace K390

@@ -5,12 +5,14 @@
 #include "SectionLibrarian.h"
 #include "gui/component/Cursors.h"
 #include "lib/PatchManager.h"
+#include "gui/component/EmbeddedPictures.h"
+#include "lib/PictureScale.h"
 
 namespace
 {
 using namespace LibrarianLayout;
 
-juce::Image picture (const char* data, int size) { return juce::ImageCache::getFromMemory (data, size); }
+juce::Image picture (const char* data, int size) { return EmbeddedPictures::get (data, size); }
 
 void setUpButton (juce::ImageButton& b, const char* name, const juce::Image& off, const juce::Image& on, const Box& box)
 {
@@ -160,4 +162,4 @@ void StoreAs::mouseMove (const juce::MouseEvent& e)
                                                      : YCursors::getInstance()->getCurStandard());
 }
 
-void StoreAs::paint (juce::Graphics& g) { g.drawImageAt (background, 0, 0); }
+void StoreAs::paint (juce::Graphics& g) { K390::PictureScale::drawAt (g, background, 0, 0); }

@@ -4,6 +4,8 @@
 #include "ResImages.h"
 #include "look/TunerLayout.h"
 #include "lib/EngineOwner.h"
+#include "gui/component/EmbeddedPictures.h"
+#include "lib/PictureScale.h"
 
 namespace K390
 {
@@ -11,7 +13,7 @@ namespace
 {
 using namespace TunerLayout;
 
-juce::Image picture (const char* data, int size) { return juce::ImageCache::getFromMemory (data, size); }
+juce::Image picture (const char* data, int size) { return EmbeddedPictures::get (data, size); }
 
 #define TUNER_PICTURE(name) picture (ResTuner::name, ResTuner::name##Size)
 } // namespace
@@ -240,14 +242,14 @@ void SectionTuner::updateShown()
 //==============================================================================
 void SectionTuner::paint (juce::Graphics& g)
 {
-    g.drawImageAt (skin, 0, 0);
-    g.drawImageAt (ledsOff, ledArc.x, ledArc.y);
+    K390::PictureScale::drawAt (g, skin, 0, 0);
+    K390::PictureScale::drawAt (g, ledsOff, ledArc.x, ledArc.y);
 
     if (! display.hasSignal())
     {
-        g.drawImageAt (displayOff, displayWindow.x, displayWindow.y);
-        g.drawImageAt (tuneUpOff, tuneUpArrow.x, tuneUpArrow.y);
-        g.drawImageAt (tuneDownOff, tuneDownArrow.x, tuneDownArrow.y);
+        K390::PictureScale::drawAt (g, displayOff, displayWindow.x, displayWindow.y);
+        K390::PictureScale::drawAt (g, tuneUpOff, tuneUpArrow.x, tuneUpArrow.y);
+        K390::PictureScale::drawAt (g, tuneDownOff, tuneDownArrow.x, tuneDownArrow.y);
     }
     else
     {
@@ -257,18 +259,20 @@ void SectionTuner::paint (juce::Graphics& g)
                                      ? (juce::isPositiveAndBelow (note, 12) ? noteImages[note] : displayOff)
                                  : juce::isPositiveAndBelow (string, 7) ? stringImages[string]
                                                                         : displayOff;
-        g.drawImageAt (shownImage, displayWindow.x, displayWindow.y);
+        K390::PictureScale::drawAt (g, shownImage, displayWindow.x, displayWindow.y);
 
         const int step = display.getLedStep();
-        g.drawImageAt (step <= TunerDisplay::centreLed ? tuneUpOn : tuneUpOff, tuneUpArrow.x, tuneUpArrow.y);
-        g.drawImageAt (step >= TunerDisplay::centreLed ? tuneDownOn : tuneDownOff, tuneDownArrow.x, tuneDownArrow.y);
+        K390::PictureScale::drawAt (g, step <= TunerDisplay::centreLed ? tuneUpOn : tuneUpOff, tuneUpArrow.x,
+                                    tuneUpArrow.y);
+        K390::PictureScale::drawAt (g, step >= TunerDisplay::centreLed ? tuneDownOn : tuneDownOff, tuneDownArrow.x,
+                                    tuneDownArrow.y);
 
         for (int i = 0; i < numLeds; ++i)
         {
             if (const int b = display.getBrightness (i); b > 0)
             {
                 g.setOpacity ((float) b * 0.25f);
-                g.drawImageAt (i == TunerDisplay::centreLed ? ledGreen : ledRed, ledX[i], ledY[i]);
+                K390::PictureScale::drawAt (g, i == TunerDisplay::centreLed ? ledGreen : ledRed, ledX[i], ledY[i]);
             }
         }
 

@@ -1,6 +1,8 @@
 #include "Cursors.h"
 
 #include "ResImages.h"
+#include "gui/component/EmbeddedPictures.h"
+#include "lib/PictureScale.h"
 
 namespace
 {
@@ -30,8 +32,17 @@ YCursors::YCursors()
 {
     for (int type = YCURSOR_JACK; type <= YCURSOR_TYPECHANGE; ++type)
     {
-        const auto image = getPicture (type);
-        const auto hotSpot = getHotSpot (type);
+        auto image = getPicture (type);
+        auto hotSpot = getHotSpot (type);
+
+        // The framework shows a cursor pixel for pixel on this platform: in a scaled window the
+        // sharp twin, twice the size, keeps the cursor as large as the window's other pictures.
+        if (const auto twin = K390::PictureScale::sharpOf (image); twin.isValid())
+        {
+            hotSpot = hotSpot * (twin.getWidth() / image.getWidth());
+            image = twin;
+        }
+
         cursors[type] = juce::MouseCursor (image, hotSpot.x, hotSpot.y);
 
         if (type != YCURSOR_TYPECHANGE)
@@ -56,7 +67,7 @@ juce::Image YCursors::getPicture (int type)
         return {};
 
     const auto& picture = pictures[type - 1];
-    return juce::ImageCache::getFromMemory (picture.data, picture.size);
+    return EmbeddedPictures::get (picture.data, picture.size);
 }
 
 juce::Point<int> YCursors::getHotSpot (int type)

@@ -2,6 +2,8 @@
 
 #include "look/MainLayout.h"
 #include "ResImages.h"
+#include "gui/component/EmbeddedPictures.h"
+#include "lib/PictureScale.h"
 
 namespace K390
 {
@@ -10,7 +12,7 @@ using namespace MainLayout;
 LvMeter::LvMeter (LvMeterListener* l)
     : listener (l)
 {
-    strip = juce::ImageCache::getFromMemory (ResGlobal::level_bar_png, ResGlobal::level_bar_pngSize);
+    strip = EmbeddedPictures::get (ResGlobal::level_bar_png, ResGlobal::level_bar_pngSize);
     setOpaque (false);
     ticker.start();
 }
@@ -64,7 +66,7 @@ void LvMeter::paint (juce::Graphics& g)
     if (!strip.isValid())
         return;
 
-    g.drawImage (strip, 0, 0, meterCapWidth, meterStripHeight, 0, 0, meterCapWidth, meterStripHeight);
+    K390::PictureScale::draw (g, strip, 0, 0, meterCapWidth, meterStripHeight, 0, 0, meterCapWidth, meterStripHeight);
 
     for (int channel = 0; channel < 2; ++channel)
     {
@@ -72,11 +74,12 @@ void LvMeter::paint (juce::Graphics& g)
         const int length = barLength (channels[channel].value);
 
         if (length > 0)
-            g.drawImage (strip, meterCapWidth, row, length, meterBarHeight, meterCapWidth, row, length, meterBarHeight);
+            K390::PictureScale::draw (g, strip, meterCapWidth, row, length, meterBarHeight, meterCapWidth, row, length,
+                                      meterBarHeight);
 
         if (channels[channel].overload)
-            g.drawImage (strip, meterOverloadColumn, row, 1, meterBarHeight, meterOverloadColumn, row, 1,
-                         meterBarHeight);
+            K390::PictureScale::draw (g, strip, meterOverloadColumn, row, 1, meterBarHeight, meterOverloadColumn, row,
+                                      1, meterBarHeight);
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include "ResImages.h"
 #include "YDialog.h"
+#include "gui/component/EmbeddedPictures.h"
+#include "lib/PictureScale.h"
 
 namespace K390
 {
@@ -15,9 +17,9 @@ constexpr int tickMs = 40;
 ProgressWindow::ProgressWindow (ProgressWindowListener* l)
     : listener (l)
 {
-    setImages (juce::ImageCache::getFromMemory (ResGlobal::mixdown_bkgd_png, ResGlobal::mixdown_bkgd_pngSize),
-               juce::ImageCache::getFromMemory (ResGlobal::mixdown_bar_png, ResGlobal::mixdown_bar_pngSize),
-               juce::ImageCache::getFromMemory (ResGlobal::mixdown_light_png, ResGlobal::mixdown_light_pngSize));
+    setImages (EmbeddedPictures::get (ResGlobal::mixdown_bkgd_png, ResGlobal::mixdown_bkgd_pngSize),
+               EmbeddedPictures::get (ResGlobal::mixdown_bar_png, ResGlobal::mixdown_bar_pngSize),
+               EmbeddedPictures::get (ResGlobal::mixdown_light_png, ResGlobal::mixdown_light_pngSize));
     startTimer (tickMs);
 }
 
@@ -57,7 +59,7 @@ void ProgressWindow::timerCallback()
 
 void ProgressWindow::paint (juce::Graphics& g)
 {
-    g.drawImageAt (background, 0, 0);
+    K390::PictureScale::drawAt (g, background, 0, 0);
 
     const int w = bar.getWidth();
 
@@ -69,13 +71,13 @@ void ProgressWindow::paint (juce::Graphics& g)
 
     // The stripes scroll one pixel per tick inside the filled length, wrapping at its end.
     if (c < d)
-        g.drawImage (bar, barX + c, barY, d - c, bar.getHeight(), 0, 0, d - c, bar.getHeight());
+        K390::PictureScale::draw (g, bar, barX + c, barY, d - c, bar.getHeight(), 0, 0, d - c, bar.getHeight());
 
     if (const int tail = juce::jmin (c, d); tail > 0)
-        g.drawImage (bar, barX, barY, tail, bar.getHeight(), w - c, 0, tail, bar.getHeight());
+        K390::PictureScale::draw (g, bar, barX, barY, tail, bar.getHeight(), w - c, 0, tail, bar.getHeight());
 
     if (d > 0)
-        g.drawImage (light, barX, barY, d, light.getHeight(), w - d, 0, d, light.getHeight());
+        K390::PictureScale::draw (g, light, barX, barY, d, light.getHeight(), w - d, 0, d, light.getHeight());
 }
 
 bool ProgressWindow::show (ProgressWindowListener* listener, juce::Component* parent, bool initializing)

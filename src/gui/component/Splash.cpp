@@ -2,13 +2,15 @@
 
 #include "ResImages.h"
 #include "../../lib/AppInfo.h"
+#include "gui/component/EmbeddedPictures.h"
+#include "lib/PictureScale.h"
 
 namespace K390
 {
 
 Splash::Splash()
 {
-    image = juce::ImageCache::getFromMemory (ResGlobal::version_png, ResGlobal::version_pngSize);
+    image = EmbeddedPictures::get (ResGlobal::version_png, ResGlobal::version_pngSize);
     setOpaque (true);
 }
 
@@ -41,7 +43,7 @@ void Splash::hideAfter (int minimumMs)
 
 void Splash::paint (juce::Graphics& g)
 {
-    g.drawImageAt (image, 0, 0);
+    K390::PictureScale::drawAt (g, image, 0, 0);
     g.setColour (juce::Colours::white);
     g.setFont (12.5f);
     g.drawText ("System version: " + AppInfo::getVersionInfo(), 8, 234, 300, 16, juce::Justification::centredLeft);

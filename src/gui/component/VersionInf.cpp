@@ -3,6 +3,8 @@
 #include "../../lib/AppInfo.h"
 #include "ResImages.h"
 #include "YDialog.h"
+#include "gui/component/EmbeddedPictures.h"
+#include "lib/PictureScale.h"
 
 namespace K390
 {
@@ -15,7 +17,7 @@ constexpr int defaultHeight = 283;
 VersionInf::VersionInf (const VersionInfo& p)
     : pedal (p)
 {
-    image = juce::ImageCache::getFromMemory (ResGlobal::version_png, ResGlobal::version_pngSize);
+    image = EmbeddedPictures::get (ResGlobal::version_png, ResGlobal::version_pngSize);
     setSize (image.isValid() ? image.getWidth() : defaultWidth, image.isValid() ? image.getHeight() : defaultHeight);
     setOpaque (true);
 }
@@ -33,7 +35,7 @@ void VersionInf::paint (juce::Graphics& g)
     g.fillAll (juce::Colours::black);
 
     if (image.isValid())
-        g.drawImageAt (image, 0, 0);
+        K390::PictureScale::drawAt (g, image, 0, 0);
 
     g.setColour (juce::Colours::white);
     g.setFont (12.5f);

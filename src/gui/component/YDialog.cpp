@@ -1,10 +1,12 @@
 #include "YDialog.h"
 
 #include "ResImages.h"
+#include "gui/component/EmbeddedPictures.h"
+#include "lib/PictureScale.h"
 
 namespace
 {
-juce::Image resource (const char* data, int size) { return juce::ImageCache::getFromMemory (data, size); }
+juce::Image resource (const char* data, int size) { return EmbeddedPictures::get (data, size); }
 
 constexpr int buttonWidth = 70;
 constexpr int buttonHeight = 30;
@@ -63,18 +65,18 @@ void YDialog::finish (int newResult)
 
 void YDialog::paint (juce::Graphics& g)
 {
-    g.drawImageAt (background, 0, 0);
+    K390::PictureScale::drawAt (g, background, 0, 0);
 
     int textY = 36;
 
     if (type == YDialogQuestion || type == YDialogQuestionRename)
     {
-        g.drawImageAt (questionIcon, 45, 40);
+        K390::PictureScale::drawAt (g, questionIcon, 45, 40);
         textY = 46;
     }
     else if (type == YDialogError)
     {
-        g.drawImage (errorIcon, 45, 40, 27, 27, 0, 0, errorIcon.getWidth(), errorIcon.getHeight());
+        K390::PictureScale::draw (g, errorIcon, 45, 40, 27, 27, 0, 0, errorIcon.getWidth(), errorIcon.getHeight());
         textY = 48;
     }
 

@@ -1,6 +1,7 @@
 #include "CtrlBase.h"
 
 #include "lib/Utilities.h"
+#include "lib/PictureScale.h"
 
 #include <utility>
 
@@ -93,9 +94,9 @@ void CtrlBase::drawAll (juce::Graphics& g)
     if (picture.isValid())
     {
         if (picture.getWidth() == bounds.getWidth() && picture.getHeight() == bounds.getHeight())
-            g.drawImageAt (picture, bounds.getX(), bounds.getY());
+            K390::PictureScale::drawAt (g, picture, bounds.getX(), bounds.getY());
         else
-            g.drawImage (picture, bounds.toFloat(), juce::RectanglePlacement::stretchToFit);
+            K390::PictureScale::drawWithin (g, picture, bounds.toFloat(), juce::RectanglePlacement::stretchToFit);
     }
 
     lastDrawn = frameCache;

@@ -4,6 +4,7 @@
 #include "YSlider.h"
 #include "audio/TypeLib.h"
 #include "lib/YXMLLib.h"
+#include "lib/PictureScale.h"
 
 namespace
 {
@@ -309,7 +310,7 @@ bool TypeUI::getToolTip (CtrlBase* ctrl, juce::String& text) const
 void TypeUI::drawAll (juce::Graphics& g)
 {
     if (background.isValid())
-        g.drawImageAt (background, rect.getX(), rect.getY());
+        K390::PictureScale::drawAt (g, background, rect.getX(), rect.getY());
 
     for (auto* c : ctrls)
         c->drawAll (g);
@@ -330,8 +331,9 @@ void TypeUI::drawChangedCtrlsAccordingToDsp (juce::Graphics& g)
         const auto area = c->getBounds();
 
         if (background.isValid())
-            g.drawImage (background, area.getX(), area.getY(), area.getWidth(), area.getHeight(),
-                         area.getX() - rect.getX(), area.getY() - rect.getY(), area.getWidth(), area.getHeight());
+            K390::PictureScale::draw (g, background, area.getX(), area.getY(), area.getWidth(), area.getHeight(),
+                                      area.getX() - rect.getX(), area.getY() - rect.getY(), area.getWidth(),
+                                      area.getHeight());
 
         for (auto* other : ctrls)
         {

@@ -1,4 +1,5 @@
 #include "YSlider.h"
+#include "lib/PictureScale.h"
 
 YSlider::YSlider (const juce::String& key, const juce::String& image, int ctrlIndex, int prmIndex, int initialValue,
                   int sliderWidth, int sliderHeight)
@@ -33,8 +34,15 @@ void YSlider::_prepareInternalGraphic()
     const auto size = getBounds();
 
     if (!canvas.isValid() || canvas.getWidth() != size.getWidth() || canvas.getHeight() != size.getHeight())
+    {
         canvas =
             size.isEmpty() ? juce::Image() : juce::Image (juce::Image::ARGB, size.getWidth(), size.getHeight(), true);
+
+        // In a scaled window the canvas has a sharp twin, drawn alongside it.
+        if (const int f = K390::PictureScale::get(); f > 1 && canvas.isValid())
+            K390::PictureScale::pair (canvas,
+                                      juce::Image (juce::Image::ARGB, size.getWidth() * f, size.getHeight() * f, true));
+    }
 
     _prepareSliderResources();
 
@@ -45,9 +53,21 @@ void YSlider::_prepareInternalGraphic()
         return;
     }
 
+    const int knobY = size.getHeight() - slHeight - travel() - 1;
     canvas.clear (canvas.getBounds());
-    juce::Graphics g (canvas);
-    g.drawImageAt (knob, 0, size.getHeight() - slHeight - travel() - 1);
+    {
+        juce::Graphics g (canvas);
+        K390::PictureScale::drawAt (g, knob, 0, knobY);
+    }
+
+    if (auto twin = K390::PictureScale::sharpOf (canvas); twin.isValid())
+    {
+        twin.clear (twin.getBounds());
+        juce::Graphics g (twin);
+        g.addTransform (juce::AffineTransform::scale ((float) (twin.getWidth() / canvas.getWidth())));
+        K390::PictureScale::drawAt (g, knob, 0, knobY);
+    }
+
     prepared = canvas;
 }
 

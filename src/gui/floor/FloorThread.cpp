@@ -7,6 +7,8 @@
 #include "lib/ThreadName.h"
 
 #include "ResImages.h"
+#include "gui/component/EmbeddedPictures.h"
+#include "lib/PictureScale.h"
 
 #include <cmath>
 
@@ -21,10 +23,11 @@ int orDefault (int size, int fallback) { return size > 0 ? size : fallback; }
 FloorThread::FloorThread (SectionEditor* e, K390::FxChain* c)
     : juce::Thread ("Qel Fx Section Drawing Thread"),
       editor (e),
-      chain (c)
+      chain (c),
+      pictureScale (K390::PictureScale::get())
 {
-    texture = juce::ImageCache::getFromMemory (ResEditor::floor_skin_png, ResEditor::floor_skin_pngSize);
-    band = juce::ImageCache::getFromMemory (ResEditor::shield_h_b_png, ResEditor::shield_h_b_pngSize);
+    texture = EmbeddedPictures::get (ResEditor::floor_skin_png, ResEditor::floor_skin_pngSize);
+    band = EmbeddedPictures::get (ResEditor::shield_h_b_png, ResEditor::shield_h_b_pngSize);
     queue.reserve (16);
     startDrawing();
 }
@@ -209,7 +212,7 @@ bool FloorThread::hasFloorPicture() const
 juce::Colour FloorThread::getFloorPixel (int x, int y) const
 {
     const juce::ScopedLock sl (floorLock);
-    return floorPicture.isValid() ? floorPicture.getPixelAt (x, y) : juce::Colour();
+    return floorPicture.isValid() ? floorPicture.getPixelAt (x * pictureScale, y * pictureScale) : juce::Colour();
 }
 
 void FloorThread::layoutAndRedraw()
@@ -237,11 +240,11 @@ void FloorThread::layoutAndRedraw()
             g.view.setWidth (w * g.view.getHeight() / h);
     }
 
-    if (!floorPicture.isValid() || floorPicture.getWidth() < F)
+    if (! floorPicture.isValid() || floorPicture.getWidth() < F * pictureScale)
     {
         try
         {
-            floorPicture = juce::Image (juce::Image::ARGB, F, pictureHeight, true);
+            floorPicture = juce::Image (juce::Image::ARGB, F * pictureScale, pictureHeight * pictureScale, true);
         }
         catch (const std::bad_alloc&)
         {
@@ -272,6 +275,7 @@ void FloorThread::layoutAndRedraw()
 
     floorPicture.clear (floorPicture.getBounds());
     juce::Graphics gr (floorPicture);
+    gr.addTransform (juce::AffineTransform::scale ((float) pictureScale));
     gr.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
 
     int x = firstJackX;
@@ -288,8 +292,8 @@ void FloorThread::layoutAndRedraw()
     }
 
     if (band.isValid())
-        gr.drawImage (band, 0, T + bandOffset, chainWidth + (shieldCabinet ? shieldCabinetBand : 0), bandHeight, 0, 0,
-                      band.getWidth(), band.getHeight());
+        K390::PictureScale::draw (gr, band, 0, T + bandOffset, chainWidth + (shieldCabinet ? shieldCabinetBand : 0),
+                                  bandHeight, 0, 0, band.getWidth(), band.getHeight());
 
     for (int i = 0; i < chain->size(); ++i)
         if (auto* panel = panelAt (*chain, i))
@@ -316,6 +320,7 @@ void FloorThread::redrawChangedCtrls (TypeUI* panel)
         return;
 
     juce::Graphics g (floorPicture);
+    g.addTransform (juce::AffineTransform::scale ((float) pictureScale));
     g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
 
     for (int i = 0; i < chain->size(); ++i)
@@ -336,7 +341,10 @@ void FloorThread::updateSurfaceNow()
     if (surfaces.front.load() == -1)
     {
         for (auto& picture : surfaces.pictures)
-            picture = w > 0 && h > 0 ? juce::Image (juce::Image::RGB, w, h, true) : juce::Image();
+            picture = w > 0 && h > 0 ? juce::Image (juce::Image::RGB, w * pictureScale, h * pictureScale, true)
+                                     : juce::Image();
+
+        surfaces.scale = pictureScale;
     }
 
     const int back = surfaces.front.load() == 0 ? 1 : 0;
@@ -352,9 +360,12 @@ void FloorThread::updateSurfaceNow()
 
         if (floorPicture.isValid())
         {
+            // Pixels of the target per floor unit; the texture's sharp twin where there is one.
             const float s = (float) target.getWidth() / (float) g.view.getWidth();
+            const auto sharpTexture = K390::PictureScale::sharpOf (texture);
+            const auto& tile = sharpTexture.isValid() ? sharpTexture : texture;
 
-            if (texture.isValid())
+            if (tile.isValid())
             {
                 const int tw = texture.getWidth(), th = texture.getHeight();
                 const int firstX = (int) std::floor ((double) g.view.getX() / tw) * tw;
@@ -362,13 +373,14 @@ void FloorThread::updateSurfaceNow()
 
                 for (int ty = firstY; ty < g.view.getBottom(); ty += th)
                     for (int tx = firstX; tx < g.view.getRight(); tx += tw)
-                        gr.drawImage (texture, (int) ((float) (tx - g.view.getX()) * s),
+                        gr.drawImage (tile, (int) ((float) (tx - g.view.getX()) * s),
                                       (int) ((float) (ty - g.view.getY()) * s), (int) ((float) tw * s) + 1,
-                                      (int) ((float) th * s) + 1, 0, 0, tw, th);
+                                      (int) ((float) th * s) + 1, 0, 0, tile.getWidth(), tile.getHeight());
             }
 
-            gr.drawImage (floorPicture, 0, 0, target.getWidth(), target.getHeight(), g.view.getX(),
-                          g.view.getY() - g.picture.getY(), g.view.getWidth(), g.view.getHeight());
+            const int f = pictureScale;
+            gr.drawImage (floorPicture, 0, 0, target.getWidth(), target.getHeight(), g.view.getX() * f,
+                          (g.view.getY() - g.picture.getY()) * f, g.view.getWidth() * f, g.view.getHeight() * f);
         }
     }
 

@@ -55,6 +55,10 @@ struct FloorSurfaces
 {
     juce::Image pictures[2];
     std::atomic<int> front{-1};
+
+    /** Pixels of the pictures per unit of the editor: the picture scale (K390::PictureScale)
+        the floor thread was made with. */
+    int scale = 1;
 };
 
 /** Draws the floor of the effects editor off the message thread ("Qel Fx Section Drawing Thread").
@@ -68,6 +72,10 @@ struct FloorSurfaces
     floor picture, 668 high, lies at y = T = (74 × H − 49432) ÷ 212 in it. Panels, controls and
     hit tests use the picture's coordinates ("floor coordinates"); the view is a rectangle of the
     logical floor.
+
+    In a scaled window (K390::PictureScale::get() above 1) the floor picture and the editor's
+    pictures have that many pixels per unit, and the panels draw their sharp twins into them;
+    every coordinate above stays in units.
 
     Locks, always taken in this order: surface lock before floor lock before the chain's lock;
     the queue lock and the geometry lock are taken alone. Any thread may queue requests; hit
@@ -141,11 +149,15 @@ public:
     juce::Rectangle<int> getFloorRect() const;
     juce::Rectangle<int> getPictureRect() const;
     int getLeftLimit() const;
-    /** A copy of the floor picture (null before the first layout). */
+    /** A copy of the floor picture (null before the first layout), getPictureScale() pixels per
+        unit. */
     juce::Image getFloorPicture() const;
     bool hasFloorPicture() const;
-    /** One pixel of the floor picture, in floor coordinates (transparent outside it). */
+    /** The floor picture's pixel at floor point (x, y) (transparent outside it). */
     juce::Colour getFloorPixel (int x, int y) const;
+
+    /** Pixels of the floor picture per unit (1, or 2 in a scaled window). */
+    int getPictureScale() const noexcept { return pictureScale; }
 
     //==============================================================================
     static constexpr int minFloorWidth = 2634;
@@ -180,6 +192,7 @@ private:
 
     SectionEditor* editor;
     K390::FxChain* chain;
+    const int pictureScale;
     std::atomic<bool> running{false};
 
     mutable juce::CriticalSection queueLock;

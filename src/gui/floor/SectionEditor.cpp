@@ -8,6 +8,8 @@
 #include "main/InstController.h"
 
 #include "ResImages.h"
+#include "gui/component/EmbeddedPictures.h"
+#include "lib/PictureScale.h"
 
 #include <limits>
 
@@ -16,7 +18,7 @@ namespace
 using Cat = SE_ModuleCatalogue;
 namespace Map = K390::PedalParamMap;
 
-juce::Image embedded (const char* data, int size) { return juce::ImageCache::getFromMemory (data, size); }
+juce::Image embedded (const char* data, int size) { return EmbeddedPictures::get (data, size); }
 } // namespace
 
 //==============================================================================
@@ -77,8 +79,8 @@ void SectionEditor::_makeArrows()
     {
         auto button = std::make_unique<YDrawableButton> (name, juce::DrawableButton::ImageRaw);
         juce::DrawableImage normal, over;
-        normal.setImage (embedded (normalData, normalSize));
-        over.setImage (embedded (overData, overSize));
+        EmbeddedPictures::show (normal, embedded (normalData, normalSize));
+        EmbeddedPictures::show (over, embedded (overData, overSize));
         button->setImages (&normal, &over, &over);
         button->setWantsKeyboardFocus (false);
         button->setMouseClickGrabsKeyboardFocus (false);
@@ -977,8 +979,10 @@ void SectionEditor::paint (juce::Graphics& g)
     const juce::ScopedLock sl (floor->getSurfaceLock());
     const int front = surfaces.front.load();
 
+    // The floor thread composes the picture at its picture scale: drawn back at the editor's size.
     if (front >= 0 && surfaces.pictures[front].isValid())
-        g.drawImageAt (surfaces.pictures[front], 0, 0);
+        g.drawImageTransformed (surfaces.pictures[front],
+                                juce::AffineTransform::scale (1.0f / (float) juce::jmax (1, surfaces.scale)));
 }
 
 void SectionEditor::resized()

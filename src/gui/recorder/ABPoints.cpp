@@ -5,6 +5,7 @@
 #include "gui/rhythmer/JamImages.h"
 #include "audio/Synchronizer.h"
 #include "ResImages.h"
+#include "lib/PictureScale.h"
 
 namespace
 {
@@ -111,12 +112,13 @@ void ABPoints::paint (juce::Graphics& g)
         const int first = (ca + cb) / 2 - (fit * captionPitch) / 2 + (captionPitch - 7) / 2;
 
         for (int i = 0; i < fit; ++i)
-            g.drawImageAt (captions[i], first + i * captionPitch, (getHeight() - captions[i].getHeight()) / 2);
+            K390::PictureScale::drawAt (g, captions[i], first + i * captionPitch,
+                                        (getHeight() - captions[i].getHeight()) / 2);
     }
 
     const int kw = knobImage.getWidth(), ky = (getHeight() - knobImage.getHeight()) / 2;
-    g.drawImageAt (knobImage, ca - kw / 2, ky);
-    g.drawImageAt (knobImage, cb - kw / 2, ky);
+    K390::PictureScale::drawAt (g, knobImage, ca - kw / 2, ky);
+    K390::PictureScale::drawAt (g, knobImage, cb - kw / 2, ky);
 }
 
 void ABPoints::mouseDown (const juce::MouseEvent& e)

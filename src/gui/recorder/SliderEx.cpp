@@ -2,6 +2,7 @@
 
 #include "gui/component/ToolTipEx.h"
 #include "audio/Synchronizer.h"
+#include "lib/PictureScale.h"
 
 SliderEx::SliderEx (const juce::String& name, const juce::Image& knob, SliderExListener* l)
     : juce::Component (name),
@@ -96,8 +97,8 @@ juce::int64 SliderEx::limitAndSnap (juce::int64 v) const
 void SliderEx::paint (juce::Graphics& g)
 {
     if (knobImage.isValid())
-        g.drawImageAt (knobImage, knobX (getWidth(), knobImage.getWidth(), value, maximum),
-                       (getHeight() - knobImage.getHeight()) / 2);
+        K390::PictureScale::drawAt (g, knobImage, knobX (getWidth(), knobImage.getWidth(), value, maximum),
+                                    (getHeight() - knobImage.getHeight()) / 2);
 }
 
 void SliderEx::mouseDown (const juce::MouseEvent& e)

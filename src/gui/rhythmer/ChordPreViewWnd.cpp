@@ -4,6 +4,7 @@
 #include "JamImages.h"
 #include "look/Palette.h"
 #include "ResImages.h"
+#include "lib/PictureScale.h"
 
 namespace K390
 {
@@ -32,13 +33,13 @@ public:
     void paint (juce::Graphics& g) override
     {
         g.fillAll (background);
-        g.drawImageAt (skin, 0, 0);
+        K390::PictureScale::drawAt (g, skin, 0, 0);
 
         g.setColour (ink);
         g.setFont (Palette::font (30.0f, Palette::Weight::semibold).italicised());
         g.drawText (songName, 5, 20, getWidth() - 10, 36, juce::Justification::centred, true);
 
-        g.drawImageAt (note, 30, 60);
+        K390::PictureScale::drawAt (g, note, 30, 60);
         g.setFont (Palette::font (18.0f));
         g.drawText ("= " + juce::String (bpm), 50, 60, 55, 21, juce::Justification::centredLeft, false);
 

@@ -1,8 +1,9 @@
 #include "JamImages.h"
+#include "gui/component/EmbeddedPictures.h"
 
 namespace JamImages
 {
-juce::Image get (const char* data, int size) { return juce::ImageCache::getFromMemory (data, size); }
+juce::Image get (const char* data, int size) { return EmbeddedPictures::get (data, size); }
 
 namespace
 {
@@ -12,7 +13,8 @@ std::unique_ptr<juce::DrawableImage> drawable (const juce::Image& image, float o
     if (! image.isValid())
         return nullptr;
 
-    auto d = std::make_unique<juce::DrawableImage> (image);
+    auto d = std::make_unique<juce::DrawableImage>();
+    EmbeddedPictures::show (*d, image);
     d->setOpacity (opacity);
 
     if (! overlay.isTransparent())

@@ -2,6 +2,7 @@
 
 #include "JamImages.h"
 #include "ResImages.h"
+#include "lib/PictureScale.h"
 
 namespace K390
 {
@@ -85,7 +86,7 @@ void JamItem::paint (juce::Graphics& g)
     const auto& image = foldState == Expanded ? expandedImage : foldedImage;
 
     if (image.isValid())
-        g.drawImageAt (image, 0, 0);
+        K390::PictureScale::drawAt (g, image, 0, 0);
 }
 
 } // namespace K390

@@ -3,6 +3,7 @@
 #include "JamImages.h"
 #include "ResImages.h"
 #include "look/Palette.h"
+#include "lib/PictureScale.h"
 
 namespace K390
 {
@@ -60,7 +61,7 @@ void JamItemAdder::mouseExit (const juce::MouseEvent&)
 
 void JamItemAdder::paint (juce::Graphics& g)
 {
-    g.drawImageAt (mode == RecorderOnly ? recorderImage : bothImage, 0, 0);
+    K390::PictureScale::drawAt (g, mode == RecorderOnly ? recorderImage : bothImage, 0, 0);
 
     if (hoverType < 0 || ! isEnabled())
         return;

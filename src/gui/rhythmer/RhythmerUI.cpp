@@ -8,6 +8,7 @@
 #include "audio/Rhythmer.h"
 #include "audio/Synchronizer.h"
 #include "main/InstController.h"
+#include "lib/PictureScale.h"
 
 namespace K390
 {
@@ -738,8 +739,8 @@ void RhythmerUI::paint (juce::Graphics& g)
     if (isFolded())
         return;
 
-    g.drawImageAt (levelFader, 67, 104);
-    g.drawImageAt (levelFader, 256, 104);
+    K390::PictureScale::drawAt (g, levelFader, 67, 104);
+    K390::PictureScale::drawAt (g, levelFader, 256, 104);
 
     // Silk-screened captions: lit while their control can be used.
     g.setFont (Palette::font (10.0f, Palette::Weight::bold));

@@ -2,6 +2,7 @@
 
 #include "JamLogic.h"
 #include "look/Palette.h"
+#include "lib/PictureScale.h"
 
 namespace
 {
@@ -72,7 +73,7 @@ void RhyLvMeter::paint (juce::Graphics& g)
         return;
 
     const int y = 50 - 6 * n, h = 6 * n + 1;
-    g.drawImage (strip, 0, y - 2, 13, h, 0, y, 13, h);
+    K390::PictureScale::draw (g, strip, 0, y - 2, 13, h, 0, y, 13, h);
 }
 
 LocateBar::LocateBar (const juce::Image& knob, SliderExListener* sliderListener, LocateBarListener* l)
@@ -148,7 +149,7 @@ StageStill::StageStill (const juce::String& name, const juce::Image& s) : juce::
 void StageStill::paint (juce::Graphics& g)
 {
     g.fillAll (Palette::well);
-    g.drawImageAt (still, 0, 0);
+    K390::PictureScale::drawAt (g, still, 0, 0);
 }
 
 void VoiceButtonLook::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&,
