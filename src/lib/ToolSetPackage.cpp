@@ -189,13 +189,13 @@ private:
             }
 
             if (! fresh.moveFileTo (p.target))
-                juce::Logger::writeToLog ("Package import: " + p.target.getFullPathName() + " is left as " +
-                                          fresh.getFullPathName());
+                juce::Logger::writeToLog ("Package import: " + p.target.getFullPathName() + " is left as "
+                                          + fresh.getFullPathName());
         }
 
         if (trashed.failed())
-            juce::Logger::writeToLog ("Package import: kept the replaced " + p.target.getFullPathName() + " as " +
-                                      p.setAside.getFullPathName() + " (" + trashed.getErrorMessage() + ").");
+            juce::Logger::writeToLog ("Package import: kept the replaced " + p.target.getFullPathName() + " as "
+                                      + p.setAside.getFullPathName() + " (" + trashed.getErrorMessage() + ").");
     }
 
     /** Puts back the targets of placements 0 ... last (the one that failed included). */
@@ -332,8 +332,11 @@ juce::Result PackageUnpacker::unpackZip()
 
     for (int i = 0; i < n; ++i)
     {
-        if (stopped())
+        if (stopRequested.load())
+        {
+            stoppedEarly.store (true);
             return juce::Result::fail (stoppedText);
+        }
 
         const auto* entry = zip.getEntry (i);
         const auto target = folder.getChildFile (entry->filename);

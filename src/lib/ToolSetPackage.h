@@ -52,7 +52,9 @@ public:
 
     /** Asks run() to stop before its next entry. Any thread. */
     void requestStop() noexcept { stopRequested.store (true); }
-    bool stopped() const noexcept { return stopRequested.load(); }
+
+    /** Whether run() ended early because it was asked to stop. */
+    bool stopped() const noexcept { return stoppedEarly.load(); }
 
     /** Entries unpacked so far, over all of them (0 before run() knows). Any thread. */
     float getCurrentPercentage() override;
@@ -73,7 +75,7 @@ private:
     juce::File package, folder;
     juce::Result status = juce::Result::ok();
     bool container = false;
-    std::atomic<bool> stopRequested{ false }, finished{ false };
+    std::atomic<bool> stopRequested{ false }, stoppedEarly{ false }, finished{ false };
     std::atomic<int> entriesDone{ 0 }, entriesTotal{ 0 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PackageUnpacker)

@@ -10,7 +10,6 @@
 #include "../lib/PatchManager.h"
 #include "../lib/Project.h"
 #include "../lib/SongManager.h"
-#include "../lib/ToolSetPackage.h"
 #include "../lib/TunerLib.h"
 #include "../platform/AudioCandidates.h"
 
@@ -23,6 +22,11 @@
 
 namespace K390
 {
+namespace ToolSetPackage
+{
+enum class Kind;
+}
+
 class BackupProgress;
 struct PedalRun;
 class DspMain;

@@ -8,6 +8,7 @@
 #include "../lib/AppInfo.h"
 #include "../lib/Dialogs.h"
 #include "../lib/InstContMes.h"
+#include "../lib/ToolSetPackage.h"
 #include "../lib/YException.h"
 
 namespace K390
