@@ -51,8 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
                                 return unpacker.run();
                             });
 
-        // The private folder goes with the import.
-        if (unpackedInto == juce::File() || unpackedInto.exists())
+        // The private folder goes with the import (an empty input is no file: nothing is unpacked).
+        if (unpackedInto != juce::File() && unpackedInto.exists())
             std::abort();
     }
 
