@@ -93,7 +93,8 @@ def main():
         "standard error says why), 2 when the command line was wrong.",
         ".SH SEE ALSO",
         ", ".join("\\fB%s\\fR(1)" % escape(p) for p in ("qel-tools", "qel-archive", "qel-pedal", "qel-pitch",
-                                                "qel-render-instrument", "qel-render-song", "qel-stretch")
+                                                "qel-render-instrument", "qel-render-song", "qel-stretch",
+                                                "qel-toolset")
                   if p != name),
     ]
 

@@ -167,6 +167,15 @@ void GuiMain::startUpdatingJamSection()
     }
 }
 
+void GuiMain::commandsChanged()
+{
+    // The demo commands follow the rebuilt list, in the key mappings and in the File menu.
+    if (g_pcCommandManager != nullptr)
+        g_pcCommandManager->registerAllCommandsForTarget (this);
+
+    menuItemsChanged();
+}
+
 bool GuiMain::isTunerVisible() const { return tabSection != nullptr && tabSection->isShowing (SectionTab::tunerPage); }
 
 void GuiMain::setWindowShown (bool shown)

@@ -57,6 +57,7 @@ public:
         request has been matched by a start. */
     void stopUpdatingJamSection() override;
     void startUpdatingJamSection() override;
+    void commandsChanged() override;
 
     /** Whether the tab section shows the tuner. */
     bool isTunerVisible() const;

@@ -22,6 +22,11 @@
 
 namespace K390
 {
+namespace ToolSetPackage
+{
+enum class Kind;
+}
+
 class BackupProgress;
 struct PedalRun;
 class DspMain;
@@ -126,6 +131,25 @@ public:
 
     /** Loads the demo Tool Set whose document is `document` (one of findDemoProjects()). */
     void loadDemoProject (const juce::File& document);
+
+    /** Writes the current Tool Set (as it stands in memory) with its rhythm song and patterns as a
+        package to `target`. A Tool Set without a folder, and every failure, is shown; nothing is
+        left at `target` then. True when the package was written. */
+    bool _exportYtsFile (const juce::File& target);
+
+    /** Imports `package` into the user folders, asking about names that are taken; the unpacking
+        runs under a progress window. A refused or failed import is shown (a missing package only
+        logged) and changes nothing. On success `name` is the imported Tool Set document (or, for
+        a rhythm package, song file), the songs are in the song library and the demo list is
+        rebuilt. */
+    bool _importZipFile (const juce::File& package, ToolSetPackage::Kind kind, juce::String& name);
+
+    /** "Import > Tool Set" (or "Import > Rhythm" when `rhythm`): asks for a package, imports it and
+        opens the Tool Set (or loads the song into the rhythm machine). */
+    void importToolSet (bool rhythm);
+
+    /** "Export > Tool Set": asks where, then writes the package of the current Tool Set. */
+    void exportToolSet();
 
     /** Removes the rhythm machine and every recorder (also from the Tool Set's lists). */
     void clearJamItems();

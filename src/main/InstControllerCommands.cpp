@@ -51,16 +51,13 @@ const CommandEntry* findEntry (int id)
     return nullptr;
 }
 
-/** The commands whose work (Tool Set packages, mixdown, the buffer-size panel, the CPU meter, the
-    3D stage) is not part of the application yet. They are listed with their keys so the menus
+/** The commands whose work (mixdown, the buffer-size panel, the CPU meter, the 3D stage) is not
+    part of the application yet. They are listed with their keys so the menus
     have their final shape, and stay disabled. */
 bool isUnavailable (int id)
 {
     switch (id)
     {
-        case Ids::importToolSet:
-        case Ids::importRhythm:
-        case Ids::exportToolSet:
         case Ids::mixDown:
         case Ids::connectionSetting:
         case Ids::cpuMeter:
@@ -175,6 +172,15 @@ bool InstController::perform (const juce::ApplicationCommandTarget::InvocationIn
 
         case Ids::saveAs:
             saveProjectAs();
+            return true;
+
+        case Ids::importToolSet:
+        case Ids::importRhythm:
+            importToolSet (id == Ids::importRhythm);
+            return true;
+
+        case Ids::exportToolSet:
+            exportToolSet();
             return true;
 
         case Ids::exit:

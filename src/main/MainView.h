@@ -35,6 +35,10 @@ public:
     /** Nested requests to pause and resume the jam section's updates. */
     virtual void stopUpdatingJamSection() = 0;
     virtual void startUpdatingJamSection() = 0;
+
+    /** The controller's command list changed (the demo list was rebuilt): the commands are
+        registered again and the menus rebuilt. */
+    virtual void commandsChanged() {}
 };
 
 } // namespace K390

@@ -1,0 +1,584 @@
+#include "support/ScratchFolder.h"
+
+#include "lib/ArchiveReader.h"
+#include "lib/ArchiveWriter.h"
+#include "lib/ToolSetPackage.h"
+#include "lib/YXMLDocument.h"
+#include "platform/DesktopTrash.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+
+using namespace K390;
+namespace Pkg = ToolSetPackage;
+
+namespace
+{
+/** Answers the import's questions from a script and records them. */
+struct ScriptedQuestions : Pkg::Questions
+{
+    std::vector<Answer> answers;
+    juce::File renameTo;
+    juce::StringArray asked;
+
+    Answer askOverwrite (const juce::File&, const juce::String& text) override
+    {
+        asked.add (text);
+        if (answers.empty())
+            return cancel;
+        const auto a = answers.front();
+        answers.erase (answers.begin());
+        return a;
+    }
+
+    bool chooseName (const juce::File& proposal, juce::File& chosen) override
+    {
+        asked.add ("rename from " + proposal.getFileName());
+        chosen = renameTo;
+        return renameTo != juce::File();
+    }
+};
+
+void write (const juce::File& f, const juce::String& text)
+{
+    f.getParentDirectory().createDirectory();
+    ASSERT_TRUE (f.replaceWithText (text));
+}
+
+juce::String songXml (const juce::String& name, const juce::StringArray& patterns)
+{
+    juce::String events;
+    int position = 0;
+    for (const auto& p : patterns)
+        events << "<SongEv><Type>0</Type><Position>" << position++ << "</Position><Prm>" << p << "</Prm></SongEv>";
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Song><SongName>" + name + "</SongName><BPM>120</BPM><Events>"
+           + events + "</Events></Song>";
+}
+
+juce::String patternXml (const juce::String& id, const juce::String& midi)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<RhythmPattern><ID>" + id + "</ID><FileName>" + midi
+           + "</FileName><TimeSig>4/4</TimeSig><BarLen>1</BarLen><Root>C</Root></RhythmPattern>";
+}
+
+/** Every file and folder below `root` with its content ("<folder>" for folders), by relative path. */
+std::map<juce::String, juce::String> treeOf (const juce::File& root)
+{
+    std::map<juce::String, juce::String> tree;
+    for (const auto& e : juce::RangedDirectoryIterator (root, true, "*", juce::File::findFilesAndDirectories,
+                                                        juce::File::FollowSymlinks::no))
+    {
+        const auto f = e.getFile();
+        tree[f.getRelativePathFrom (root)] = f.isDirectory() ? juce::String ("<folder>") : f.loadFileAsString();
+    }
+    return tree;
+}
+
+/** A user's folders (with a trash of their own) and a Tool Set to export from them. */
+struct Home
+{
+    QelTest::ScratchFolder scratch;
+    Pkg::Folders folders{ scratch / "toolsets", scratch / "song", scratch / "rhythm" };
+    DesktopTrash trash{ scratch / "Trash" };
+
+    Home()
+    {
+        folders.toolSets.createDirectory();
+        folders.songs.createDirectory();
+        folders.rhythm.createDirectory();
+    }
+
+    Pkg::Result import (const juce::File& package, Pkg::Kind kind, ScriptedQuestions& q)
+    {
+        return Pkg::importPackage (package, kind, folders, q, &trash);
+    }
+
+    /** Everything in the user folders. */
+    std::map<juce::String, juce::String> userTree() const
+    {
+        std::map<juce::String, juce::String> t;
+        for (const auto& [k, v] : treeOf (scratch.get()))
+            if (! k.startsWith ("Trash"))
+                t[k] = v;
+        return t;
+    }
+};
+
+/** A saved Tool Set "Jam" with a rhythm song, its setting and two recordings, the song in the song
+    library, and two of the song's three patterns described in the rhythm folder. */
+struct JamSource
+{
+    explicit JamSource (Home& home) : home (home)
+    {
+        folder = home.folders.toolSets.getChildFile ("Jam");
+        write (folder.getChildFile ("RhythmerSetting.xml"), songXml ("Groove", { "VerseA", "FillA" }));
+        write (folder.getChildFile ("RecorderSetting.xml"), "<Recorder/>");
+        write (folder.getChildFile ("RecorderSetting/take1.wav"), "RIFF one");
+        write (folder.getChildFile ("RecorderSetting1.xml"), "<Recorder/>");
+        write (folder.getChildFile ("RecorderSetting1/take2.wav"), "RIFF two");
+
+        write (home.folders.songs.getChildFile ("Groove.xml"), songXml ("Groove", { "VerseA", "Chorus" }));
+        write (home.folders.songs.getChildFile ("Other.xml"), songXml ("Other", { "Unrelated" }));
+        write (home.folders.rhythm.getChildFile ("VerseA.xml"), patternXml ("VerseA", "VerseA.mid"));
+        write (home.folders.rhythm.getChildFile ("VerseA.mid"), "MThd verse");
+        write (home.folders.rhythm.getChildFile ("Chorus.xml"), patternXml ("Chorus", "Chorus.mid"));
+        write (home.folders.rhythm.getChildFile ("Chorus.mid"), "MThd chorus");
+        write (home.folders.rhythm.getChildFile ("Unrelated.xml"), patternXml ("Unrelated", "Unrelated.mid"));
+        write (home.folders.rhythm.getChildFile ("Unrelated.mid"), "MThd other");
+
+        for (const auto& f : { "Groove.xml", "Other.xml" })
+        {
+            auto* s = library.add (new Song());
+            YXMLDocument xml (home.folders.songs.getChildFile (f));
+            s->ReadXML (xml.getRoot());
+            s->filePath = home.folders.songs.getChildFile (f).getFullPathName();
+        }
+
+        YXMLDocument xml (folder.getChildFile ("RhythmerSetting.xml"));
+        rhythmSong.ReadXML (xml.getRoot());
+        project.Name = "Jam";
+        project.SongFile.add ("RhythmerSetting.xml");
+        project.RecorderFile.set (0, "RecorderSetting.xml");
+        project.RecorderFile.add ("RecorderSetting1.xml");
+        project.editBuf.setPrm (2, 3, 27);
+    }
+
+    Pkg::Result exportTo (const juce::File& target, bool withRhythm = true)
+    {
+        Pkg::ExportSource source;
+        source.folder = folder;
+        source.project = project;
+        source.rhythmSong = withRhythm ? &rhythmSong : nullptr;
+        source.songs = &library;
+        return Pkg::exportPackage (source, home.folders.rhythm, target);
+    }
+
+    Home& home;
+    juce::File folder;
+    Project project;
+    Song rhythmSong;
+    juce::OwnedArray<Song> library;
+};
+
+juce::StringArray entriesOf (const juce::File& archive)
+{
+    juce::StringArray paths;
+    ArchiveReader::forEachEntry (archive, [&] (const ArchiveReader::Entry& e) { paths.add (e.path); });
+    paths.sort (false);
+    return paths;
+}
+
+/** A zip file with `entries` (stored path, content); a content starting with "->" makes the
+    entry a symbolic link to the rest. */
+juce::File makeZip (const juce::File& target, const std::vector<std::pair<juce::String, juce::String>>& entries,
+                    const juce::File& scratch)
+{
+    juce::ZipFile::Builder builder;
+    int n = 0;
+    for (const auto& [path, content] : entries)
+    {
+        const auto source = scratch.getChildFile ("zipsrc-" + target.getFileName()).getChildFile (juce::String (n++));
+        source.getParentDirectory().createDirectory();
+        if (content.startsWith ("->"))
+            juce::File (content.substring (2)).createSymbolicLink (source, true);
+        else
+            source.replaceWithText (content);
+        builder.addFile (source, 0, path);
+    }
+    juce::FileOutputStream out (target);
+    out.setPosition (0);
+    out.truncate();
+    double progress = 0;
+    builder.writeToStream (out, &progress);
+    return target;
+}
+} // namespace
+
+TEST (ToolSetPackage, ExportedToolSetComesBackWholeInAFreshHome)
+{
+    Home source;
+    JamSource jam (source);
+    const auto package = source.scratch / "Jam.yts";
+
+    ASSERT_TRUE (jam.exportTo (package).ok());
+    EXPECT_TRUE (ArchiveReader::isArchive (package));
+
+    // The library's song of the same name and the patterns both songs use that have a description;
+    // "FillA" has none and is left out without failing.
+    juce::StringArray expected{ "rhythm",
+                                "rhythm/Chorus.mid",
+                                "rhythm/Chorus.xml",
+                                "rhythm/VerseA.mid",
+                                "rhythm/VerseA.xml",
+                                "song",
+                                "song/Groove.xml",
+                                "toolsets",
+                                "toolsets/Jam",
+                                "toolsets/Jam.xml",
+                                "toolsets/Jam/RecorderSetting",
+                                "toolsets/Jam/RecorderSetting.xml",
+                                "toolsets/Jam/RecorderSetting/take1.wav",
+                                "toolsets/Jam/RecorderSetting1",
+                                "toolsets/Jam/RecorderSetting1.xml",
+                                "toolsets/Jam/RecorderSetting1/take2.wav",
+                                "toolsets/Jam/RhythmerSetting.xml" };
+    expected.sort (false);
+    EXPECT_EQ (entriesOf (package).joinIntoString ("\n"), expected.joinIntoString ("\n"));
+
+    Home fresh;
+    ScriptedQuestions none;
+    const auto result = fresh.import (package, Pkg::Kind::toolSet, none);
+    ASSERT_TRUE (result.ok()) << result.error;
+    EXPECT_TRUE (none.asked.isEmpty());
+    EXPECT_EQ (result.imported, fresh.folders.toolSets.getChildFile ("Jam.xml"));
+
+    // The folder comes back byte for byte, the document as the Tool Set stood in memory.
+    EXPECT_EQ (treeOf (fresh.folders.toolSets.getChildFile ("Jam")), treeOf (jam.folder));
+    YXMLDocument doc (result.imported);
+    Project back;
+    ASSERT_TRUE (back.ReadXML (doc.getRoot()));
+    EXPECT_EQ (back.Name, "Jam");
+    EXPECT_EQ (back.RecorderFile, juce::StringArray ({ "RecorderSetting.xml", "RecorderSetting1.xml" }));
+    EXPECT_EQ (back.editBuf.getPrm (2, 3), 27);
+
+    EXPECT_EQ (fresh.folders.songs.getChildFile ("Groove.xml").loadFileAsString(),
+               source.folders.songs.getChildFile ("Groove.xml").loadFileAsString());
+    EXPECT_FALSE (fresh.folders.songs.getChildFile ("Other.xml").exists());
+    EXPECT_EQ (result.songsImported.size(), 1);
+    for (const auto& f : { "VerseA.xml", "VerseA.mid", "Chorus.xml", "Chorus.mid" })
+        EXPECT_EQ (fresh.folders.rhythm.getChildFile (f).loadFileAsString(),
+                   source.folders.rhythm.getChildFile (f).loadFileAsString())
+            << f;
+    EXPECT_FALSE (fresh.folders.rhythm.getChildFile ("Unrelated.xml").exists());
+}
+
+TEST (ToolSetPackage, ExportWithoutRhythmMachinePacksTheToolSetAlone)
+{
+    Home home;
+    JamSource jam (home);
+    const auto package = home.scratch / "Jam.yts";
+    ASSERT_TRUE (jam.exportTo (package, false).ok());
+
+    for (const auto& path : entriesOf (package))
+        EXPECT_TRUE (path.startsWith ("toolsets")) << path;
+}
+
+TEST (ToolSetPackage, ExportLeavesOutLinksAndReportsWhatItCannotDo)
+{
+    Home home;
+    JamSource jam (home);
+    write (home.scratch / "secret.txt", "private");
+    (home.scratch / "secret.txt").createSymbolicLink (jam.folder.getChildFile ("link.txt"), true);
+
+    const auto package = home.scratch / "Jam.yts";
+    ASSERT_TRUE (jam.exportTo (package).ok());
+    EXPECT_FALSE (entriesOf (package).contains ("toolsets/Jam/link.txt"));
+
+    // No folder yet: nothing written.
+    jam.folder = juce::File();
+    const auto unsaved = home.scratch / "Unsaved.yts";
+    EXPECT_EQ (jam.exportTo (unsaved).outcome, Pkg::Outcome::noToolSetFolder);
+    EXPECT_FALSE (unsaved.exists());
+
+    // A target that is a folder is refused and left as it is.
+    jam.folder = home.folders.toolSets.getChildFile ("Jam");
+    const auto folderTarget = home.scratch / "AFolder.yts";
+    folderTarget.createDirectory();
+    const auto refused = jam.exportTo (folderTarget);
+    EXPECT_EQ (refused.outcome, Pkg::Outcome::fileError);
+    EXPECT_TRUE (refused.error.contains ("AFolder.yts")) << refused.error;
+    EXPECT_TRUE (folderTarget.isDirectory());
+}
+
+TEST (ToolSetPackage, NameClashIsAnsweredOverwriteCancelOrRename)
+{
+    Home source;
+    JamSource jam (source);
+    const auto package = source.scratch / "Jam.yts";
+    ASSERT_TRUE (jam.exportTo (package).ok());
+
+    struct Case
+    {
+        const char* what;
+        ScriptedQuestions::Answer answer;
+        const char* renameTo; // in the Tool Set folder; empty: the rename dialog is cancelled
+        Pkg::Outcome outcome;
+        const char* documentNow; // the document the import leaves, or empty for none new
+        bool oldKept;            // the user's own Jam stays in place
+        bool oldInTrash;
+    };
+
+    const Case cases[] = {
+        { "OK overwrites", ScriptedQuestions::overwrite, "", Pkg::Outcome::done, "Jam.xml", false, true },
+        { "Cancel changes nothing", ScriptedQuestions::cancel, "", Pkg::Outcome::cancelled, "", true, false },
+        { "Rename stores it under the new name", ScriptedQuestions::rename, "Jam Two.xml", Pkg::Outcome::done,
+          "Jam Two.xml", true, false },
+        { "Rename cancelled changes nothing", ScriptedQuestions::rename, "", Pkg::Outcome::cancelled, "", true, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        Home home;
+        write (home.folders.toolSets.getChildFile ("Jam.xml"), "<Project><Name>Mine</Name></Project>");
+        write (home.folders.toolSets.getChildFile ("Jam/mine.wav"), "my take");
+        const auto before = home.userTree();
+
+        ScriptedQuestions q;
+        q.answers = { c.answer };
+        if (juce::String (c.renameTo).isNotEmpty())
+            q.renameTo = home.folders.toolSets.getChildFile (c.renameTo);
+
+        const auto result = home.import (package, Pkg::Kind::toolSet, q);
+        EXPECT_EQ (result.outcome, c.outcome) << result.error;
+        ASSERT_GE (q.asked.size(), 1);
+        EXPECT_EQ (q.asked[0], "Overwrite?\n\"Jam\"");
+
+        if (c.outcome != Pkg::Outcome::done)
+        {
+            EXPECT_EQ (home.userTree(), before);
+            continue;
+        }
+
+        const auto document = home.folders.toolSets.getChildFile (c.documentNow);
+        EXPECT_EQ (result.imported, document);
+        YXMLDocument doc (document);
+        Project p;
+        ASSERT_TRUE (p.ReadXML (doc.getRoot()));
+        EXPECT_EQ (p.Name, "Jam");
+        const auto folder = document.getSiblingFile (document.getFileNameWithoutExtension());
+        EXPECT_EQ (treeOf (folder), treeOf (jam.folder));
+
+        const auto mine = home.folders.toolSets.getChildFile ("Jam/mine.wav");
+        EXPECT_EQ (mine.existsAsFile(), c.oldKept);
+        EXPECT_EQ (treeOf (home.trash.getFolder().getChildFile ("files")).count ("Jam/mine.wav") == 1, c.oldInTrash);
+    }
+}
+
+TEST (ToolSetPackage, SongClashesDependOnThePackage)
+{
+    Home source;
+    JamSource jam (source);
+    const auto package = source.scratch / "Jam.yts";
+    ASSERT_TRUE (jam.exportTo (package).ok());
+
+    // A Tool Set package keeps the user's song of the same file name, without a question.
+    {
+        Home home;
+        write (home.folders.songs.getChildFile ("Groove.xml"), "mine");
+        ScriptedQuestions q;
+        ASSERT_TRUE (home.import (package, Pkg::Kind::toolSet, q).ok());
+        EXPECT_TRUE (q.asked.isEmpty());
+        EXPECT_EQ (home.folders.songs.getChildFile ("Groove.xml").loadFileAsString(), "mine");
+        // Patterns are replaced without a question.
+        EXPECT_EQ (home.folders.rhythm.getChildFile ("VerseA.mid").loadFileAsString(), "MThd verse");
+    }
+
+    // A rhythm package asks, and Rename puts the song beside the user's.
+    const auto rhythm = source.scratch / "Groove.yrp";
+    makeZip (rhythm,
+             { { "song/Groove.xml", songXml ("Groove", { "VerseA" }) },
+               { "rhythm/VerseA.xml", patternXml ("VerseA", "VerseA.mid") },
+               { "rhythm/VerseA.mid", "MThd new" } },
+             source.scratch.get());
+    Home home;
+    write (home.folders.songs.getChildFile ("Groove.xml"), "mine");
+    write (home.folders.rhythm.getChildFile ("VerseA.mid"), "MThd old");
+    ScriptedQuestions q;
+    q.answers = { ScriptedQuestions::rename };
+    q.renameTo = home.folders.songs.getChildFile ("Groove (2).xml");
+    const auto result = home.import (rhythm, Pkg::Kind::rhythm, q);
+    ASSERT_TRUE (result.ok()) << result.error;
+    EXPECT_EQ (result.imported, q.renameTo);
+    EXPECT_EQ (home.folders.songs.getChildFile ("Groove.xml").loadFileAsString(), "mine");
+    EXPECT_TRUE (q.renameTo.loadFileAsString().contains ("VerseA"));
+    EXPECT_EQ (home.folders.rhythm.getChildFile ("VerseA.mid").loadFileAsString(), "MThd new");
+    EXPECT_EQ (treeOf (home.trash.getFolder().getChildFile ("files")).count ("VerseA.mid"), 1u);
+}
+
+TEST (ToolSetPackage, PackagesWithoutWhatTheyShouldHoldAreRefused)
+{
+    Home home;
+    const auto notAPackage = home.scratch / "junk.yts";
+    write (notAPackage, "neither a container nor a zip file");
+    const auto emptyZip = makeZip (home.scratch / "empty.yrp", { { "readme.txt", "hello" } }, home.scratch.get());
+
+    ScriptedQuestions q;
+    const auto before = home.userTree();
+    EXPECT_EQ (home.import (notAPackage, Pkg::Kind::toolSet, q).outcome, Pkg::Outcome::noToolSet);
+    EXPECT_EQ (home.import (notAPackage, Pkg::Kind::rhythm, q).outcome, Pkg::Outcome::noSong);
+    EXPECT_EQ (home.import (emptyZip, Pkg::Kind::rhythm, q).outcome, Pkg::Outcome::noSong);
+    EXPECT_EQ (home.import (home.scratch / "missing.yts", Pkg::Kind::toolSet, q).outcome, Pkg::Outcome::missingPackage);
+    EXPECT_EQ (home.import (home.scratch.get(), Pkg::Kind::toolSet, q).outcome, Pkg::Outcome::missingPackage);
+    EXPECT_EQ (home.userTree(), before);
+}
+
+TEST (ToolSetPackage, HostilePackagesWriteNothingAndSayWhy)
+{
+    Home home;
+    const auto scratch = home.scratch.get();
+    const auto outside = scratch.getChildFile ("outside");
+    write (outside.getChildFile ("target.txt"), "keep");
+    const auto goodDoc = juce::String ("<Project><Name>X</Name></Project>");
+
+    // A container whose entry name is ".." once the bytes are patched (the writer refuses it).
+    auto dotDot = scratch.getChildFile ("dotdot.yts");
+    {
+        const auto tree = scratch.getChildFile ("tree");
+        write (tree.getChildFile ("toolsets/XX"), "escape");
+        write (tree.getChildFile ("toolsets/X.xml"), goodDoc);
+        ASSERT_TRUE (ArchiveWriter().archive (tree, dotDot));
+        juce::MemoryBlock bytes;
+        dotDot.loadFileAsData (bytes);
+        auto* data = static_cast<char*> (bytes.getData());
+        for (size_t i = 0; i + 3 < bytes.getSize(); ++i)
+            if (std::memcmp (data + i, "XX\0", 3) == 0)
+                std::memcpy (data + i, "..", 2);
+        dotDot.replaceWithData (bytes.getData(), bytes.getSize());
+    }
+
+    struct Case
+    {
+        const char* what;
+        juce::File package;
+        Pkg::Kind kind;
+        const char* reason; // a part of the error
+    };
+
+    const Case cases[] = {
+        { "a zip entry climbing out with ..",
+          makeZip (scratch.getChildFile ("climb.yts"),
+                   { { "toolsets/X.xml", goodDoc }, { "toolsets/../../outside/target.txt", "owned" } }, scratch),
+          Pkg::Kind::toolSet, "outside" },
+        { "an absolute zip entry",
+          makeZip (
+              scratch.getChildFile ("abs.yts"),
+              { { "toolsets/X.xml", goodDoc }, { outside.getChildFile ("target.txt").getFullPathName(), "owned" } },
+              scratch),
+          Pkg::Kind::toolSet, "not a relative path" },
+        { "a zip entry that is a symbolic link",
+          makeZip (scratch.getChildFile ("link.yts"),
+                   { { "toolsets/X.xml", goodDoc }, { "toolsets/X", "->" + outside.getFullPathName() } }, scratch),
+          Pkg::Kind::toolSet, "symbolic link" },
+        { "a zip entry named after a home folder",
+          makeZip (scratch.getChildFile ("tilde.yrp"), { { "song/~root.xml", songXml ("S", {}) } }, scratch),
+          Pkg::Kind::rhythm, "~root" },
+        { "a pattern whose MIDI file lies outside its folder",
+          makeZip (scratch.getChildFile ("pattern.yrp"),
+                   { { "song/S.xml", songXml ("S", { "P" }) },
+                     { "rhythm/P.xml", patternXml ("P", "../../outside/target.txt") } },
+                   scratch),
+          Pkg::Kind::rhythm, "outside its folder" },
+        { "a container entry named ..", dotDot, Pkg::Kind::toolSet, "not a readable" },
+    };
+
+    const auto before = home.userTree();
+    const auto beforeOutside = treeOf (outside);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ScriptedQuestions q;
+        q.answers = { ScriptedQuestions::overwrite, ScriptedQuestions::overwrite };
+        const auto result = home.import (c.package, c.kind, q);
+        EXPECT_EQ (result.outcome, Pkg::Outcome::invalidPackage);
+        EXPECT_TRUE (result.error.contains (c.reason)) << result.error;
+        EXPECT_TRUE (result.error.contains (c.package.getFileName())) << result.error;
+        EXPECT_EQ (home.userTree(), before);
+        EXPECT_EQ (treeOf (outside), beforeOutside);
+        EXPECT_EQ (outside.getChildFile ("target.txt").loadFileAsString(), "keep");
+    }
+}
+
+TEST (ToolSetPackage, AFailedCopyLeavesTheUserFoldersAsTheyWere)
+{
+    Home source;
+    JamSource jam (source);
+    const auto package = source.scratch / "Jam.yts";
+    ASSERT_TRUE (jam.exportTo (package).ok());
+
+    // The Tool Set and the song would go in; the patterns cannot (a file stands where the rhythm
+    // folder should be).
+    Home home;
+    write (home.folders.toolSets.getChildFile ("Jam.xml"), "<Project><Name>Mine</Name></Project>");
+    home.folders.rhythm.deleteRecursively();
+    write (home.folders.rhythm, "not a folder");
+    const auto before = home.userTree();
+
+    ScriptedQuestions q;
+    q.answers = { ScriptedQuestions::overwrite };
+    const auto result = home.import (package, Pkg::Kind::toolSet, q);
+    EXPECT_EQ (result.outcome, Pkg::Outcome::fileError);
+    EXPECT_TRUE (result.error.contains (home.folders.rhythm.getFullPathName())) << result.error;
+    EXPECT_EQ (home.userTree(), before);
+    EXPECT_FALSE (
+        home.trash.getFolder().getChildFile ("files").exists()
+        && home.trash.getFolder().getChildFile ("files").getNumberOfChildFiles (juce::File::findFilesAndDirectories)
+               > 0);
+}
+
+TEST (ToolSetPackage, ZipPackagesImportLikeContainers)
+{
+    Home home;
+    const auto zip = makeZip (home.scratch / "Zipped.yts",
+                              { { "toolsets/Zipped.xml", "<Project><Name>Zipped</Name></Project>" },
+                                { "toolsets/Zipped/", "" },
+                                { "toolsets/Zipped/RecorderSetting/t.wav", "RIFF" } },
+                              home.scratch.get());
+    ScriptedQuestions q;
+    const auto result = home.import (zip, Pkg::Kind::toolSet, q);
+    ASSERT_TRUE (result.ok()) << result.error;
+    EXPECT_EQ (home.folders.toolSets.getChildFile ("Zipped/RecorderSetting/t.wav").loadFileAsString(), "RIFF");
+}
+
+TEST (ToolSetPackage, CancelledUnpackingStopsAndChangesNothing)
+{
+    Home home;
+    std::vector<std::pair<juce::String, juce::String>> entries{ { "toolsets/Big.xml", "<Project/>" } };
+    for (int i = 0; i < 50; ++i)
+        entries.push_back ({ "toolsets/Big/f" + juce::String (i), juce::String::repeatedString ("x", 1000) });
+    const auto zip = makeZip (home.scratch / "Big.yts", entries, home.scratch.get());
+
+    juce::File unpackedInto;
+    ScriptedQuestions q;
+    const auto before = home.userTree();
+    const auto result = Pkg::importPackage (zip, Pkg::Kind::toolSet, home.folders, q, &home.trash,
+                                            [&] (PackageUnpacker& u)
+                                            {
+                                                unpackedInto = u.getFolder();
+                                                PackageUnpackThread thread (u);
+                                                u.requestStop();
+                                                thread.startThread();
+                                                thread.cancelProgressWindow(); // waits for the end
+                                                EXPECT_TRUE (thread.isProgressEnd());
+                                                return thread.getResult();
+                                            });
+    EXPECT_EQ (result.outcome, Pkg::Outcome::cancelled);
+    EXPECT_EQ (home.userTree(), before);
+    EXPECT_TRUE (unpackedInto.getFileName().startsWith ("Qel Tools Temporary-"));
+    EXPECT_FALSE (unpackedInto.exists()); // the private folder goes with the import
+}
+
+TEST (ToolSetPackage, EntryNamesAreCheckedBeforeUnpacking)
+{
+    const std::pair<const char*, bool> names[] = {
+        { "toolsets/Jam.xml", true },
+        { "toolsets/Jam/", true },
+        { "a/b/c.mid", true },
+        { "", false },
+        { "/etc/passwd", false },
+        { "../x", false },
+        { "a/../../x", false },
+        { "a/./b", false },
+        { "a//b", false },
+        { "a\\..\\b", false },
+        { "~user/x", false },
+        { "C:/x", false },
+        { "/", false },
+    };
+
+    for (const auto& [name, ok] : names)
+        EXPECT_EQ (PackageUnpacker::checkEntryName (name).isEmpty(), ok) << name;
+}
