@@ -118,7 +118,7 @@ double PitchShifter::monoAt (int index) const noexcept
 double PitchShifter::alignedDelay (double otherDelay, double lowest) noexcept
 {
     // Candidate delays d run from `lowest` over one period of 40 Hz; without anything to line
-    // up with, the middle of that range keeps the average lag at getLatency().
+    // up with, the middle of that range keeps the average lag at shiftLatency().
     const int lags = searchLags;
     const int n = searchWindow;
     const int first = (int) std::ceil (lowest);

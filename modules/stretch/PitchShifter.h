@@ -27,7 +27,7 @@
 
     Every tap sweeps its delay by exactly one window per cycle, between a restart delay of
     W + m ... W + m + S (up) or m ... m + S (down), so that what comes out lags what goes in by
-    getLatency() on average whatever the shift: a host that plays from memory reads that much
+    shiftLatency() on average whatever the shift: a host that plays from memory reads that much
     ahead to stay in time.
 
     Parameters (normalised, taking effect at the next block): 1 pitch p (cents = 2400 p - 1200),
@@ -49,11 +49,9 @@ public:
     /** Cents added to the shift of the pitch parameter (a transposition), from the next block. */
     void setTranspose (double cents) noexcept { transpose = cents; }
 
-    /** How far the output lags the input on average while the pitch is shifted, in samples:
-        W / 2 + m + S / 2 (zero while the shift is zero: both delays are then zero). */
-    double getLatency() const noexcept { return ratio == 1.0 ? 0.0 : shiftLatency(); }
-
-    /** The lag of a shifting pitch shifter at the prepared rate (samples). */
+    /** How far the output lags the input on average while the pitch is shifted, in samples at
+        the prepared rate: W / 2 + m + S / 2. (With no shift both delays are zero, and so is the
+        lag.) */
     double shiftLatency() const noexcept { return window / 2.0 + minDelay + searchLags / 2.0; }
 
     /** Empties the ring buffers, the oscillator and the DC blockers; the taps start over. */
