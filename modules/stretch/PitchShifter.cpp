@@ -105,14 +105,21 @@ bool PitchShifter::updateShift() noexcept
     return changed;
 }
 
-double PitchShifter::monoAt (int index) const noexcept
+void PitchShifter::monoRange (int from, int count, double* out) const noexcept
 {
-    index %= ringSize;
+    // Both channels summed, from ring position `from` (wrapped into the ring) on.
+    int index = from % ringSize;
 
     if (index < 0)
         index += ringSize;
 
-    return ring[0][(size_t) index] + ring[1][(size_t) index];
+    for (int i = 0; i < count; ++i)
+    {
+        out[i] = ring[0][(size_t) index] + ring[1][(size_t) index];
+
+        if (++index == ringSize)
+            index = 0;
+    }
 }
 
 double PitchShifter::alignedDelay (double otherDelay, double lowest) noexcept
@@ -137,8 +144,19 @@ double PitchShifter::alignedDelay (double otherDelay, double lowest) noexcept
 
     const int origin = writeIndex - maxD - n;
 
-    for (int i = 0; i < span; ++i)
-        scratch[(size_t) i] = monoAt (origin + i);
+    // Nothing to line up with while the other tap reads silence (a pause, an empty take): the
+    // search is skipped, which keeps a silent block as cheap as any other.
+    const double* reference = scratch.data() + (maxD - other);
+    monoRange (origin + (maxD - other), n, scratch.data() + (maxD - other));
+    double referenceEnergy = 0.0;
+
+    for (int j = 0; j < n; ++j)
+        referenceEnergy += reference[j] * reference[j];
+
+    if (referenceEnergy <= 1e-12)
+        return middle;
+
+    monoRange (origin, span, scratch.data());
 
     // energyBefore[i] = the sum of the squares of scratch[0 ... i - 1]: a candidate's energy in
     // two lookups.
@@ -147,7 +165,6 @@ double PitchShifter::alignedDelay (double otherDelay, double lowest) noexcept
     for (int i = 0; i < span; ++i)
         energyBefore[(size_t) i + 1] = energyBefore[(size_t) i] + scratch[(size_t) i] * scratch[(size_t) i];
 
-    const double* reference = scratch.data() + (maxD - other);
     auto score = [&] (int d, int stride)
     {
         const int start = maxD - d;
@@ -161,9 +178,9 @@ double PitchShifter::alignedDelay (double otherDelay, double lowest) noexcept
         return energy > 1e-12 ? (double) stride * dot / std::sqrt (energy) : 0.0;
     };
 
-    // Coarse (every fourth delay, every eighth sample), then fine around the best coarse delay,
-    // then between samples.
-    constexpr int coarse = 4;
+    // Coarse (every eighth delay, every eighth sample), then finer around the best one, then
+    // between samples.
+    constexpr int coarse = 8;
     constexpr int coarseStride = 8;
     const int last = first + lags - 1;
     int best = first;
@@ -180,19 +197,25 @@ double PitchShifter::alignedDelay (double otherDelay, double lowest) noexcept
         }
     }
 
-    const int around = best;
-    bestScore = -1e300;
-
-    for (int d = std::max (first, around - coarse + 1); d <= std::min (last, around + coarse - 1); ++d)
+    // Around it every delay on every other sample, then the neighbours on every sample.
+    auto refine = [&] (int around, int reach, int stride)
     {
-        const double s = score (d, 1);
+        bestScore = -1e300;
 
-        if (s > bestScore)
+        for (int d = std::max (first, around - reach); d <= std::min (last, around + reach); ++d)
         {
-            bestScore = s;
-            best = d;
+            const double s = score (d, stride);
+
+            if (s > bestScore)
+            {
+                bestScore = s;
+                best = d;
+            }
         }
-    }
+    };
+
+    refine (best, coarse - 1, 2);
+    refine (best, 1, 1);
 
     if (bestScore <= 0.0)
         return middle;

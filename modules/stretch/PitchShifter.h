@@ -92,7 +92,7 @@ private:
     double alignedDelay (double otherDelay, double lowest) noexcept;
     /** Both channels read at `delay` samples behind the write index. */
     void readBoth (double delay, double& left, double& right) const noexcept;
-    double monoAt (int index) const noexcept;
+    void monoRange (int from, int count, double* out) const noexcept;
 
     double rate = 0.0;
     int ringSize = 0;
