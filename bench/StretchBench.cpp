@@ -1,6 +1,7 @@
 // The time stretch module beside SoundTouch (Debian's libsoundtouch, here only) on the same
 // input: the processing cost per second of slowed audio, and, on a steady 440 Hz tone, the pitch
-// error (over the whole output, and the worst 2048-sample frame) and the level's ripple.
+// error (over the whole output, and the worst 2048-sample frame) and the level's ripple; then the
+// same for transpositions of +-1, +-5 and +-12 semitones at normal speed.
 //
 //     qel-bench-stretch [SECONDS]
 //
@@ -12,6 +13,7 @@
 
 #include <SoundTouch.h>
 
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -35,11 +37,12 @@ double sourceAt (long long position, int channel)
 
 double toneAt (long long position, int) { return 0.5 * std::sin (2.0 * M_PI * 440.0 * (double) position / rate); }
 
-Figures runModule (int speed, double seconds)
+Figures runModule (int speed, double seconds, int semitones = 0)
 {
     Figures f;
     QelTest::StretchHost host (rate, block);
     host.setSpeed (speed);
+    host.module->setParameter (2, StretchRate::pitchValue (100.0 * semitones));
     const double outputSeconds = seconds / StretchRate::ratio (host.output);
     const int blocks = (int) (outputSeconds * rate / block);
 
@@ -50,16 +53,20 @@ Figures runModule (int speed, double seconds)
 
     QelTest::StretchHost tone (rate, block);
     tone.setSpeed (speed);
-    f.pitch = QelTest::PitchMeter::measure (tone.run ((int) (8.0 * rate / block), toneAt), 440.0, rate, (size_t) rate);
+    tone.module->setParameter (2, StretchRate::pitchValue (100.0 * semitones));
+    f.pitch = QelTest::PitchMeter::measure (tone.run ((int) (8.0 * rate / block), toneAt),
+                                            440.0 * std::pow (2.0, semitones / 12.0), rate, (size_t) rate);
     return f;
 }
 
-std::vector<double> soundTouch (double tempo, double seconds, double (*source) (long long, int), double* cost)
+std::vector<double> soundTouch (double tempo, double seconds, double (*source) (long long, int), double* cost,
+                                int semitones = 0)
 {
     soundtouch::SoundTouch st;
     st.setSampleRate ((unsigned int) rate);
     st.setChannels (2);
     st.setTempo (tempo);
+    st.setPitchSemiTones (semitones);
 
     std::vector<float> in ((size_t) block * 2), out ((size_t) block * 2 * 4);
     std::vector<double> left;
@@ -88,19 +95,19 @@ std::vector<double> soundTouch (double tempo, double seconds, double (*source) (
     return left;
 }
 
-Figures runSoundTouch (int speed, double seconds)
+Figures runSoundTouch (int speed, double seconds, int semitones = 0)
 {
     Figures f;
     const double tempo = StretchRate::ratio (StretchRate::outputForSpeed (speed));
-    soundTouch (tempo, seconds, sourceAt, &f.costPerSecond);
-    f.pitch =
-        QelTest::PitchMeter::measure (soundTouch (tempo, 8.0 * tempo, toneAt, nullptr), 440.0, rate, (size_t) rate);
+    soundTouch (tempo, seconds, sourceAt, &f.costPerSecond, semitones);
+    f.pitch = QelTest::PitchMeter::measure (soundTouch (tempo, 8.0 * tempo, toneAt, nullptr, semitones),
+                                            440.0 * std::pow (2.0, semitones / 12.0), rate, (size_t) rate);
     return f;
 }
 
 void print (const char* name, int speed, const Figures& f)
 {
-    std::printf ("%-12s %6d %14.2f %14.3f %14.3f %12.2f\n", name, speed, 100.0 * f.costPerSecond, f.pitch.longTermCents,
+    std::printf ("%-12s %6d %14.3f %14.3f %14.3f %12.2f\n", name, speed, 100.0 * f.costPerSecond, f.pitch.longTermCents,
                  f.pitch.worstFrameCents, f.pitch.rippleDb);
 }
 } // namespace
@@ -118,6 +125,15 @@ int main (int argc, char** argv)
     {
         print ("Rivizadoduv", speed, runModule (speed, seconds));
         print ("SoundTouch", speed, runSoundTouch (speed, seconds));
+    }
+
+    std::printf ("\nTransposed at normal speed: the pitch error against the transposed tone\n");
+    std::printf ("%-12s %6s %14s %14s %14s %12s\n", "", "semis", "cost %", "pitch (cents)", "worst frame", "ripple dB");
+
+    for (int semitones : { 1, -1, 5, -5, 12, -12 })
+    {
+        print ("Rivizadoduv", semitones, runModule (100, seconds, semitones));
+        print ("SoundTouch", semitones, runSoundTouch (100, seconds, semitones));
     }
 
     return 0;

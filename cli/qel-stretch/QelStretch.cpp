@@ -1,14 +1,18 @@
 // Slows a WAV file down without lowering its pitch, so that a solo can be learnt at a playable
-// speed:
+// speed, and transposes it independently of the speed:
 //
-//     qel-stretch IN.wav OUT.wav --speed S
+//     qel-stretch IN.wav OUT.wav --speed S [--semitones N] [--cents C]
 //
-// S is the playback rate, from 0.5 (half speed, a recorder's slowest) to 1.0 (normal). The file is
-// played through the time stretch module exactly as a slowed recorder plays its take, and written
-// as 16-bit PCM at the input's rate and channel count. IN is never overwritten. OUT is written
-// through a temporary file beside it, renamed into place at the end; something at OUT that is not
-// a regular file (a folder, a pipe, a device) is refused and left alone, and the temporary is
-// removed when the run fails or is stopped by Ctrl+C or SIGTERM.
+// S is the playback rate, from 0.5 (half speed, a recorder's slowest) to 1.0 (normal); N moves the
+// pitch by whole semitones (-12 to 12) and C by cents (-50 to 50). The file is played through the
+// time stretch module as a slowed or transposed recorder plays its take, and written as 16-bit PCM
+// at the input's rate and channel count. The module's delay is taken out: the output starts with
+// the input's first sample and lasts the input's length divided by S.
+//
+// IN is never overwritten. OUT is written through a temporary file beside it, renamed into place
+// at the end; something at OUT that is not a regular file (a folder, a pipe, a device) is refused
+// and left alone, and the temporary is removed when the run fails or is stopped by Ctrl+C or
+// SIGTERM.
 //
 // Exits with 0 on success; otherwise prints one line to stderr and exits with 1 (a file it cannot
 // read, convert or write) or 2 (bad usage).
@@ -17,6 +21,7 @@
 #include "audio/SpeedStage.h"
 #include "audio/WavFormat.h"
 #include "audio/WaveFile.h"
+#include "vst/StretchRate.h"
 #include "common/CliTool.h"
 #include "lib/AppInfo.h"
 #include "lib/OutputFile.h"
@@ -29,14 +34,15 @@ using namespace K390::Cli;
 
 namespace
 {
-constexpr Tool tool ("qel-stretch", "usage: qel-stretch IN.wav OUT.wav --speed S   (S: playback rate, 0.5 to 1.0)",
+constexpr Tool tool ("qel-stretch",
+                     "usage: qel-stretch IN.wav OUT.wav --speed S [--semitones N] [--cents C]   (S: playback rate, "
+                     "0.5 to 1.0; N: -12 to 12; C: -50 to 50)",
                      Tool::UsageAfterReason::no);
 constexpr double slowest = 0.5;
 constexpr double normal = 1.0;
 constexpr int blockSize = 512;
-
-/** After the source, the module still sounds what its delay line holds. */
-constexpr double tailSeconds = 0.15;
+constexpr int maxSemitones = 12;
+constexpr int maxCents = 50;
 
 /** Keeps the module loader from outliving main(). */
 struct LoaderScope
@@ -44,7 +50,7 @@ struct LoaderScope
     ~LoaderScope() { K390::DspLoader::deleteInstance(); }
 };
 
-int stretch (const juce::File& in, const juce::File& out, double speed)
+int stretch (const juce::File& in, const juce::File& out, double speed, int cents)
 {
     if (const auto readable = K390::checkInputFile (in); readable.failed())
         return tool.fail (in.getFullPathName() + ": " + readable.getErrorMessage());
@@ -71,7 +77,7 @@ int stretch (const juce::File& in, const juce::File& out, double speed)
     const LoaderScope loaderScope;
     K390::SpeedStage stage (nullptr);
 
-    if (speed < normal && ! stage.isAvailable())
+    if ((speed < normal || cents != 0) && ! stage.isAvailable())
         return tool.fail ("the time stretch module was not found: "
                           + AppInfo::getFullPathOfDsp (K390::SpeedStage::moduleName));
 
@@ -107,7 +113,7 @@ int stretch (const juce::File& in, const juce::File& out, double speed)
         return true;
     };
 
-    if (speed >= normal)
+    if (speed >= normal && cents == 0)
     {
         // At normal speed a recorder plays its take as it is.
         for (juce::int64 position = 0; position < length; position += blockSize)
@@ -122,24 +128,39 @@ int stretch (const juce::File& in, const juce::File& out, double speed)
     else
     {
         stage.prepare (rate, blockSize);
-        stage.setOutput ((float) (1.0 + std::log2 (speed)));
+        stage.setOutput (speed >= normal ? 1.0f : (float) (1.0 + std::log2 (speed)));
+        stage.setPitch (cents);
         stage.reset();
 
-        const auto tail = (juce::int64) std::ceil (tailSeconds * rate);
-        juce::int64 position = 0, afterEnd = 0;
+        // The module's output lags what it reads by its delay: the first that many samples are
+        // dropped, so that the output starts with the input's first sample, and the input is
+        // followed by silence until the output is the input's length at the new speed.
+        const auto target = (juce::int64) std::llround ((double) length / StretchRate::ratio (stage.getOutput()));
+        auto skip = (juce::int64) stage.getDelay();
+        juce::int64 position = 0;
 
-        while (afterEnd < tail)
+        while (written < target)
         {
             std::fill (left.begin(), left.end(), 0.0f);
             std::fill (right.begin(), right.end(), 0.0f);
-            reader.read (position, channels, 0, blockSize);
+
+            if (position < length)
+                reader.read (position, channels, 0, (int) juce::jmin ((juce::int64) blockSize, length - position));
+
             position += stage.process (channels, 0, blockSize);
+            const int dropped = (int) juce::jmin (skip, (juce::int64) blockSize);
+            skip -= dropped;
+            const int n = (int) juce::jmin ((juce::int64) (blockSize - dropped), target - written);
 
-            if (! writeBlock (blockSize))
+            if (n <= 0)
+                continue;
+
+            if (dropped > 0)
+                for (auto* ch : channels)
+                    std::copy (ch + dropped, ch + dropped + n, ch);
+
+            if (! writeBlock (n))
                 return writeFailed();
-
-            if (position >= length)
-                afterEnd += blockSize;
         }
     }
 
@@ -158,7 +179,7 @@ int stretch (const juce::File& in, const juce::File& out, double speed)
 int main (int argc, char** argv)
 {
     juce::StringArray positional;
-    juce::String speedText;
+    juce::String speedText, semitonesText, centsText;
     const auto args = arguments (argc, argv);
 
     for (int i = 0; i < args.size(); ++i)
@@ -169,13 +190,23 @@ int main (int argc, char** argv)
             return tool.help (
                 "Plays IN through the time stretch module as a slowed recorder does and writes the result\n"
                 "to OUT (16-bit, IN's sample rate and channels), slower but at the same pitch.\n"
-                "  --speed S   playback rate from 0.5 (half speed) to 1.0 (normal); 0.75 plays three\n"
-                "              quarters as fast\n");
+                "  --speed S       playback rate from 0.5 (half speed) to 1.0 (normal); 0.75 plays three\n"
+                "                  quarters as fast\n"
+                "  --semitones N   transposes by N semitones, -12 to 12, whatever the speed (0 by default)\n"
+                "  --cents C       transposes by C cents more, -50 to 50 (0 by default)\n");
 
         if (arg == "--speed" && i + 1 < args.size())
             speedText = args[++i];
         else if (arg.startsWith ("--speed="))
             speedText = arg.fromFirstOccurrenceOf ("=", false, false);
+        else if (arg == "--semitones" && i + 1 < args.size())
+            semitonesText = args[++i];
+        else if (arg.startsWith ("--semitones="))
+            semitonesText = arg.fromFirstOccurrenceOf ("=", false, false);
+        else if (arg == "--cents" && i + 1 < args.size())
+            centsText = args[++i];
+        else if (arg.startsWith ("--cents="))
+            centsText = arg.fromFirstOccurrenceOf ("=", false, false);
         else if (arg.startsWith ("-") && arg.length() > 1)
             return tool.badUsage ("unknown option " + arg);
         else
@@ -199,6 +230,31 @@ int main (int argc, char** argv)
     if (speed < slowest || speed > normal)
         return tool.badUsage ("--speed needs a number from 0.5 to 1.0, not " + speedText);
 
+    // A whole number within +-limit, or nothing (0).
+    auto wholeNumber = [] (const juce::String& text, int limit, int& value)
+    {
+        const auto t = text.trim();
+
+        if (t.isEmpty())
+            return text.isEmpty();
+
+        const auto digits = t.startsWithChar ('-') || t.startsWithChar ('+') ? t.substring (1) : t;
+
+        if (digits.isEmpty() || ! digits.containsOnly ("0123456789") || digits.length() > 4)
+            return false;
+
+        value = t.getIntValue();
+        return value >= -limit && value <= limit;
+    };
+
+    int semitones = 0, cents = 0;
+
+    if (! wholeNumber (semitonesText, maxSemitones, semitones))
+        return tool.badUsage ("--semitones needs a whole number from -12 to 12, not " + semitonesText);
+
+    if (! wholeNumber (centsText, maxCents, cents))
+        return tool.badUsage ("--cents needs a whole number from -50 to 50, not " + centsText);
+
     const auto in = argumentFile (positional[0]);
     const auto out = argumentFile (positional[1]);
 
@@ -208,7 +264,7 @@ int main (int argc, char** argv)
     QuietLog log;
     juce::Logger::setCurrentLogger (&log);
     K390::OutputFile::removeTemporariesOnSignal();
-    const int result = stretch (in, out, speed);
+    const int result = stretch (in, out, speed, 100 * semitones + cents);
     juce::Logger::setCurrentLogger (nullptr);
     return result;
 }

@@ -7,12 +7,10 @@
 
 namespace
 {
-/** Equal-power crossfade weight: an approximation of sin (pi x / 2) on 0 ... 1. */
-inline double crossfade (double x) noexcept
-{
-    const double x2 = x * x;
-    return x * (1.570791011 + x2 * (-0.6458928493 + x2 * (0.0794343442 - 0.004333095 * x2)));
-}
+/** Crossfade weight on 0 ... 1: a smoothstep, so that crossfade (x) + crossfade (1 - x) = 1 and
+    neither weight has a corner where its tap comes in or leaves. The taps are lined up in phase,
+    so equal gains (not equal power) hold the level of what they read. */
+inline double crossfade (double x) noexcept { return x * x * (3.0 - 2.0 * x); }
 
 constexpr double dcBlockerHz = 20.0;
 } // namespace
@@ -29,7 +27,8 @@ void PitchShifter::prepare (double sampleRate)
     for (auto& r : ring)
         r.assign ((size_t) ringSize, 0.0);
 
-    scratch.assign ((size_t) (window + minDelay) + (size_t) searchLags + (size_t) searchWindow + 8, 0.0);
+    scratch.assign ((size_t) (window + minDelay) + 2 * (size_t) searchLags + (size_t) searchWindow + 8, 0.0);
+    energyBefore.assign (scratch.size() + 1, 0.0);
 
     filterPrm_tag dc;
     dc.type = IIRFilter::highPass1;
@@ -59,6 +58,7 @@ void PitchShifter::presume() noexcept
 
     writeIndex = 0;
     written = 0;
+    unaligned[0] = unaligned[1] = false;
     changes[0] = { 0, ratio };
     changeCount = 1;
     lfo.reset();
@@ -66,17 +66,18 @@ void PitchShifter::presume() noexcept
     for (auto& f : dcBlock)
         f.clear();
 
+    // Tap B starts half way through its sweep, at full weight; tap A restarts on the first sample.
     delay[0] = minDelay;
-    delay[1] = window / 2.0 + minDelay;
+    delay[1] = shiftLatency();
 }
 
 bool PitchShifter::updateShift() noexcept
 {
     bool changed = false;
 
-    if (pitch != seenPitch)
+    if (pitch != seenPitch || transpose != seenTranspose)
     {
-        const double newCents = 2400.0 * pitch - 1200.0;
+        const double newCents = 2400.0 * pitch - 1200.0 + transpose;
 
         // Shifting the other way round: the oscillator turns, so the taps keep their roles.
         if ((newCents > 0.0 && cents < 0.0) || (newCents < 0.0 && cents > 0.0))
@@ -84,6 +85,7 @@ bool PitchShifter::updateShift() noexcept
 
         cents = newCents;
         seenPitch = pitch;
+        seenTranspose = transpose;
         changed = true;
     }
 
@@ -103,88 +105,126 @@ bool PitchShifter::updateShift() noexcept
     return changed;
 }
 
-double PitchShifter::monoAt (int index) const noexcept
+void PitchShifter::monoRange (int from, int count, double* out) const noexcept
 {
-    index %= ringSize;
+    // Both channels summed, from ring position `from` (wrapped into the ring) on.
+    int index = from % ringSize;
 
     if (index < 0)
         index += ringSize;
 
-    return ring[0][(size_t) index] + ring[1][(size_t) index];
+    for (int i = 0; i < count; ++i)
+    {
+        out[i] = ring[0][(size_t) index] + ring[1][(size_t) index];
+
+        if (++index == ringSize)
+            index = 0;
+    }
 }
 
-double PitchShifter::alignedDelay (double otherDelay) noexcept
+double PitchShifter::alignedDelay (double otherDelay, double lowest) noexcept
 {
-    // The lags L (delay past the other tap's) that give a delay of at least W + m.
-    const double shortest = window + minDelay;
-    const int firstLag = std::max (1, (int) std::ceil (shortest - otherDelay));
+    // Candidate delays d run from `lowest` over one period of 40 Hz; without anything to line
+    // up with, the middle of that range keeps the average lag at shiftLatency().
     const int lags = searchLags;
     const int n = searchWindow;
+    const int first = (int) std::ceil (lowest);
+    const int other = (int) std::lround (otherDelay);
+    const double middle = lowest + lags / 2.0;
+    foundSound = false;
 
-    // scratch[i] = the input (both channels summed) at ring position `origin` + i, where origin is
-    // the start of the oldest candidate segment; the other tap's segment ends at `otherEnd`.
-    const int otherEnd = writeIndex - (int) std::lround (otherDelay);
-    const int origin = otherEnd - (firstLag + lags) - n;
-    const int span = otherEnd - origin;
+    // scratch[i] = the input (both channels summed) at ring position `origin` + i; the segment
+    // that a delay d ends at (the n samples before the read position) starts at maxD - d.
+    const int maxD = std::max (other, first + lags - 1);
+    const int minD = std::min (other, first);
+    const int span = maxD - minD + n;
 
-    if (span <= 0 || span > (int) scratch.size())
-        return shortest;
+    if (minD < 0 || span > (int) scratch.size() || maxD + n + 4 >= ringSize)
+        return middle;
+
+    const int origin = writeIndex - maxD - n;
+
+    // Nothing to line up with while the other tap reads silence (a pause, an empty take): the
+    // search is skipped, which keeps a silent block as cheap as any other.
+    const double* reference = scratch.data() + (maxD - other);
+    monoRange (origin + (maxD - other), n, scratch.data() + (maxD - other));
+    double referenceEnergy = 0.0;
+
+    for (int j = 0; j < n; ++j)
+        referenceEnergy += reference[j] * reference[j];
+
+    if (referenceEnergy <= 1e-12)
+        return middle;
+
+    monoRange (origin, span, scratch.data());
+
+    // energyBefore[i] = the sum of the squares of scratch[0 ... i - 1]: a candidate's energy in
+    // two lookups.
+    energyBefore[0] = 0.0;
 
     for (int i = 0; i < span; ++i)
-        scratch[(size_t) i] = monoAt (origin + i);
+        energyBefore[(size_t) i + 1] = energyBefore[(size_t) i] + scratch[(size_t) i] * scratch[(size_t) i];
 
-    const double* other = scratch.data() + (span - n);
-    auto score = [&] (int lag, int stride)
+    auto score = [&] (int d, int stride)
     {
-        const double* candidate = other - lag;
-        double dot = 0.0, energy = 0.0;
+        const int start = maxD - d;
+        const double* candidate = scratch.data() + start;
+        const double energy = energyBefore[(size_t) (start + n)] - energyBefore[(size_t) start];
+        double dot = 0.0;
 
         for (int j = 0; j < n; j += stride)
-        {
-            dot += other[j] * candidate[j];
-            energy += candidate[j] * candidate[j];
-        }
+            dot += reference[j] * candidate[j];
 
-        return energy > 1e-12 ? dot / std::sqrt (energy) : 0.0;
+        return energy > 1e-12 ? (double) stride * dot / std::sqrt (energy) : 0.0;
     };
 
-    // Coarse, then fine around the best coarse lag, then between samples.
-    constexpr int coarse = 4;
-    int best = firstLag;
+    // Coarse (every eighth delay, every eighth sample), then finer around the best one, then
+    // between samples.
+    constexpr int coarse = 8;
+    constexpr int coarseStride = 8;
+    const int last = first + lags - 1;
+    int best = first;
     double bestScore = -1e300;
 
-    for (int lag = firstLag; lag < firstLag + lags; lag += coarse)
+    for (int d = first; d <= last; d += coarse)
     {
-        const double s = score (lag, coarse);
+        const double s = score (d, coarseStride);
 
         if (s > bestScore)
         {
             bestScore = s;
-            best = lag;
+            best = d;
         }
     }
 
-    const int around = best;
-    bestScore = -1e300;
-
-    for (int lag = std::max (firstLag, around - coarse + 1); lag <= std::min (firstLag + lags - 1, around + coarse - 1);
-         ++lag)
+    // Around it every delay on every other sample, then the neighbours on every sample.
+    auto refine = [&] (int around, int reach, int stride)
     {
-        const double s = score (lag, 1);
+        bestScore = -1e300;
 
-        if (s > bestScore)
+        for (int d = std::max (first, around - reach); d <= std::min (last, around + reach); ++d)
         {
-            bestScore = s;
-            best = lag;
+            const double s = score (d, stride);
+
+            if (s > bestScore)
+            {
+                bestScore = s;
+                best = d;
+            }
         }
-    }
+    };
+
+    refine (best, coarse - 1, 2);
+    refine (best, 1, 1);
 
     if (bestScore <= 0.0)
-        return shortest;
+        return middle;
+
+    foundSound = true;
 
     double offset = 0.0;
 
-    if (best > firstLag && best < firstLag + lags - 1)
+    if (best > first && best < last)
     {
         const double before = score (best - 1, 1), after = score (best + 1, 1);
         const double curve = before - 2.0 * bestScore + after;
@@ -193,20 +233,54 @@ double PitchShifter::alignedDelay (double otherDelay) noexcept
             offset = std::clamp (0.5 * (before - after) / curve, -0.5, 0.5);
     }
 
-    return std::max (shortest, otherDelay + best + offset);
+    return std::max (lowest, best + offset);
 }
 
 void PitchShifter::restartTap (int tap) noexcept
 {
-    if (cents > 0.0)
-        delay[tap] = alignedDelay (delay[1 - tap]);
-    else if (cents < 0.0)
-        delay[tap] = minDelay;
+    // Shifting up a tap's delay shrinks by one window per cycle, shifting down it grows by one:
+    // it starts a window above the shortest delay, or at it.
+    const double lowest = cents > 0.0 ? window + minDelay : minDelay;
+
+    if (cents != 0.0)
+        delay[tap] = alignedDelay (delay[1 - tap], lowest);
     else
         delay[0] = delay[1] = 0.0;
+
+    unaligned[tap] = cents != 0.0 && (! canAlign (delay[1 - tap], lowest) || ! foundSound);
 }
 
-double PitchShifter::read (const std::vector<double>& r, double d) const noexcept
+void PitchShifter::realign (double v, double w) noexcept
+{
+    // A tap restarted with nothing to line it up with (the first restart after presume(), or one
+    // in a pause) is lined up as soon as there is sound, if it is still nearly silent; at or above
+    // its own delay, so that its sweep stays above the shortest delay.
+    for (int tap = 0; tap < 2; ++tap)
+    {
+        if (! unaligned[tap] || ! canAlign (delay[1 - tap], delay[tap]))
+            continue;
+
+        if ((tap == 0 ? v : w) >= realignBelow)
+        {
+            unaligned[tap] = false;
+            continue;
+        }
+
+        // Tried again (at most every few milliseconds) until there is sound to line up with.
+        if ((written & 127) != 0)
+            continue;
+
+        const double aligned = alignedDelay (delay[1 - tap], delay[tap]);
+
+        if (foundSound)
+        {
+            delay[tap] = aligned;
+            unaligned[tap] = false;
+        }
+    }
+}
+
+void PitchShifter::readBoth (double d, double& left, double& right) const noexcept
 {
     double position = (double) writeIndex - d;
 
@@ -219,8 +293,11 @@ double PitchShifter::read (const std::vector<double>& r, double d) const noexcep
     const int i1 = whole >= ringSize ? whole - ringSize : whole;
     const int i2 = i1 + 1 >= ringSize ? i1 + 1 - ringSize : i1 + 1;
     const int i3 = i2 + 1 >= ringSize ? i2 + 1 - ringSize : i2 + 1;
+    const auto& l = ring[0];
+    const auto& r = ring[1];
 
-    return CubicKernel::interpolate (r[(size_t) i0], r[(size_t) i1], r[(size_t) i2], r[(size_t) i3], v);
+    left = CubicKernel::interpolate (l[(size_t) i0], l[(size_t) i1], l[(size_t) i2], l[(size_t) i3], v);
+    right = CubicKernel::interpolate (r[(size_t) i0], r[(size_t) i1], r[(size_t) i2], r[(size_t) i3], v);
 }
 
 double PitchShifter::ratioAt (long long position) const noexcept
@@ -263,7 +340,6 @@ void PitchShifter::process (double* left, double* right, int n) noexcept
         noteRatio();
 
     lfo.beginBlock (lfoRate, n);
-    double* channels[2] = { left, right };
 
     for (int i = 0; i < n; ++i)
     {
@@ -276,15 +352,23 @@ void PitchShifter::process (double* left, double* right, int n) noexcept
         if (w == 0.0)
             restartTap (1);
 
-        const double gainA = crossfade (v), gainB = crossfade (w);
+        if (unaligned[0] || unaligned[1])
+            realign (v, w);
 
-        for (int ch = 0; ch < 2; ++ch)
-        {
-            auto& r = ring[ch];
-            r[(size_t) writeIndex] = channels[ch][i];
-            const double shifted = read (r, delay[0]) * gainA + read (r, delay[1]) * gainB;
-            channels[ch][i] = dcBlock[ch].process (shifted);
-        }
+        const double gainA = crossfade (v), gainB = 1.0 - gainA;
+        ring[0][(size_t) writeIndex] = left[i];
+        ring[1][(size_t) writeIndex] = right[i];
+        double aLeft = 0.0, aRight = 0.0, bLeft = 0.0, bRight = 0.0;
+
+        // A tap without weight is not read.
+        if (gainA != 0.0)
+            readBoth (delay[0], aLeft, aRight);
+
+        if (gainB != 0.0)
+            readBoth (delay[1], bLeft, bRight);
+
+        left[i] = dcBlock[0].process (aLeft * gainA + bLeft * gainB);
+        right[i] = dcBlock[1].process (aRight * gainA + bRight * gainB);
 
         // Each tap moves at the ratio in force when the samples it reads were written: after a
         // change of pitch, what is already in the delay line keeps the shift it was meant for.

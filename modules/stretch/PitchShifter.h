@@ -3,6 +3,7 @@
 #include "IIRFilter.h"
 #include "lfoTriangle.h"
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -10,20 +11,28 @@
 
     The input runs through a one-second ring buffer per channel. Two read taps move through it at
     `ratio` times the input's speed, so each reads the input shifted by `cents`; each tap is
-    restarted (its delay set back by about one window) while its weight is zero, and a triangle
-    oscillator crossfades between them with equal-power weights. The output passes a 20 Hz DC
-    blocker. When the shift changes, each tap keeps moving at the old ratio while it reads input
-    that came in before the change, so that a change of speed never bends the pitch of what is
-    already in the delay line.
+    restarted (its delay set back by about one window when shifting up, forward when shifting
+    down) while its weight is zero, and a triangle oscillator crossfades between them. Because a
+    restarted tap is lined up in phase with the other one (below), the two weights add up to one
+    (a smoothstep and its mirror): the level of a steady tone stays where it is through the
+    crossfade, with no slope break where a tap comes in. The output passes a 20 Hz DC blocker. When the shift changes,
+   each tap keeps moving at the old ratio while it reads input that came in before the change, so that a change of speed
+   never bends the pitch of what is already in the delay line.
 
     A restarted tap is placed where the input, delayed by its new delay, lines up with what the
-    other tap reads (the lag of best correlation within one period of 40 Hz past the window), so
-    that the crossfade adds two waves in phase instead of sweeping the phase between them: the
-    output holds the shifted pitch throughout instead of drifting by a fraction of a cycle on
-    every crossfade.
+    other tap reads (the delay of best correlation within one period of 40 Hz from where the
+    restart would land), so that the crossfade adds two waves in phase instead of sweeping the
+    phase between them: the output holds the shifted pitch throughout instead of drifting by a
+    fraction of a cycle on every crossfade.
+
+    Every tap sweeps its delay by exactly one window per cycle, between a restart delay of
+    W + m ... W + m + S (up) or m ... m + S (down), so that what comes out lags what goes in by
+    shiftLatency() on average whatever the shift: a host that plays from memory reads that much
+    ahead to stay in time.
 
     Parameters (normalised, taking effect at the next block): 1 pitch p (cents = 2400 p - 1200),
-    2 fine f (cents = 11 |2 f - 1|, see fineCentsPerUnit). Both channels share the oscillator and
+    2 fine f (cents = 11 |2 f - 1|, see fineCentsPerUnit), plus a transposition in cents
+    (setTranspose) added to them. Both channels share the oscillator and
     the taps' delays, so they stay aligned with each other.
 
     prepare() allocates; processing never does.
@@ -36,6 +45,14 @@ public:
 
     /** Index 1: pitch p; index 2: fine f. Other indexes have no effect. */
     void setParameter (int index, double value) noexcept;
+
+    /** Cents added to the shift of the pitch parameter (a transposition), from the next block. */
+    void setTranspose (double cents) noexcept { transpose = cents; }
+
+    /** How far the output lags the input on average while the pitch is shifted, in samples at
+        the prepared rate: W / 2 + m + S / 2. (With no shift both delays are zero, and so is the
+        lag.) */
+    double shiftLatency() const noexcept { return window / 2.0 + minDelay + searchLags / 2.0; }
 
     /** Empties the ring buffers, the oscillator and the DC blockers; the taps start over. */
     void presume() noexcept;
@@ -65,9 +82,17 @@ private:
     /** The ratio meant for the input sample at `position` (counted from the last presume()). */
     double ratioAt (long long position) const noexcept;
     void restartTap (int tap) noexcept;
-    double alignedDelay (double otherDelay) noexcept;
-    double read (const std::vector<double>& ring, double delay) const noexcept;
-    double monoAt (int index) const noexcept;
+    void realign (double v, double w) noexcept;
+    /** Whether the delay line has been fed long enough to line a tap up with the other one's
+        `otherDelay`, searching from `lowest`. */
+    bool canAlign (double otherDelay, double lowest) const noexcept
+    {
+        return (double) written >= std::max (otherDelay, lowest + searchLags) + searchWindow + 4.0;
+    }
+    double alignedDelay (double otherDelay, double lowest) noexcept;
+    /** Both channels read at `delay` samples behind the write index. */
+    void readBoth (double delay, double& left, double& right) const noexcept;
+    void monoRange (int from, int count, double* out) const noexcept;
 
     double rate = 0.0;
     int ringSize = 0;
@@ -78,10 +103,10 @@ private:
     double minDelay = 0.0;
     int searchLags = 0;
     int searchWindow = 0;
-    std::vector<double> scratch;
+    std::vector<double> scratch, energyBefore;
 
-    double pitch = 0.5, fine = 0.5;
-    double seenPitch = -1.0, seenFine = -1.0;
+    double pitch = 0.5, fine = 0.5, transpose = 0.0;
+    double seenPitch = -1.0, seenFine = -1.0, seenTranspose = 0.0;
     double cents = 0.0, fineCents = 0.0, ratio = 1.0, lfoRate = 0.0;
 
     /** Where the ratio changed, oldest first, for the samples still in the delay line. */
@@ -98,5 +123,11 @@ private:
 
     lfoTriangle lfo;
     double delay[2] = { 0.0, 0.0 };
+    /** Whether the last alignedDelay() found sound to line up with. */
+    bool foundSound = false;
+    /** A tap restarted before there was anything to line it up with. */
+    bool unaligned[2] = { false, false };
+    /** The largest oscillator value at which such a tap is still lined up late. */
+    static constexpr double realignBelow = 0.15;
     IIRFilter dcBlock[2];
 };

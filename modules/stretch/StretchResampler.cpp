@@ -35,20 +35,18 @@ long long StretchResampler::process (const double* const* in, double* const* out
     }
 
     const double start = fraction;
+    const double* l = copies[0].data();
+    const double* r = copies[1].data();
 
-    for (int ch = 0; ch < 2; ++ch)
+    for (int i = 0; i < n; ++i)
     {
-        const double* s = copies[ch].data();
-        const double before = history[ch];
-
-        for (int i = 0; i < n; ++i)
-        {
-            const double position = start + rate * i;
-            const auto g = (int) std::floor (position);
-            const double v = position - g;
-            const double previous = g == 0 ? before : s[g - 1];
-            out[ch][i] = CubicKernel::interpolate (previous, s[g], s[g + 1], s[g + 2], v);
-        }
+        const double position = start + rate * i;
+        const auto g = (int) std::floor (position);
+        const double v = position - g;
+        const double beforeL = g == 0 ? history[0] : l[g - 1];
+        const double beforeR = g == 0 ? history[1] : r[g - 1];
+        out[0][i] = CubicKernel::interpolate (beforeL, l[g], l[g + 1], l[g + 2], v);
+        out[1][i] = CubicKernel::interpolate (beforeR, r[g], r[g + 1], r[g + 2], v);
     }
 
     const auto consumed = StretchRate::advance (fraction, rate, n);

@@ -16,7 +16,7 @@ using ModuleSupport::FlushToZeroScope;
 constexpr VstInt32 uniqueId = CCONST ('T', 'M', 'S', 'T');
 constexpr const char* effectName = "TimeStretch";
 constexpr const char* vendorName = "Qel Tools";
-constexpr const char* parameterNames[] = { "OUTPUT", "Count" };
+constexpr const char* parameterNames[] = { "OUTPUT", "Count", "PITCH" };
 constexpr int displayLength = 8;
 constexpr int textLength = 64;
 constexpr float parameterStep = 0.01f;
@@ -41,6 +41,7 @@ TimeStretch::TimeStretch (audioMasterCallback host) : Y_TypeBase (host, numProgr
 
     values[outputParam].store (1.0f);
     values[countParam].store (0.0f);
+    values[pitchParam].store (0.5f);
     setBlockSize (initialBlockSize);
     setProgram (0);
 }
@@ -70,8 +71,10 @@ void TimeStretch::setSampleRate (float newRate)
     rate = newRate;
     ratio = 1.0;
     lastOutput = -1.0f;
+    lastPitch = -1.0f;
     resampler.reset();
     shifter.prepare (rate);
+    setInitialDelay ((VstInt32) std::lround (shifter.shiftLatency()));
     shifter.setParameter (1, 0.9);
     shifter.setParameter (2, 0.5);
     designAntiAlias (2.0 * rate, 0);
@@ -126,6 +129,7 @@ void TimeStretch::processDoubleReplacing (double** inputs, double** outputs, Vst
     }
 
     const float output = std::clamp (values[outputParam].load (std::memory_order_relaxed), 0.0f, 1.0f);
+    const float pitch = std::clamp (values[pitchParam].load (std::memory_order_relaxed), 0.0f, 1.0f);
 
     if (output != lastOutput)
     {
@@ -134,6 +138,9 @@ void TimeStretch::processDoubleReplacing (double** inputs, double** outputs, Vst
         shifter.setParameter (1, 1.0 - 0.5 * output);
         shifter.setParameter (2, 0.5 * output);
     }
+
+    if (pitch != lastPitch)
+        shifter.setTranspose (StretchRate::pitchCents (pitch));
 
     double* channels[2] = { work[0].data(), work[1].data() };
     resampler.process (inputs, channels, n, ratio);
@@ -148,6 +155,7 @@ void TimeStretch::processDoubleReplacing (double** inputs, double** outputs, Vst
         std::copy (channels[ch], channels[ch] + n, outputs[ch]);
 
     lastOutput = output;
+    lastPitch = pitch;
 }
 
 //==============================================================================
@@ -167,7 +175,11 @@ void TimeStretch::setParameter (VstInt32 index, float value)
     }
 
     const std::lock_guard<std::recursive_mutex> guard (programLock);
-    programs[(size_t) curProgram].output = value;
+
+    if (index == pitchParam)
+        programs[(size_t) curProgram].pitch = value;
+    else
+        programs[(size_t) curProgram].output = value;
 }
 
 float TimeStretch::getParameter (VstInt32 index)
@@ -186,6 +198,7 @@ void TimeStretch::setProgram (VstInt32 program)
     const std::lock_guard<std::recursive_mutex> guard (programLock);
     curProgram = program;
     values[outputParam].store (programs[(size_t) program].output);
+    values[pitchParam].store (programs[(size_t) program].pitch);
 }
 
 void TimeStretch::setProgramName (char* name)
@@ -233,6 +246,9 @@ void TimeStretch::displayText (int index, float value, char* text) const
             break;
         case countParam:
             float2string (value, text, displayLength);
+            break;
+        case pitchParam:
+            std::snprintf (text, displayLength + 1, "%+d", (int) std::lround (StretchRate::pitchCents (value)));
             break;
         default:
             text[0] = 0;

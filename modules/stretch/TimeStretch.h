@@ -19,7 +19,15 @@
     shifter (PitchShifter).
 
     Parameters: 0 "OUTPUT" (speed: 1.0 normal, 0.0 half speed), 1 "Count" (any change empties
-    the module and starts reading again at the block's first sample). Sixteen programs.
+    the module and starts reading again at the block's first sample), 2 "PITCH" (a transposition
+    independent of the speed: 0.5 none, 0 ... 1 for -1250 ... +1250 cents, see StretchRate::
+    pitchCents; the pitch shifter adds it to the shift that restores the speed's pitch). Sixteen
+    programs.
+
+    While the pitch shifter shifts, the output lags what it reads by the shifter's average delay,
+    reported as the effect's initial delay (samples at the current rate); a host that plays from
+    memory hands over its samples that much ahead (times the speed) to keep them in time. With
+    no shift at all (normal speed, no transposition) the lag is zero.
 
     Threads: processDoubleReplacing on the audio thread; everything else on the host's message
     thread, except a Count change, which the host may also give from the audio thread: it only
@@ -38,7 +46,8 @@ public:
     {
         outputParam = 0,
         countParam = 1,
-        numParameters = 2
+        pitchParam = 2,
+        numParameters = 3
     };
 
     static constexpr int numPrograms = 16;
@@ -85,6 +94,7 @@ private:
     struct Program
     {
         float output = 1.0f;
+        float pitch = 0.5f;
         char name[programNameLength + 1] = "Init";
     };
 
@@ -103,6 +113,7 @@ private:
     double rate = -1.0;
     double ratio = 1.0;
     float lastOutput = -1.0f;
+    float lastPitch = -1.0f;
     unsigned int countChangesSeen = 0;
     int capacity = 0;
 

@@ -246,7 +246,7 @@ bool makeDrumHit (int note, int velocity, const KitStyle& kit, Noise& variation,
 
         case 28: // slap
             setNoise (h, 1.0f, 0.03f, NoiseFilter::bandpass, 1600.0f, 1.0f);
-            setBursts (h, 2, 0.005f, 0.004f);
+            setBursts (h, 2, 0.005f, 0.004f, 0.6f);
             h.gain = 0.35f;
             h.send = percussionSend;
             break;

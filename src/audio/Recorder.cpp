@@ -362,22 +362,25 @@ void Recorder::processPlay (juce::uint32 position, const float** in, float** out
 
     bool feedInput = false;
 
-    if (appliedSpeed != 0 && speedStage->isAvailable())
+    if (playsThroughSpeedStage())
     {
-        // Slowed: the take is read from where the module's reading stands, which follows the
-        // transport's position block by block; after a jump, a stop or a loop the module starts
-        // afresh at the transport's position.
+        // Slowed or transposed: the take is read from where the module's reading stands, which
+        // follows the transport's position block by block; after a jump, a stop or a loop the
+        // module starts afresh at the transport's position. The module's output lags what it
+        // reads, so it reads that much ahead: what sounds is the take at the transport's position.
         if (slowedNext < 0 || std::abs (slowedNext - (juce::int64) position) > 1)
         {
             speedStage->reset();
             slowedNext = position;
         }
 
+        const auto ahead = speedStage->getReadAhead();
+
         for (int done = 0; done < count;)
         {
             const int n = juce::jmin (count - done, speedStage->getCapacity());
             bool unused = false;
-            renderBlock (slowedNext, in, out, offset + done, n, false, unused);
+            renderBlock (slowedNext + ahead, in, out, offset + done, n, false, unused);
             slowedNext += speedStage->process (out, offset + done, n);
             done += n;
         }
@@ -520,9 +523,9 @@ void Recorder::RecPressed (bool on)
     if (dataFolder.isEmpty())
         throw YExceptionProjectFolderNeeded();
 
-    if (appliedSpeed != 0)
+    if (appliedSpeed != 0 || appliedPitch != 0)
     {
-        juce::Logger::writeToLog ("A slowed recorder does not record: " + status->name);
+        juce::Logger::writeToLog ("A slowed or transposed recorder does not record: " + status->name);
         return;
     }
 
@@ -846,6 +849,36 @@ void Recorder::setSpeed (int percent)
     applySpeed (percent);
 }
 
+void Recorder::setPitch (int cents)
+{
+    cents = juce::jlimit (-RecorderStatus::maxPitch, RecorderStatus::maxPitch, cents);
+    int playing = cents;
+
+    // The setting keeps the transposition for when the module is there again.
+    if (cents != 0 && ! speedStage->isAvailable())
+    {
+        juce::Logger::writeToLog ("The time stretch module is missing: the recorder plays at the take's pitch.");
+        playing = 0;
+    }
+
+    const LocateHold sl;
+    const auto aheadBefore = speedStage->getReadAhead();
+    const bool throughBefore = playsThroughSpeedStage();
+    appliedPitch = playing;
+    status->pitch = cents;
+    speedStage->setPitch (playing);
+
+    // Starting, stopping or changing the read-ahead moves where the take is read: the module
+    // starts afresh there. A change of pitch alone glides on.
+    if (throughBefore != playsThroughSpeedStage() || aheadBefore != speedStage->getReadAhead())
+        slowedNext = -1;
+}
+
+bool Recorder::playsThroughSpeedStage() const noexcept
+{
+    return speedStage->isAvailable() && (appliedSpeed != 0 || (appliedPitch != 0 && ! inDummyState()));
+}
+
 void Recorder::setLevel (int level)
 {
     status->level = juce::jlimit (0, 100, level);
@@ -915,6 +948,7 @@ void Recorder::SetLoopPointToStreamer()
 void Recorder::applySettings()
 {
     applySpeed (status->speed);
+    setPitch (status->pitch);
     setLevel (status->level);
     setBalance (status->pan);
 }

@@ -169,6 +169,10 @@ public:
         track's own transport), 0 or 100 normal (on the shared transport). Switching between normal
         and slowed first returns the track to zero. */
     void setSpeed (int percent);
+    /** Transposes the playback by `cents` (limited to +-RecorderStatus::maxPitch), independently
+        of the speed, through the time stretch module; 0 plays the take at its own pitch. A
+        transposed track, like a slowed one, does not record. */
+    void setPitch (int cents);
     void setLevel (int level);
     void setBalance (int pan);
     void setOn (bool on);
@@ -229,6 +233,8 @@ private:
     bool inDummyState() const noexcept { return getCurrentState() == dummy; }
     void clearFades();
     void applySpeed (int percent);
+    /** Whether the take plays through the time stretch module (slowed or transposed). */
+    bool playsThroughSpeedStage() const noexcept;
     void applySettings();
     void pollPunchOut();
     bool needsPunchOutPolling() const noexcept;
@@ -270,6 +276,8 @@ private:
     /** The speed the transport and the module have been given (0: normal). */
     int appliedSpeed = 0;
     int savedSpeed = 0;
+    /** The transposition the module has been given (cents; 0: none). */
+    int appliedPitch = 0;
     bool loopOwner = false;
 
     // Audio thread (and the message thread under g_cLocateLock).

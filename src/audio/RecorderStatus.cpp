@@ -15,6 +15,7 @@ constexpr const char* tagLength = "Length";
 constexpr const char* tagSnap = "Snap";
 constexpr const char* tagSync = "Sync";
 constexpr const char* tagSpeed = "Stretch";
+constexpr const char* tagPitch = "Pitch";
 constexpr const char* tagPunch = "PIOPoint";
 constexpr const char* tagLoop = "LoopPoint";
 constexpr const char* tagTake = "CurrentTake";
@@ -74,6 +75,7 @@ void RecorderStatus::resetSettings()
     snap = false;
     sync = true;
     speed = normalSpeed;
+    pitch = 0;
     punch = LocateRange();
     loop = LocateRange();
 }
@@ -104,6 +106,9 @@ bool RecorderStatus::ReadXML (juce::XmlElement* e)
 
     if (speed != 0 && (speed < slowestSpeed || speed > normalSpeed))
         speed = normalSpeed;
+
+    // Written by newer versions only: a setting without it plays at the take's own pitch.
+    pitch = juce::jlimit (-maxPitch, maxPitch, YXMLLib::searchGetInt (e, tagPitch, 0));
 
     punch = LocateRange();
     loop = LocateRange();
@@ -144,6 +149,7 @@ bool RecorderStatus::WriteXML (juce::XmlElement* e)
     YXMLLib::addTagAndText (e, tagSnap, snap ? "1" : "0");
     YXMLLib::addTagAndText (e, tagSync, sync ? "1" : "0");
     YXMLLib::addTagAndText (e, tagSpeed, juce::String (speed));
+    YXMLLib::addTagAndText (e, tagPitch, juce::String (pitch));
 
     auto* punchElement = e->createNewChildElement (tagPunch);
     punch.WriteXML (punchElement);

@@ -14,7 +14,7 @@ namespace K390
     take that plays and a one-step history of takes.
 
     Stored as the document "Recorder" with the children "OnOff", "Name", "Pan", "Level", "Mute",
-    "Length", "Snap", "Sync", "Stretch", "PIOPoint", "LoopPoint", "CurrentTake", "UndoBuf" and
+    "Length", "Snap", "Sync", "Stretch", "Pitch", "PIOPoint", "LoopPoint", "CurrentTake", "UndoBuf" and
     "RedoBuf" (each of the last two holding one "Take" per snapshot, newest first).
 
     It is the originator of its take history: a snapshot is a copy of the current take (without
@@ -49,6 +49,8 @@ public:
     static bool isSlowed (int percent) noexcept { return percent != 0 && percent != normalSpeed; }
 
     static constexpr int normalSpeed = 100;
+    /** The largest transposition in cents either way: 12 semitones and 50 cents. */
+    static constexpr int maxPitch = 1250;
     static constexpr int slowestSpeed = 50;
     static constexpr int historyDepth = 2;
     static constexpr const char* rootTag = "Recorder";
@@ -63,6 +65,8 @@ public:
     bool snap = false;
     bool sync = true;
     int speed = normalSpeed;
+    /** Transposition of the playback in cents (-maxPitch ... maxPitch), independent of the speed. */
+    int pitch = 0;
     LocateRange punch;
     LocateRange loop;
     TakeStatus currentTake;

@@ -3,6 +3,8 @@
 #include "RecorderStatus.h"
 #include "../vst/StretchRate.h"
 
+#include <cmath>
+
 namespace K390
 {
 
@@ -23,6 +25,21 @@ void SpeedStage::prepare (double sampleRate, int maxBlock)
 
     module->setBlockSize (capacity);
     module->setSampleRate (sampleRate);
+
+    if (auto* m = module->getModule())
+        moduleDelay.store (juce::jmax (0, (int) m->getAeffect()->initialDelay), std::memory_order_relaxed);
+}
+
+void SpeedStage::setPitch (int cents)
+{
+    const float value = StretchRate::pitchValue (cents);
+    pitch.store (value, std::memory_order_relaxed);
+    module->setPrmFloat (2, value, true);
+}
+
+juce::int64 SpeedStage::getReadAhead() const noexcept
+{
+    return (juce::int64) std::llround (StretchRate::ratio (getOutput()) * getDelay());
 }
 
 void SpeedStage::setSpeed (int percent)

@@ -16,6 +16,27 @@ inline float outputForSpeed (int percent) noexcept { return (float) (percent - 5
     in 32-bit float. */
 inline double ratio (float output) noexcept { return (double) std::pow (2.0f, output - 1.0f); }
 
+/** The largest transposition of a slowed or transposed recorder: 12 semitones and 50 cents. */
+constexpr double maxPitchCents = 1250.0;
+
+/** The time stretch module's PITCH for a transposition in cents (limited to +-maxPitchCents):
+    0.5 is none, 0 the lowest, 1 the highest. */
+inline float pitchValue (double cents) noexcept
+{
+    const double limited = cents < -maxPitchCents ? -maxPitchCents : (cents > maxPitchCents ? maxPitchCents : cents);
+    return (float) (0.5 + limited / (2.0 * maxPitchCents));
+}
+
+/** The transposition in cents that PITCH `value` stands for. */
+inline double pitchCents (float value) noexcept { return ((double) value - 0.5) * 2.0 * maxPitchCents; }
+
+/** The pitch shift in cents that the module's pitch shifter makes for OUTPUT `output` and
+    PITCH `pitch`: the speed's drop restored, plus the transposition. Zero: it leaves the pitch. */
+inline double shiftCents (float output, float pitch) noexcept
+{
+    return 2400.0 * (1.0 - 0.5 * (double) output) - 1200.0 + pitchCents (pitch);
+}
+
 /** Source samples consumed by `n` output samples read at `rate` from the fractional read position
     `fraction`; `fraction` moves on to what remains after them. */
 inline long long advance (double& fraction, double rate, int n) noexcept

@@ -9,6 +9,7 @@
 #include "support/AppRig.h"
 #include "support/ModuleFiles.h"
 #include "support/PitchMeter.h"
+#include "support/WavBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -252,6 +253,109 @@ TEST (RecorderJam, HalfSpeedPlaysSlowerWithoutLoweringThePitch)
         QelTest::PitchMeter::measure (std::vector<double> (take.begin(), take.end()), 440.0, 44100.0, 4410);
     const auto slowed = QelTest::PitchMeter::measure (out, 440.0, 44100.0, 22050);
     EXPECT_NEAR (median (slowed.frameCents), median (original.frameCents), 1.0);
+}
+
+TEST (RecorderJam, ASlowedOrTransposedTakeSoundsOnTheBeat)
+{
+    // The take: a click (a 4 ms burst of 1 kHz) on every beat of 120 bpm, as a count-in the
+    // rhythm machine recorded. Played slowed on the recorder's own transport, or transposed on
+    // the shared one, each click sounds when the transport's position reaches it: the beat the
+    // rhythm machine plays at that position. Its energy centre sits there, on average within
+    // 5 ms; a single click may lean towards one of the shifter's two taps (half a window apart)
+    // but never lags as a whole.
+    constexpr int rate = 44100, spacing = rate / 2, burst = 176;
+    auto click = [] (int f)
+    {
+        const int at = f % spacing;
+        return at < burst ? 16000.0 * std::sin (M_PI * at / burst) * std::sin (2.0 * M_PI * 1000.0 * f / rate) : 0.0;
+    };
+    double weighted = 0.0, energy = 0.0;
+
+    for (int i = 0; i < burst; ++i)
+        weighted += click (i) * click (i) * i, energy += click (i) * click (i);
+
+    const double centre = weighted / energy;
+
+    JamRig jam;
+    const auto clicks = jam.folder().getChildFile ("clicks.wav");
+    ASSERT_TRUE (QelTest::WavBytes()
+                     .fmt ({ 1, 2, rate, 16 })
+                     .data16 (12 * rate, 2, [&] (int f, int) { return (int) std::lround (click (f)); })
+                     .writeTo (clicks));
+    auto& r = jam.recorder();
+    ASSERT_TRUE (r.wavImport (clicks));
+
+    for (const auto& [speed, cents] :
+         std::initializer_list<std::pair<int, int>>{ { 50, 0 }, { 80, 0 }, { 70, -500 }, { 100, 700 } })
+    {
+        r.setSpeed (speed);
+        r.setPitch (cents);
+        const bool slowed = speed != 100;
+        PlayState& transport = slowed ? r.getLocalState() : shared();
+        transport.StopImmediately();
+        transport.Jump (0);
+        transport.Start();
+
+        // The output, and the transport's position at the start of each block.
+        std::vector<double> out;
+        std::vector<std::pair<size_t, double>> positions;
+
+        for (int b = 0; b < JamRig::blocksIn (slowed ? 10.0 : 5.0); ++b)
+        {
+            positions.emplace_back (out.size(), (double) transport.getPosition());
+            jam.rig.step();
+            const auto block = jam.rig.pedal.getLastOutput();
+
+            for (int i = 0; i < block.getNumSamples(); ++i)
+                out.push_back (block.getSample (0, i));
+        }
+
+        transport.StopImmediately();
+        const auto what = "speed " + std::to_string (speed) + ", " + std::to_string (cents) + " cents";
+
+        // Where the position reaches `p` (the transport moves evenly within a block).
+        auto whenAt = [&] (double p) -> double
+        {
+            for (size_t b = 1; b < positions.size(); ++b)
+                if (positions[b].second > p)
+                {
+                    const auto& [o0, p0] = positions[b - 1];
+                    const auto& [o1, p1] = positions[b];
+                    return (double) o0 + (p - p0) * (double) (o1 - o0) / (p1 - p0);
+                }
+
+            return -1.0;
+        };
+
+        double sum = 0.0;
+        int heard = 0;
+
+        // From the second click on: the module starts empty.
+        for (int k = 1;; ++k)
+        {
+            const double expected = whenAt (k * spacing + centre);
+
+            if (expected < 0.0 || expected + 0.15 * rate >= (double) out.size())
+                break;
+
+            double w = 0.0, e = 0.0;
+
+            for (auto i = (size_t) (expected - 0.15 * rate); i < (size_t) (expected + 0.15 * rate); ++i)
+                w += out[i] * out[i] * (double) i, e += out[i] * out[i];
+
+            ASSERT_GT (e, 0.0) << what << ", click " << k;
+            const double error = (w / e - expected) / rate;
+            EXPECT_LT (std::abs (error), 0.04) << what << ", click " << k;
+            sum += error;
+            ++heard;
+        }
+
+        ASSERT_GT (heard, 6) << what;
+        EXPECT_LT (std::abs (sum / heard), 0.005) << what;
+    }
+
+    // A transposed track stores its pitch with its setting.
+    EXPECT_EQ (r.getStatus().pitch, 700);
 }
 
 TEST (RecorderJam, ATakeSurvivesSavingAndOpeningTheToolSetAgain)

@@ -485,6 +485,7 @@ TEST (Recorder, TheSettingComesBackAsItWasWrittenAndNamesNothingOutsideItsFolder
         r.setMute (true);
         r.setSnap (true);
         r.setLoopRange ({ 1000, 2000, false });
+        r.setPitch (-325);
         ASSERT_TRUE (r.writeSetting (rig.folder.get().getFullPathName()));
         rig.folder.get().copyDirectoryTo (toolSet.get());
     }
@@ -498,6 +499,7 @@ TEST (Recorder, TheSettingComesBackAsItWasWrittenAndNamesNothingOutsideItsFolder
     auto& st = r.getStatus();
     EXPECT_EQ (st.name, "Lead guitar");
     EXPECT_EQ (r.getName(), "Lead guitar");
+    EXPECT_EQ (st.pitch, -325) << "kept whether or not the module is there to play it";
     EXPECT_EQ (st.pan, 30);
     EXPECT_EQ (st.level, 80);
     EXPECT_TRUE (st.mute);
@@ -517,7 +519,8 @@ TEST (Recorder, TheSettingComesBackAsItWasWrittenAndNamesNothingOutsideItsFolder
 
     // Hostile region names are dropped when read; nothing else of the file is lost.
     const auto hostile = toolSet / "Hostile.xml";
-    hostile.replaceWithText (R"(<Recorder><OnOff>1</OnOff><Name>x</Name><Pan>250</Pan><Stretch>7</Stretch>
+    hostile.replaceWithText (
+        R"(<Recorder><OnOff>1</OnOff><Name>x</Name><Pan>250</Pan><Stretch>7</Stretch><Pitch>-99999</Pitch>
         <CurrentTake>
           <OneRecord idx="0"><StartPoint>0</StartPoint><EndPoint>10</EndPoint><Filename>../../etc/passwd</Filename></OneRecord>
           <OneRecord idx="1"><StartPoint>0</StartPoint><EndPoint>99999999999</EndPoint><Filename>/tmp/evil.wav</Filename></OneRecord>
@@ -532,6 +535,7 @@ TEST (Recorder, TheSettingComesBackAsItWasWrittenAndNamesNothingOutsideItsFolder
     EXPECT_FALSE (read.currentTake[0]->canPlay()) << "no Hostile/Audio.wav";
     EXPECT_EQ (read.pan, 100) << "held to its range";
     EXPECT_EQ (r.getStatus().speed, 0) << "an impossible speed plays normal";
+    EXPECT_EQ (r.getStatus().pitch, -1250) << "a transposition held to its range";
 
     // Written back, it names only what it read, inside its own folder.
     ASSERT_TRUE (r.writeSetting (toolSet.get().getFullPathName()));

@@ -1,5 +1,6 @@
-// qel-stretch end to end: a tone slowed down keeps its pitch, normal speed copies, and the
-// command's usage, its one-line errors and its exit codes.
+// qel-stretch end to end: a tone slowed down and transposed comes out in time, as long as the
+// speed makes it, at the pitch asked for and at its level; normal speed copies; and the command's
+// usage, its one-line errors and its exit codes.
 
 #include "audio/WaveFile.h"
 #include "support/PitchMeter.h"
@@ -61,31 +62,87 @@ std::vector<double> leftOf (const K390::WaveFile& reader)
 }
 } // namespace
 
-TEST (StretchTool, SlowsAToneDownWithoutLoweringItsPitch)
+TEST (StretchTool, SlowsAndTransposesAToneInTimeAtTheRightPitchAndLevel)
 {
+    // A quarter second of silence, then a steady 440 Hz tone: the output keeps the silence in
+    // proportion (the module's delay taken out), lasts input / speed, and holds the tone at the
+    // transposed pitch, at the input's level, without a step larger than a clean tone makes.
+    constexpr int rate = 48000;
+    constexpr double hz = 440.0, level = 12000.0 / 32768.0, silence = 0.25, seconds = 2.0;
     ScratchFolder scratch;
     const auto in = scratch / "solo.wav";
     const auto out = scratch / "slow.wav";
-    ASSERT_TRUE (writeSine (in, 48000, 1, 440.0, 2.0));
+    ASSERT_TRUE (WavBytes()
+                     .fmt ({ 1, 1, rate, 16 })
+                     .data16 ((int) (seconds * rate), 1,
+                              [] (int f, int)
+                              {
+                                  const double t = (double) f / rate - silence;
+                                  return t < 0.0 ? 0 : (int) std::lround (12000.0 * std::sin (2.0 * M_PI * hz * t));
+                              })
+                     .writeTo (in));
 
-    const auto run = runTool ({ in.getFullPathName(), out.getFullPathName(), "--speed", "0.75" });
-    ASSERT_EQ (run.status, 0) << run.lines.joinIntoString ("\n");
-    EXPECT_TRUE (run.lines.isEmpty());
+    const struct
+    {
+        const char* speed;
+        int semitones;
+        int cents;
+    } cases[] = { { "0.5", 0, 0 },  { "0.75", 0, 0 },   { "1.0", 5, 0 },  { "0.75", -5, 0 },
+                  { "0.5", 12, 0 }, { "0.75", -12, 0 }, { "1.0", 0, 25 }, { "0.5", 1, -50 } };
 
-    const K390::WaveFile slowed (out, false);
-    ASSERT_TRUE (slowed.isRecognised());
-    EXPECT_EQ (slowed.getSampleRate(), 48000);
-    EXPECT_EQ (slowed.getNumChannels(), 1);
-    EXPECT_EQ (slowed.getBitsPerSample(), 16);
+    for (const auto& c : cases)
+    {
+        const juce::String what = juce::String ("speed ") + c.speed + ", " + juce::String (c.semitones) + " semitones, "
+                                  + juce::String (c.cents) + " cents";
+        const auto run = runTool ({ in.getFullPathName(), out.getFullPathName(), "--speed", c.speed, "--semitones",
+                                    juce::String (c.semitones), "--cents=" + juce::String (c.cents) });
+        ASSERT_EQ (run.status, 0) << what << ": " << run.lines.joinIntoString ("\n");
+        EXPECT_TRUE (run.lines.isEmpty()) << what;
 
-    // Three quarters as fast: a third longer, plus the module's short tail.
-    const double seconds = (double) slowed.getLength() / 48000.0;
-    EXPECT_GT (seconds, 2.0 / 0.75);
-    EXPECT_LT (seconds, 2.0 / 0.75 + 0.2);
+        const K390::WaveFile slowed (out, false);
+        ASSERT_TRUE (slowed.isRecognised()) << what;
+        EXPECT_EQ (slowed.getSampleRate(), rate);
+        EXPECT_EQ (slowed.getNumChannels(), 1);
+        EXPECT_EQ (slowed.getBitsPerSample(), 16);
 
-    const auto pitch = QelTest::PitchMeter::measure (leftOf (slowed), 440.0, 48000.0, 48000, 2048, 256);
-    ASSERT_FALSE (pitch.frameCents.empty());
-    EXPECT_LT (std::abs (pitch.longTermCents), 1.0);
+        const double speed = juce::String (c.speed).getDoubleValue();
+        const double expectedLength = seconds * rate / speed;
+        EXPECT_NEAR ((double) slowed.getLength(), expectedLength, expectedLength * 0.001) << what;
+
+        const auto y = leftOf (slowed);
+        const auto steadyFrom = (size_t) ((silence + 0.3) / speed * rate);
+        const auto steadyTo = (size_t) (expectedLength - 0.1 * rate);
+        ASSERT_LT (steadyFrom + (size_t) rate / 2, steadyTo) << what;
+
+        // The tone comes in where the input's did, at the new speed (within the smear of the
+        // pitch shifter's two taps, which read up to half a window apart).
+        const auto onset = (size_t) std::distance (
+            y.begin(), std::find_if (y.begin(), y.end(), [] (double v) { return std::abs (v) > 0.5 * level; }));
+        EXPECT_NEAR ((double) onset / rate, silence / speed, 0.03) << what;
+
+        const double target = hz * std::pow (2.0, (100.0 * c.semitones + c.cents) / 1200.0);
+        const std::vector<double> steady (y.begin() + (long) steadyFrom, y.begin() + (long) steadyTo);
+        const auto pitch = QelTest::PitchMeter::measure (steady, target, rate, 0, 2048, 256);
+        ASSERT_FALSE (pitch.frameCents.empty()) << what;
+        EXPECT_LT (std::abs (pitch.longTermCents), 1.0) << what;
+
+        double squares = 0.0, largestStep = 0.0;
+
+        for (size_t i = 1; i < steady.size(); ++i)
+        {
+            squares += steady[i] * steady[i];
+            largestStep = std::max (largestStep, std::abs (steady[i] - steady[i - 1]));
+        }
+
+        const double rmsDb = 10.0 * std::log10 (squares / (double) (steady.size() - 1) / (level * level / 2.0));
+        EXPECT_LT (std::abs (rmsDb), 0.5) << what;
+        EXPECT_LT (pitch.rippleDb, 0.5) << what;
+
+        // A clean tone of the target pitch steps by at most 2 A sin (pi f / rate); the WAV's
+        // rounding adds a count either side.
+        const double cleanStep = 2.0 * level * std::sin (M_PI * target / rate) + 2.0 / 32768.0;
+        EXPECT_LE (largestStep, cleanStep) << what;
+    }
 }
 
 TEST (StretchTool, NormalSpeedWritesTheSamplesUnchanged)
@@ -130,6 +187,9 @@ TEST (StretchTool, UsageErrorsAndBadFilesAreOneLineWithTheirExitCodes)
         { { good.getFullPathName(), out, "--speed", "0.4" }, 2, "0.5 to 1.0" },
         { { good.getFullPathName(), out, "--speed", "fast" }, 2, "0.5 to 1.0" },
         { { good.getFullPathName(), out, "--speed", "0.8", "--loud" }, 2, "unknown option" },
+        { { good.getFullPathName(), out, "--speed", "0.8", "--semitones", "13" }, 2, "-12 to 12" },
+        { { good.getFullPathName(), out, "--speed", "0.8", "--semitones", "1.5" }, 2, "-12 to 12" },
+        { { good.getFullPathName(), out, "--speed", "1", "--cents", "-51" }, 2, "-50 to 50" },
         { { good.getFullPathName(), good.getFullPathName(), "--speed", "0.8" }, 2, "another file" },
         { { (scratch / "missing.wav").getFullPathName(), out, "--speed", "0.8" }, 1, "no such file" },
         { { text.getFullPathName(), out, "--speed", "0.8" }, 1, "not a WAV file" },

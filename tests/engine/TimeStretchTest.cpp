@@ -1,6 +1,7 @@
 // The time stretch module "Rivizadoduv.qel": what it says about itself, that it passes the signal
 // through its filters at normal speed, reads exactly as many source samples as the transport
-// advances, keeps the pitch of a tone at every speed, and changes speed without a click.
+// advances, keeps the pitch and level of a tone at every speed and transposition, sounds in time
+// when read ahead by its delay, and changes speed without a click.
 
 #include "audio/DspMain.h"
 #include "audio/Locate.h"
@@ -45,7 +46,7 @@ TEST (TimeStretch, IdentifiesItselfAsTheContractSays)
     auto* e = m->getAeffect();
 
     EXPECT_EQ (e->uniqueID, 0x544D5354);
-    EXPECT_EQ (e->numParams, 2);
+    EXPECT_EQ (e->numParams, 3);
     EXPECT_EQ (e->numPrograms, 16);
     EXPECT_EQ (e->numInputs, 2);
     EXPECT_EQ (e->numOutputs, 2);
@@ -54,6 +55,8 @@ TEST (TimeStretch, IdentifiesItselfAsTheContractSays)
     EXPECT_EQ (text (m, effGetEffectName, 0), "TimeStretch");
     EXPECT_EQ (text (m, effGetParamName, 0), "OUTPUT");
     EXPECT_EQ (text (m, effGetParamName, 1), "Count");
+    EXPECT_EQ (text (m, effGetParamName, 2), "PITCH");
+    EXPECT_FLOAT_EQ (m->getParameter (2), 0.5f);
     EXPECT_EQ (text (m, effGetParamLabel, 0), "");
     EXPECT_EQ (text (m, effGetProgramName, 0), "Init 1");
     EXPECT_EQ (m->getNumOfInJacks(), 1);
@@ -70,7 +73,15 @@ TEST (TimeStretch, IdentifiesItselfAsTheContractSays)
     m->getParameterDisplayOf (1, 0.25f, display);
     EXPECT_EQ (juce::String (display), floatText (0.25f));
 
-    for (int index = 0; index < 2; ++index)
+    // PITCH shows its transposition in cents, the whole range being 12 semitones and 50 cents.
+    for (const auto& [value, shown] :
+         std::initializer_list<std::pair<float, const char*>>{ { 0.5f, "+0" }, { 1.0f, "+1250" }, { 0.0f, "-1250" } })
+    {
+        m->getParameterDisplayOf (2, value, display);
+        EXPECT_EQ (juce::String (display), shown);
+    }
+
+    for (int index = 0; index < 3; ++index)
     {
         Y_ParameterProperties props;
         std::memset (&props, 0xAB, sizeof (props));
@@ -99,8 +110,8 @@ TEST (TimeStretch, AtNormalSpeedTheOutputIsTheInputThroughTheAntiAliasFilterAndT
     const double la1 = 2.0 * (k * k - 1.0) * n, la2 = (1.0 - std::sqrt (2.0) * k + k * k) * n;
     const double kd = std::tan (M_PI * 20.0 / rate);
     const double hb0 = 1.0 / (1.0 + kd), hb1 = -hb0, ha1 = (kd - 1.0) / (1.0 + kd);
-    // The equal-power crossfade holds the one tap in use at sin(pi/2) by its polynomial.
-    const double unity = 1.570791011 - 0.6458928493 + 0.0794343442 - 0.004333095;
+    // The one tap in use has the full weight of the crossfade.
+    const double unity = 1.0;
 
     std::mt19937 random (3);
     std::uniform_real_distribution<double> noise (-0.5, 0.5);
@@ -224,22 +235,124 @@ TEST (TimeStretch, EachBlockConsumesTheSourceTheTransportAdvancesBy)
     DspMain::s_isConnected = false;
 }
 
-TEST (TimeStretch, ATone440HzKeepsItsPitchWithinOneCentAtEverySpeed)
+TEST (TimeStretch, ATone440HzKeepsItsPitchAndLevelAtEverySpeedAndTransposition)
 {
+    // Every speed at the take's pitch, and transpositions up and down to the full range at normal
+    // and slowed speeds: the pitch of the target within a cent, the level of the input within
+    // half a decibel, and no step between samples larger than a clean tone of that pitch makes.
+    struct Case
+    {
+        int speed;
+        int cents;
+    };
+
+    std::vector<Case> cases;
+
     for (int speed : { 50, 55, 60, 65, 70, 75, 80, 85, 90, 95 })
+        cases.push_back ({ speed, 0 });
+
+    for (int cents : { 100, -100, 500, -500, 1200, -1200, 25, 1250, -1250 })
+        for (int speed : { 100, 75, 50 })
+            cases.push_back ({ speed, cents });
+
+    constexpr double level = 0.5;
+
+    for (const auto& c : cases)
+    {
+        StretchHost host;
+        ASSERT_NE (host.module, nullptr);
+        host.setSpeed (c.speed);
+        host.module->setParameter (2, StretchRate::pitchValue (c.cents));
+        const auto out = host.run (3 * 44100 / 256, QelTest::sine (440.0, level));
+        const double target = 440.0 * std::pow (2.0, c.cents / 1200.0);
+        const auto what = "speed " + std::to_string (c.speed) + ", " + std::to_string (c.cents) + " cents";
+
+        // From the second second on: the pitch shifter has filled its delay line and restarted both
+        // taps on what it holds.
+        const auto r = PitchMeter::measure (out, target, 44100.0, 44100);
+        ASSERT_FALSE (r.frameCents.empty());
+        EXPECT_LT (r.worstFrameCents, 1.0) << what;
+        EXPECT_LT (std::abs (r.longTermCents), 1.0) << what;
+        EXPECT_LT (r.rippleDb, 0.5) << what;
+
+        double squares = 0.0, largestStep = 0.0;
+
+        for (size_t i = 44100; i < out.size(); ++i)
+        {
+            squares += out[i] * out[i];
+            largestStep = std::max (largestStep, std::abs (out[i] - out[i - 1]));
+        }
+
+        const double rmsDb = 10.0 * std::log10 (squares / (double) (out.size() - 44100) / (level * level / 2.0));
+        EXPECT_LT (std::abs (rmsDb), 0.5) << what;
+        EXPECT_LE (largestStep, 2.0 * level * std::sin (M_PI * target / 44100.0) * 1.001) << what;
+    }
+}
+
+TEST (TimeStretch, ReadAheadByItsDelayTheOutputSoundsAtTheTransportsPosition)
+{
+    // Short 1 kHz bursts every half second of source. A host that feeds the module its initial
+    // delay times the speed ahead of its position hears each burst when its position reaches it:
+    // the burst's energy centre sits there, on average within 5 ms. A single burst may lean
+    // towards one of the pitch shifter's two taps, which read half a window apart.
+    constexpr double rate = 44100.0, spacing = 0.5 * rate, burst = 0.004 * rate;
+    auto source = [] (long long p, int)
+    {
+        const double at = std::fmod ((double) p, spacing);
+        return at < burst ? std::sin (M_PI * at / burst) * std::sin (2.0 * M_PI * 1000.0 * (double) p / rate) : 0.0;
+    };
+    // The energy centre of a burst in the source, from its start.
+    double weighted = 0.0, energy = 0.0;
+
+    for (int i = 0; i < (int) burst; ++i)
+    {
+        const double v = source (i, 0);
+        weighted += v * v * i, energy += v * v;
+    }
+
+    const double centre = weighted / energy;
+
+    for (const auto& [speed, cents] : std::initializer_list<std::pair<int, int>>{
+             { 50, 0 }, { 75, 0 }, { 90, 0 }, { 100, 700 }, { 100, -700 }, { 60, -300 } })
     {
         StretchHost host;
         ASSERT_NE (host.module, nullptr);
         host.setSpeed (speed);
-        const auto out = host.run (4 * 44100 / 256, QelTest::sine (440.0));
+        host.module->setParameter (2, StretchRate::pitchValue (cents));
+        const double r = StretchRate::ratio (host.output);
+        const int delay = host.module->getAeffect()->initialDelay;
+        ASSERT_GT (delay, 0);
+        const auto ahead = (long long) std::llround (r * delay);
+        const auto out =
+            host.run ((int) (12.0 * rate / 256), [&] (long long p, int ch) { return source (p + ahead, ch); });
 
-        // From the second second on: the pitch shifter has filled its delay line and restarted both
-        // taps on what it holds.
-        const auto r = PitchMeter::measure (out, 440.0, 44100.0, 44100);
-        ASSERT_FALSE (r.frameCents.empty());
-        EXPECT_LT (r.worstFrameCents, 1.0) << "speed " << speed;
-        EXPECT_LT (std::abs (r.longTermCents), 1.0) << "speed " << speed;
-        EXPECT_LT (r.rippleDb, 3.1) << "speed " << speed;
+        // Burst k (from the third on, once the delay line is full) sounds at output time
+        // (k spacing + centre) / r.
+        double sum = 0.0;
+        int bursts = 0;
+
+        for (int k = 2;; ++k)
+        {
+            const double expected = ((double) k * spacing + centre) / r;
+            const auto from = (size_t) (expected - 0.15 * rate), to = (size_t) (expected + 0.15 * rate);
+
+            if (to >= out.size())
+                break;
+
+            double w = 0.0, e = 0.0;
+
+            for (size_t i = from; i < to; ++i)
+                w += out[i] * out[i] * (double) i, e += out[i] * out[i];
+
+            ASSERT_GT (e, 0.0);
+            const double error = (w / e - expected) / rate;
+            EXPECT_LT (std::abs (error), 0.04) << "speed " << speed << ", " << cents << " cents, burst " << k;
+            sum += error;
+            ++bursts;
+        }
+
+        ASSERT_GE (bursts, 8);
+        EXPECT_LT (std::abs (sum / bursts), 0.005) << "speed " << speed << ", " << cents << " cents";
     }
 }
 
@@ -259,8 +372,7 @@ TEST (TimeStretch, ChangingTheSpeedWhilePlayingMakesNoClick)
     }
 
     // A click is a jump between neighbouring samples. Steady, the largest step is the tone's own
-    // (its level times 2 pi 440 / 44100, the level riding up to 3 dB on the crossfades) plus the
-    // stretch's faint images; around a change it must stay the same.
+    // (its level times 2 pi 440 / 44100); around a change it must stay the same.
     double steady = 0.0, aroundChanges = 0.0;
 
     for (size_t i = 22050; i < out.size(); ++i)
@@ -271,8 +383,9 @@ TEST (TimeStretch, ChangingTheSpeedWhilePlayingMakesNoClick)
         worst = std::max (worst, std::abs (out[i] - out[i - 1]));
     }
 
+    // (While the speed glides the pitch bends for a moment by well under a percent.)
     EXPECT_LT (steady, 0.06);
-    EXPECT_LE (aroundChanges, steady);
+    EXPECT_LE (aroundChanges, steady * 1.01);
 
     // Nor does the pitch jump away: what is already in the delay line keeps the shift it was
     // resampled for (read at the new shift, the tone would sound a fifth high for a moment).

@@ -369,6 +369,39 @@ TEST (JamPanels, TheRecorderPanelRefusesSpeedChangesAcrossNormalSpeedWhilePlayin
     stopPlaying();
 }
 
+TEST (JamPanels, TheRecorderPanelShowsAndSetsTheTrackTransposition)
+{
+    PanelRig jam;
+    jam.addJam (1);
+    auto& panel = jam.recorderPanel (0);
+    auto& recorder = *panel.getRecorder();
+    auto& pitch = panel.getPitchReadout();
+
+    // One refresh in four updates only the position.
+    auto refresh = [&panel]
+    {
+        panel.UpdateAndDrawReq();
+        panel.UpdateAndDrawReq();
+    };
+    refresh();
+    EXPECT_EQ (pitch.getText(), "Pitch 0");
+    EXPECT_TRUE (panel.getButton ("Rec").isEnabled());
+
+    // Set on the track (as a Tool Set opened with it): the panel shows it, and the track, which
+    // does not record transposed, offers no Rec.
+    recorder.setPitch (-325);
+    refresh();
+    EXPECT_EQ (pitch.getText(), "Pitch -3 -25c");
+    EXPECT_FALSE (panel.getButton ("Rec").isEnabled());
+
+    // Chosen on the panel: the track plays it.
+    ASSERT_NE (pitch.onChange, nullptr);
+    pitch.onChange (700);
+    EXPECT_EQ (recorder.getStatus().pitch, 700);
+    refresh();
+    EXPECT_EQ (pitch.getText(), "Pitch +7");
+}
+
 TEST (JamPanels, RangeTogglesOpenAnEmptyRangeAndSnappedPointsFallOnBeats)
 {
     PanelRig jam;

@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <map>
+#include <set>
 
 using namespace RhythmInstrument;
 
@@ -323,6 +325,60 @@ TEST (InstrumentSound, CymbalsAreBrightAndRingLong)
         EXPECT_LT (decaySeconds (strike (kit, splashCymbalNote, 110, 4.0f).mid, -40.0f),
                    decaySeconds (strike (kit, crashCymbal1Note, 110, 4.0f).mid, -40.0f))
             << "a splash is shorter than a crash";
+    }
+}
+
+TEST (InstrumentSound, EveryDrumSpeaksOnTheBeat)
+{
+    // The attack table: for every voice of every kit, soft to hard, the time from the note-on to
+    // its main transient (the first sample within 3 dB of its loudest, the room included) is at
+    // most 5 ms, so that a groove's strokes sit on the grid its notes are on. Exempt are the
+    // voices whose character is a slow or repeated attack.
+    const std::map<int, const char*> exempt = {
+        { handClapNote, "a train of bursts, the last the loudest, as hands clapping together" },
+        { 69, "the cabasa's scrape swells in" },
+        { 71, "a whistle's breath swells in" },
+        { 72, "a whistle's breath swells in" },
+        { 73, "the guiro's rasp is a train of scrapes" },
+        { 74, "the guiro's rasp is a train of scrapes" },
+    };
+    constexpr int brushKit = 4;
+    const std::set<int> brushSwish = { acousticSnareNote, electricSnareNote }; // a brush's swish swells in
+    ASSERT_EQ (kitName (brushKit), "Brush");
+
+    for (int kit = 0; kit < numDrumKits; ++kit)
+    {
+        for (int note = firstDrumNote; note <= lastDrumNote; ++note)
+        {
+            if (exempt.count (note) != 0 || (kit == brushKit && brushSwish.count (note) != 0))
+                continue;
+
+            for (int velocity : { 40, 110, 127 })
+            {
+                RhythmSynth synth;
+                synth.setDrumKit (kit);
+                synth.noteOn (drumChannel, note, velocity);
+                const int n = (int) (0.5f * rate);
+                std::vector<float> left ((size_t) n), right ((size_t) n);
+                synth.render (left.data(), right.data(), n);
+
+                auto level = [&] (int i)
+                { return std::max (std::abs (left[(size_t) i]), std::abs (right[(size_t) i])); };
+                float loudest = 0.0f;
+
+                for (int i = 0; i < n; ++i)
+                    loudest = std::max (loudest, level (i));
+
+                ASSERT_GT (loudest, 0.0f) << kitName (kit) << " " << note;
+                int at = 0;
+
+                while (level (at) < 0.708f * loudest)
+                    ++at;
+
+                EXPECT_LE (at / rate * 1000.0f, 5.0f)
+                    << kitName (kit) << " note " << note << " velocity " << velocity << ": the main transient (ms)";
+            }
+        }
     }
 }
 

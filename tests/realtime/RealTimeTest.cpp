@@ -451,6 +451,31 @@ TEST (AudioThread, RecordingAndPlayingTakesNeverAllocateInTheCallback)
     EXPECT_EQ (allocations, 0) << "slowed";
     EXPECT_GT (playing->getLocalState().getPosition(), 0u);
 
+    // Slowed and transposed, then transposed at normal speed (on the shared transport).
+    playing->setPitch (-500);
+    std::thread (
+        [&]
+        {
+            QelTest::AllocationCounter::Scope scope;
+            blocks (50, 256);
+            allocations = scope.allocations();
+        })
+        .join();
+    EXPECT_EQ (allocations, 0) << "slowed and transposed";
+
+    playing->setSpeed (100);
+    playing->setPitch (700);
+    transport.Start();
+    std::thread (
+        [&]
+        {
+            QelTest::AllocationCounter::Scope scope;
+            blocks (50, 256);
+            allocations = scope.allocations();
+        })
+        .join();
+    EXPECT_EQ (allocations, 0) << "transposed";
+
     DspMain::s_isConnected = false;
     dsp.audioDeviceStopped();
     dsp.collectRetiredSnapshots();
@@ -755,6 +780,7 @@ TEST (AudioThread, LiveAudioWithRecordersRecordingUndoingAndChangingSpeed)
                     {
                         transport.StopImmediately();
                         r->setSpeed (random() % 2 == 0 ? 100 : 70);
+                        r->setPitch (random() % 2 == 0 ? 0 : 300);
                     }
                     break;
                 case 7:

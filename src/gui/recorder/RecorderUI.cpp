@@ -106,6 +106,18 @@ RecorderUI::RecorderUI (Recorder* r, InstController* c) : JamItem (c), recorder 
     name.addListener (this);
     addAndMakeVisible (name);
 
+    // The transposition, in the free stretch of the title row.
+    pitch.setBounds (172, 5, 84, 13);
+    pitch.onChange = [this] (int cents)
+    {
+        if (recorder == nullptr)
+            return;
+
+        recorder->setPitch (cents);
+        writeSetting();
+    };
+    addAndMakeVisible (pitch);
+
     for (auto* label : { &positionLabel, &lengthLabel })
     {
         label->setFont (readoutFont());
@@ -274,6 +286,8 @@ void RecorderUI::UpdateAndDrawReq()
     if (! speed->isDragging())
         speed->setValue (RecorderLogic::stepForSpeed (status.speed));
 
+    pitch.setCents (status.pitch);
+
     // 6-7. History, mode and enables.
     applyEnables();
 }
@@ -300,7 +314,8 @@ void RecorderUI::applyEnables()
         c->setEnabled (e.transport);
 
     speed->setEnabled (e.speed);
-    rec->setEnabled (e.record);
+    pitch.setEnabled (e.speed);
+    rec->setEnabled (e.record && status.pitch == 0); // a transposed track, like a slowed one, does not record
     snapButton->setEnabled (e.snap);
 
     for (juce::Component* c :

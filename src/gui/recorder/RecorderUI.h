@@ -2,6 +2,7 @@
 
 #include "ABPoints.h"
 #include "GraEQ.h"
+#include "PitchReadout.h"
 #include "RecorderLogic.h"
 #include "SliderEx.h"
 #include "gui/component/FrameTicker.h"
@@ -29,7 +30,7 @@ protected:
 
 /** A recorder's panel in the jam section: power, name, new and import, undo and redo of takes,
     record, play and stop, the locate slider with the punch and loop bars and their toggles, snap,
-    level, speed, pan and mute, the position and take length, and the 15-band level display.
+    level, speed, transposition, pan and mute, the position and take length, and the 15-band level display.
 
     The panel changes the recorder through its setters (which hand the audio thread what it reads
     under g_cLocateLock) and writes the recorder's setting after each change. It reads the
@@ -39,10 +40,7 @@ protected:
     controls whose drawing changed.
     Errors of arming and import are shown in message boxes. Message thread only.
 */
-class RecorderUI : public JamItem,
-                   public SliderExListener,
-                   public ABPointsListener,
-                   public juce::Label::Listener
+class RecorderUI : public JamItem, public SliderExListener, public ABPointsListener, public juce::Label::Listener
 {
 public:
     using Ptr = juce::ReferenceCountedObjectPtr<RecorderUI>;
@@ -78,6 +76,7 @@ public:
     int getMode() const noexcept { return mode; }
     juce::DrawableButton& getButton (const juce::String& name);
     SliderEx& getSpeedSlider() noexcept { return *speed; }
+    PitchReadout& getPitchReadout() noexcept { return pitch; }
     SliderEx& getLevelSlider() noexcept { return *level; }
     SliderEx& getPanSlider() noexcept { return *pan; }
     RecLocateSlider& getLocateSlider() noexcept { return *locate; }
@@ -111,6 +110,7 @@ private:
     std::unique_ptr<juce::DrawableButton> power, newButton, openButton, undo, redo, rec, play, stop, snapButton,
         punchButton, loopButton, mute;
     LabelRecorder name;
+    PitchReadout pitch;
     juce::Label positionLabel{ "LabelLocate", {} }, lengthLabel{ "LabelLength", {} };
     std::unique_ptr<SliderEx> level, speed, pan;
     std::unique_ptr<RecLocateSlider> locate;
