@@ -175,7 +175,7 @@ void DrummerMotion::update (juce::int64 frame, const StageTransport& t, const St
     if (countIn)
         follow.scanIndex = 0;
 
-    for (auto& i = follow.scanIndex; i >= 0 && i < (int) list.size(); )
+    for (auto& i = follow.scanIndex; i >= 0 && i < (int) list.size();)
     {
         const auto& n = list[(size_t) i];
 
@@ -207,10 +207,14 @@ void DrummerMotion::update (juce::int64 frame, const StageTransport& t, const St
                     plan (right, f, 3);
                 }
                 break;
-            case 37: case 38: case 39: case 40:
+            case 37:
+            case 38:
+            case 39:
+            case 40:
                 plan (left, f, 0);
                 break;
-            case 42: case 44:
+            case 42:
+            case 44:
                 hiHatOpen = 0;
                 plan (right, f, 0);
                 break;
@@ -218,7 +222,13 @@ void DrummerMotion::update (juce::int64 frame, const StageTransport& t, const St
                 hiHatOpen = 1;
                 plan (right, f, 1);
                 break;
-            case 49: case 51: case 52: case 53: case 55: case 57: case 59:
+            case 49:
+            case 51:
+            case 52:
+            case 53:
+            case 55:
+            case 57:
+            case 59:
                 cymbalFrame = f;
                 plan (right, f, 2);
                 break;

@@ -37,13 +37,13 @@ struct StageNotes
 struct StageTransport
 {
     bool machineOn = false;
-    bool running = false;     // playing or counting in
+    bool running = false; // playing or counting in
     bool countingIn = false;
     juce::int64 position = 0; // on the song's time line, in samples
     juce::int64 countInPosition = 0;
     juce::int64 songLength = 0;
     bool repeat = false;
-    int tempo = 120;          // already within the transport's range
+    int tempo = 120; // already within the transport's range
     double sampleRate = 44100.0;
 };
 
@@ -166,7 +166,10 @@ public:
     static constexpr int fretMesh[handPositions] = { 3, 2, 0, 1, 4 };
 
     /** The hand position (0..4) of a bass note. */
-    static int handPosition (int noteNumber) noexcept { return juce::jlimit (0, handPositions - 1, (noteNumber - 24) / 3); }
+    static int handPosition (int noteNumber) noexcept
+    {
+        return juce::jlimit (0, handPositions - 1, (noteNumber - 24) / 3);
+    }
 
     BassistMotion();
 

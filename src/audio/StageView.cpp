@@ -34,10 +34,22 @@ StageMatrix StageMatrix::rotation (float degrees, float x, float y, float z)
     const float a = degrees * juce::MathConstants<float>::pi / 180.0f;
     const float c = std::cos (a), s = std::sin (a), t = 1.0f - c;
     StageMatrix r;
-    r.m = { t * x * x + c,     t * x * y + s * z, t * x * z - s * y, 0.0f,
-            t * x * y - s * z, t * y * y + c,     t * y * z + s * x, 0.0f,
-            t * x * z + s * y, t * y * z - s * x, t * z * z + c,     0.0f,
-            0.0f,              0.0f,              0.0f,              1.0f };
+    r.m = { t * x * x + c,
+            t * x * y + s * z,
+            t * x * z - s * y,
+            0.0f,
+            t * x * y - s * z,
+            t * y * y + c,
+            t * y * z + s * x,
+            0.0f,
+            t * x * z + s * y,
+            t * y * z - s * x,
+            t * z * z + c,
+            0.0f,
+            0.0f,
+            0.0f,
+            0.0f,
+            1.0f };
     return r;
 }
 
@@ -48,8 +60,9 @@ StageMatrix StageMatrix::lookAt (const float eye[3], const float target[3], cons
         const float length = std::sqrt (v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
         return length > 0.0f ? std::array<float, 3>{ v[0] / length, v[1] / length, v[2] / length } : v;
     };
-    auto cross = [] (const std::array<float, 3>& a, const std::array<float, 3>& b)
-    { return std::array<float, 3>{ a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0] }; };
+    auto cross = [] (const std::array<float, 3>& a, const std::array<float, 3>& b) {
+        return std::array<float, 3>{ a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0] };
+    };
 
     const auto f = normalised ({ target[0] - eye[0], target[1] - eye[1], target[2] - eye[2] });
     const auto s = normalised (cross (f, { up[0], up[1], up[2] }));
@@ -64,8 +77,22 @@ StageMatrix StageMatrix::perspective (float fovYDegrees, float aspect, float nea
 {
     const float f = 1.0f / std::tan (fovYDegrees * juce::MathConstants<float>::pi / 360.0f);
     StageMatrix r;
-    r.m = { f / aspect, 0.0f, 0.0f, 0.0f, 0.0f, f, 0.0f, 0.0f, 0.0f, 0.0f, (farPlane + nearPlane) / (nearPlane - farPlane),
-            -1.0f, 0.0f, 0.0f, 2.0f * farPlane * nearPlane / (nearPlane - farPlane), 0.0f };
+    r.m = { f / aspect,
+            0.0f,
+            0.0f,
+            0.0f,
+            0.0f,
+            f,
+            0.0f,
+            0.0f,
+            0.0f,
+            0.0f,
+            (farPlane + nearPlane) / (nearPlane - farPlane),
+            -1.0f,
+            0.0f,
+            0.0f,
+            2.0f * farPlane * nearPlane / (nearPlane - farPlane),
+            0.0f };
     return r;
 }
 

@@ -87,7 +87,8 @@ struct StageDrag
 
     /** The rotation (x, y) in degrees after dragging from (pressX, pressY) to (x, y), starting from
         the rotation (rotationX, rotationY). */
-    static std::pair<int, int> rotationAfter (int pressX, int pressY, int x, int y, int rotationX, int rotationY) noexcept;
+    static std::pair<int, int> rotationAfter (int pressX, int pressY, int x, int y, int rotationX,
+                                              int rotationY) noexcept;
 
     static int wrap (int degrees) noexcept { return ((degrees % 360) + 360) % 360; }
 };

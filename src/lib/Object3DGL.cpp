@@ -5,10 +5,7 @@
 
 namespace
 {
-juce::int32 readInt32 (const juce::uint8* p) noexcept
-{
-    return (juce::int32) juce::ByteOrder::littleEndianInt (p);
-}
+juce::int32 readInt32 (const juce::uint8* p) noexcept { return (juce::int32) juce::ByteOrder::littleEndianInt (p); }
 
 void readFloats (const juce::uint8* p, juce::int64 count, std::vector<float>& into)
 {

@@ -91,8 +91,8 @@ TEST (Mesh, PolygonCountsFollowTheSectionSizes)
 
     // Quads drawn: k < (q / 12) * 0.75, so a section of 16 n floats draws exactly n quads.
     const Case cases[] = {
-        { 9, 0, 1, 0 },   { 0, 16, 0, 1 },  { 0, 64, 0, 4 },  { 0, 160, 0, 10 }, { 17, 0, 1, 0 },
-        { 0, 11, 0, 0 },  { 0, 12, 0, 1 },  { 0, 24, 0, 2 },  { 0, 36, 0, 3 },   { 18, 32, 2, 2 },
+        { 9, 0, 1, 0 },  { 0, 16, 0, 1 }, { 0, 64, 0, 4 }, { 0, 160, 0, 10 }, { 17, 0, 1, 0 },
+        { 0, 11, 0, 0 }, { 0, 12, 0, 1 }, { 0, 24, 0, 2 }, { 0, 36, 0, 3 },   { 18, 32, 2, 2 },
     };
 
     for (const auto& c : cases)

@@ -171,11 +171,11 @@ TEST (Drummer, SnareStrokesRunTwelveFramesAndHitOnTheNote)
 TEST (Drummer, NotesChooseTheArmTheStrokeTheCymbalAndTheHiHat)
 {
     StubMachine m;
-    m.note (1.0, 9, 46);  // frame 15: open hi-hat, right arm stroke 1
-    m.note (3.0, 9, 42);  // frame 45: closed hi-hat, right arm stroke 0
-    m.note (5.0, 9, 49);  // frame 75: cymbal, right arm stroke 2
-    m.note (7.0, 0, 38);  // the bass channel: ignored
-    m.note (7.0, 9, 36);  // bass drum: moves nothing
+    m.note (1.0, 9, 46); // frame 15: open hi-hat, right arm stroke 1
+    m.note (3.0, 9, 42); // frame 45: closed hi-hat, right arm stroke 0
+    m.note (5.0, 9, 49); // frame 75: cymbal, right arm stroke 2
+    m.note (7.0, 0, 38); // the bass channel: ignored
+    m.note (7.0, 9, 36); // bass drum: moves nothing
 
     DrummerMotion d;
     m.runDrummer (d, 120,
@@ -313,7 +313,8 @@ TEST (Bassist, TheBodySwaysFourBeatsAndStoppingFreezesIt)
     b.update (10000, m.transport, &m.notes); // starts in sync at 10 000 ms
 
     // At 120 BPM, 45 frames take 2 seconds.
-    const std::pair<juce::int64, int> at[] = { { 10000, 0 }, { 10500, 11 }, { 11000, 22 }, { 11999, 44 }, { 12000, 0 }, { 13000, 22 } };
+    const std::pair<juce::int64, int> at[] = { { 10000, 0 },  { 10500, 11 }, { 11000, 22 },
+                                               { 11999, 44 }, { 12000, 0 },  { 13000, 22 } };
 
     for (const auto& [ms, frame] : at)
     {
