@@ -162,8 +162,10 @@ void Player::handleAsyncUpdate()
 {
     stopTimer();
 
+    // Posted once more: the owner deletes this view in answer, which must not happen while one of
+    // its own functions runs.
     if (onError != nullptr)
-        onError();
+        juce::MessageManager::callAsync (onError);
 }
 
 //==============================================================================
@@ -207,6 +209,8 @@ void Player::renderOpenGL()
 {
     if (! ready.load())
         return;
+
+    const auto began = juce::Time::getHighResolutionTicks();
 
     const auto scale = (float) context.getRenderingScale();
     const int width = juce::roundToInt (scale * (float) getWidth());
@@ -259,6 +263,10 @@ void Player::renderOpenGL()
         glPopMatrix();
     }
 
+    // Drawing is complete only once the driver has carried out the calls.
+    glFinish();
+    drawingMicros.fetch_add ((juce::int64) (
+        1.0e6 * juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - began)));
     framesDrawn.fetch_add (1);
 }
 

@@ -81,8 +81,10 @@ public:
     bool isReady() const noexcept { return ready.load(); }
     bool isError() const noexcept { return error.load(); }
 
-    /** The number of frames drawn so far (any thread). */
+    /** The number of frames drawn so far, and the time spent drawing them in microseconds (any
+        thread; for measurements). */
     juce::int64 getFramesDrawn() const noexcept { return framesDrawn.load(); }
+    juce::int64 getDrawingMicros() const noexcept { return drawingMicros.load(); }
 
     //==============================================================================
     // Any thread
@@ -126,7 +128,7 @@ private:
     juce::Point<int> pressedAt;
 
     std::atomic<bool> suspended{ false }, onScreen{ false }, ready{ false }, error{ false };
-    std::atomic<juce::int64> framesDrawn{ 0 };
+    std::atomic<juce::int64> framesDrawn{ 0 }, drawingMicros{ 0 };
     juce::int64 shownSinceMs = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Player)
