@@ -12,6 +12,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <X11/Xlib.h>
+
 #include <cstdio>
 #include <memory>
 #include <sys/resource.h>
@@ -19,6 +21,10 @@
 
 namespace
 {
+// A bare X server without a window manager lacks properties the framework asks about: its errors
+// are ignored, as the application's test runner does.
+int ignoreXError (Display*, XErrorEvent*) { return 0; }
+
 double processSeconds()
 {
     rusage usage{};
@@ -110,11 +116,19 @@ bool measure (const char* what, int stages, double seconds)
 int main (int argc, char** argv)
 {
     const double seconds = argc > 1 ? juce::jmax (1.0, juce::String (argv[1]).getDoubleValue()) : 5.0;
+    XSetErrorHandler (ignoreXError);
+    auto* display = XOpenDisplay (nullptr);
+
+    if (display != nullptr)
+        XInternAtom (display, "WM_STATE", False);
+
     juce::ScopedJuceInitialiser_GUI juce;
     K390::StageCharacter::setResourceFolder (juce::File (QEL_BENCH_SHARE_DIR).getChildFile ("resources"));
 
-    if (! measure ("one stage", 1, seconds) || ! measure ("two stages", 2, seconds))
-        return 1;
+    const bool measured = measure ("one stage", 1, seconds) && measure ("two stages", 2, seconds);
 
-    return 0;
+    if (display != nullptr)
+        XCloseDisplay (display);
+
+    return measured ? 0 : 1;
 }

@@ -111,10 +111,12 @@ struct StageWindow : juce::Component
     void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::darkgrey); }
 };
 
-/** Waits until `stage` drew a few frames; false when OpenGL never came up. */
+/** Waits until `stage` drew a few frames; false when OpenGL never came up or the display has none
+    (the stage then made no view). */
 bool drawsFrames (PlayerProxy& stage)
 {
-    return pumpUntil ([&] { return stage.getPlayer() == nullptr || stage.getPlayer()->getFramesDrawn() >= 4; })
+    return stage.getPlayer() != nullptr
+           && pumpUntil ([&] { return stage.getPlayer() == nullptr || stage.getPlayer()->getFramesDrawn() >= 4; })
            && stage.getPlayer() != nullptr;
 }
 
@@ -242,6 +244,10 @@ TEST (Stage, DraggingTurnsTheViewFourPixelsADegree)
     OneMeshStage stage (true, quad.get());
     stage.setBounds (0, 0, 92, 75);
     stage.setRotation (0.0f, 350.0f);
+
+    if (stage.getPlayer() == nullptr)
+        GTEST_SKIP() << "no OpenGL on this display: the stage made no view to drag";
+
     auto& view = *stage.getPlayer();
 
     auto at = [&] (int x, int y)

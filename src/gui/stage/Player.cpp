@@ -1,4 +1,5 @@
 #include "Player.h"
+#include "GLAvailability.h"
 #include "lib/PictureScale.h"
 #include "look/Palette.h"
 
@@ -47,7 +48,9 @@ Player::Player (PlayerListener& l, std::function<void()> errorCallback)
     for (auto& c : colours)
         c.store (0xffffffffu);
 
-    setOpaque (true);
+    // Not opaque and with nothing to paint: the still picture behind shows in the component's
+    // painting (a screenshot), while on screen the context's window covers it.
+    setOpaque (false);
     context.setRenderer (this);
     context.setComponentPaintingEnabled (false);
     context.setContinuousRepainting (false);
@@ -303,7 +306,9 @@ PlayerProxy::PlayerProxy (bool withGL)
     dummy.setBounds (0, 0, stageWidth, stageHeight);
     addAndMakeVisible (dummy);
 
-    if (withGL)
+    if (withGL && ! GLAvailability::hasStageConfig())
+        juce::Logger::writeToLog ("Stage: the display offers no OpenGL (GLX) configuration; showing still pictures");
+    else if (withGL)
     {
         player = std::make_unique<Player> (*this,
                                            [safe = juce::Component::SafePointer<PlayerProxy> (this)]
@@ -315,7 +320,6 @@ PlayerProxy::PlayerProxy (bool withGL)
         addAndMakeVisible (*player);
         livePlayer.store (player.get());
         showStill = false;
-        dummy.setVisible (false);
     }
 }
 
@@ -331,7 +335,7 @@ void PlayerProxy::switchToStill()
 {
     stopRendering();
     showStill = true;
-    dummy.setVisible (true);
+    repaint();
     juce::Logger::writeToLog ("Stage " + getName() + ": OpenGL cannot be used here; showing the still picture");
 }
 

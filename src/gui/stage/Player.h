@@ -161,10 +161,11 @@ private:
 };
 
 /** A character's 92 x 75 stage as a component: always a still picture, and an OpenGL view on top
-    when `withGL` is true (the application's 3D-stage setting). It keeps the camera, rotation and
-    part frames itself, so they survive without a view, and falls back to the still picture for
-    good when the view fails. Derived characters answer preRenderProc(). Message thread, except
-    setFrame() and preRenderProc(), which run on the view's thread.
+    when `withGL` is true (the application's 3D-stage setting); the view's window covers the
+    picture on screen, and the picture stands for the view in the component's painting. It keeps the camera, rotation
+   and part frames itself, so they survive without a view, and falls back to the still picture for good when the view
+   fails. Derived characters answer preRenderProc(). Message thread, except setFrame() and preRenderProc(), which run on
+   the view's thread.
 */
 class PlayerProxy : public juce::Component, public PlayerListener
 {
