@@ -63,6 +63,7 @@ bench: deps
 	xvfb-run -a -s "-screen 0 1280x1024x24" $(BUILD_DIR)/bin/qel-bench-startup
 	xvfb-run -a -s "-screen 0 1280x1024x24" $(BUILD_DIR)/bin/qel-bench-jam
 	xvfb-run -a -s "-screen 0 1280x1024x24" $(BUILD_DIR)/bin/qel-bench-idle
+	xvfb-run -a -s "-screen 0 1280x1024x24 +extension GLX" $(BUILD_DIR)/bin/qel-bench-stage
 
 install: build
 	cmake --install $(BUILD_DIR) --prefix $(PREFIX)

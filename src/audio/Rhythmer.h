@@ -130,6 +130,7 @@ public:
     void setOnOff (bool on);
     bool isOn() const noexcept { return onOff.load (std::memory_order_relaxed); }
     void setRepeat (bool shouldRepeat);
+    bool isRepeating() const noexcept { return repeat.load (std::memory_order_relaxed); }
     void setDrumMute (bool mute);
     void setBassMute (bool mute);
     void setDrumLv (int level);

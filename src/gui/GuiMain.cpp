@@ -28,7 +28,9 @@ const juce::Rectangle<int> noticeBounds{MainLayout::jamSection.x + 8,
                                         MainLayout::jamSection.w - 16, 58};
 } // namespace
 
-GuiMain::GuiMain (InstController* c) : controller (c)
+GuiMain::GuiMain (InstController* c)
+    : controller (c),
+      stageShown (c != nullptr && c->getSettings().Character)
 {
     const juce::MessageManagerLock mml;
     setSize (MainLayout::mainComponent.w, MainLayout::mainComponent.h);
@@ -99,7 +101,16 @@ void GuiMain::UpdateAndDraw (int s)
     }
 
     if ((s & UpdateJam) != 0)
+    {
+        // The "Drummer & Bassist" command turned the 3D stage on or off.
+        if (const bool stage = controller != nullptr && controller->getSettings().Character; stage != stageShown)
+        {
+            stageShown = stage;
+            jamSection->Update2D3D();
+        }
+
         jamSection->UpdateAndDrawReq();
+    }
 
     if ((s & UpdateEditor) != 0)
         editor->UpdateAndDrawReq();

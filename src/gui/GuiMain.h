@@ -114,6 +114,7 @@ private:
     void updatePedalNotice();
 
     InstController* controller;
+    bool stageShown = false; // the characters' 3D stage setting the jam section last showed
     std::unique_ptr<SectionTab> tabSection;
     std::unique_ptr<SectionProj> projectSection;
     std::unique_ptr<SectionEditor> editor;

@@ -51,8 +51,8 @@ const CommandEntry* findEntry (int id)
     return nullptr;
 }
 
-/** The commands whose work (mixdown, the buffer-size panel, the CPU meter, the 3D stage) is not
-    part of the application yet. They are listed with their keys so the menus
+/** The commands whose work (mixdown, the buffer-size panel, the CPU meter) is not part of the
+    application yet. They are listed with their keys so the menus
     have their final shape, and stay disabled. */
 bool isUnavailable (int id)
 {
@@ -61,7 +61,6 @@ bool isUnavailable (int id)
         case Ids::mixDown:
         case Ids::connectionSetting:
         case Ids::cpuMeter:
-        case Ids::drummerAndBassist:
             return true;
 
         default:
@@ -209,6 +208,12 @@ bool InstController::perform (const juce::ApplicationCommandTarget::InvocationIn
 
         case Ids::autoRun:
             settings.EasyBoot = !settings.EasyBoot;
+            return true;
+
+        case Ids::drummerAndBassist:
+            // The jam section makes its characters again when it sees the setting change.
+            settings.Character = !settings.Character;
+            _postUpdate (UpdateJam);
             return true;
 
         case Ids::version:

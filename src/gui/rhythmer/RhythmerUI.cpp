@@ -7,6 +7,7 @@
 #include "ResImages.h"
 #include "audio/Rhythmer.h"
 #include "audio/Synchronizer.h"
+#include "main/CommandIds.h"
 #include "main/InstController.h"
 #include "lib/PictureScale.h"
 
@@ -164,12 +165,7 @@ RhythmerUI::RhythmerUI (Rhythmer* r, InstController* c)
     if (controller != nullptr)
         controller->RequestMessage (new InstContRepaintUI (RepaintAll));
 
-    drummer = std::make_unique<StageStill> ("Drummer", drummerStill);
-    drummer->setBounds (drummerBounds);
-    addAndMakeVisible (*drummer);
-    bassist = std::make_unique<StageStill> ("Bassist", bassistStill);
-    bassist->setBounds (bassistBounds);
-    addAndMakeVisible (*bassist);
+    makeCharacters (false);
 }
 
 RhythmerUI::~RhythmerUI()
@@ -229,6 +225,10 @@ void RhythmerUI::SongLoadCallback()
 
     chord.setTransposition (rhythmer->getBassTransposition());
     rebuildChords();
+
+    for (auto* c : { drummer.get(), bassist.get() })
+        if (c != nullptr)
+            c->songChanged();
     chord.resetScrollBar();
     chord.repaint();
 }
@@ -753,22 +753,46 @@ void RhythmerUI::paint (juce::Graphics& g)
 }
 
 //==============================================================================
-void RhythmerUI::createCharacters()
+void RhythmerUI::createCharacters() { makeCharacters (true); }
+
+bool RhythmerUI::stageIsOn() const { return controller != nullptr && controller->getSettings().Character; }
+
+void RhythmerUI::makeCharacters (bool andStart)
 {
+    auto* settings = controller != nullptr ? &controller->getSettings() : nullptr;
+    const bool withGL = stageIsOn();
+
+    // A click on a still picture while the stage is off turns the stage on.
+    auto hookStill = [this] (PlayerProxy& stage)
+    {
+        stage.getDummy().isStageOn = [this] { return stageIsOn(); };
+        stage.getDummy().onClick = [this]
+        {
+            if (controller != nullptr)
+                controller->perform (juce::ApplicationCommandTarget::InvocationInfo (CommandIds::drummerAndBassist));
+        };
+    };
+
     if (drummer == nullptr)
     {
-        drummer = std::make_unique<StageStill> ("Drummer", drummerStill);
+        drummer = std::make_unique<Drummer> (rhythmer, settings, withGL, drummerStill);
         drummer->setBounds (drummerBounds);
+        hookStill (*drummer);
         addAndMakeVisible (*drummer);
-        drummer->start();
+
+        if (andStart)
+            drummer->start();
     }
 
     if (bassist == nullptr)
     {
-        bassist = std::make_unique<StageStill> ("Bassist", bassistStill);
+        bassist = std::make_unique<Bassist> (rhythmer, settings, withGL, bassistStill);
         bassist->setBounds (bassistBounds);
+        hookStill (*bassist);
         addAndMakeVisible (*bassist);
-        bassist->start();
+
+        if (andStart)
+            bassist->start();
     }
 }
 

@@ -5,6 +5,7 @@
 #include "JamLogic.h"
 #include "RhythmerWidgets.h"
 #include "gui/component/EditButton.h"
+#include "gui/stage/Characters.h"
 
 #include <memory>
 
@@ -118,8 +119,8 @@ public:
     PlayTime& getPlayTime() noexcept { return time; }
     RhyLvMeter& getDrumMeter() noexcept { return drumMeter; }
     RhyLvMeter& getBassMeter() noexcept { return bassMeter; }
-    StageStill* getDrummer() const noexcept { return drummer.get(); }
-    StageStill* getBassist() const noexcept { return bassist.get(); }
+    StageCharacter* getDrummer() const noexcept { return drummer.get(); }
+    StageCharacter* getBassist() const noexcept { return bassist.get(); }
     bool isRefreshing() const noexcept { return isTimerRunning() && getTimerInterval() == refreshMs; }
     Rhythmer* getRhythmer() const noexcept { return rhythmer; }
 
@@ -130,6 +131,8 @@ private:
     void writeSetting();
     void rebuildChords();
     void createCharacters();
+    void makeCharacters (bool andStart);
+    bool stageIsOn() const;
     void deleteCharacters();
     void startComponentTimers();
     void stopComponentTimers();
@@ -165,7 +168,7 @@ private:
     EditButton countIn{ "PreCount" }, key{ "RootChord" };
     std::unique_ptr<SliderEx> drumLevel, bassLevel;
     juce::TextButton drumKit{ "DrumKit" }, bassVoice{ "BassVoice" };
-    std::unique_ptr<StageStill> drummer, bassist;
+    std::unique_ptr<StageCharacter> drummer, bassist;
     juce::Image levelFader, drummerStill, bassistStill;
 
     juce::int64 loopCount = 0;

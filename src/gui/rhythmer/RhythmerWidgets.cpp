@@ -140,18 +140,6 @@ void RhyUISlider::mouseDrag (const juce::MouseEvent& e)
     juce::Slider::mouseDrag (e);
 }
 
-StageStill::StageStill (const juce::String& name, const juce::Image& s) : juce::Component (name), still (s)
-{
-    setInterceptsMouseClicks (false, false);
-    setOpaque (true);
-}
-
-void StageStill::paint (juce::Graphics& g)
-{
-    g.fillAll (Palette::well);
-    K390::PictureScale::drawAt (g, still, 0, 0);
-}
-
 void VoiceButtonLook::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&,
                                             bool highlighted, bool down)
 {

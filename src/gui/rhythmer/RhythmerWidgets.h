@@ -120,23 +120,6 @@ public:
     void mouseDrag (const juce::MouseEvent& e) override;
 };
 
-/** A character's place on the rhythm panel. Until the animated stages exist it shows the
-    character's still picture, as a stage does when it cannot draw; start() and stop() only
-    record whether it would run. */
-class StageStill : public juce::Component
-{
-public:
-    StageStill (const juce::String& name, const juce::Image& still);
-    void start() { running = true; }
-    void stop() { running = false; }
-    bool isRunning() const noexcept { return running; }
-    void paint (juce::Graphics& g) override;
-
-private:
-    juce::Image still;
-    bool running = false;
-};
-
 /** The look of the rhythm panel's voice and kit buttons: their text in small type with a menu
     mark, on a faint well that lights when the mouse is over it. */
 class VoiceButtonLook : public juce::LookAndFeel_V4
