@@ -52,10 +52,11 @@ void expectCommands (InstController& c, const Expected& e)
 }
 
 /** Always enabled outside a song preview. */
-const std::vector<int> fileAndHelp = { Ids::newToolSet,    Ids::open,          Ids::save,
-                                       Ids::saveAs,        Ids::importToolSet, Ids::importRhythm,
-                                       Ids::exportToolSet, Ids::exit,          Ids::autoRun,
-                                       Ids::version };
+const std::vector<int> fileAndHelp = {
+    Ids::newToolSet,   Ids::open,          Ids::save, Ids::saveAs,  Ids::importToolSet,
+    Ids::importRhythm, Ids::exportToolSet, Ids::exit, Ids::autoRun, Ids::drummerAndBassist,
+    Ids::version
+};
 
 std::vector<int> plus (std::vector<int> ids, std::initializer_list<int> more)
 {
