@@ -76,6 +76,7 @@ void RecorderStatus::resetSettings()
     speed = normalSpeed;
     punch = LocateRange();
     loop = LocateRange();
+    practice = RecorderPractice();
 }
 
 void RecorderStatus::New()
@@ -109,6 +110,7 @@ bool RecorderStatus::ReadXML (juce::XmlElement* e)
     loop = LocateRange();
     punch.ReadXML (YXMLLib::search (e, tagPunch));
     loop.ReadXML (YXMLLib::search (e, tagLoop));
+    practice.readFrom (*e);
 
     TakeStatus take;
 
@@ -157,6 +159,7 @@ bool RecorderStatus::WriteXML (juce::XmlElement* e)
     auto* redoElement = e->createNewChildElement (tagRedo);
     history->forEachRedo ([redoElement] (const TakeStatus& t)
                           { t.writeTo (redoElement->createNewChildElement (tagSnapshot)); });
+    practice.writeTo (*e);
     return true;
 }
 
