@@ -187,11 +187,11 @@ TEST (PracticePanels, TheStrobeViewDriftsWithThePitchAndTheReferenceCanBeTyped)
     EXPECT_FALSE (tuner.typeReference ("446"));
     EXPECT_EQ (tuner.getTunerLib().getReferenceTenths(), 4413);
 
-    // Through the label as a user edits it.
-    tuner.getReferenceLabel().showEditor();
-    ASSERT_NE (tuner.getReferenceLabel().getCurrentTextEditor(), nullptr);
-    tuner.getReferenceLabel().getCurrentTextEditor()->setText ("437.5", true);
-    tuner.getReferenceLabel().hideEditor (false);
+    // Through the label, as its editor hands over what was typed; a refused value is put back.
+    tuner.getReferenceLabel().setText ("437.5", juce::sendNotificationSync);
+    EXPECT_EQ (tuner.getTunerLib().getReferenceTenths(), 4375);
+    EXPECT_EQ (tuner.getReferenceLabel().getText(), "437.5 Hz");
+    tuner.getReferenceLabel().setText ("four forty", juce::sendNotificationSync);
     EXPECT_EQ (tuner.getTunerLib().getReferenceTenths(), 4375);
     EXPECT_EQ (tuner.getReferenceLabel().getText(), "437.5 Hz");
 
