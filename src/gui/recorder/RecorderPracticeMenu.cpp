@@ -36,9 +36,14 @@ juce::PopupMenu RecorderPracticeMenu::build (const Recorder& recorder)
         menu.addSubMenu ("Delete", remove);
     }
 
-    const auto& t = recorder.getTrainer().getSettings();
     menu.addSectionHeader ("Speed trainer");
-    menu.addItem (trainerOnOff, "Climb the loop's speed", true, t.on);
+    addTrainerItems (menu, recorder.getTrainer().getSettings());
+    return menu;
+}
+
+void RecorderPracticeMenu::addTrainerItems (juce::PopupMenu& menu, const SpeedTrainerSettings& t)
+{
+    menu.addItem (trainerOnOff, "Climb the speed pass by pass", true, t.on);
 
     juce::PopupMenu starts, steps, passesMenu, targets;
 
@@ -60,7 +65,26 @@ juce::PopupMenu RecorderPracticeMenu::build (const Recorder& recorder)
     menu.addSubMenu (t.passes == 1 ? juce::String ("Every pass") : "Every " + juce::String (t.passes) + " passes",
                      passesMenu);
     menu.addSubMenu ("Up to " + juce::String (t.target) + " %", targets);
-    return menu;
+}
+
+bool RecorderPracticeMenu::changeTrainer (SpeedTrainerSettings& s, int id)
+{
+    auto inRange = [id] (int base, int lowest, int highest) { return id >= base + lowest && id <= base + highest; };
+
+    if (id == trainerOnOff)
+        s.on = ! s.on;
+    else if (inRange (startSpeed, SpeedTrainerSettings::slowestStart, SpeedTrainerSettings::fullSpeed))
+        s.start = id - startSpeed;
+    else if (inRange (step, SpeedTrainerSettings::smallestStep, SpeedTrainerSettings::largestStep))
+        s.step = id - step;
+    else if (inRange (passes, 1, SpeedTrainerSettings::mostPasses))
+        s.passes = id - passes;
+    else if (inRange (target, SpeedTrainerSettings::slowestStart, SpeedTrainerSettings::fullSpeed))
+        s.target = id - target;
+    else
+        return false;
+
+    return true;
 }
 
 bool RecorderPracticeMenu::perform (Recorder& recorder, int id, const AskName& askName)
@@ -69,21 +93,11 @@ bool RecorderPracticeMenu::perform (Recorder& recorder, int id, const AskName& a
     auto settings = recorder.getTrainer().getSettings();
     Recorder::Ptr keep (&recorder); // the answer may come after the panel has gone
 
-    auto changeTrainer = [&] (auto change)
-    {
-        change (settings);
-        recorder.setTrainer (settings);
-        return true;
-    };
-
     if (id == addLoop)
     {
         askName ("Name these loop points", {}, [keep] (const juce::String& name) { keep->addNamedLoop (name); });
         return true;
     }
-
-    if (id == trainerOnOff)
-        return changeTrainer ([] (SpeedTrainerSettings& s) { s.on = ! s.on; });
 
     if (id >= chooseLoop && id < chooseLoop + loopCount)
         return recorder.chooseNamedLoop (id - chooseLoop);
@@ -107,19 +121,11 @@ bool RecorderPracticeMenu::perform (Recorder& recorder, int id, const AskName& a
     if (id >= deleteLoop && id < deleteLoop + loopCount)
         return recorder.deleteNamedLoop (id - deleteLoop);
 
-    auto inRange = [id] (int base, int lowest, int highest) { return id >= base + lowest && id <= base + highest; };
-
-    if (inRange (startSpeed, SpeedTrainerSettings::slowestStart, SpeedTrainerSettings::fullSpeed))
-        return changeTrainer ([id] (SpeedTrainerSettings& s) { s.start = id - startSpeed; });
-
-    if (inRange (step, SpeedTrainerSettings::smallestStep, SpeedTrainerSettings::largestStep))
-        return changeTrainer ([id] (SpeedTrainerSettings& s) { s.step = id - step; });
-
-    if (inRange (passes, 1, SpeedTrainerSettings::mostPasses))
-        return changeTrainer ([id] (SpeedTrainerSettings& s) { s.passes = id - passes; });
-
-    if (inRange (target, SpeedTrainerSettings::slowestStart, SpeedTrainerSettings::fullSpeed))
-        return changeTrainer ([id] (SpeedTrainerSettings& s) { s.target = id - target; });
+    if (changeTrainer (settings, id))
+    {
+        recorder.setTrainer (settings);
+        return true;
+    }
 
     return false;
 }

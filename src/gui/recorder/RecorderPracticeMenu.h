@@ -1,5 +1,7 @@
 #pragma once
 
+#include "audio/SpeedTrainer.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -36,6 +38,12 @@ struct RecorderPracticeMenu
     };
 
     static juce::PopupMenu build (const Recorder& recorder);
+
+    /** Adds the speed trainer's items for `settings` to `menu` (also the rhythm panel's menu). */
+    static void addTrainerItems (juce::PopupMenu& menu, const SpeedTrainerSettings& settings);
+
+    /** Applies trainer item `id` to `settings`; false for an id that is no trainer item. */
+    static bool changeTrainer (SpeedTrainerSettings& settings, int id);
 
     /** Carries out menu item `id` on `recorder`; false for an id no item has. */
     static bool perform (Recorder& recorder, int id, const AskName& askName);
