@@ -67,6 +67,10 @@ public:
     void Jump (juce::uint32 position);
     void SetSpeed (int newSpeed);
 
+    /** As SetSpeed(), from the audio thread inside the block's lock (a speed that changes where a
+        loop pass begins). */
+    void setSpeedInBlock (int newSpeed) noexcept { speed.store (newSpeed, std::memory_order_relaxed); }
+
     /** Back to a fresh transport: stopped at position 0, no loop, normal speed. Used when a Tool
         Set is loaded or created. */
     void Reset();

@@ -145,6 +145,7 @@ void Recorder::clearFades()
 {
     const LocateHold sl;
     fadeInPoint = fadeOutPoint = noFade;
+    lastPlayed = -1;
 }
 
 void Recorder::Start()
@@ -364,6 +365,9 @@ void Recorder::processPlay (juce::uint32 position, const float** in, float** out
 
     if (playsThroughSpeedStage())
     {
+        if (st.practice.trainer.on)
+            followTrainer (position);
+
         // Slowed or transposed: the take is read from where the module's reading stands, which
         // follows the transport's position block by block; after a jump, a stop or a loop the
         // module starts afresh at the transport's position. The module's output lags what it
@@ -392,6 +396,25 @@ void Recorder::processPlay (juce::uint32 position, const float** in, float** out
     }
 
     finishBlock (in, out, offset, count, feedInput);
+}
+
+void Recorder::followTrainer (juce::uint32 position) noexcept
+{
+    const auto& loop = status->loop;
+
+    // The transport puts a wrapped loop exactly at its start; a command that moves it back
+    // clears lastPlayed first.
+    if (loop.on && lastPlayed >= 0 && (juce::int64) position < lastPlayed && position == loop.start)
+        trainer.loopWrapped();
+
+    lastPlayed = position;
+
+    if (const int wanted = trainer.getSpeed(); wanted != appliedSpeed.load (std::memory_order_relaxed))
+    {
+        getCurrentState()->setSpeedInBlock (wanted);
+        speedStage->setSpeed (wanted);
+        appliedSpeed.store (wanted, std::memory_order_relaxed);
+    }
 }
 
 void Recorder::finishBlock (const float** in, float** out, int offset, int count, bool feedInput) noexcept
@@ -776,6 +799,7 @@ void Recorder::clearRec()
     {
         const LocateHold sl;
         status->resetSettings();
+        trainer.setSettings (status->practice.trainer);
         recState = Idle;
     }
 
@@ -816,10 +840,20 @@ void Recorder::applySpeed (int percent)
     if (slowed && (percent < RecorderStatus::slowestSpeed || percent > RecorderStatus::normalSpeed))
         percent = RecorderStatus::normalSpeed, slowed = false;
 
-    if (slowed && ! speedStage->isAvailable())
+    if ((slowed || status->practice.trainer.on) && ! speedStage->isAvailable())
     {
         juce::Logger::writeToLog ("The time stretch module is missing: the recorder plays at normal speed.");
         slowed = false;
+    }
+
+    // The track's own speed is kept while the trainer plays it at the trainer's.
+    const int ownSpeed = slowed ? percent : 0;
+    const bool practising = isPractising() && ! inDummyState();
+
+    if (practising)
+    {
+        percent = trainer.getSpeed();
+        slowed = true;
     }
 
     // Between normal and slowed the track changes transport: both start again from zero.
@@ -836,9 +870,10 @@ void Recorder::applySpeed (int percent)
 
     getCurrentState()->SetSpeed (slowed ? percent : 0);
     appliedSpeed = slowed ? percent : 0;
-    status->speed = appliedSpeed;
+    status->speed = ownSpeed;
     speedStage->setSpeed (appliedSpeed);
     slowedNext = -1;
+    lastPlayed = -1;
 }
 
 void Recorder::setSpeed (int percent)
@@ -920,10 +955,86 @@ void Recorder::setLoopRange (const LocateRange& range)
 {
     {
         const LocateHold sl;
+
+        // New points start the climb again; switching the same loop off and on does not.
+        if (range.start != status->loop.start || range.end != status->loop.end)
+            trainer.restart();
+
         status->loop = range;
     }
 
     SetLoopPointToStreamer();
+}
+
+//==============================================================================
+bool Recorder::isPractising() const noexcept { return status->practice.trainer.on && speedStage->isAvailable(); }
+
+void Recorder::setTrainer (const SpeedTrainerSettings& settings)
+{
+    {
+        const LocateHold sl;
+        status->practice.trainer = settings.normalised();
+        trainer.setSettings (status->practice.trainer);
+    }
+
+    applySpeed (status->speed);
+    writeSettingIfPlaced();
+}
+
+int Recorder::addNamedLoop (const juce::String& name)
+{
+    auto& loops = status->practice.loops;
+    const NamedLoop loop{ RecorderPractice::cleanName (name), status->loop.start, status->loop.end };
+
+    if (loop.name.isEmpty() || loop.end <= loop.start || (int) loops.size() >= RecorderPractice::maxLoops)
+        return -1;
+
+    loops.push_back (loop);
+    writeSettingIfPlaced();
+    return (int) loops.size() - 1;
+}
+
+bool Recorder::renameNamedLoop (int index, const juce::String& name)
+{
+    auto& loops = status->practice.loops;
+    const auto clean = RecorderPractice::cleanName (name);
+
+    if (! juce::isPositiveAndBelow (index, (int) loops.size()) || clean.isEmpty())
+        return false;
+
+    loops[(size_t) index].name = clean;
+    writeSettingIfPlaced();
+    return true;
+}
+
+bool Recorder::deleteNamedLoop (int index)
+{
+    auto& loops = status->practice.loops;
+
+    if (! juce::isPositiveAndBelow (index, (int) loops.size()))
+        return false;
+
+    loops.erase (loops.begin() + index);
+    writeSettingIfPlaced();
+    return true;
+}
+
+bool Recorder::chooseNamedLoop (int index)
+{
+    const auto& loops = status->practice.loops;
+
+    if (! juce::isPositiveAndBelow (index, (int) loops.size()))
+        return false;
+
+    setLoopRange ({ loops[(size_t) index].start, loops[(size_t) index].end, true });
+    writeSettingIfPlaced();
+    return true;
+}
+
+void Recorder::writeSettingIfPlaced()
+{
+    if (dataFolder.isNotEmpty())
+        writeSetting (juce::File (dataFolder).getParentDirectory().getFullPathName());
 }
 
 juce::String Recorder::getLeveldB() const
@@ -979,7 +1090,7 @@ void Recorder::recorderExcludingControl (PlayableItem* exclusive)
 
 void Recorder::enterDummyState()
 {
-    savedSpeed = appliedSpeed;
+    savedSpeed = status->speed;
     PlayableItem::enterDummyState();
     applySpeed (RecorderStatus::normalSpeed);
     PlayableItem::Zero();
@@ -1041,6 +1152,12 @@ bool Recorder::readSetting (const juce::String& file, const juce::String&)
 
     next.reset(); // the replaced status and its take go here, outside the lock
     PlayableItem::setName (status->name);
+
+    {
+        const LocateHold sl;
+        trainer.setSettings (status->practice.trainer);
+    }
+
     applySettings();
 
     if (status->loop.on)

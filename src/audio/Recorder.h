@@ -4,6 +4,7 @@
 #include "PlayableItem.h"
 #include "RecorderStatus.h"
 #include "SpeedStage.h"
+#include "SpeedTrainer.h"
 #include "TypeLib.h"
 #include "WaveFile.h"
 #include "../lib/InstContMes.h"
@@ -182,6 +183,38 @@ public:
     void setPunchRange (const LocateRange& range);
     void setLoopRange (const LocateRange& range);
 
+    //==============================================================================
+    // Practice (message thread)
+
+    /** The speed trainer of the loop. While it is on the track plays through the time stretch
+        module on its own transport (as a slowed track does, and so does not record), at the
+        trainer's speed, which the audio thread raises where a loop pass begins. Turning it on
+        or changing it starts the climb from its start speed; off returns to the track's speed. */
+    void setTrainer (const SpeedTrainerSettings& settings);
+
+    /** The climb: its settings, the speed playing now and the passes made (any thread). */
+    const SpeedTrainer& getTrainer() const noexcept { return trainer; }
+
+    /** Whether the trainer drives the speed now (it is on and the stretch module is there). */
+    bool isPractising() const noexcept;
+
+    /** The named loops, in the order they were added. */
+    const std::vector<NamedLoop>& getNamedLoops() const noexcept { return status->practice.loops; }
+
+    /** Names the current loop points `name` (cleaned as RecorderPractice::cleanName() does) and
+        keeps them in the list; answers its index, or -1 when the name is empty, the points make
+        no range or the list is full. */
+    int addNamedLoop (const juce::String& name);
+
+    /** Renames loop `index`; false for an index out of range or an empty name. */
+    bool renameNamedLoop (int index, const juce::String& name);
+
+    /** Takes loop `index` out of the list; false for an index out of range. */
+    bool deleteNamedLoop (int index);
+
+    /** Sets the A-B points (switched on) to loop `index`'s; false for an index out of range. */
+    bool chooseNamedLoop (int index);
+
     /** The level stage's "Volume" display text, e.g. "-5.04". */
     juce::String getLeveldB() const;
 
@@ -260,6 +293,10 @@ private:
     void renderTake (juce::int64 position, float** out, int offset, int count) noexcept;
     void applyTakeFades (juce::int64 position, float** out, int offset, int count) noexcept;
     void finishBlock (const float** in, float** out, int offset, int count, bool feedInput) noexcept;
+    /** At the start of a block on the trainer: a new loop pass moves the climb on, and the speed
+        it asks for is given to the transport and the stretch module. */
+    void followTrainer (juce::uint32 position) noexcept;
+    void writeSettingIfPlaced();
 
     std::unique_ptr<RecorderStatus> status;
     std::unique_ptr<WaveFile> recordFile;
@@ -273,8 +310,9 @@ private:
     int blockSize = initialBlockSize;
     double sampleRate = 44100.0;
 
-    /** The speed the transport and the module have been given (0: normal). */
-    int appliedSpeed = 0;
+    /** The speed the transport and the module have been given (0: normal). Changed under
+        g_cLocateLock (by the audio thread too, on the trainer). */
+    std::atomic<int> appliedSpeed{ 0 };
     int savedSpeed = 0;
     /** The transposition the module has been given (cents; 0: none). */
     int appliedPitch = 0;
@@ -288,6 +326,9 @@ private:
     juce::int64 slowedNext = -1;
     /** Recording: the timeline position where the queued input ends; -1 before the first block. */
     juce::int64 queuedEnd = -1;
+    /** On the trainer: the position of the last block played, -1 after a transport command. */
+    juce::int64 lastPlayed = -1;
+    SpeedTrainer trainer;
 
     std::atomic<int> recState{ Idle };
     std::atomic<bool> punchOutPending{ false };

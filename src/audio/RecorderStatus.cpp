@@ -78,6 +78,7 @@ void RecorderStatus::resetSettings()
     pitch = 0;
     punch = LocateRange();
     loop = LocateRange();
+    practice = RecorderPractice();
 }
 
 void RecorderStatus::New()
@@ -114,6 +115,7 @@ bool RecorderStatus::ReadXML (juce::XmlElement* e)
     loop = LocateRange();
     punch.ReadXML (YXMLLib::search (e, tagPunch));
     loop.ReadXML (YXMLLib::search (e, tagLoop));
+    practice.readFrom (*e);
 
     TakeStatus take;
 
@@ -163,6 +165,7 @@ bool RecorderStatus::WriteXML (juce::XmlElement* e)
     auto* redoElement = e->createNewChildElement (tagRedo);
     history->forEachRedo ([redoElement] (const TakeStatus& t)
                           { t.writeTo (redoElement->createNewChildElement (tagSnapshot)); });
+    practice.writeTo (*e);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Locate.h"
+#include "RecorderPractice.h"
 #include "TakeStatus.h"
 #include "../lib/Memento.h"
 #include "../lib/UserData.h"
@@ -15,7 +16,8 @@ namespace K390
 
     Stored as the document "Recorder" with the children "OnOff", "Name", "Pan", "Level", "Mute",
     "Length", "Snap", "Sync", "Stretch", "Pitch", "PIOPoint", "LoopPoint", "CurrentTake", "UndoBuf" and
-    "RedoBuf" (each of the last two holding one "Take" per snapshot, newest first).
+    "RedoBuf" (each of the last two holding one "Take" per snapshot, newest first), and
+    "Practice" (RecorderPractice: the speed trainer and the named loops).
 
     It is the originator of its take history: a snapshot is a copy of the current take (without
     readers), and restoring one opens its readers from `readerFolder` and swaps it in under
@@ -70,6 +72,7 @@ public:
     LocateRange punch;
     LocateRange loop;
     TakeStatus currentTake;
+    RecorderPractice practice;
     std::unique_ptr<MementoCareTaker<TakeStatus>> history;
 
     /** Where RestoreMemento() opens the readers of a restored take. */

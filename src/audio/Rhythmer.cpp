@@ -598,6 +598,13 @@ void Rhythmer::SetPreCnt (int setting)
 
 int Rhythmer::GetPreCnt() { return getCurrentState()->getPreCnt(); }
 
+void Rhythmer::setTrainer (const SpeedTrainerSettings& settings)
+{
+    const LocateHold sl;
+    trainer.setSettings (settings);
+    passStart = -1;
+}
+
 //==============================================================================
 void Rhythmer::setOnOff (bool on)
 {
@@ -881,6 +888,14 @@ void Rhythmer::playChunk (juce::uint32 position, float** out, int offset, int co
 
     const auto length = songLength.load (std::memory_order_relaxed);
     const bool repeats = repeat.load (std::memory_order_relaxed);
+
+    if (repeats && length > 0 && trainer.getSettings().on)
+    {
+        playTrainedChunk (position, out, offset, count);
+        return;
+    }
+
+    passStart = -1;
     const int total = (int) timeline.size();
 
     // A song of length 0 plays nothing; one that does not repeat plays nothing past its end.
@@ -929,6 +944,58 @@ void Rhythmer::playChunk (juce::uint32 position, float** out, int offset, int co
                                 : start + (juce::uint32) count;
     }
 
+    renderChunk (out, offset, count, true);
+}
+
+void Rhythmer::playTrainedChunk (juce::uint32 position, float** out, int offset, int count) noexcept
+{
+    const auto length = (juce::int64) songLength.load (std::memory_order_relaxed);
+    const int total = (int) timeline.size();
+
+    // A transport that moved elsewhere (a jump, a return to zero) starts a pass there, from the
+    // song's top; the climb goes on.
+    if (passStart < 0 || (juce::int64) position != trainedEnd)
+    {
+        passStart = position;
+        passNoteIndex = 0;
+    }
+
+    int scanLeft = maxScannedPerBlock;
+
+    for (int done = 0; done < count;)
+    {
+        // A pass of the song at `speed` percent lasts length * 100 / speed samples; the note at
+        // song time t plays t * 100 / speed samples into it.
+        const juce::int64 speed = juce::jmax (1, trainer.getSpeed());
+        const auto passLength = (length * 100 + speed - 1) / speed;
+        const auto into = (juce::int64) position + done - passStart;
+
+        if (into >= passLength)
+        {
+            passStart += passLength;
+            passNoteIndex = 0;
+            trainer.loopWrapped();
+            continue;
+        }
+
+        const int n = (int) juce::jmin ((juce::int64) (count - done), passLength - into);
+
+        for (; passNoteIndex < total && --scanLeft >= 0; ++passNoteIndex)
+        {
+            const auto& e = timeline[(size_t) passNoteIndex];
+            const auto at = juce::jmin ((juce::int64) e.position, length - 1) * 100 / speed;
+
+            if (at >= into + n)
+                break;
+
+            if (at >= into)
+                queue (e, done + (int) (at - into));
+        }
+
+        done += n;
+    }
+
+    trainedEnd = (juce::int64) position + count;
     renderChunk (out, offset, count, true);
 }
 

@@ -4,6 +4,7 @@
 #include "../lib/RhythmPattern.h"
 #include "../lib/Song.h"
 #include "PlayableItem.h"
+#include "SpeedTrainer.h"
 #include "TypeLib.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -165,6 +166,20 @@ public:
     bool isPreview() const noexcept { return preview; }
 
     //==============================================================================
+    // Practice (message thread)
+
+    /** The speed trainer of a repeating song: while it is on and the song repeats, each pass of
+        the song plays at the trainer's speed (a percentage of the song's tempo), which climbs
+        where a pass begins. The notes keep their beats; the instruments play them closer or
+        further apart. Setting it starts the climb from its start speed. Kept for the run of the
+        program, not in the song. */
+    void setTrainer (const SpeedTrainerSettings& settings);
+
+    /** The climb: its settings, the speed of the pass playing now and the passes made (any
+        thread). */
+    const SpeedTrainer& getTrainer() const noexcept { return trainer; }
+
+    //==============================================================================
     // Read by the panels and stages (message thread)
     const Song& getSong() const noexcept { return song; }
     const juce::OwnedArray<Note>& getSongNotes() const noexcept { return songNotes; }
@@ -197,6 +212,8 @@ private:
     void flush (bool bass, bool drums) noexcept;
     void reserveMidiRoom();
     void playChunk (juce::uint32 position, float** out, int offset, int count) noexcept;
+    /** playChunk() for a repeating song on the trainer: passes at the trainer's speeds. */
+    void playTrainedChunk (juce::uint32 position, float** out, int offset, int count) noexcept;
     void renderChunk (float** out, int offset, int count, bool withBass) noexcept;
     void queue (const TimedEvent& e, int offset) noexcept;
     int lowerBound (juce::uint32 position) const noexcept;
@@ -221,6 +238,13 @@ private:
     juce::uint32 expectedStart = 0;
     bool seekNeeded = true;
     std::atomic<int> bassTransposition{0};
+
+    /** On the trainer: where the pass playing began on the transport (-1: at the next block),
+        the next note of that pass, and where the last block ended. */
+    SpeedTrainer trainer;
+    juce::int64 passStart = -1;
+    int passNoteIndex = 0;
+    juce::int64 trainedEnd = -1;
 
     /** The instances to silence before the next block (flushBass, flushDrums). */
     enum FlushPart

@@ -9,6 +9,7 @@
 #include "../lib/PedalParamMap.h"
 #include "rhythmer/SectionJam.h"
 #include "../lib/OutputFile.h"
+#include "Tuner/SectionTuner.h"
 
 #include <iostream>
 
@@ -26,6 +27,13 @@ Screenshot::Screenshot (HelloWorldWindow& windowToShoot, const juce::File& fileT
 
     if (auto* main = window.getMainComponent(); main != nullptr && tabs.contains (section))
         main->getTabSection().showPage ((K390::SectionTab::Page) tabs.indexOf (section));
+
+    // The tuner page with its strobe view in place of the LEDs.
+    if (auto* main = window.getMainComponent(); main != nullptr && section == "strobe")
+    {
+        main->getTabSection().showPage ((K390::SectionTab::Page) tabs.indexOf ("tuner"));
+        main->getTabSection().getTuner().setStrobeShown (true);
+    }
 
     if (auto* main = window.getMainComponent(); main != nullptr && section == "jam")
     {

@@ -17,7 +17,8 @@ public:
     /** Shows `section` ("editor", or one of the tabs: "search", "librarian", "tuner",
         "download"; "jam"; "compare": the editor with two knobs turned away from the first stored
         patch, its marks and its Compare button; "restore-preview": the librarian with the
-        preview of restoring its first group, the pedal read as a restore reads it) and starts
+        preview of restoring its first group, the pedal read as a restore reads it; "strobe": the
+        tuner with its strobe view) and starts
         waiting for the window. */
     Screenshot (HelloWorldWindow& window, const juce::File& file, const juce::String& section);
 

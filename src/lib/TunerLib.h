@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <optional>
+
 namespace K390
 {
 
@@ -19,7 +21,8 @@ struct TunerScale
     int usualOctave() const noexcept { return note >= 3 ? octave + 1 : octave; }
 };
 
-/** The tuner's settings: the reference pitch of A4 and the half tuning.
+/** The tuner's settings: the reference pitch of A4, the half tuning and the choice of the
+    strobe view.
 
     One lives in the controller for the whole run (the tuner section reaches it through direct
     call 40), so the section keeps its settings while it comes and goes. Not saved. Message
@@ -43,17 +46,34 @@ public:
     static constexpr int lowestReference = 435;
     static constexpr int highestReference = 445;
 
-    /** The frequency of A4 in Hz, 435 ... 445. */
-    int getReference() const noexcept { return reference; }
+    /** The frequency of A4 in whole Hz (rounded), 435 ... 445. */
+    int getReference() const noexcept { return (referenceTenths + 5) / 10; }
 
     /** Sets the reference, limited to 435 ... 445. */
     void setReference (int hz) noexcept;
 
-    /** One hertz lower unless at 435 already; false when it did not change. */
+    /** The frequency of A4 in tenths of a hertz, 4350 ... 4450. */
+    int getReferenceTenths() const noexcept { return referenceTenths; }
+
+    /** Sets the reference in tenths of a hertz, limited to 4350 ... 4450. */
+    void setReferenceTenths (int tenths) noexcept;
+
+    /** The reference as shown and typed: "440", "440.5". */
+    juce::String getReferenceText() const;
+
+    /** A reference typed by the user ("440.5", "441", "440.5 Hz"), rounded to 0.1 Hz, in tenths
+        of a hertz; nothing when the text is not a number or lies outside 435.0 ... 445.0. */
+    static std::optional<int> parseReference (const juce::String& text);
+
+    /** One hertz lower (not below 435); false when it did not change. */
     bool lowerReference() noexcept;
 
-    /** One hertz higher unless at 445 already; false when it did not change. */
+    /** One hertz higher (not above 445); false when it did not change. */
     bool raiseReference() noexcept;
+
+    /** Whether the tuner shows the strobe view in place of the LEDs. */
+    bool isStrobeShown() const noexcept { return strobeShown; }
+    void setStrobeShown (bool shown) noexcept { strobeShown = shown; }
 
     TUNER_HALF_TUNING getHalfTuning() const noexcept { return halfTuning; }
     void setHalfTuning (TUNER_HALF_TUNING h) noexcept { halfTuning = h; }
@@ -68,8 +88,9 @@ public:
     static void GetScaleAndOctave (double cents, TunerScale& scale) noexcept;
 
 private:
-    int reference = defaultReference;
+    int referenceTenths = defaultReference * 10;
     TUNER_HALF_TUNING halfTuning = TUNER_HALF_NONE;
+    bool strobeShown = false;
 
     JUCE_LEAK_DETECTOR (TunerLib)
 };

@@ -52,6 +52,15 @@ constexpr float textHeight = 13.333f;
 /** The caption under the display: what it shows ("STRING", "NOTE") and the note's name. */
 constexpr Box captionBox{ 100, 147, 100, 12 };
 
+/** The strobe view, in place of the LED arc and its scale: the switch beside the caption, the
+    well it draws in, the band of stripes and the readout in cents under it. */
+constexpr Box strobeSwitch{ 222, 146, 56, 14 };
+constexpr Box strobeWell{ 26, 31, 248, 56 };
+constexpr Box strobeBand{ 38, 37, 224, 26 };
+constexpr Box strobeReadout{ 38, 66, 224, 16 };
+/** Stripes (dark and light) across the band. */
+constexpr int strobeStripes = 8;
+
 /** The radio group of the two half-tuning buttons. */
 constexpr int halfTuningGroup = 24000;
 } // namespace TunerLayout

@@ -44,7 +44,7 @@ CommandLineOptions parseCommandLine (const juce::StringArray& args)
                 std::end (screenshotSections))
             {
                 options.error = "--show needs a section: editor, search, librarian, tuner, download, jam, "
-                                "restore-preview or compare";
+                                "restore-preview, compare or strobe";
                 break;
             }
 
@@ -107,8 +107,9 @@ juce::String getHelpText()
            "                      FILE once it is painted, and quit\n"
            "  --show SECTION      with --screenshot: the section in view: editor (default),\n"
            "                      search, librarian, tuner, download, jam, restore-preview\n"
-           "                      (the librarian with a restore's preview) or compare (the\n"
-           "                      editor with knobs turned away from the stored patch)\n"
+           "                      (the librarian with a restore's preview), compare (the\n"
+           "                      editor with knobs turned away from the stored patch) or\n"
+           "                      strobe (the tuner with its strobe view)\n"
            "  --scale F           draw the window F times as large (1 to 4, e.g. 2 on a 4K\n"
            "                      screen); without it: the saved setting, then $QEL_SCALE,\n"
            "                      $GDK_SCALE, then the display's own scale\n"

@@ -31,6 +31,13 @@ height=${size#*x}
 [ "$(region "$home/main.png" $tab_page)" != "$(region "$home/tuner.png" $tab_page)" ] \
     || fail "--show tuner paints the same tab page as the default"
 
+# The tuner with its strobe view: the band stands where the LEDs were (tuner section at 0,37).
+strobe_band="38 74 224 26"
+"$app" --simulated-pedal --screenshot "$home/strobe.png" --show strobe || fail "--show strobe failed"
+[ "$(png_size "$home/strobe.png")" = "$size" ] || fail "the strobe screenshot has another size"
+[ "$(region "$home/tuner.png" $strobe_band)" != "$(region "$home/strobe.png" $strobe_band)" ] \
+    || fail "--show strobe paints the LEDs, not the strobe band"
+
 "$app" --simulated-pedal --demo-jam --screenshot "$home/jam.png" --show jam || fail "--demo-jam --show jam failed"
 [ "$(png_size "$home/jam.png")" = "$size" ] || fail "the jam screenshot has another size"
 [ "$(region "$home/main.png" $jam_section)" != "$(region "$home/jam.png" $jam_section)" ] \

@@ -1,8 +1,9 @@
-// The rhythm panel's drum kit, bass voice and key menus with an instrument that offers voices
+// The rhythm panel's drum kit, bass voice, key and speed trainer menus with an instrument that offers voices
 // (the fixture instrument: 128 programs below its 3 drum kits): what each lists and ticks, and
 // what choosing an item does.
 
 #include "audio/Rhythmer.h"
+#include "gui/recorder/RecorderPracticeMenu.h"
 #include "gui/rhythmer/JamLogic.h"
 #include "gui/rhythmer/RhythmerUI.h"
 #include "support/FakeOwner.h"
@@ -87,4 +88,29 @@ TEST (RhythmPanelMenus, KitVoiceAndKeyMenusListTheirRangesAndChooseFromThem)
 
     panel.keyChosen (13);
     EXPECT_EQ (rhythmer->getBassTransposition(), 6);
+}
+
+TEST (RhythmPanelMenus, TheRepeatSwitchsTrainerMenuSetsTheRhythmMachinesClimb)
+{
+    using M = K390::RecorderPracticeMenu;
+    QelTest::RhythmFixture fixture;
+    QelTest::FakeOwner owner;
+    auto rhythmer = fixture.makeRhythmer (&owner);
+    K390::RhythmerUI panel (rhythmer.get(), nullptr);
+
+    EXPECT_TRUE (itemsOf (panel.getTrainerMenu()).contains ("20:Climb the speed pass by pass"));
+
+    panel.trainerChosen (M::startSpeed + 70);
+    panel.trainerChosen (M::step + 4);
+    panel.trainerChosen (M::trainerOnOff);
+    panel.trainerChosen (0);              // dismissed: nothing changes
+    panel.trainerChosen (M::target + 40); // below the slowest start: no such item
+
+    const auto& t = rhythmer->getTrainer();
+    EXPECT_TRUE (t.getSettings().on);
+    EXPECT_EQ (t.getSettings().start, 70);
+    EXPECT_EQ (t.getSettings().step, 4);
+    EXPECT_EQ (t.getSettings().target, 100);
+    EXPECT_EQ (t.getSpeed(), 70);
+    EXPECT_TRUE (itemsOf (panel.getTrainerMenu()).contains ("20:Climb the speed pass by pass*"));
 }

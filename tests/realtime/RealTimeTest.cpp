@@ -476,6 +476,30 @@ TEST (AudioThread, RecordingAndPlayingTakesNeverAllocateInTheCallback)
         .join();
     EXPECT_EQ (allocations, 0) << "transposed";
 
+    // On the speed trainer: its loop wraps again and again, the speed climbing at each pass.
+    SpeedTrainerSettings climb;
+    climb.on = true;
+    climb.start = 50;
+    climb.step = 10;
+    climb.passes = 1;
+    playing->setLoopRange ({ 2000, 6000, true });
+    playing->setLoopOwner (true);
+    playing->SetLoopPointToStreamer();
+    playing->setTrainer (climb);
+    playing->getLocalState().StopImmediately();
+    playing->Jump (2000);
+    playing->Start();
+    std::thread (
+        [&]
+        {
+            QelTest::AllocationCounter::Scope scope;
+            blocks (200, 256);
+            allocations = scope.allocations();
+        })
+        .join();
+    EXPECT_EQ (allocations, 0) << "on the trainer";
+    EXPECT_GT (playing->getTrainer().getSpeed(), 50) << "the loop wrapped and the speed climbed";
+
     DspMain::s_isConnected = false;
     dsp.audioDeviceStopped();
     dsp.collectRetiredSnapshots();

@@ -136,6 +136,39 @@ SectionTuner::SectionTuner (EngineOwner* c) : controller (c)
     controls[oneDownButton]->setToggleState (tuner->getHalfTuning() == TunerLib::TUNER_HALF_ONE,
                                              juce::dontSendNotification);
 
+    strobeSwitch.setClickingTogglesState (true);
+    strobeSwitch.setToggleState (tuner->isStrobeShown(), juce::dontSendNotification);
+    strobeSwitch.setWantsKeyboardFocus (false);
+    strobeSwitch.setTooltip ("Strobe view: fine tuning and intonation to 0.1 cent");
+    strobeSwitch.setBounds (TunerLayout::strobeSwitch.rect());
+    strobeSwitch.onClick = [this] { setStrobeShown (strobeSwitch.getToggleState()); };
+    addAndMakeVisible (strobeSwitch);
+
+    referenceLabel.setEditable (true, true, false);
+    referenceLabel.setJustificationType (juce::Justification::centred);
+    referenceLabel.setFont (Palette::font (textHeight + 1.0f, Palette::Weight::semibold));
+    referenceLabel.setColour (juce::Label::textColourId, Palette::accent);
+    referenceLabel.setColour (juce::TextEditor::textColourId, Palette::accent);
+    referenceLabel.setColour (juce::TextEditor::highlightColourId, Palette::accent.withAlpha (0.3f));
+    referenceLabel.setTooltip ("Click to type the reference pitch (435.0 to 445.0 Hz)");
+    referenceLabel.setBounds (reference.rect().expanded (6, 1));
+    referenceLabel.onTextChange = [this]
+    {
+        typeReference (referenceLabel.getText());
+        showReference();
+    };
+    referenceLabel.onEditorShow = [this]
+    {
+        if (auto* editor = referenceLabel.getCurrentTextEditor())
+        {
+            editor->setInputRestrictions (8, "0123456789.");
+            editor->setText (tuner->getReferenceText(), false);
+            editor->selectAll();
+        }
+    };
+    addAndMakeVisible (referenceLabel);
+    showReference();
+
     watcher = std::make_unique<ShownWatcher> (*this);
 }
 
@@ -151,7 +184,14 @@ SectionTuner::~SectionTuner()
 //==============================================================================
 void SectionTuner::setFreq (float hz)
 {
-    display.setFreq (hz, modes.current(), *tuner, clock());
+    const auto now = clock();
+    display.setFreq (hz, modes.current(), *tuner, now);
+
+    if (float deviation = 0.0f;
+        display.hasSignal() && TunerStrobe::deviationOf (display.getCents(), modes.current(), deviation))
+        strobe.setReading (deviation, now);
+    else
+        strobe.clear();
 
     if (display.isTicking() && ! isTimerRunning() && ! paused)
         startTimer (TunerDisplay::tickMs);
@@ -178,7 +218,35 @@ void SectionTuner::ChangeMode (bool next)
 void SectionTuner::ChangeCalibration (bool lower)
 {
     if (lower ? tuner->lowerReference() : tuner->raiseReference())
+    {
+        showReference();
         repaint();
+    }
+}
+
+bool SectionTuner::typeReference (const juce::String& text)
+{
+    const auto tenths = TunerLib::parseReference (text);
+
+    if (! tenths.has_value())
+        return false;
+
+    tuner->setReferenceTenths (*tenths);
+    showReference();
+    repaint();
+    return true;
+}
+
+void SectionTuner::showReference()
+{
+    referenceLabel.setText (tuner->getReferenceText() + " Hz", juce::dontSendNotification);
+}
+
+void SectionTuner::setStrobeShown (bool shownNow)
+{
+    tuner->setStrobeShown (shownNow);
+    strobeSwitch.setToggleState (shownNow, juce::dontSendNotification);
+    repaint();
 }
 
 void SectionTuner::ChangeHalfTuning (TunerLib::TUNER_HALF_TUNING halfTuning)
@@ -209,8 +277,18 @@ void SectionTuner::buttonClicked (juce::Button* b)
 
 void SectionTuner::timerCallback()
 {
-    if (display.tick (clock()))
+    const auto now = clock();
+
+    if (display.tick (now))
         repaint();
+
+    if (! display.hasSignal())
+        strobe.clear();
+
+    strobe.advance (now);
+
+    if (tuner->isStrobeShown() && strobe.getVelocity() != 0.0)
+        repaint (strobeWell.rect());
 
     if (! display.isTicking())
         stopTimer();
@@ -243,7 +321,12 @@ void SectionTuner::updateShown()
 void SectionTuner::paint (juce::Graphics& g)
 {
     K390::PictureScale::drawAt (g, skin, 0, 0);
-    K390::PictureScale::drawAt (g, ledsOff, ledArc.x, ledArc.y);
+    const bool strobeShown = tuner->isStrobeShown();
+
+    if (strobeShown)
+        paintStrobe (g);
+    else
+        K390::PictureScale::drawAt (g, ledsOff, ledArc.x, ledArc.y);
 
     if (! display.hasSignal())
     {
@@ -267,7 +350,7 @@ void SectionTuner::paint (juce::Graphics& g)
         K390::PictureScale::drawAt (g, step >= TunerDisplay::centreLed ? tuneDownOn : tuneDownOff, tuneDownArrow.x,
                                     tuneDownArrow.y);
 
-        for (int i = 0; i < numLeds; ++i)
+        for (int i = 0; i < numLeds && ! strobeShown; ++i)
         {
             if (const int b = display.getBrightness (i); b > 0)
             {
@@ -298,8 +381,57 @@ void SectionTuner::paint (juce::Graphics& g)
     // whole width.
     g.setColour (Palette::accent);
     g.setFont (Palette::font (textHeight + 1.0f, Palette::Weight::semibold));
-    g.drawText (juce::String (tuner->getReference()) + " Hz ", reference.rect(), juce::Justification::centred, false);
     g.drawText (modes.current().GetName(), modeName.rect().expanded (2, 0), juce::Justification::centred, false);
+}
+
+void SectionTuner::paintStrobe (juce::Graphics& g)
+{
+    const auto well = strobeWell.rect().toFloat();
+    g.setColour (Palette::well);
+    g.fillRoundedRectangle (well, 6.0f);
+    g.setColour (Palette::panelBorder);
+    g.drawRoundedRectangle (well.reduced (0.5f), 6.0f, 1.0f);
+
+    const auto band = strobeBand.rect().toFloat();
+    const bool live = strobe.hasReading();
+    const bool inTune = live && std::abs (strobe.getDeviation()) < TunerStrobe::stillCents * 5.0f;
+    const auto lit = ! live ? Palette::textDisabled : inTune ? Palette::ledGreen : Palette::ledAmber;
+
+    // Stripes one period wide (half lit, half dark) shifted by the phase; the band clips them.
+    {
+        juce::Graphics::ScopedSaveState save (g);
+        g.reduceClipRegion (band.toNearestInt());
+        g.setColour (lit.withAlpha (0.12f));
+        g.fillRect (band);
+
+        const float period = band.getWidth() / (float) strobeStripes;
+        const float shift = (float) strobe.getPhase() * period;
+
+        for (int k = -1; k <= strobeStripes; ++k)
+        {
+            const float x = band.getX() + (float) k * period + shift;
+            juce::ColourGradient glow (lit.withAlpha (0.0f), x, 0.0f, lit.withAlpha (0.0f), x + period * 0.5f, 0.0f,
+                                       false);
+            glow.addColour (0.5, lit);
+            g.setGradientFill (glow);
+            g.fillRect (x, band.getY(), period * 0.5f, band.getHeight());
+        }
+    }
+
+    g.setColour (Palette::panelBorder);
+    g.drawRect (band, 1.0f);
+
+    // The readout, and which way the bands run.
+    g.setFont (Palette::font (Palette::labelSize, Palette::Weight::semibold));
+    g.setColour (live ? Palette::textPrimary : Palette::textDisabled);
+    const auto text = live ? TunerStrobe::readout (strobe.getDeviation()) + " cents" : juce::String ("- - -");
+    g.drawText (text, strobeReadout.rect(), juce::Justification::centred, false);
+    g.setColour (Palette::textSecondary);
+    g.setFont (Palette::font (Palette::smallSize));
+    g.drawText (juce::String::fromUTF8 ("\xe2\x97\x80 flat"), strobeReadout.rect(), juce::Justification::centredLeft,
+                false);
+    g.drawText (juce::String::fromUTF8 ("sharp \xe2\x96\xb6"), strobeReadout.rect(), juce::Justification::centredRight,
+                false);
 }
 
 } // namespace K390

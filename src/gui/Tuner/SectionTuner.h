@@ -3,6 +3,7 @@
 #include "lib/TunerDisplay.h"
 #include "lib/TunerLib.h"
 #include "lib/TunerModes.h"
+#include "lib/TunerStrobe.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -18,9 +19,14 @@ class EngineOwner;
     on an arc of 21 LEDs, five cents apart; arrows either side of the display point the way to
     tune.
 
+    The strobe switch puts a strobe view in place of the LEDs: stripes that drift right when the
+    pitch is sharp and left when flat, faster the further off, still within 0.1 cent, with the
+    deviation in cents to 0.1 under them (for setting intonation).
+
     Below the display: the mode (next and previous in the ring), the half tuning (one or two
     semitones down; at most one of the two keys is on, and clicking the one that is on turns it
-    off) and the reference pitch of A4 (435 to 445 Hz). The reference and the half tuning live
+    off) and the reference pitch of A4 (435 to 445 Hz; the arrows step whole hertz, and a click
+    on the readout lets a value be typed to 0.1 Hz). The reference and the half tuning live
     in the controller's TunerLib (direct call 40), so they stay for the whole run; the mode
     starts at Chromatic with each section. The mouse wheel over the section plays a simulated
     pitch (220 Hz at first, a hertz up for each step down and a hertz down for each other step).
@@ -55,6 +61,14 @@ public:
 
     void ChangeHalfTuning (TunerLib::TUNER_HALF_TUNING halfTuning);
 
+    /** Shows the strobe view (true) or the LEDs (false); the choice stays with the tuner's
+        settings. */
+    void setStrobeShown (bool shown);
+
+    /** Takes a typed reference ("440.5", "441 Hz"); false (nothing changes) when it is not a
+        number from 435.0 to 445.0. */
+    bool typeReference (const juce::String& text);
+
     void paint (juce::Graphics& g) override;
     void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
 
@@ -74,6 +88,9 @@ public:
     QelJuce_Tuner_ModeBase& getMode() const noexcept { return modes.current(); }
     const TunerLib& getTunerLib() const noexcept { return *tuner; }
     const TunerDisplay& getDisplay() const noexcept { return display; }
+    const TunerStrobe& getStrobe() const noexcept { return strobe; }
+    juce::Button& getStrobeSwitch() noexcept { return strobeSwitch; }
+    juce::Label& getReferenceLabel() noexcept { return referenceLabel; }
 
     /** Whether the section counts as on screen: it and every component above it are visible. */
     bool isShownOnPage() const noexcept { return shown; }
@@ -90,12 +107,17 @@ private:
     void buttonClicked (juce::Button* b) override;
     void timerCallback() override;
     void updateShown();
+    void showReference();
+    void paintStrobe (juce::Graphics& g);
 
     EngineOwner* controller;
     TunerLib ownTuner;
     TunerLib* tuner = &ownTuner;
     TunerModeRing modes;
     TunerDisplay display;
+    TunerStrobe strobe;
+    juce::TextButton strobeSwitch{ "STROBE" };
+    juce::Label referenceLabel{ "Reference", {} };
     bool shown = false;
     bool paused = false;
 

@@ -143,6 +143,24 @@ RecorderUI::RecorderUI (Recorder* r, InstController* c) : JamItem (c), recorder 
     pan->setBounds (314, 66, 50, 8);
     locate = std::make_unique<RecLocateSlider> (get (locate_knob_png, locate_knob_pngSize), this);
     locate->setBounds (137, 17, 212, 18);
+    locateKnobWidth = get (locate_knob_png, locate_knob_pngSize).getWidth();
+
+    // Behind the slider (added first), taking no clicks.
+    waveformView = std::make_unique<TakeWaveformView>();
+    waveformView->setBounds (locate->getBounds());
+    addAndMakeVisible (*waveformView);
+
+    practiceButton.setTooltip ("Named loops and the speed trainer");
+    practiceButton.setBounds (172, 4, 40, 14);
+    practiceButton.onClick = [this] { showPracticeMenu(); };
+    addAndMakeVisible (practiceButton);
+    trainerLabel.setFont (readoutFont());
+    trainerLabel.setJustificationType (juce::Justification::centred);
+    trainerLabel.setColour (juce::Label::textColourId, Palette::accent);
+    trainerLabel.setInterceptsMouseClicks (false, false);
+    trainerLabel.setTooltip ("The speed trainer's speed");
+    trainerLabel.setBounds (214, 4, 44, 14);
+    addAndMakeVisible (trainerLabel);
     punchBar = std::make_unique<ABPointsPIO> (get (pio_knob_png, pio_knob_pngSize), this);
     punchBar->setBounds (137, 37, 212, 9);
     loopBar = std::make_unique<ABPointsLoop> (get (loop_knob_png, loop_knob_pngSize), this);
@@ -290,6 +308,35 @@ void RecorderUI::UpdateAndDrawReq()
 
     // 6-7. History, mode and enables.
     applyEnables();
+    updatePractice();
+}
+
+void RecorderUI::updatePractice()
+{
+    waveformView->update (recorder->getStatus().currentTake, range, locateKnobWidth);
+
+    const auto& trainer = recorder->getTrainer();
+    trainerLabel.setText (recorder->isPractising() ? juce::String (trainer.getSpeed()) + " %" : juce::String(),
+                          juce::dontSendNotification);
+    practiceButton.setEnabled (mode != RecorderLogic::Off);
+}
+
+void RecorderUI::showPracticeMenu()
+{
+    if (recorder == nullptr)
+        return;
+
+    juce::Component::SafePointer<RecorderUI> safe (this);
+    RecorderPracticeMenu::build (*recorder).showMenuAsync (
+        juce::PopupMenu::Options().withTargetComponent (&practiceButton),
+        [safe] (int id)
+        {
+            if (safe != nullptr && safe->recorder != nullptr && id != 0)
+            {
+                RecorderPracticeMenu::perform (*safe->recorder, id, safe->askName);
+                safe->UpdateAndDrawReq();
+            }
+        });
 }
 
 void RecorderUI::applyEnables()

@@ -3,8 +3,10 @@
 #include "ABPoints.h"
 #include "GraEQ.h"
 #include "PitchReadout.h"
+#include "RecorderPracticeMenu.h"
 #include "RecorderLogic.h"
 #include "SliderEx.h"
+#include "TakeWaveformView.h"
 #include "gui/component/FrameTicker.h"
 #include "gui/rhythmer/JamItem.h"
 
@@ -29,8 +31,10 @@ protected:
 };
 
 /** A recorder's panel in the jam section: power, name, new and import, undo and redo of takes,
-    record, play and stop, the locate slider with the punch and loop bars and their toggles, snap,
-    level, speed, transposition, pan and mute, the position and take length, and the 15-band level display.
+    record, play and stop, the locate slider (with the take's waveform behind it) with the punch
+    and loop bars and their toggles, snap, level, speed, transposition, pan and mute, the position
+    and take length, the 15-band level display, and the practice menu (named loops, the speed
+    trainer) with the trainer's speed.
 
     The panel changes the recorder through its setters (which hand the audio thread what it reads
     under g_cLocateLock) and writes the recorder's setting after each change. It reads the
@@ -88,6 +92,12 @@ public:
     juce::Label& getLengthLabel() noexcept { return lengthLabel; }
     bool isRefreshing() const noexcept { return refresh.isRunning(); }
     Recorder* getRecorder() const noexcept { return recorder; }
+    juce::TextButton& getPracticeButton() noexcept { return practiceButton; }
+    juce::Label& getTrainerLabel() noexcept { return trainerLabel; }
+    TakeWaveformView& getWaveformView() noexcept { return *waveformView; }
+
+    /** How the practice menu asks for a loop's name (tests answer it themselves). */
+    RecorderPracticeMenu::AskName askName = RecorderPracticeMenu::askWithWindow;
 
 private:
     void writeSetting();
@@ -103,6 +113,8 @@ private:
     juce::int64 position() const;
     bool hasRhythmMachine() const;
     void showError (const juce::String& text);
+    void showPracticeMenu();
+    void updatePractice();
 
     Recorder* recorder;
     InstController* controller;
@@ -117,6 +129,10 @@ private:
     std::unique_ptr<ABPointsPIO> punchBar;
     std::unique_ptr<ABPointsLoop> loopBar;
     std::unique_ptr<GraEQ> display;
+    std::unique_ptr<TakeWaveformView> waveformView;
+    juce::TextButton practiceButton{ "LOOPS" };
+    juce::Label trainerLabel{ "LabelTrainer", {} };
+    int locateKnobWidth = 0;
 
     int mode = RecorderLogic::Stopped;
     int tick = 0;

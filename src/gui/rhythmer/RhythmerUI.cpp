@@ -1,5 +1,7 @@
 #include "RhythmerUI.h"
 
+#include "gui/recorder/RecorderPracticeMenu.h"
+
 #include "ChordPreViewWnd.h"
 #include "JamImages.h"
 #include "JamLogic.h"
@@ -24,6 +26,22 @@ using IC = InstController;
 
 const juce::Rectangle<int> RhythmerUI::drummerBounds{ 25, 19, 92, 75 };
 const juce::Rectangle<int> RhythmerUI::bassistBounds{ 260, 19, 92, 75 };
+
+/** Opens the speed trainer's menu on a right-click of the repeat switch. */
+class RhythmerUI::TrainerClick : public juce::MouseListener
+{
+public:
+    explicit TrainerClick (RhythmerUI& p) : panel (p) {}
+
+    void mouseDown (const juce::MouseEvent& e) override
+    {
+        if (e.mods.isPopupMenu() && panel.rhythmer != nullptr)
+            panel.showMenu (*panel.repeat, panel.getTrainerMenu(), [&p = panel] (int item) { p.trainerChosen (item); });
+    }
+
+private:
+    RhythmerUI& panel;
+};
 
 RhythmerUI::RhythmerUI (Rhythmer* r, InstController* c)
     : JamItem (c),
@@ -79,7 +97,9 @@ RhythmerUI::RhythmerUI (Rhythmer* r, InstController* c)
     repeat = button ("RepeatButton", { 233, 60, 19, 13 }, res (loop_off_png, loop_off_pngSize),
                      res (loop_off_png, loop_off_pngSize), res (loop_on_png, loop_on_pngSize),
                      res (loop_on_png, loop_on_pngSize), true);
-    repeat->setTooltip ("Repeat the song");
+    repeat->setTooltip ("Repeat the song (right-click: the speed trainer)");
+    trainerClick = std::make_unique<TrainerClick> (*this);
+    repeat->addMouseListener (trainerClick.get(), false);
 
     bbt.setBounds (140, 64, 36, 10);
     addAndMakeVisible (bbt);
@@ -170,6 +190,7 @@ RhythmerUI::RhythmerUI (Rhythmer* r, InstController* c)
 
 RhythmerUI::~RhythmerUI()
 {
+    repeat->removeMouseListener (trainerClick.get());
     drumKit.setLookAndFeel (nullptr);
     bassVoice.setLookAndFeel (nullptr);
     stopTimer();
@@ -592,6 +613,32 @@ void RhythmerUI::buttonClicked (juce::Button* b)
 
     if (b == &getCloseButton() || b == &getFoldButton())
         JamItem::buttonClicked (b);
+}
+
+juce::PopupMenu RhythmerUI::getTrainerMenu() const
+{
+    juce::PopupMenu menu;
+
+    if (rhythmer == nullptr)
+        return menu;
+
+    const auto& trainer = rhythmer->getTrainer();
+    menu.addSectionHeader (trainer.getSettings().on
+                               ? "Speed trainer: now " + juce::String (trainer.getSpeed()) + " % of the tempo"
+                               : juce::String ("Speed trainer (while the song repeats)"));
+    RecorderPracticeMenu::addTrainerItems (menu, trainer.getSettings());
+    return menu;
+}
+
+void RhythmerUI::trainerChosen (int item)
+{
+    if (rhythmer == nullptr)
+        return;
+
+    auto settings = rhythmer->getTrainer().getSettings();
+
+    if (RecorderPracticeMenu::changeTrainer (settings, item))
+        rhythmer->setTrainer (settings);
 }
 
 void RhythmerUI::showMenu (juce::Component& at, juce::PopupMenu menu, std::function<void (int)> chosen)

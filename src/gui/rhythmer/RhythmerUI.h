@@ -127,7 +127,14 @@ public:
     /** The bounds of the characters' places. */
     static const juce::Rectangle<int> drummerBounds, bassistBounds;
 
+    /** The speed trainer's menu, opened by a right-click on the repeat switch. */
+    juce::PopupMenu getTrainerMenu() const;
+    void trainerChosen (int item);
+
 private:
+    class TrainerClick;
+    std::unique_ptr<TrainerClick> trainerClick;
+
     void writeSetting();
     void rebuildChords();
     void createCharacters();

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "SpeedTrainer.h"
+
+#include <juce_core/juce_core.h>
+
+#include <vector>
+
+namespace K390
+{
+
+/** A named A-B range of a recorder's take, e.g. "intro" or "solo bar 9-12". */
+struct NamedLoop
+{
+    juce::String name;
+    juce::uint32 start = 0;
+    juce::uint32 end = 0;
+
+    bool operator== (const NamedLoop& other) const noexcept
+    {
+        return name == other.name && start == other.start && end == other.end;
+    }
+};
+
+/** A recorder's practice settings: the speed trainer of its loop and its list of named loops.
+
+    Stored in the recorder's setting as one child "Practice" of the "Recorder" document, which
+    readers that do not know it pass over:
+        <Practice>
+          <Trainer><On/><Start/><Step/><Passes/><Target/></Trainer>
+          <Loops><Loop><Title/><StartPoint/><EndPoint/></Loop> ...</Loops>
+        </Practice>
+    A setting comes from the user's files, so what is read is bounded: at most maxLoops loops,
+    names of at most maxNameLength characters, and only ranges whose end lies after their start.
+
+    Plain value; message thread.
+*/
+struct RecorderPractice
+{
+    static constexpr const char* tag = "Practice";
+    static constexpr int maxLoops = 256;
+    static constexpr int maxNameLength = 64;
+
+    SpeedTrainerSettings trainer;
+    std::vector<NamedLoop> loops;
+
+    /** Reads the "Practice" child of the recorder document `recorder`; without one, the defaults
+        (no trainer, no loops). */
+    void readFrom (const juce::XmlElement& recorder);
+
+    /** Adds the "Practice" child to the recorder document `recorder`. */
+    void writeTo (juce::XmlElement& recorder) const;
+
+    /** `name` as a loop name: trimmed, line breaks made spaces, at most maxNameLength characters. */
+    static juce::String cleanName (const juce::String& name);
+};
+
+} // namespace K390
