@@ -51,8 +51,8 @@ const CommandEntry* findEntry (int id)
     return nullptr;
 }
 
-/** The commands whose work (Tool Set packages, mixdown, the buffer-size panel, the CPU meter, the
-    3D stage) is not part of the application yet. They are listed with their keys so the menus
+/** The commands whose work (Tool Set packages, the 3D stage) is not part of the application
+    yet. They are listed with their keys so the menus
     have their final shape, and stay disabled. */
 bool isUnavailable (int id)
 {
@@ -61,9 +61,6 @@ bool isUnavailable (int id)
         case Ids::importToolSet:
         case Ids::importRhythm:
         case Ids::exportToolSet:
-        case Ids::mixDown:
-        case Ids::connectionSetting:
-        case Ids::cpuMeter:
         case Ids::drummerAndBassist:
             return true;
 
@@ -182,6 +179,18 @@ bool InstController::perform (const juce::ApplicationCommandTarget::InvocationIn
                 return false;
 
             ui.requestQuit();
+            return true;
+
+        case Ids::mixDown:
+            mixDown();
+            return true;
+
+        case Ids::cpuMeter:
+            ui.showCpuMeter();
+            return true;
+
+        case Ids::connectionSetting:
+            _connectionSetting();
             return true;
 
         case Ids::undo:
