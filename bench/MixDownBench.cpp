@@ -7,10 +7,12 @@
 // to a WAV file by the same call the Mix Down command makes, at 512-frame blocks. Prints the
 // rendered length, the time taken and the speed as a multiple of real time (goal: at least 20).
 
+#include "audio/DspLoader.h"
 #include "audio/DspMain.h"
 #include "audio/MixDown.h"
 #include "audio/Recorder.h"
 #include "audio/SongRenderer.h"
+#include "audio/Synchronizer.h"
 #include "audio/ToolSetMixdown.h"
 #include "audio/WaveFile.h"
 #include "lib/AppInfo.h"
@@ -78,9 +80,15 @@ juce::String makeToolSet (const juce::File& folder, const juce::File& song)
     owner.settings.CurrentProject = folder.getFullPathName();
     DspMain::s_isConnected = false;
 
+    // The Tool Set keeps its own copy of the song, named by its file name.
+    const auto songCopy = folder.getChildFile ("RhythmerSetting.xml");
+
+    if (! song.copyFileTo (songCopy))
+        return "cannot copy " + song.getFullPathName();
+
     juce::String document ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Project><Name>Bench</Name>"
                            "<VersionInfo>P4v</VersionInfo><SongFile idx=\"0\">"
-                           + song.getFullPathName() + "</SongFile>");
+                           + songCopy.getFileName() + "</SongFile>");
 
     for (int i = 0; i < recorders; ++i)
     {
@@ -152,5 +160,7 @@ int main (int argc, char** argv)
                  song.getFileNameWithoutExtension().toRawUTF8(), recorders, audio, taken, audio / taken);
 
     root.deleteRecursively();
+    DspLoader::deleteInstance();
+    Synchronizer::deleteInstance();
     return 0;
 }
