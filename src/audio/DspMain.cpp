@@ -54,6 +54,7 @@ DspMain::DspMain (EngineOwner* ownerToUse)
     tuner = std::make_unique<TypeLibTuner> (owner);
     volumePedal = std::make_unique<TypeLibVolumePdl> (owner);
     volumePedal->setLevel (1.0f);
+    mixDown = std::make_unique<MixDownThread> (*this);
 
     publishSnapshot();
     startTimer (200);
@@ -62,6 +63,9 @@ DspMain::DspMain (EngineOwner* ownerToUse)
 DspMain::~DspMain()
 {
     stopTimer();
+
+    // A render calls this engine's callback: it ends (at its next block) before anything goes.
+    mixDown.reset();
 
     // Everything the audio thread could reach is taken out under the lock and released after it:
     // the items' destructors tear down plug-in instances.
@@ -93,21 +97,26 @@ void DspMain::audioDeviceAboutToStart (juce::AudioIODevice* device)
     if (device == nullptr)
         return;
 
-    const int blockSize = device->getCurrentBufferSizeSamples();
-    const double rate = device->getCurrentSampleRate();
-
-    s_blockSize = blockSize;
-    s_sampleRate = rate;
     s_outLatencyInSample = device->getOutputLatencyInSamples();
     s_inLatencyInSample = device->getInputLatencyInSamples();
 
     // Room for the largest block the device offers, so that the callback never allocates.
-    int largest = blockSize;
+    int largest = device->getCurrentBufferSizeSamples();
 
     for (auto size : device->getAvailableBufferSizes())
         largest = juce::jmax (largest, size);
 
-    allocateBuffers (largest);
+    prepare (device->getCurrentSampleRate(), device->getCurrentBufferSizeSamples(), largest);
+}
+
+void DspMain::prepareOffline (double rate, int blockSize) { prepare (rate, blockSize, blockSize); }
+
+void DspMain::prepare (double rate, int blockSize, int largestBlock)
+{
+    s_blockSize = blockSize;
+    s_sampleRate = rate;
+
+    allocateBuffers (largestBlock);
     volumePedal->setSampleRate (rate);
     tuner->setSampleRate (rate);
 
@@ -292,6 +301,8 @@ void DspMain::mixBlock (const float* const* inputs, float* const* outputs, int o
 
     Synchronizer::getInstance()->Forward (n);
 }
+
+bool DspMain::startMixDown (const juce::File& output) { return mixDown->start (output); }
 
 //==============================================================================
 void DspMain::timerCallback() { collectRetiredSnapshots(); }

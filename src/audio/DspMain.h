@@ -2,6 +2,7 @@
 
 #include "HostPosition.h"
 #include "JamArray.h"
+#include "MixDown.h"
 #include "TypeLib.h"
 #include "../lib/Denormal.h"
 
@@ -41,6 +42,11 @@ public:
                                            int numOutputs, int numSamples,
                                            const juce::AudioIODeviceCallbackContext& context) override;
     void audioDeviceStopped() override;
+
+    /** Sizes the engine for `blockSize`-sample blocks at `rate` without a device, as
+        audioDeviceAboutToStart() does for a device: for rendering offline (a mixdown without the
+        application). Not while a device runs this engine. */
+    void prepareOffline (double rate, int blockSize);
 
     //==============================================================================
     // Operations reached through the controller's direct calls (message thread unless noted)
@@ -100,6 +106,17 @@ public:
     void songPreviewPlay();
     void songPreviewZero();
 
+    //==============================================================================
+    // Mixdown (message thread)
+
+    /** Starts rendering the jam into `output` on the "Mix Down Thread" (see MixDown). The engine
+        must first be taken off the audio device, and put back only once getMixDown() has ended
+        (MixDownThread::waitUntilEnded()). False when an earlier render is still running. */
+    bool startMixDown (const juce::File& output);
+
+    /** The mixdown thread: its progress, cancel and outcome. */
+    MixDownThread& getMixDown() noexcept { return *mixDown; }
+
     /** Makes the item objects for addItem(); the rhythm machine and recorder types install theirs. */
     void setItemFactory (JamArray::ItemFactory factory);
 
@@ -148,6 +165,7 @@ private:
     /** The audio thread's snapshot while inside a block on this thread; a fresh copy otherwise. */
     JamArray::Ptr snapshotForCaller() const;
 
+    void prepare (double rate, int blockSize, int largestBlock);
     void allocateBuffers (int samples);
     void takePublishedSnapshot() noexcept;
     void mixBlock (const float* const* inputs, float* const* outputs, int offset, int n) noexcept;
@@ -170,6 +188,7 @@ private:
     /** Whether the last block fed the tuner (audio thread). */
     bool tunerFed = false;
     std::unique_ptr<TypeLibVolumePdl> volumePedal;
+    std::unique_ptr<MixDownThread> mixDown;
 
     // Snapshot handoff. `published` carries one reference from the message thread to the audio
     // thread; `audioSnapshot` is the audio thread's own; `retired` carries replaced snapshots back.

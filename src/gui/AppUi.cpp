@@ -1,6 +1,9 @@
 #include "AppUi.h"
 
 #include "GuiMain.h"
+#include "component/AudioBufferSizeSetting.h"
+#include "component/CpuMeter.h"
+#include "component/YDialog.h"
 #include "component/Cursors.h"
 #include "component/ProgressWindow.h"
 #include "component/Splash.h"
@@ -16,6 +19,7 @@ AppUi::AppUi() = default;
 // and cursors any more.
 AppUi::~AppUi()
 {
+    cpuMeter.reset();
     ToolTipEx::deleteInstance();
     YCursors::deleteInstance();
 }
@@ -51,6 +55,21 @@ std::unique_ptr<MainView> AppUi::createMainView (InstController& controller)
 }
 
 void AppUi::showVersion (const VersionInfo& pedal) { VersionInf::show (mainView, pedal); }
+
+void AppUi::showCpuMeter()
+{
+    if (cpuMeter == nullptr)
+        cpuMeter = std::make_unique<CpuMeterWindow> (mainView);
+
+    cpuMeter->show();
+}
+
+int AppUi::runConnectionSetting (juce::AudioDeviceManager& manager, const juce::String& deviceType)
+{
+    AudioBufferSizeSettingComponent panel (manager, deviceType);
+    YRunPlainDialog ("Control Panel", panel, mainView);
+    return panel.getChosenBufferSize();
+}
 
 void AppUi::requestQuit()
 {

@@ -6,6 +6,7 @@
 
 namespace K390
 {
+class CpuMeterWindow;
 class GuiMain;
 class Splash;
 
@@ -25,11 +26,15 @@ public:
     /** Asks the running application, if any, to quit. */
     void requestQuit() override;
 
+    void showCpuMeter() override;
+    int runConnectionSetting (juce::AudioDeviceManager& manager, const juce::String& deviceType) override;
+
     /** How long the splash was kept up only to reach its minimum time, in milliseconds. */
     double getSplashHoldMs() const noexcept { return splashHoldMs; }
 
 private:
     std::unique_ptr<Splash> splash;
+    std::unique_ptr<CpuMeterWindow> cpuMeter;
     GuiMain* mainView = nullptr;
     double splashHoldMs = 0.0;
 };

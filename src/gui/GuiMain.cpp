@@ -3,6 +3,7 @@
 #include "../main/InstController.h"
 #include "look/MainLayout.h"
 #include "Librarian/SectionLibrarian.h"
+#include "SectionPedalAssign.h"
 #include "Tuner/SectionTuner.h"
 #include "floor/CompareOverlay.h"
 #include "floor/SectionEditor.h"
@@ -37,8 +38,7 @@ GuiMain::GuiMain (InstController* c)
     setOpaque (true);
     background = EmbeddedPictures::get (ResGlobal::skin_png, ResGlobal::skin_pngSize);
 
-    // The sections in their order: tab, project, jam, effects editor, (pedal assign). The pedal
-    // assign section takes its place (MainLayout) when it is built.
+    // The sections in their order: tab, project, jam, effects editor, pedal assign.
     tabSection = std::make_unique<SectionTab> (controller);
     tabSection->onPageChanged = [this] { controller->setTunerVisible (isTunerVisible()); };
     tooltips = std::make_unique<juce::TooltipWindow> (this, tooltipDelayMs);
@@ -54,6 +54,10 @@ GuiMain::GuiMain (InstController* c)
     editor = std::make_unique<SectionEditor> (controller);
     editor->setTopLeftPosition (MainLayout::editorSection.x, MainLayout::editorSection.y);
     addAndMakeVisible (*editor);
+
+    pedalAssign = std::make_unique<SectionPedalAssign> (controller);
+    pedalAssign->UpdateAndDrawReq();
+    addAndMakeVisible (*pedalAssign);
 
     // The edit against the patch stored in the Tool Set's chosen place.
     compareOverlay = std::make_unique<CompareOverlay> (
@@ -82,6 +86,7 @@ GuiMain::GuiMain (InstController* c)
 GuiMain::~GuiMain()
 {
     compareOverlay.reset();
+    pedalAssign.reset();
     editor.reset();
     jamSection.reset();
     projectSection.reset();
@@ -114,6 +119,9 @@ void GuiMain::UpdateAndDraw (int s)
 
     if ((s & UpdateEditor) != 0)
         editor->UpdateAndDrawReq();
+
+    if ((s & UpdatePedalAssign) != 0)
+        pedalAssign->UpdateAndDrawReq();
 }
 
 void GuiMain::RepaintUI (int s)
@@ -137,16 +145,19 @@ void GuiMain::RepaintUI (int s)
 
     if ((s & RepaintEditor) != 0)
         editor->repaint();
+
+    if ((s & RepaintPedalAssign) != 0)
+        pedalAssign->repaint();
 }
 
 void GuiMain::pitchDetected (float pitch) { tabSection->pitchDetected (pitch); }
 
 void GuiMain::updateToolTip() { editor->updateTooltip(); }
 
-// The pedal assign section takes the pedal's messages after the editor once it is built.
 void GuiMain::midiReceived (const MidiRecvEv& ev)
 {
     editor->midiReceived (ev);
+    pedalAssign->midiReceived (ev);
 
     if (auto* librarian = tabSection->getLibrarian())
         librarian->midiReceived (ev);

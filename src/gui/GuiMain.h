@@ -16,6 +16,7 @@ namespace K390
 {
 class CompareOverlay;
 class SectionJam;
+class SectionPedalAssign;
 }
 
 /** The application's command manager: created by the main window for its lifetime (tests make
@@ -118,6 +119,7 @@ private:
     std::unique_ptr<SectionTab> tabSection;
     std::unique_ptr<SectionProj> projectSection;
     std::unique_ptr<SectionEditor> editor;
+    std::unique_ptr<SectionPedalAssign> pedalAssign;
     std::unique_ptr<CompareOverlay> compareOverlay;
     std::unique_ptr<SectionJam> jamSection;
     PedalNotice pedalNotice;

@@ -3,6 +3,8 @@
 #include "MainView.h"
 #include "../audio/MidiRecvEv.h"
 
+#include <juce_audio_devices/juce_audio_devices.h>
+
 #include <memory>
 
 class ProgressWindowListener;
@@ -38,6 +40,18 @@ public:
 
     /** Asks the application to quit (the "Exit" command, after the user agreed). */
     virtual void requestQuit() = 0;
+
+    /** Shows the floating CPU meter window (made on first use) and starts its measurements. */
+    virtual void showCpuMeter() {}
+
+    /** Runs the connection setting panel on `manager`'s device (showing `deviceType`, the type the
+        pedal's audio last opened through) until it is closed; answers the buffer size last
+        applied to the device, 0 when none was. */
+    virtual int runConnectionSetting (juce::AudioDeviceManager& manager, const juce::String& deviceType)
+    {
+        juce::ignoreUnused (manager, deviceType);
+        return 0;
+    }
 };
 
 } // namespace K390

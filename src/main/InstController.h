@@ -129,6 +129,14 @@ public:
     /** "Save As": asks for a new document; the folder's recordings and settings come along. */
     void saveProjectAs();
 
+    /** "Mix Down": asks for a WAV file and renders the jam into it on the mixdown thread, with a
+        progress window that can cancel it (a cancelled or failed render leaves no file). The audio
+        callback is off the device until the render has ended. */
+    void mixDown();
+
+    /** The file name the mixdown's save dialog proposes, in the documents folder. */
+    static constexpr const char* mixDownDefaultName = "Default";
+
     /** Loads the demo Tool Set whose document is `document` (one of findDemoProjects()). */
     void loadDemoProject (const juce::File& document);
 
@@ -330,6 +338,10 @@ private:
     void _postUpdate (int state);
     void _stopJam();
     void _startJam();
+    static juce::File _proposedMixDownFile();
+
+    /** "Connection setting": the buffer-size panel; a size applied there becomes the setting. */
+    void _connectionSetting();
 
     /** Direct calls StartBackup and StartRestore: the run with the audio callback detached. */
     int _backupOrRestore (bool restore, PatchSet* group, int limit);

@@ -51,22 +51,6 @@ const CommandEntry* findEntry (int id)
     return nullptr;
 }
 
-/** The commands whose work (mixdown, the buffer-size panel, the CPU meter) is not part of the
-    application yet. They are listed with their keys so the menus
-    have their final shape, and stay disabled. */
-bool isUnavailable (int id)
-{
-    switch (id)
-    {
-        case Ids::mixDown:
-        case Ids::connectionSetting:
-        case Ids::cpuMeter:
-            return true;
-
-        default:
-            return false;
-    }
-}
 } // namespace
 
 //==============================================================================
@@ -140,7 +124,7 @@ void InstController::getCommandInfo (juce::CommandID id, juce::ApplicationComman
             break;
     }
 
-    info.setActive (enabled && !isUnavailable (id));
+    info.setActive (enabled);
     info.setTicked (ticked);
 }
 
@@ -187,6 +171,18 @@ bool InstController::perform (const juce::ApplicationCommandTarget::InvocationIn
                 return false;
 
             ui.requestQuit();
+            return true;
+
+        case Ids::mixDown:
+            mixDown();
+            return true;
+
+        case Ids::cpuMeter:
+            ui.showCpuMeter();
+            return true;
+
+        case Ids::connectionSetting:
+            _connectionSetting();
             return true;
 
         case Ids::undo:

@@ -52,11 +52,10 @@ void expectCommands (InstController& c, const Expected& e)
 }
 
 /** Always enabled outside a song preview. */
-const std::vector<int> fileAndHelp = {
-    Ids::newToolSet,   Ids::open,          Ids::save, Ids::saveAs,  Ids::importToolSet,
-    Ids::importRhythm, Ids::exportToolSet, Ids::exit, Ids::autoRun, Ids::drummerAndBassist,
-    Ids::version
-};
+const std::vector<int> fileAndHelp = { Ids::newToolSet,    Ids::open,          Ids::save,
+                                       Ids::saveAs,        Ids::importToolSet, Ids::importRhythm,
+                                       Ids::exportToolSet, Ids::exit,          Ids::autoRun,
+                                       Ids::drummerAndBassist, Ids::version,   Ids::cpuMeter };
 
 std::vector<int> plus (std::vector<int> ids, std::initializer_list<int> more)
 {
@@ -80,19 +79,28 @@ TEST (Commands, EnabledAndTickedStatesFollowTheApplication)
     QelTest::ScriptedDialogs dialogs;
 
     // Fresh Tool Set: one snapshot, so nothing to undo; the pedal is attached and its audio open.
-    expectCommands (c, { "fresh", plus (fileAndHelp, { Ids::connect }), { Ids::connect, Ids::autoRun } });
+    expectCommands (c, { "fresh",
+                         plus (fileAndHelp, { Ids::connect, Ids::mixDown, Ids::connectionSetting }),
+                         { Ids::connect, Ids::autoRun } });
 
     rig.call (IC::SetEditedSnapshot);
-    expectCommands (
-        c, { "after an edit", plus (fileAndHelp, { Ids::connect, Ids::undo }), { Ids::connect, Ids::autoRun } });
+    expectCommands (c, { "after an edit",
+                         plus (fileAndHelp, { Ids::connect, Ids::mixDown, Ids::connectionSetting, Ids::undo }),
+                         { Ids::connect, Ids::autoRun } });
 
     EXPECT_TRUE (perform (c, Ids::undo));
-    expectCommands (c,
-                    { "after undo", plus (fileAndHelp, { Ids::connect, Ids::redo }), { Ids::connect, Ids::autoRun } });
+    expectCommands (c, { "after undo",
+                         plus (fileAndHelp, { Ids::connect, Ids::mixDown, Ids::connectionSetting, Ids::redo }),
+                         { Ids::connect, Ids::autoRun } });
+
+    EXPECT_TRUE (perform (c, Ids::cpuMeter));
+    EXPECT_EQ (rig.ui.cpuMetersShown, 1);
 
     EXPECT_TRUE (perform (c, Ids::autoRun));
     EXPECT_FALSE (c.getSettings().EasyBoot);
-    expectCommands (c, { "auto run off", plus (fileAndHelp, { Ids::connect, Ids::redo }), { Ids::connect } });
+    expectCommands (c, { "auto run off",
+                         plus (fileAndHelp, { Ids::connect, Ids::mixDown, Ids::connectionSetting, Ids::redo }),
+                         { Ids::connect } });
     EXPECT_TRUE (perform (c, Ids::autoRun));
 
     // Connect toggles the audio device and shows a tick exactly while one is open.
@@ -105,8 +113,9 @@ TEST (Commands, EnabledAndTickedStatesFollowTheApplication)
     EXPECT_TRUE (perform (c, Ids::connect));
     EXPECT_TRUE (c.isAudioDeviceOpen());
     EXPECT_EQ (rig.step (2), 2) << "the engine runs again";
-    expectCommands (
-        c, { "audio open again", plus (fileAndHelp, { Ids::connect, Ids::redo }), { Ids::connect, Ids::autoRun } });
+    expectCommands (c, { "audio open again",
+                         plus (fileAndHelp, { Ids::connect, Ids::mixDown, Ids::connectionSetting, Ids::redo }),
+                         { Ids::connect, Ids::autoRun } });
 
     // A song preview disables every command, Exit included, and hides the auto run tick.
     writeDemo (rig.folders.userFolder ("toolsets"), "Demo One");

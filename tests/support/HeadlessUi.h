@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audio/BufferSizeSetting.h"
 #include "lib/ProgressWindowListener.h"
 #include "main/ControllerUi.h"
 #include "main/InstController.h"
@@ -98,6 +99,14 @@ public:
 
     void showVersion (const K390::VersionInfo& pedal) override { versionsShown.add (pedal.text); }
     void requestQuit() override { ++quitRequests; }
+    void showCpuMeter() override { ++cpuMetersShown; }
+
+    /** Applies `connectionSize` (when not 0) as the panel would, and answers what was applied. */
+    int runConnectionSetting (juce::AudioDeviceManager& manager, const juce::String& deviceType) override
+    {
+        connectionDeviceTypes.add (deviceType);
+        return connectionSize != 0 ? K390::BufferSizeSetting::setDeviceSetting (manager, connectionSize, 44100.0) : 0;
+    }
 
     std::unique_ptr<K390::MainView> createMainView (K390::InstController& controller) override
     {
@@ -115,6 +124,9 @@ public:
     RecordingView* view = nullptr;
     juce::StringArray versionsShown;
     int quitRequests = 0;
+    int cpuMetersShown = 0;
+    int connectionSize = 0;
+    juce::StringArray connectionDeviceTypes;
     std::function<void (K390::InstController&)> onCreateMainView;
 
     /** Called at each poll of a progress window (a test may cancel from here). */

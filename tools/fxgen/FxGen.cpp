@@ -4,7 +4,8 @@
 //     qel-fxgen OUTPUT_FOLDER
 //
 // writes OUTPUT_FOLDER/Module.xml, OUTPUT_FOLDER/<Key>/EfxType.xml and
-// OUTPUT_FOLDER/<Key>/resource/*.png for every effect, and OUTPUT_FOLDER/Common/resource/*.png.
+// OUTPUT_FOLDER/<Key>/resource/*.png for every effect, OUTPUT_FOLDER/Common/resource/*.png, and the
+// pedal assign strip's level knob in OUTPUT_FOLDER/Assigner/resource/M-00.png ... M-48.png.
 // Every picture "name.png" comes with its sharp twin "name@2x.png", the same drawing at twice
 // the size, for a scaled window. Each folder becomes one resource archive "<Key>.yrc". The
 // output is deterministic.
@@ -234,6 +235,21 @@ bool generate (const juce::File& out)
                                  [&strip, frame] { return PedalArt::drawFrame (strip, frame); }))
                 return fail ("cannot draw or write " + name);
         }
+    }
+
+    const auto assigner = out.getChildFile (FxLayout::levelKnobGroup).getChildFile ("resource");
+
+    if (! assigner.createDirectory())
+        return fail ("cannot create " + assigner.getFullPathName());
+
+    for (int frame = 0; frame < FxLayout::levelKnob.frames; ++frame)
+    {
+        const auto name = juce::String (FxLayout::levelKnob.name) + juce::String (frame).paddedLeft ('0', 2);
+
+        if (! writePictures (assigner.getChildFile (name + ".png"),
+                             { FxLayout::levelKnob.width, FxLayout::levelKnob.height },
+                             [frame] { return PedalArt::drawFrame (FxLayout::levelKnob, frame); }))
+            return fail ("cannot draw or write " + name);
     }
 
     for (const auto& effect : FxTable::effectsWithDescriptors())

@@ -21,6 +21,10 @@ constexpr Strip toggle{"tog", 16, 24, 2};
 constexpr Strip timeKey{"tkey", 26, 14, 2};
 constexpr Strip sliderCap{"slcap", 18, 10, 1};
 
+/** The patch level knob of the pedal assign strip, in its own group (levelKnobGroup). */
+constexpr Strip levelKnob{ "M-", 32, 34, 49 };
+constexpr const char* levelKnobGroup = "Assigner";
+
 /** The common group's name as a descriptor writes it ("Common:" + base name). */
 juce::String commonName (const Strip& s);
 

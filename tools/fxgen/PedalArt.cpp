@@ -480,15 +480,16 @@ juce::Image drawThumb (const juce::Image& panel)
 //==============================================================================
 namespace
 {
-juce::Image knobFrame (int frame)
+/** Frame `frame` of `frames` of a knob in a `w` x `h` picture, the knob's centre at (cx, cy). */
+juce::Image knobFrame (int frame, int frames, int w, int h, float cx, float cy)
 {
-    const float value = (float) frame / (float) (knobFrames - 1);
+    const float value = (float) frame / (float) (frames - 1);
 
     return supersampled (
-        FxTable::knobSize, FxTable::knobSize,
-        [value] (juce::Graphics& g)
+        w, h,
+        [value, cx, cy] (juce::Graphics& g)
         {
-            const juce::Point<float> c (15.0f, 15.0f);
+            const juce::Point<float> c (cx, cy);
 
             // The range: a faint track, the value in the accent colour.
             juce::Path track, lit;
@@ -679,7 +680,10 @@ juce::Image drawFrame (const Strip& strip, int frame)
     const juce::String name (strip.name);
 
     if (name == FxLayout::knob.name)
-        return knobFrame (frame);
+        return knobFrame (frame, knobFrames, FxTable::knobSize, FxTable::knobSize, 15.0f, 15.0f);
+    if (name == FxLayout::levelKnob.name)
+        return knobFrame (frame, FxLayout::levelKnob.frames, FxLayout::levelKnob.width, FxLayout::levelKnob.height,
+                          16.0f, 17.0f);
     if (name == FxLayout::ledRed.name)
         return ledFrame (ledRedColour, frame != 0);
     if (name == FxLayout::ledGreen.name)

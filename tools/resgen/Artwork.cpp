@@ -214,6 +214,69 @@ juce::Image drawMixdownLight()
     g.fillRect (0, 30, 244, 1);
     return image;
 }
+/** The CPU meter's face: "CPU" engraved on the left, and the recessed well the bar lights up in
+    (the bar sits at (51, 6), 144 x 12). */
+juce::Image drawCpuMeterSkin()
+{
+    auto image = blank (200, 24);
+    juce::Graphics g (image);
+    RenderScale::inUnits (g);
+    const auto r = RenderScale::bounds (image).toFloat();
+
+    g.setGradientFill (Palette::metal (Palette::panel, r, 0.18f));
+    g.fillAll();
+    brush (g, RenderScale::bounds (image), 0.02f);
+
+    g.setFont (Palette::font (12.0f, true));
+    g.setColour (juce::Colours::black.withAlpha (0.6f));
+    g.drawText ("CPU", juce::Rectangle<float> (9.0f, 5.0f, 36.0f, 15.0f), juce::Justification::centredLeft);
+    g.setColour (Palette::dimText);
+    g.drawText ("CPU", juce::Rectangle<float> (8.0f, 4.0f, 36.0f, 15.0f), juce::Justification::centredLeft);
+
+    const juce::Rectangle<float> well (49.0f, 4.0f, 148.0f, 16.0f);
+    g.setColour (Palette::well);
+    g.fillRoundedRectangle (well, 2.5f);
+    g.setGradientFill (juce::ColourGradient (juce::Colours::black.withAlpha (0.7f), 0, well.getY(),
+                                             juce::Colours::transparentBlack, 0, well.getY() + 5, false));
+    g.fillRoundedRectangle (well, 2.5f);
+
+    // Unlit segments, so the scale reads even at no load.
+    for (int x = 51; x < 195; x += 6)
+    {
+        g.setColour (juce::Colours::white.withAlpha (0.05f));
+        g.fillRect ((float) x, 6.0f, 4.0f, 12.0f);
+    }
+
+    g.setColour (juce::Colours::white.withAlpha (0.08f));
+    g.drawRoundedRectangle (well.expanded (0.5f), 3.0f, 1.0f);
+    g.setColour (Palette::edge);
+    g.drawRect (RenderScale::bounds (image), 1);
+    return image;
+}
+
+/** The lit bar: segments from green through yellow to red, drawn cut to the load. */
+juce::Image drawCpuMeterBar()
+{
+    auto image = blank (144, 12);
+    juce::Graphics g (image);
+    RenderScale::inUnits (g);
+
+    for (int x = 0; x < 144; x += 6)
+    {
+        const float share = (float) x / 144.0f;
+        const auto colour = share < 0.6f    ? Palette::meterGreen
+                            : share < 0.85f ? Palette::meterYellow
+                                            : Palette::meterRed;
+        const juce::Rectangle<float> segment ((float) x, 0.0f, 4.0f, 12.0f);
+        g.setGradientFill (juce::ColourGradient (colour.brighter (0.35f), 0, 0, colour.darker (0.3f), 0, 12, false));
+        g.fillRect (segment);
+        g.setColour (juce::Colours::white.withAlpha (0.3f));
+        g.fillRect (segment.withHeight (1.0f));
+    }
+
+    return image;
+}
+
 juce::Image drawDialogBackground()
 {
     auto image = blank (309, 177);
@@ -481,6 +544,10 @@ std::vector<ImageSet> getImageSets()
               { "mixdown_bkgd.png", 300, 79, drawMixdownBackground },
               { "mixdown_bar.png", 243, 29, drawMixdownBar },
               { "mixdown_light.png", 244, 31, drawMixdownLight },
+              { "cpumeter_skin.png", 200, 24, drawCpuMeterSkin },
+              { "cpumeter.png", 144, 12, drawCpuMeterBar },
+              { "close_off.png", 70, 30, [] { return drawDialogButton ("Close", false); } },
+              { "close_on.png", 70, 30, [] { return drawDialogButton ("Close", true); } },
           } },
         { "ResLib",
           {
@@ -503,9 +570,13 @@ std::vector<ImageSet> getImageSets()
               { "nodrag.png", 24, 24, drawNoDragCursor },
               { "typechg_cur.png", 21, 21, drawTypeChangeCursor },
           } },
-        mainWindowImages(), projectSectionImages(), tabSectionImages(),
+        mainWindowImages(),
+        projectSectionImages(),
+        tabSectionImages(),
         EditorArt::imageSet(),
-        JamArt::globalImages(), JamArt::rhythmerImages(), JamArt::recorderImages(),
+        JamArt::globalImages(),
+        JamArt::rhythmerImages(),
+        JamArt::recorderImages(),
         TunerArt::imageSet(),
         librarianImages(),
     };

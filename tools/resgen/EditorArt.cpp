@@ -114,19 +114,101 @@ juce::Image drawArrow (bool pointsLeft, bool lit)
     g.fillPath (triangle);
     return image;
 }
+/** The pedal assign strip's six target LEDs, two columns of three numbered 1 to 6, with LED
+    `lit` (0 to 5) lit; -1 lights none. */
+juce::Image drawAssignLeds (int lit)
+{
+    auto image = RenderScale::canvas (35, 46);
+    juce::Graphics g (image);
+    RenderScale::inUnits (g);
+
+    g.setColour (Palette::well);
+    g.fillRoundedRectangle (0.5f, 0.5f, 34.0f, 45.0f, 3.0f);
+    g.setColour (Palette::panelBorder);
+    g.drawRoundedRectangle (0.5f, 0.5f, 34.0f, 45.0f, 3.0f, 1.0f);
+    g.setFont (Palette::font (8.5f, true));
+
+    for (int i = 0; i < 6; ++i)
+    {
+        const float x = i < 3 ? 4.0f : 19.0f;
+        const float y = 4.0f + 14.0f * (float) (i % 3);
+        const juce::Rectangle<float> dome (x, y + 2.0f, 7.0f, 7.0f);
+        const bool on = i == lit;
+
+        if (on)
+        {
+            g.setColour (Palette::ledAmber.withAlpha (0.45f));
+            g.fillEllipse (dome.expanded (2.5f));
+        }
+
+        g.setColour (Palette::edge);
+        g.fillEllipse (dome.expanded (1.0f));
+        g.setGradientFill (juce::ColourGradient (
+            on ? Palette::ledAmber.brighter (0.4f) : Palette::ledAmber.withMultipliedBrightness (0.25f),
+            dome.getCentreX() - 1.5f, dome.getCentreY() - 1.5f,
+            on ? Palette::ledAmber : Palette::ledAmber.withMultipliedBrightness (0.12f), dome.getCentreX() + 2.0f,
+            dome.getCentreY() + 2.0f, true));
+        g.fillEllipse (dome);
+
+        g.setColour (on ? Palette::text : Palette::dimText);
+        g.drawText (juce::String (i + 1), juce::Rectangle<float> (x + 7.5f, y, 8.0f, 11.0f),
+                    juce::Justification::centredLeft);
+    }
+
+    return image;
+}
+
+/** The assign button: a small square key marked "ASSIGN", raised or pressed. */
+juce::Image drawAssignButton (bool pressed)
+{
+    auto image = RenderScale::canvas (39, 40);
+    juce::Graphics g (image);
+    RenderScale::inUnits (g);
+    const juce::Rectangle<float> key (2.0f, pressed ? 3.0f : 1.5f, 35.0f, 35.0f);
+
+    g.setColour (juce::Colours::black.withAlpha (0.5f));
+    g.fillRoundedRectangle (key.translated (0.0f, pressed ? 1.0f : 2.5f), 4.0f);
+    g.setGradientFill (juce::ColourGradient (pressed ? Palette::panelBorder : Palette::panelRaised.brighter (0.35f),
+                                             0.0f, key.getY(), pressed ? Palette::panel : Palette::panelBorder, 0.0f,
+                                             key.getBottom(), false));
+    g.fillRoundedRectangle (key, 4.0f);
+    g.setColour (juce::Colours::white.withAlpha (pressed ? 0.05f : 0.15f));
+    g.drawRoundedRectangle (key.reduced (0.5f), 4.0f, 1.0f);
+
+    g.setFont (Palette::font (8.0f, true));
+    g.setColour (pressed ? Palette::amber : Palette::text);
+    g.drawText ("ASSIGN", key.withTrimmedBottom (12.0f), juce::Justification::centred);
+
+    // A small arrow: each press steps to the next target.
+    juce::Path arrow;
+    const float cx = key.getCentreX(), cy = key.getBottom() - 9.0f;
+    arrow.addTriangle (cx - 4.0f, cy - 3.0f, cx + 4.0f, cy - 3.0f, cx, cy + 3.0f);
+    g.setColour (pressed ? Palette::amber : Palette::dimText);
+    g.fillPath (arrow);
+    return image;
+}
 } // namespace
 
 Artwork::ImageSet imageSet()
 {
-    return {"ResEditor",
-            {
-                {"floor_skin.png", floorTile, floorTile, drawFloor},
-                {"shield_h_b.png", bandWidth, bandHeight, drawBand},
-                {"triangle01l.png", 27, 30, [] { return drawArrow (true, false); }},
-                {"triangle02l.png", 27, 30, [] { return drawArrow (true, true); }},
-                {"triangle01r.png", 27, 30, [] { return drawArrow (false, false); }},
-                {"triangle02r.png", 27, 30, [] { return drawArrow (false, true); }},
-            }};
+    return { "ResEditor",
+             {
+                 { "floor_skin.png", floorTile, floorTile, drawFloor },
+                 { "shield_h_b.png", bandWidth, bandHeight, drawBand },
+                 { "triangle01l.png", 27, 30, [] { return drawArrow (true, false); } },
+                 { "triangle02l.png", 27, 30, [] { return drawArrow (true, true); } },
+                 { "triangle01r.png", 27, 30, [] { return drawArrow (false, false); } },
+                 { "triangle02r.png", 27, 30, [] { return drawArrow (false, true); } },
+                 { "pa_off.png", 39, 40, [] { return drawAssignButton (false); } },
+                 { "pa_on.png", 39, 40, [] { return drawAssignButton (true); } },
+                 { "pa_led0.png", 35, 46, [] { return drawAssignLeds (-1); } },
+                 { "pa_led1.png", 35, 46, [] { return drawAssignLeds (0); } },
+                 { "pa_led2.png", 35, 46, [] { return drawAssignLeds (1); } },
+                 { "pa_led3.png", 35, 46, [] { return drawAssignLeds (2); } },
+                 { "pa_led4.png", 35, 46, [] { return drawAssignLeds (3); } },
+                 { "pa_led5.png", 35, 46, [] { return drawAssignLeds (4); } },
+                 { "pa_led6.png", 35, 46, [] { return drawAssignLeds (5); } },
+             } };
 }
 
 } // namespace EditorArt
