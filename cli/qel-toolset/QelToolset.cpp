@@ -3,17 +3,22 @@
 //     qel-toolset list [--demos]       the user's Tool Sets (or the demo Tool Sets), one name a line
 //     qel-toolset export NAME OUT.yts  the Tool Set NAME as a package
 //     qel-toolset import FILE.yts|FILE.yrp [--overwrite | --rename NEW]
+//     qel-toolset mixdown NAME OUT.wav  the Tool Set NAME's jam rendered as the window's Mix Down does
 //
 // Like the application it makes the user folders from the presets when they are missing. Import
 // writes the user folders, so it (and export, which reads a Tool Set the application may be saving)
 // is refused while Qel Tools runs. A name that is taken is overwritten with --overwrite, imported
-// under NEW with --rename, and refused otherwise. Exits with 0 on success, 1 with one line on stderr
+// under NEW with --rename, and refused otherwise. A mixdown draws a progress bar on stderr when it
+// is a terminal and is cancelled by Ctrl+C, leaving no file. Exits with 0 on success, 1 with one line on stderr
 // when it failed, 2 for bad usage.
 //
 // Each subcommand is one entry of the table in main(); the usage line and --help are made from it.
 
 #include "common/CliTool.h"
+#include "audio/DspLoader.h"
+#include "audio/ToolSetMixdown.h"
 #include "lib/AppInfo.h"
+#include "lib/AppSetting.h"
 #include "lib/OutputFile.h"
 #include "lib/SongManager.h"
 #include "lib/ToolSetPackage.h"
@@ -22,8 +27,12 @@
 #include "platform/DesktopTrash.h"
 #include "platform/InstanceLock.h"
 
+#include <atomic>
+#include <csignal>
 #include <iostream>
 #include <string>
+
+#include <unistd.h>
 
 using namespace K390;
 using namespace K390::Cli;
@@ -45,7 +54,9 @@ struct Subcommand
 class OptionQuestions : public Pkg::Questions
 {
 public:
-    OptionQuestions (bool overwriteTaken, const juce::String& newName) : overwriteAll (overwriteTaken), renameTo (newName)
+    OptionQuestions (bool overwriteTaken, const juce::String& newName)
+        : overwriteAll (overwriteTaken),
+          renameTo (newName)
     {
     }
 
@@ -240,12 +251,115 @@ int runImport (const Tool& tool, const juce::StringArray& args)
     return exitDone;
 }
 
+/** Set by SIGINT and SIGTERM during a mixdown: the render stops after the block under way. */
+std::atomic<bool> g_cancelMixdown{ false };
+
+extern "C" void onMixdownSignal (int) { g_cancelMixdown.store (true); }
+
+/** The saved settings (the defaults without a readable settings file). */
+AppSetting savedSettings()
+{
+    AppSetting settings;
+    const auto file = AppSetting::getSettingFile();
+
+    if (file.existsAsFile())
+    {
+        YXMLDocument xml (file);
+
+        if (xml.getRoot() != nullptr)
+            settings.ReadXML (xml.getRoot());
+    }
+
+    return settings;
+}
+
+int runMixdown (const Tool& tool, const juce::StringArray& args)
+{
+    if (args.size() != 2)
+        return tool.badUsage();
+
+    if (! Project::isPlainFileName (args[0]))
+        return tool.badUsage ("\"" + args[0] + "\" is not a Tool Set name");
+
+    const auto target = argumentFile (args[1]);
+
+    if (target.isDirectory())
+        return tool.fail (target.getFullPathName() + " is a folder");
+
+    int status = exitDone;
+    const auto lock = lockUserFolders (tool, status);
+
+    if (lock == nullptr)
+        return status;
+
+    const auto folder = Pkg::Folders::user().toolSets.getChildFile (args[0]);
+
+    if (! Project::documentOf (folder).existsAsFile())
+        return tool.fail (Project::documentOf (folder).getFullPathName() + ": no such Tool Set");
+
+    // The instrument is made on the message thread; no display is needed.
+    juce::ScopedJuceInitialiser_GUI juceRuntime;
+
+    // The master level and the block size the application would mix down with.
+    const auto settings = savedSettings();
+    ToolSetMixdown::Options options;
+    options.masterLevel = (float) juce::jlimit (0, 100, settings.MasterLv) / 100.0f;
+
+    if (settings.BufferSize >= 32 && settings.BufferSize <= 4096)
+        options.blockSize = settings.BufferSize;
+
+    const bool terminal = ::isatty (STDERR_FILENO) != 0;
+    constexpr int barWidth = 40;
+    int lastFilled = -1;
+
+    const auto drawBar = [&] (juce::int64 written, juce::int64 total)
+    {
+        if (! terminal || total <= 0)
+            return;
+
+        const int filled = (int) (written * barWidth / total);
+
+        if (filled == lastFilled)
+            return;
+
+        lastFilled = filled;
+        std::cerr << "\rmixdown [" << std::string ((size_t) filled, '#')
+                  << std::string ((size_t) (barWidth - filled), '.') << "] " << (int) (written * 100 / total) << "%"
+                  << std::flush;
+    };
+
+    g_cancelMixdown.store (false);
+    std::signal (SIGINT, onMixdownSignal);
+    std::signal (SIGTERM, onMixdownSignal);
+    const auto outcome = ToolSetMixdown::render (folder, target, g_cancelMixdown, drawBar, options);
+    std::signal (SIGINT, SIG_DFL);
+    std::signal (SIGTERM, SIG_DFL);
+
+    // The module host the render loaded its instruments and modules through goes with the runtime.
+    DspLoader::deleteInstance();
+
+    if (lastFilled >= 0)
+        std::cerr << "\r" << std::string ((size_t) barWidth + 16, ' ') << "\r" << std::flush;
+
+    if (outcome.status == MixDown::Outcome::cancelled)
+        return tool.fail ("cancelled; " + target.getFullPathName() + " was not written");
+
+    if (! outcome.wasWritten())
+        return tool.fail (outcome.error.isNotEmpty() ? outcome.error : target.getFullPathName() + ": not written");
+
+    std::cout << target.getFullPathName() << std::endl;
+    return exitDone;
+}
+
 const Subcommand subcommands[] = {
     { "list", "list [--demos]", "the user's Tool Sets (with --demos: the demo Tool Sets), one name a line", runList },
     { "export", "export NAME OUT.yts", "writes the Tool Set NAME with its song and patterns as a package", runExport },
     { "import", "import FILE.yts|FILE.yrp [--overwrite | --rename NEW]",
       "imports a Tool Set or rhythm package; a name already taken is overwritten, imported as NEW, or refused",
       runImport },
+    { "mixdown", "mixdown NAME OUT.wav",
+      "renders the Tool Set NAME's jam (rhythm machine and recorders) into a WAV file, as the Mix Down command does",
+      runMixdown },
 };
 
 /** "usage: qel-toolset A | B | C", from the table. */

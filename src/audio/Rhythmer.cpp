@@ -551,7 +551,7 @@ bool Rhythmer::readSetting (const juce::String& songPath, const juce::String& to
     if (auto* panel = getPanel())
         panel->settingLoaded();
 
-    if (toolSetFolder.isNotEmpty() && !preview)
+    if (toolSetFolder.isNotEmpty() && !preview && writesSetting)
         writeSetting (toolSetFolder);
 
     return true;

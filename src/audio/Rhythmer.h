@@ -165,6 +165,10 @@ public:
     void setPreview (bool isPreview) noexcept { preview = isPreview; }
     bool isPreview() const noexcept { return preview; }
 
+    /** Whether loading a song writes it back as the Tool Set's setting (on by default). An
+        offline render of a stored Tool Set reads it and leaves its files as they are. */
+    void setWritesSetting (bool writes) noexcept { writesSetting = writes; }
+
     //==============================================================================
     // Practice (message thread)
 
@@ -228,6 +232,7 @@ private:
     Song song;
     int songRoot = 0;
     bool preview = false;
+    bool writesSetting = true;
     juce::File rhythmFolderOverride;
     juce::String lastError;
 

@@ -115,7 +115,12 @@ MixDown::Outcome ToolSetMixdown::render (const juce::File& toolSetFolder, const 
             [&owner, instrument] (PlayableItem::PlayableItemType type) -> PlayableItem::Ptr
             {
                 if (type == PlayableItem::RhythmMachine)
-                    return new Rhythmer (&owner, instrument);
+                {
+                    // The render reads the Tool Set and writes nothing into it.
+                    auto* rhythmer = new Rhythmer (&owner, instrument);
+                    rhythmer->setWritesSetting (false);
+                    return rhythmer;
+                }
 
                 if (type == PlayableItem::RecorderItem)
                     return new Recorder (&owner);

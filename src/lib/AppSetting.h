@@ -49,7 +49,7 @@ public:
 
     bool ReadXML (juce::XmlElement* e) override;
 
-    /** Takes the version text and the main window's position first, then appends the fourteen
+    /** Takes the version text and the main window's position first, then appends the other
         elements in file order. */
     bool WriteXML (juce::XmlElement* e) override;
 

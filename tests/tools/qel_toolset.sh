@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # qel-toolset end to end, on fresh homes filled from the presets the build stages: list and the
-# demos, export, import on another home with the clash options, hostile packages, the instance
-# lock and bad usage.
-#   qel_toolset.sh QEL_TOOLSET
+# demos, export, import on another home with the clash options, hostile packages, the mixdown of a
+# demo against its song rendered alone, the instance lock and bad usage.
+#   qel_toolset.sh QEL_TOOLSET QEL_RENDER_SONG
 set -euo pipefail
 tool="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
+render_song="$(cd "$(dirname "$2")" && pwd)/$(basename "$2")"
 work="$(mktemp -d)"
 holder=""
 trap '[ -n "$holder" ] && kill "$holder" 2>/dev/null; rm -rf "$work"' EXIT
@@ -46,6 +47,36 @@ run export "1970 BLUES ROCK" blues.yts
 check "export: exit status" 0 "$status"
 check "export: names the package" "$work/blues.yts" "$(cat "$work/out")"
 head -c 8 "$work/blues.yts" | grep -q '^YOSK QEL' || fail "export did not write a container"
+
+# The demo's jam mixed down: a 16-bit stereo 44.1 kHz WAV as long as its song, in whole blocks of
+# the default 512 samples, and not silent; the Tool Set itself is left as it was.
+before="$(snapshot)"
+run mixdown "1970 BLUES ROCK" blues.wav
+check "mixdown leaves the user folders as they were" "$before" "$(snapshot)"
+check "mixdown: exit status" 0 "$status"
+check "mixdown: names the file" "$work/blues.wav" "$(cat "$work/out")"
+"$render_song" "$user/toolsets/1970 BLUES ROCK/RhythmerSetting.xml" "$work/song.wav" 2>/dev/null ||
+    fail "qel-render-song could not render the demo's song"
+check "mixdown: the WAV and its length" "ok" "$(python3 - "$work/blues.wav" "$work/song.wav" <<'PY'
+import sys, wave, array
+mix = wave.open(sys.argv[1]); song = wave.open(sys.argv[2])
+shape = (mix.getnchannels(), mix.getframerate(), mix.getsampwidth())
+frames, expected = mix.getnframes(), song.getnframes()
+samples = array.array('h', mix.readframes(frames))
+if shape != (2, 44100, 2):
+    print("format", shape)
+elif frames % 512 != 0 or not expected <= frames < expected + 512:
+    print("frames", frames, "for a song of", expected)
+elif max(abs(x) for x in samples) < 1000:
+    print("silent")
+else:
+    print("ok")
+PY
+)"
+
+run mixdown "No Such Tool Set" none.wav
+check "mixdown of a missing Tool Set: exit status" 1 "$status"
+[ ! -e "$work/none.wav" ] || fail "mixdown of a missing Tool Set wrote a file"
 
 # Import on another home, where the demo is already there.
 use_home b
@@ -116,11 +147,15 @@ for _ in $(seq 200); do grep -q "^qel-tools $holder\$" "$XDG_RUNTIME_DIR/qel-too
 run import blues.yts --overwrite
 check "import while Qel Tools runs: exit status" 1 "$status"
 check "import while Qel Tools runs: the reason" "qel-toolset: Qel Tools is running; quit it first" "$(cat "$work/err")"
+run mixdown "1970 BLUES ROCK" locked.wav
+check "mixdown while Qel Tools runs: exit status" 1 "$status"
+[ ! -e "$work/locked.wav" ] || fail "mixdown while Qel Tools runs wrote a file"
 kill "$holder"; wait "$holder" 2>/dev/null || true; holder=""
 
 # Bad usage: exit 2, nothing done.
 for args in "bogus" "list --bogus" "list --demos extra" "export" "export NAME" "import" "import blues.txt" \
-    "import blues.yts --overwrite --rename X" "import blues.yts --rename" "import blues.yts --rename a/b"; do
+    "import blues.yts --overwrite --rename X" "import blues.yts --rename" "import blues.yts --rename a/b" \
+    "mixdown" "mixdown NAME" "mixdown a/b out.wav" "mixdown NAME out.wav extra"; do
     # shellcheck disable=SC2086
     run $args
     check "bad usage '$args': exit status" 2 "$status"
