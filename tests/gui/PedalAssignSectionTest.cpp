@@ -75,6 +75,7 @@ TEST (SectionPedalAssign, DraggingTheKnobSetsTheLevelOnThePedalWithOneUndoStepAn
     section.mouseUp (mouseAt (section, outside.translated (0, -40), outside));
     EXPECT_EQ (section.getState().getLevel(), level);
     EXPECT_EQ (c.getHistory()->getNumUndo(), undoBefore + 1);
+    ToolTipEx::deleteInstance(); // the application's owner deletes it at shutdown
 }
 
 TEST (SectionPedalAssign, TheButtonStepsTheTargetOnThePedalAndThePedalsPatchMovesTheLeds)
