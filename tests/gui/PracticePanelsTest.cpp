@@ -128,6 +128,24 @@ TEST (PracticePanels, ThePracticeMenuNamesChoosesAndRemovesLoopsAndSetsTheTraine
     EXPECT_FALSE (M::perform (r, M::chooseLoop + 1, ask)) << "no second loop any more";
     EXPECT_EQ (questions.size(), 3);
 
+    // The count-in before every pass: toggled by its item, ticked in the menu while on.
+    auto countInTicked = [&]
+    {
+        for (juce::PopupMenu::MenuItemIterator it (M::build (r), true); it.next();)
+            if (it.getItem().itemID == M::passCountIn)
+                return it.getItem().isTicked;
+
+        ADD_FAILURE() << "no count-in item";
+        return false;
+    };
+
+    EXPECT_FALSE (countInTicked());
+    EXPECT_TRUE (M::perform (r, M::passCountIn, ask));
+    EXPECT_TRUE (r.isPassCountIn());
+    EXPECT_TRUE (countInTicked());
+    EXPECT_TRUE (M::perform (r, M::passCountIn, ask));
+    EXPECT_FALSE (r.isPassCountIn());
+
     // The trainer: its values from the menu, and its speed on the panel while it is on.
     EXPECT_TRUE (M::perform (r, M::startSpeed + 70, ask));
     EXPECT_TRUE (M::perform (r, M::step + 3, ask));
