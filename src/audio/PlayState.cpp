@@ -245,6 +245,7 @@ void PlayState::Reset()
     startPosition.store (0);
     speedRemainder = 0.0;
     countingPass.store (false);
+    passCountIn.store (false);
     range = LocateRange();
 }
 

@@ -74,8 +74,8 @@ public:
         loop pass begins). */
     void setSpeedInBlock (int newSpeed) noexcept { speed.store (newSpeed, std::memory_order_relaxed); }
 
-    /** Back to a fresh transport: stopped at position 0, no loop, normal speed. Used when a Tool
-        Set is loaded or created. */
+    /** Back to a fresh transport: stopped at position 0, no loop (nor its count-in per pass),
+        normal speed. Used when a Tool Set is loaded or created. */
     void Reset();
 
     //==============================================================================
