@@ -12,7 +12,7 @@ namespace K390
 {
 namespace
 {
-constexpr double demoTakeSeconds = 8.0;
+constexpr double demoTakeSeconds = 45.0;
 constexpr double demoPluckSeconds = 0.25;
 
 /** Writes a riff of plucked strings, 16-bit stereo at 44100 Hz, to `file`; false when it fails. */

@@ -79,6 +79,40 @@ TEST (PracticePanels, TheTakesWaveformLiesBehindTheLocateSliderWhereTheTakePlays
     }
 }
 
+TEST (PracticePanels, TheTitleRowsControlsDoNotOverlap)
+{
+    RecorderRig rig;
+    RecorderUI::Ptr panel (new RecorderUI (rig.recorder.get(), nullptr));
+    const std::pair<const char*, juce::Component*> row[] = {
+        { "name", &panel->getNameLabel() },         { "new", &panel->getButton ("New") },
+        { "open", &panel->getButton ("Open") },     { "LOOPS", &panel->getPracticeButton() },
+        { "trainer", &panel->getTrainerLabel() },   { "pitch", &panel->getPitchReadout() },
+        { "undo", &panel->getButton ("TakePrev") }, { "redo", &panel->getButton ("TakeNext") },
+    };
+
+    for (size_t a = 0; a < std::size (row); ++a)
+    {
+        EXPECT_TRUE (panel->getLocalBounds().contains (row[a].second->getBounds())) << row[a].first;
+
+        for (size_t b = a + 1; b < std::size (row); ++b)
+        {
+            EXPECT_FALSE (row[a].second->getBounds().intersects (row[b].second->getBounds()))
+                << row[a].first << " and " << row[b].first;
+        }
+    }
+
+    // The widest transposition and trainer speed fit their places (the labels squeeze text
+    // down to their minimum horizontal scale before they cut it).
+    const auto fits = [] (juce::Label& label, const juce::String& text)
+    {
+        const auto width = label.getFont().getStringWidthFloat (text) * label.getMinimumHorizontalScale();
+        return width <= (float) label.getWidth();
+    };
+
+    EXPECT_TRUE (fits (panel->getPitchReadout(), PitchReadout::textFor (-1150)));
+    EXPECT_TRUE (fits (panel->getTrainerLabel(), "100 %"));
+}
+
 TEST (PracticePanels, ThePracticeMenuNamesChoosesAndRemovesLoopsAndSetsTheTrainer)
 {
     RecorderRig rig;
@@ -131,7 +165,9 @@ TEST (PracticePanels, ThePracticeMenuNamesChoosesAndRemovesLoopsAndSetsTheTraine
     // The count-in before every pass: toggled by its item, ticked in the menu while on.
     auto countInTicked = [&]
     {
-        for (juce::PopupMenu::MenuItemIterator it (M::build (r), true); it.next();)
+        const auto built = M::build (r);
+
+        for (juce::PopupMenu::MenuItemIterator it (built, true); it.next();)
             if (it.getItem().itemID == M::passCountIn)
                 return it.getItem().isTicked;
 

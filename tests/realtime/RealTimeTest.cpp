@@ -502,6 +502,7 @@ TEST (AudioThread, RecordingAndPlayingTakesNeverAllocateInTheCallback)
 
     // A bar of count-in clicks before every pass of the trainer's loop.
     playing->setPassCountIn (true);
+    playing->setTrainer (climb); // the climb from its start again
     const int speedBefore = playing->getTrainer().getSpeed();
     bool countedIn = false;
     std::thread (
