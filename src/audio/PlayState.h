@@ -96,7 +96,10 @@ public:
 
     /** Called by an item that sounds the count-in of this state in the block beginning at `clock`,
         before the items processed after it in that block (audio thread). */
-    void markCountInVoiced (juce::uint32 clock) noexcept { voicedClock.store ((juce::int64) clock, std::memory_order_relaxed); }
+    void markCountInVoiced (juce::uint32 clock) noexcept
+    {
+        voicedClock.store ((juce::int64) clock, std::memory_order_relaxed);
+    }
 
     /** Whether an item sounded the count-in in the block beginning at `clock` (audio thread). */
     bool wasCountInVoiced (juce::uint32 clock) const noexcept
