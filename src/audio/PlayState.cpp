@@ -29,11 +29,19 @@ int PlayState::getUsableTempo() const noexcept { return juce::jlimit (minTempo, 
 
 juce::uint32 PlayState::getCountInLength() const noexcept
 {
+    if (countingPass.load (std::memory_order_relaxed))
+        return beatsLength (passCountInBeats);
+
     int beats = getPreCnt();
 
     if (beats == countInEightBeats)
         beats = 8;
 
+    return beatsLength (beats);
+}
+
+juce::uint32 PlayState::beatsLength (int beats) const noexcept
+{
     if (beats <= 0)
         return 0;
 
@@ -236,6 +244,8 @@ void PlayState::Reset()
     position.store (0);
     startPosition.store (0);
     speedRemainder = 0.0;
+    countingPass.store (false);
+    passCountIn.store (false);
     range = LocateRange();
 }
 
@@ -281,6 +291,7 @@ void PlayState::PreProc()
             auto* owner = getController();
             const bool armed =
                 owner != nullptr && owner->DirectCall (EngineOwner::IsRecordingOrWaiting, 0, 0, 0, nullptr) != 0;
+            countingPass.store (false);
             state.store (getPreCnt() != 0 && armed && isCountInEnabled() ? CountingIn : Playing);
             startClock.store (t);
             startPosition.store (getPosition());
@@ -303,12 +314,26 @@ void PlayState::PreProc()
             if (elapsed >= length)
             {
                 // Playing began inside the previous block, which already played its part: the
-                // position carries on from there.
+                // position carries on from there, at the speed played.
                 const auto begun = getStartClock() + length;
+                const auto played = (juce::uint32) (t - begun);
+                countingPass.store (false);
                 state.store (Playing);
-                startClock.store (begun);
-                position.store (getStartPosition() + (juce::uint32) (t - begun));
-                setFades (t, -1);
+
+                if (const int s = getSpeed(); s == 0)
+                {
+                    startClock.store (begun);
+                    position.store (getStartPosition() + played);
+                }
+                else
+                {
+                    const double h = StretchRate::ratio (StretchRate::outputForSpeed (s)) * (double) played;
+                    position.store (getStartPosition() + (juce::uint32) std::floor (h));
+                    speedRemainder = h - std::floor (h);
+                    startClock.store (t);
+                }
+
+                setFades ((juce::int64) begun, -1);
             }
 
             break;
@@ -398,7 +423,19 @@ void PlayState::PostProc (juce::uint32 t)
         startPosition.store (range.start);
         position.store (range.start);
         startClock.store (t);
-        setFades (t, -1);
+
+        // With a count-in per pass the loop's start plays once the bar of count-in is over; its
+        // fade-in begins there.
+        if (isPassCountIn() && beatsLength (passCountInBeats) > 0)
+        {
+            countingPass.store (true);
+            state.store (CountingIn);
+            setFades ((juce::int64) (juce::uint32) (t + getCountInLength()), -1);
+        }
+        else
+        {
+            setFades (t, -1);
+        }
 
         if (auto* owner = getController())
             owner->DirectCall (EngineOwner::PostProcStoppedOrLooped, 0, 0, 0, nullptr);

@@ -53,6 +53,9 @@ public:
     /** The count-in setting that means eight beats. */
     static constexpr int countInEightBeats = -1;
 
+    /** Beats of the count-in before a loop pass: one bar of four. */
+    static constexpr int passCountInBeats = 4;
+
     /** `isShared` is true only for the Synchronizer's state, which reports to the controller. */
     explicit PlayState (bool isShared);
     virtual ~PlayState() = default;
@@ -71,8 +74,8 @@ public:
         loop pass begins). */
     void setSpeedInBlock (int newSpeed) noexcept { speed.store (newSpeed, std::memory_order_relaxed); }
 
-    /** Back to a fresh transport: stopped at position 0, no loop, normal speed. Used when a Tool
-        Set is loaded or created. */
+    /** Back to a fresh transport: stopped at position 0, no loop (nor its count-in per pass),
+        normal speed. Used when a Tool Set is loaded or created. */
     void Reset();
 
     //==============================================================================
@@ -84,8 +87,25 @@ public:
         wraps the A-B loop. */
     void PostProc (juce::uint32 clock);
 
-    /** Samples of count-in at the current tempo, setting and sample rate (0 without count-in). */
+    /** Samples of count-in at the current tempo, setting and sample rate (0 without count-in);
+        while counting in before a loop pass, the length of that count-in. */
     juce::uint32 getCountInLength() const noexcept;
+
+    /** Samples of `beats` beats at the current tempo and sample rate. */
+    juce::uint32 beatsLength (int beats) const noexcept;
+
+    /** Called by an item that sounds the count-in of this state in the block beginning at `clock`,
+        before the items processed after it in that block (audio thread). */
+    void markCountInVoiced (juce::uint32 clock) noexcept
+    {
+        voicedClock.store ((juce::int64) clock, std::memory_order_relaxed);
+    }
+
+    /** Whether an item sounded the count-in in the block beginning at `clock` (audio thread). */
+    bool wasCountInVoiced (juce::uint32 clock) const noexcept
+    {
+        return voicedClock.load (std::memory_order_relaxed) == (juce::int64) clock;
+    }
 
     //==============================================================================
     // Values (any thread)
@@ -107,6 +127,17 @@ public:
     void setPreCnt (int beats) noexcept { countIn.store (beats, std::memory_order_relaxed); }
 
     bool isCountInEnabled() const noexcept { return countInEnabled.load (std::memory_order_relaxed); }
+
+    /** Whether each pass of the A-B loop begins with a bar of count-in (the transport counts in
+        from the wrap, then plays from the loop's start). Set by the loop's owner. */
+    bool isPassCountIn() const noexcept { return passCountIn.load (std::memory_order_relaxed); }
+    void setPassCountIn (bool on) noexcept { passCountIn.store (on, std::memory_order_relaxed); }
+
+    /** Whether the count-in running now is the one before a loop pass (not the one of a start). */
+    bool isCountingInPass() const noexcept
+    {
+        return getState() == CountingIn && countingPass.load (std::memory_order_relaxed);
+    }
     void setCountInEnabled (bool enabled) noexcept { countInEnabled.store (enabled, std::memory_order_relaxed); }
 
     int getSpeed() const noexcept { return speed.load (std::memory_order_relaxed); }
@@ -148,6 +179,9 @@ private:
     std::atomic<int> tempo{120};
     std::atomic<int> countIn{0};
     std::atomic<bool> countInEnabled{true};
+    std::atomic<bool> passCountIn{false};
+    std::atomic<bool> countingPass{false};
+    std::atomic<juce::int64> voicedClock{-1};
     std::atomic<int> speed{0};
     double speedRemainder = 0.0;
     std::atomic<int> pending{NoCommand};

@@ -27,6 +27,12 @@ constexpr int punchOutPollMs = 20;
 /** The pan moves this far towards its setting every sample. */
 constexpr double panStep = 0.1;
 
+// The count-in click before a loop pass.
+constexpr double clickSeconds = 0.025;
+constexpr double clickLevel = 0.5;
+constexpr double accentClickHz = 1760.0;
+constexpr double beatClickHz = 1320.0;
+
 /** 10 ms of the device's rate. */
 int fadeLength() noexcept { return juce::jmax (1, (int) DspMain::s_sampleRate.load (std::memory_order_relaxed) / 100); }
 
@@ -185,6 +191,22 @@ void Recorder::prepare (double newSampleRate, int newBlockSize)
     levelStage->setSampleRate (newSampleRate);
     levelStage->setBlockSize (newBlockSize);
     speedStage->prepare (newSampleRate, newBlockSize);
+
+    // A short decaying tone per beat, higher on the first; 25 ms at the device's rate.
+    const auto makeClick = [newSampleRate] (std::vector<float>& click, double hz)
+    {
+        click.resize ((size_t) juce::jmax (1, juce::roundToInt (newSampleRate * clickSeconds)));
+
+        for (size_t i = 0; i < click.size(); ++i)
+        {
+            const double time = (double) i / newSampleRate;
+            click[i] = (float) (clickLevel * std::exp (-time / (clickSeconds / 5.0))
+                                * std::sin (juce::MathConstants<double>::twoPi * hz * time));
+        }
+    };
+
+    makeClick (accentClick, accentClickHz);
+    makeClick (beatClick, beatClickHz);
 }
 
 juce::uint32 Recorder::getSongLength() { return status->currentTake.getLength(); }
@@ -451,12 +473,35 @@ void Recorder::finishBlock (const float** in, float** out, int offset, int count
     }
 }
 
-void Recorder::processPreCnt (juce::uint32, const float** in, float**, int offset, int count)
+void Recorder::processPreCnt (juce::uint32 elapsed, const float** in, float** out, int offset, int count)
 {
     slowedNext = -1;
 
     if (status->on && recState != Idle)
         analyser->process (in, offset, count);
+
+    // Before a loop pass the loop owner clicks, unless an item processed before it in this block
+    // (the rhythm machine) sounded its own count-in on the same transport.
+    const auto& st = *getCurrentState();
+
+    if (loopOwner.load (std::memory_order_relaxed) && st.isCountingInPass()
+        && ! st.wasCountInVoiced (Synchronizer::getInstance()->getClock()))
+        renderPassClick (st, elapsed, out, offset, count);
+}
+
+void Recorder::renderPassClick (const PlayState& st, juce::uint32 elapsed, float** out, int offset, int count) noexcept
+{
+    for (int beat = 0; beat < PlayState::passCountInBeats; ++beat)
+    {
+        const auto& click = beat == 0 ? accentClick : beatClick;
+        const auto at = (juce::int64) st.beatsLength (beat);
+        const auto from = juce::jmax ((juce::int64) elapsed, at);
+        const auto to = juce::jmin ((juce::int64) elapsed + count, at + (juce::int64) click.size());
+
+        for (auto i = from; i < to; ++i)
+            for (int ch = 0; ch < 2; ++ch)
+                out[ch][offset + (int) (i - elapsed)] += click[(size_t) (i - at)];
+    }
 }
 
 void Recorder::processIdle (const float** in, int offset, int count)
@@ -1031,6 +1076,13 @@ bool Recorder::chooseNamedLoop (int index)
     return true;
 }
 
+void Recorder::setPassCountIn (bool on)
+{
+    status->practice.countIn = on;
+    SetLoopPointToStreamer();
+    writeSettingIfPlaced();
+}
+
 void Recorder::writeSettingIfPlaced()
 {
     if (dataFolder.isNotEmpty())
@@ -1052,8 +1104,12 @@ void Recorder::SetLoopPointToStreamer()
         return;
 
     const auto range = status->on ? status->loop : LocateRange();
-    Synchronizer::getInstance()->getState().setLocateRange (range);
+    const bool countIn = status->on && status->practice.countIn;
+    auto& shared = Synchronizer::getInstance()->getState();
+    shared.setLocateRange (range);
+    shared.setPassCountIn (countIn);
     getLocalState().setLocateRange (range);
+    getLocalState().setPassCountIn (countIn);
 }
 
 void Recorder::applySettings()

@@ -215,12 +215,19 @@ public:
     /** Sets the A-B points (switched on) to loop `index`'s; false for an index out of range. */
     bool chooseNamedLoop (int index);
 
+    /** A bar of count-in before every pass of the loop (off by default; kept in the setting). The
+        loop owner gives it to the transports with the loop points. During that count-in the
+        rhythm machine sounds its count-in when it has one on the same transport, else the
+        loop owner plays its own click. */
+    void setPassCountIn (bool on);
+    bool isPassCountIn() const noexcept { return status->practice.countIn; }
+
     /** The level stage's "Volume" display text, e.g. "-5.04". */
     juce::String getLeveldB() const;
 
     /** This track's loop points drive the shared transport. */
     void setLoopOwner (bool owner);
-    bool isLoopOwner() const noexcept { return loopOwner; }
+    bool isLoopOwner() const noexcept { return loopOwner.load (std::memory_order_relaxed); }
 
     /** For the loop owner: the loop (or none while the track is off) into the shared transport and
         the track's own. */
@@ -297,6 +304,9 @@ private:
         it asks for is given to the transport and the stretch module. */
     void followTrainer (juce::uint32 position) noexcept;
     void writeSettingIfPlaced();
+    /** Adds the count-in click of a loop pass to `count` samples from `offset`, the first being
+        `elapsed` samples into the count-in of `st`. */
+    void renderPassClick (const PlayState& st, juce::uint32 elapsed, float** out, int offset, int count) noexcept;
 
     std::unique_ptr<RecorderStatus> status;
     std::unique_ptr<WaveFile> recordFile;
@@ -309,6 +319,8 @@ private:
     juce::String settingFileName;
     int blockSize = initialBlockSize;
     double sampleRate = 44100.0;
+    /** The count-in clicks (first beat, other beats), made in prepare(). */
+    std::vector<float> accentClick, beatClick;
 
     /** The speed the transport and the module have been given (0: normal). Changed under
         g_cLocateLock (by the audio thread too, on the trainer). */
@@ -316,7 +328,8 @@ private:
     int savedSpeed = 0;
     /** The transposition the module has been given (cents; 0: none). */
     int appliedPitch = 0;
-    bool loopOwner = false;
+    /** Read by the audio thread for the count-in click. */
+    std::atomic<bool> loopOwner{ false };
 
     // Audio thread (and the message thread under g_cLocateLock).
     double currentPan = 50.0;

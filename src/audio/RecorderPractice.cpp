@@ -10,6 +10,7 @@ constexpr const char* tagLoop = "Loop";
 constexpr const char* tagTitle = "Title";
 constexpr const char* tagStart = "StartPoint";
 constexpr const char* tagEnd = "EndPoint";
+constexpr const char* tagCountIn = "CountIn";
 
 /** A sample position stored as decimal text; false when it is not one. */
 bool readPosition (const juce::XmlElement& loop, const char* tag, juce::uint32& into)
@@ -50,6 +51,9 @@ void RecorderPractice::readFrom (const juce::XmlElement& recorder)
     if (auto* t = practice->getChildByName (tagTrainer))
         trainer.readFrom (*t);
 
+    if (auto* c = practice->getChildByName (tagCountIn))
+        countIn = c->getAllSubText().trim() == "1";
+
     if (auto* list = practice->getChildByName (tagLoops))
     {
         for (auto* loop : list->getChildWithTagNameIterator (tagLoop))
@@ -83,6 +87,8 @@ void RecorderPractice::writeTo (juce::XmlElement& recorder) const
         loop->createNewChildElement (tagEnd)->addTextElement (juce::String (it->end));
         list->prependChildElement (loop);
     }
+
+    practice->createNewChildElement (tagCountIn)->addTextElement (countIn ? "1" : "0");
 }
 
 } // namespace K390

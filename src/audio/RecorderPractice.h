@@ -29,7 +29,9 @@ struct NamedLoop
         <Practice>
           <Trainer><On/><Start/><Step/><Passes/><Target/></Trainer>
           <Loops><Loop><Title/><StartPoint/><EndPoint/></Loop> ...</Loops>
+          <CountIn/>
         </Practice>
+    CountIn ("1" or "0", off when missing) asks for a bar of count-in before every loop pass.
     A setting comes from the user's files, so what is read is bounded: at most maxLoops loops,
     names of at most maxNameLength characters, and only ranges whose end lies after their start.
 
@@ -43,6 +45,8 @@ struct RecorderPractice
 
     SpeedTrainerSettings trainer;
     std::vector<NamedLoop> loops;
+    /** A bar of count-in before every pass of the loop. */
+    bool countIn = false;
 
     /** Reads the "Practice" child of the recorder document `recorder`; without one, the defaults
         (no trainer, no loops). */

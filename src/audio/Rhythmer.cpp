@@ -1050,6 +1050,10 @@ void Rhythmer::processPreCnt (juce::uint32 position, const float**, float** out,
     const bool sounding = onOff.load (std::memory_order_relaxed) && !drumMute.load (std::memory_order_relaxed);
     flushIfRequested();
 
+    // Items processed after this one in the block leave the count-in to this sound.
+    if (sounding && ! countInNotes.isEmpty())
+        getCurrentState()->markCountInVoiced (Synchronizer::getInstance()->getClock());
+
     for (int done = 0; done < count && capacity > 0; done += capacity)
     {
         const int n = juce::jmin (capacity, count - done);

@@ -3,11 +3,60 @@
 #include "../audio/DspMain.h"
 #include "../audio/Recorder.h"
 #include "../audio/Rhythmer.h"
+#include "../audio/WaveFile.h"
 #include "../lib/YException.h"
+#include "../sim/PluckedStringSource.h"
 #include "InstController.h"
 
 namespace K390
 {
+namespace
+{
+constexpr double demoTakeSeconds = 45.0;
+constexpr double demoPluckSeconds = 0.25;
+
+/** Writes a riff of plucked strings, 16-bit stereo at 44100 Hz, to `file`; false when it fails. */
+bool writeDemoTake (const juce::File& file)
+{
+    constexpr int rate = 44100, chunk = 4096;
+    Sim::PluckedStringSource strings (rate);
+    strings.setPitches ({ 82.41, 110.0, 146.83, 110.0, 98.0, 82.41, 123.47, 110.0 });
+    strings.setPluckInterval (demoPluckSeconds);
+    strings.setLevel (0.6f);
+
+    WaveFile out (file, true);
+    std::vector<float> mono (chunk);
+    const float* both[2] = { mono.data(), mono.data() };
+    const auto total = (juce::int64) (demoTakeSeconds * rate);
+
+    for (juce::int64 done = 0; done < total; done += chunk)
+    {
+        const int n = (int) juce::jmin ((juce::int64) chunk, total - done);
+        strings.render (mono.data(), n);
+
+        if (! out.writeFrames (done, both, 0, n))
+            return false;
+    }
+
+    return out.finish();
+}
+
+/** Gives `recorder` the demo take through a temporary file, imported as any WAV file is. */
+void giveDemoTake (Recorder& recorder)
+{
+    const juce::TemporaryFile temporary (".wav");
+
+    try
+    {
+        if (! writeDemoTake (temporary.getFile()) || ! recorder.wavImport (temporary.getFile()))
+            juce::Logger::writeToLog ("The demo jam's take could not be written to " + recorder.getDataFolder() + ".");
+    }
+    catch (const YException& failure)
+    {
+        juce::Logger::writeToLog ("The demo jam's take was not made: " + failure.getMessage());
+    }
+}
+} // namespace
 
 bool openDemoJam (InstController& controller)
 {
@@ -17,11 +66,20 @@ bool openDemoJam (InstController& controller)
     if (dsp == nullptr)
         return false;
 
+    if (controller.getSettings().CurrentProject.isEmpty() && ! controller.getProject().edited
+        && ! controller.getDemoList().isEmpty())
+        controller.loadDemoProject (controller.getDemoList().getFirst());
+
     if (! dsp->doRhythmMachineExists())
         controller.DirectCall (InstController::AddJamItem, PlayableItem::RhythmMachine, 0, 0, nullptr);
 
     for (int i = dsp->copyJamArray()->getNumRecorders(); i < recorders; ++i)
         controller.DirectCall (InstController::AddJamItem, PlayableItem::RecorderItem, 0, 0, nullptr);
+
+    if (controller.getProject().demo)
+        if (auto* first = dynamic_cast<Recorder*> (dsp->copyJamArray()->getRecorder (0)))
+            if (first->getSongLength() == 0 && first->getDataFolder().isNotEmpty())
+                giveDemoTake (*first);
 
     auto* rhythmer = dynamic_cast<Rhythmer*> (dsp->copyJamArray()->getRhythmItem());
 

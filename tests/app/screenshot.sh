@@ -38,10 +38,25 @@ strobe_band="38 74 224 26"
 [ "$(region "$home/tuner.png" $strobe_band)" != "$(region "$home/strobe.png" $strobe_band)" ] \
     || fail "--show strobe paints the LEDs, not the strobe band"
 
-"$app" --simulated-pedal --demo-jam --screenshot "$home/jam.png" --show jam || fail "--demo-jam --show jam failed"
+# The demo jam opens a demo Tool Set (in a home of its own, as the next start would open it
+# again), whose stage makes an OpenGL context: Mesa's driver keeps a few blocks that the leak
+# check cannot name once the driver is unloaded at exit.
+mkdir "$home/demo"
+HOME="$home/demo" ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
+    "$app" --simulated-pedal --demo-jam --screenshot "$home/jam.png" --show jam || fail "--demo-jam --show jam failed"
 [ "$(png_size "$home/jam.png")" = "$size" ] || fail "the jam screenshot has another size"
 [ "$(region "$home/main.png" $jam_section)" != "$(region "$home/jam.png" $jam_section)" ] \
     || fail "--demo-jam --show jam paints the same jam section as the default"
+
+# The demo jam's first recorder holds a take and the second none: below the rhythm machine's
+# panel they stand one above the other (91 pixels apart, in the main component's pixels), so
+# their locate sliders differ only by the first one's waveform. The punch and loop bars below
+# the sliders are alike in both.
+columns() { python3 "$(dirname "$0")/png_columns.py" "$@"; }
+waveform_columns=$(columns "$home/jam.png" 442 180 442 271 212 18)
+[ "$waveform_columns" -ge 150 ] || fail "the first recorder's locate slider shows no waveform ($waveform_columns columns drawn)"
+[ "$(columns "$home/jam.png" 442 198 442 289 212 20)" -eq 0 ] \
+    || fail "the two recorders' panels are not where the waveform check looks"
 # The tab page is the same in both (nothing live paints there), so the tuner's difference above is
 # the tuner page's own.
 [ "$(region "$home/main.png" $tab_page)" = "$(region "$home/jam.png" $tab_page)" ] \

@@ -280,3 +280,178 @@ TEST (RecorderPractice, AStoredPracticeIsReadWithinItsBoundsAndAnOlderSettingHas
     ASSERT_EQ ((int) status.practice.loops.size(), RecorderPractice::maxLoops);
     EXPECT_EQ (status.practice.loops[0].name.length(), RecorderPractice::maxNameLength);
 }
+
+//==============================================================================
+namespace
+{
+/** A recorder holding a take of its ramp input from 0 to 30000, owning the loop 10000-14000 on
+    the shared transport at 240 bpm (a beat of 11025 samples, a bar of 44100). */
+struct CountInRig : RecorderRig
+{
+    static constexpr juce::uint32 loopStart = 10000, loopEnd = 14000;
+    static constexpr int beat = 11025, bar = 4 * beat;
+
+    CountInRig()
+    {
+        shared().setTempo (240);
+        auto& r = *recorder;
+        r.RecPressed (true);
+        startFromZero();
+        runTo (30000);
+        r.RecPressed (false);
+        stop();
+        r.setLoopRange ({ loopStart, loopEnd, true });
+        r.setLoopOwner (true);
+        r.SetLoopPointToStreamer();
+    }
+
+    /** Plays from the loop's start in blocks of `n` until `passes` count-ins have begun (or, with
+        `passes` 0, for `samples`), and answers the clocks where they began. played[i] is the
+        output at clock first + i. */
+    std::vector<juce::uint32> play (int passes, int n, int samples = 0)
+    {
+        recorder->Jump (loopStart);
+        recorder->Start();
+        played.clear();
+        positions.clear();
+        first = clock();
+        std::vector<juce::uint32> countIns;
+
+        for (int guard = 0; guard < 10000; ++guard)
+        {
+            const bool before = shared().isCountingInPass();
+            block (n);
+
+            if (! before && shared().isCountingInPass())
+                countIns.push_back (clock());
+
+            if (passes > 0 ? (int) countIns.size() > passes : (int) played.size() >= samples)
+                break;
+        }
+
+        stop();
+        return countIns;
+    }
+
+    /** The output from clock `from` on, `count` samples. */
+    std::vector<float> out (juce::uint32 from, int count) const
+    {
+        const auto i = (size_t) (juce::uint32) (from - first);
+        return { played.begin() + (std::ptrdiff_t) i, played.begin() + (std::ptrdiff_t) i + count };
+    }
+
+    juce::uint32 first = 0;
+};
+
+bool silent (const std::vector<float>& v)
+{
+    return std::all_of (v.begin(), v.end(), [] (float x) { return x == 0.0f; });
+}
+} // namespace
+
+TEST (RecorderPractice, EveryLoopPassWaitsABarOfClicksAndThenPlaysTheLoopFromItsStart)
+{
+    for (const int n : { 256, 100, 1024 })
+    {
+        CountInRig rig;
+        rig.recorder->setPassCountIn (true);
+        const auto countIns = rig.play (2, n);
+        ASSERT_EQ (countIns.size(), 3u) << n;
+
+        // The first pass plays from the start, with no count-in before it.
+        const auto firstPass = rig.out (rig.first, 3000);
+        EXPECT_FALSE (silent (firstPass)) << n;
+
+        for (size_t pass = 0; pass + 1 < countIns.size(); ++pass)
+        {
+            const auto w = countIns[pass];
+            const auto what = ::testing::Message() << "block " << n << ", count-in " << pass;
+
+            // A click at the start of each beat, the first one different (the bar's first beat),
+            // and silence between them.
+            std::vector<std::vector<float>> clicks;
+
+            for (int b = 0; b < 4; ++b)
+            {
+                const auto at = w + (juce::uint32) (b * CountInRig::beat);
+                clicks.push_back (rig.out (at, 400));
+                EXPECT_FALSE (silent (clicks.back())) << what << " beat " << b;
+                EXPECT_TRUE (silent (rig.out (at + 5000, CountInRig::beat - 5000))) << what << " after beat " << b;
+            }
+
+            EXPECT_NE (clicks[0], clicks[1]) << what;
+            EXPECT_EQ (clicks[1], clicks[2]) << what;
+
+            // Right after the bar the loop plays from its start, as the first pass did.
+            const auto again = rig.out (w + (juce::uint32) CountInRig::bar, 3000);
+
+            for (size_t i = 0; i < again.size(); ++i)
+                ASSERT_NEAR (again[i], firstPass[i], 1e-6f) << what << " sample " << i;
+
+            // The next count-in follows the pass's 4000 samples (wrapped at a block's end).
+            const auto passEnd = (juce::int64) (juce::uint32) (countIns[pass + 1] - w) - CountInRig::bar;
+            EXPECT_GE (passEnd, 4000) << what;
+            EXPECT_LT (passEnd, 4000 + n) << what;
+        }
+    }
+}
+
+TEST (RecorderPractice, WithoutTheCountInTheLoopWrapsStraightToItsStartAndTheSettingKeepsIt)
+{
+    CountInRig rig;
+    EXPECT_FALSE (rig.recorder->isPassCountIn()) << "off by default";
+    EXPECT_TRUE (rig.play (0, 256, 20000).empty());
+
+    // Every pass (4096 samples: 16 blocks, the last one wrapping) sounds the same, with no gap.
+    const auto firstPass = rig.out (rig.first, 3000);
+    const auto secondPass = rig.out (rig.first + 4096, 3000);
+    EXPECT_EQ (firstPass, secondPass);
+    EXPECT_FALSE (silent (secondPass));
+
+    // Switched on, it is written with the setting and read back by a new track.
+    rig.recorder->setPassCountIn (true);
+    const auto settingFile =
+        juce::File (rig.recorder->getDataFolder()).getSiblingFile (rig.recorder->getSettingFileName());
+    Recorder::Ptr again (new Recorder (nullptr));
+    again->readSetting (settingFile.getFullPathName(), {});
+    EXPECT_TRUE (again->isPassCountIn());
+
+    rig.recorder->setPassCountIn (false);
+    Recorder::Ptr off (new Recorder (nullptr));
+    off->readSetting (settingFile.getFullPathName(), {});
+    EXPECT_FALSE (off->isPassCountIn());
+}
+
+TEST (RecorderPractice, TheLoopOwnerLeavesTheCountInToARhythmMachineThatSoundsOne)
+{
+    CountInRig rig;
+    rig.recorder->setPassCountIn (true);
+
+    rig.recorder->Jump (CountInRig::loopStart);
+    rig.recorder->Start();
+    rig.played.clear();
+    rig.first = RecorderRig::clock();
+    juce::uint32 w = 0;
+
+    for (int guard = 0; guard < 1000 && w == 0; ++guard)
+    {
+        rig.block (256);
+
+        if (RecorderRig::shared().isCountingInPass())
+            w = RecorderRig::clock();
+    }
+
+    ASSERT_NE (w, 0u);
+
+    // An item processed earlier in each block (as the rhythm machine is) says it sounds the
+    // count-in: the recorder adds no click of its own.
+    while (RecorderRig::shared().isCountingInPass())
+    {
+        RecorderRig::shared().markCountInVoiced (RecorderRig::clock());
+        rig.block (256);
+    }
+
+    const auto countIn = rig.out (w, CountInRig::bar);
+    EXPECT_TRUE (silent (countIn));
+    EXPECT_FALSE (silent (rig.out (w + (juce::uint32) CountInRig::bar, 2000))) << "the loop plays after it";
+}

@@ -79,6 +79,40 @@ TEST (PracticePanels, TheTakesWaveformLiesBehindTheLocateSliderWhereTheTakePlays
     }
 }
 
+TEST (PracticePanels, TheTitleRowsControlsDoNotOverlap)
+{
+    RecorderRig rig;
+    RecorderUI::Ptr panel (new RecorderUI (rig.recorder.get(), nullptr));
+    const std::pair<const char*, juce::Component*> row[] = {
+        { "name", &panel->getNameLabel() },         { "new", &panel->getButton ("New") },
+        { "open", &panel->getButton ("Open") },     { "LOOPS", &panel->getPracticeButton() },
+        { "trainer", &panel->getTrainerLabel() },   { "pitch", &panel->getPitchReadout() },
+        { "undo", &panel->getButton ("TakePrev") }, { "redo", &panel->getButton ("TakeNext") },
+    };
+
+    for (size_t a = 0; a < std::size (row); ++a)
+    {
+        EXPECT_TRUE (panel->getLocalBounds().contains (row[a].second->getBounds())) << row[a].first;
+
+        for (size_t b = a + 1; b < std::size (row); ++b)
+        {
+            EXPECT_FALSE (row[a].second->getBounds().intersects (row[b].second->getBounds()))
+                << row[a].first << " and " << row[b].first;
+        }
+    }
+
+    // The widest transposition and trainer speed fit their places (the labels squeeze text
+    // down to their minimum horizontal scale before they cut it).
+    const auto fits = [] (juce::Label& label, const juce::String& text)
+    {
+        const auto width = label.getFont().getStringWidthFloat (text) * label.getMinimumHorizontalScale();
+        return width <= (float) label.getWidth();
+    };
+
+    EXPECT_TRUE (fits (panel->getPitchReadout(), PitchReadout::textFor (-1150)));
+    EXPECT_TRUE (fits (panel->getTrainerLabel(), "100 %"));
+}
+
 TEST (PracticePanels, ThePracticeMenuNamesChoosesAndRemovesLoopsAndSetsTheTrainer)
 {
     RecorderRig rig;
@@ -127,6 +161,26 @@ TEST (PracticePanels, ThePracticeMenuNamesChoosesAndRemovesLoopsAndSetsTheTraine
     EXPECT_EQ (r.getNamedLoops().size(), 1u);
     EXPECT_FALSE (M::perform (r, M::chooseLoop + 1, ask)) << "no second loop any more";
     EXPECT_EQ (questions.size(), 3);
+
+    // The count-in before every pass: toggled by its item, ticked in the menu while on.
+    auto countInTicked = [&]
+    {
+        const auto built = M::build (r);
+
+        for (juce::PopupMenu::MenuItemIterator it (built, true); it.next();)
+            if (it.getItem().itemID == M::passCountIn)
+                return it.getItem().isTicked;
+
+        ADD_FAILURE() << "no count-in item";
+        return false;
+    };
+
+    EXPECT_FALSE (countInTicked());
+    EXPECT_TRUE (M::perform (r, M::passCountIn, ask));
+    EXPECT_TRUE (r.isPassCountIn());
+    EXPECT_TRUE (countInTicked());
+    EXPECT_TRUE (M::perform (r, M::passCountIn, ask));
+    EXPECT_FALSE (r.isPassCountIn());
 
     // The trainer: its values from the menu, and its speed on the panel while it is on.
     EXPECT_TRUE (M::perform (r, M::startSpeed + 70, ask));

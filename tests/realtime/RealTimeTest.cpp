@@ -500,6 +500,30 @@ TEST (AudioThread, RecordingAndPlayingTakesNeverAllocateInTheCallback)
     EXPECT_EQ (allocations, 0) << "on the trainer";
     EXPECT_GT (playing->getTrainer().getSpeed(), 50) << "the loop wrapped and the speed climbed";
 
+    // A bar of count-in clicks before every pass of the trainer's loop.
+    playing->setPassCountIn (true);
+    playing->setTrainer (climb); // the climb from its start again
+    const int speedBefore = playing->getTrainer().getSpeed();
+    bool countedIn = false;
+    std::thread (
+        [&]
+        {
+            QelTest::AllocationCounter::Scope scope;
+
+            for (int b = 0; b < 800; ++b)
+            {
+                blocks (1, 256);
+                countedIn = countedIn || playing->getLocalState().isCountingInPass();
+            }
+
+            allocations = scope.allocations();
+        })
+        .join();
+    EXPECT_EQ (allocations, 0) << "counting in before each pass";
+    EXPECT_TRUE (countedIn);
+    EXPECT_GT (playing->getTrainer().getSpeed(), speedBefore) << "passes went on after their count-ins";
+    playing->setPassCountIn (false);
+
     DspMain::s_isConnected = false;
     dsp.audioDeviceStopped();
     dsp.collectRetiredSnapshots();

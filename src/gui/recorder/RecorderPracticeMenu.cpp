@@ -36,6 +36,8 @@ juce::PopupMenu RecorderPracticeMenu::build (const Recorder& recorder)
         menu.addSubMenu ("Delete", remove);
     }
 
+    menu.addItem (passCountIn, "Count in before every pass", true, recorder.isPassCountIn());
+
     menu.addSectionHeader ("Speed trainer");
     addTrainerItems (menu, recorder.getTrainer().getSettings());
     return menu;
@@ -96,6 +98,12 @@ bool RecorderPracticeMenu::perform (Recorder& recorder, int id, const AskName& a
     if (id == addLoop)
     {
         askName ("Name these loop points", {}, [keep] (const juce::String& name) { keep->addNamedLoop (name); });
+        return true;
+    }
+
+    if (id == passCountIn)
+    {
+        recorder.setPassCountIn (! recorder.isPassCountIn());
         return true;
     }
 

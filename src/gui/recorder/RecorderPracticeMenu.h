@@ -11,7 +11,8 @@ namespace K390
 class Recorder;
 
 /** The practice menu of a recorder's panel: the named loops (choose one to set the A-B points,
-    add the current points under a name, rename, delete) and the speed trainer (on or off, start
+    add the current points under a name, rename, delete), a bar of count-in before every loop
+    pass, and the speed trainer (on or off, start
     speed, step, passes per step, target).
 
     build() makes the menu from the recorder's state; perform() carries out the item chosen. A
@@ -27,6 +28,7 @@ struct RecorderPracticeMenu
     enum ItemIds
     {
         addLoop = 10,
+        passCountIn = 11,
         trainerOnOff = 20,
         chooseLoop = 1000,
         renameLoop = 2000,

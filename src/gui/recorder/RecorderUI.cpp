@@ -82,9 +82,9 @@ RecorderUI::RecorderUI (Recorder* r, InstController* c) : JamItem (c), recorder 
     }
 
     using namespace ResRecorder;
-    newButton = button ("New", { 132, 2, 18, 17 }, get (btnnew_off_png, btnnew_off_pngSize),
+    newButton = button ("New", { 94, 2, 18, 17 }, get (btnnew_off_png, btnnew_off_pngSize),
                         get (btnnew_on_png, btnnew_on_pngSize), {}, false, "New take: clear the track");
-    openButton = button ("Open", { 150, 2, 18, 17 }, get (btnopen_off_png, btnopen_off_pngSize),
+    openButton = button ("Open", { 112, 2, 18, 17 }, get (btnopen_off_png, btnopen_off_pngSize),
                          get (btnopen_on_png, btnopen_on_pngSize), {}, false, "Import a WAV file as the take");
     undo = button ("TakePrev", { 263, 5, 12, 13 }, get (take_prev_off_png, take_prev_off_pngSize),
                    get (take_prev_on_png, take_prev_on_pngSize), {}, false, "Previous take (undo)");
@@ -102,12 +102,13 @@ RecorderUI::RecorderUI (Recorder* r, InstController* c) : JamItem (c), recorder 
                          get (loopsw_off_png, loopsw_off_pngSize), get (loopsw_on_png, loopsw_on_pngSize), true,
                          "Loop from A to B");
 
-    name.setBounds (30, 5, 98, 13);
+    // The title row, left to right: name, new and open, the LOOPS menu with the trainer's speed,
+    // the transposition, then the take buttons.
+    name.setBounds (30, 5, 62, 13);
     name.addListener (this);
     addAndMakeVisible (name);
 
-    // The transposition, in the free stretch of the title row.
-    pitch.setBounds (172, 5, 84, 13);
+    pitch.setBounds (200, 5, 61, 13);
     pitch.onChange = [this] (int cents)
     {
         if (recorder == nullptr)
@@ -151,15 +152,16 @@ RecorderUI::RecorderUI (Recorder* r, InstController* c) : JamItem (c), recorder 
     addAndMakeVisible (*waveformView);
 
     practiceButton.setTooltip ("Named loops and the speed trainer");
-    practiceButton.setBounds (172, 4, 40, 14);
+    practiceButton.setBounds (134, 4, 36, 14);
     practiceButton.onClick = [this] { showPracticeMenu(); };
     addAndMakeVisible (practiceButton);
-    trainerLabel.setFont (readoutFont());
+    trainerLabel.setFont (Palette::font (11.0f, Palette::Weight::semibold));
     trainerLabel.setJustificationType (juce::Justification::centred);
     trainerLabel.setColour (juce::Label::textColourId, Palette::accent);
     trainerLabel.setInterceptsMouseClicks (false, false);
     trainerLabel.setTooltip ("The speed trainer's speed");
-    trainerLabel.setBounds (214, 4, 44, 14);
+    trainerLabel.setBounds (171, 4, 28, 14);
+    trainerLabel.setMinimumHorizontalScale (0.8f);
     addAndMakeVisible (trainerLabel);
     punchBar = std::make_unique<ABPointsPIO> (get (pio_knob_png, pio_knob_pngSize), this);
     punchBar->setBounds (137, 37, 212, 9);
