@@ -66,10 +66,6 @@ bool openDemoJam (InstController& controller)
     if (dsp == nullptr)
         return false;
 
-    if (controller.getSettings().CurrentProject.isEmpty() && ! controller.getProject().edited
-        && ! controller.getDemoList().isEmpty())
-        controller.loadDemoProject (controller.getDemoList().getFirst());
-
     if (! dsp->doRhythmMachineExists())
         controller.DirectCall (InstController::AddJamItem, PlayableItem::RhythmMachine, 0, 0, nullptr);
 

@@ -8,8 +8,7 @@ class InstController;
 
 /** The jam a new user meets with --demo-jam: a rhythm machine playing its song on repeat and two
     recorders ready to record, added to the current Tool Set as the add strip would add them
-    (nothing is added that the jam already has). With no Tool Set open (a first start) the first
-    demo Tool Set is opened for it. In a demo Tool Set the first recorder, when it holds no take,
+    (nothing is added that the jam already has). In a demo Tool Set the first recorder, when it holds no take,
     is given a short take of plucked strings, so that its panel shows a waveform; a Tool Set of
     the user's own never gets one. Message thread; answers whether the rhythm machine plays. */
 bool openDemoJam (InstController& controller);

@@ -219,7 +219,9 @@ run_row() {
     unset XDG_STATE_HOME XDG_CONFIG_HOME XDG_DATA_HOME
 
     # A display of its own: the row's window is the only one on it.
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$home/display" 2>/dev/null &
+    # No GLX: the jam shows its still pictures, so that the limits measure the input alone and not
+    # the software OpenGL stages (tested on their own).
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -extension GLX 3>"$home/display" 2>/dev/null &
     local xvfb=$!
 
     for _ in $(seq 1 100); do

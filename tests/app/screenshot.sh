@@ -38,12 +38,16 @@ strobe_band="38 74 224 26"
 [ "$(region "$home/tuner.png" $strobe_band)" != "$(region "$home/strobe.png" $strobe_band)" ] \
     || fail "--show strobe paints the LEDs, not the strobe band"
 
-# The demo jam opens a demo Tool Set (in a home of its own, as the next start would open it
-# again), whose stage makes an OpenGL context: Mesa's driver keeps a few blocks that the leak
-# check cannot name once the driver is unloaded at exit.
+# The demo jam in a demo Tool Set (in a home of its own, where a first start has made the user
+# folders and the settings then name the demo as the Tool Set to open): its first recorder is
+# given a take.
 mkdir "$home/demo"
-HOME="$home/demo" ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
-    "$app" --simulated-pedal --demo-jam --screenshot "$home/jam.png" --show jam || fail "--demo-jam --show jam failed"
+HOME="$home/demo" "$app" --simulated-pedal --screenshot "$home/first.png" || fail "the demo home's first start failed"
+demo_settings="$home/demo/Documents/Yosk/Qel Tools/setting/QelToolsP4v.xml"
+demo_folder="$home/demo/Documents/Yosk/Qel Tools/toolsets/1970 BLUES ROCK"
+[ -d "$demo_folder" ] || fail "the first start did not make the demo Tool Sets"
+sed -i "s|<CurrentProject>.*</CurrentProject>|<CurrentProject>$demo_folder</CurrentProject>|" "$demo_settings"
+HOME="$home/demo" "$app" --simulated-pedal --demo-jam --screenshot "$home/jam.png" --show jam || fail "--demo-jam --show jam failed"
 [ "$(png_size "$home/jam.png")" = "$size" ] || fail "the jam screenshot has another size"
 [ "$(region "$home/main.png" $jam_section)" != "$(region "$home/jam.png" $jam_section)" ] \
     || fail "--demo-jam --show jam paints the same jam section as the default"
