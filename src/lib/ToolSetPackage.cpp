@@ -341,7 +341,9 @@ juce::Result PackageUnpacker::unpackZip()
         const auto* entry = zip.getEntry (i);
         const auto target = folder.getChildFile (entry->filename);
 
-        if (! target.isAChildOf (folder))
+        // Compared as text: the framework's isAChildOf() walks up parent by parent and never ends
+        // on some paths a hostile name makes.
+        if (! target.getFullPathName().startsWith (folder.getFullPathName() + "/"))
             return juce::Result::fail (package.getFullPathName() + ": \"" + entry->filename
                                        + "\" leads outside the package's folder");
 
