@@ -251,25 +251,38 @@ double PitchShifter::alignedDelay (double otherDelay, double lowest) noexcept
         }
     }
 
-    // Around it every delay on every other sample, then the neighbours on every sample.
-    auto refine = [&] (int around, int reach, int stride)
+    // Around it every delay on every other sample.
+    const int reach = coarse - 1;
+    bestScore = -1e300;
+
+    for (int d = std::max (first, best - reach), to = std::min (last, best + reach); d <= to; ++d)
     {
-        bestScore = -1e300;
+        const double s = score (d, 2);
 
-        for (int d = std::max (first, around - reach); d <= std::min (last, around + reach); ++d)
+        if (s > bestScore)
         {
-            const double s = score (d, stride);
-
-            if (s > bestScore)
-            {
-                bestScore = s;
-                best = d;
-            }
+            bestScore = s;
+            best = d;
         }
-    };
+    }
 
-    refine (best, coarse - 1, 2);
-    refine (best, 1, 1);
+    // Then it and its neighbours on every sample, whose scores also place the peak between
+    // samples.
+    const int around = best;
+    double near[3];
+    bestScore = -1e300;
+
+    for (int k = 0; k < 3; ++k)
+    {
+        const int d = around - 1 + k;
+        near[k] = d >= first && d <= last ? score (d, 1) : -1e300;
+
+        if (near[k] > bestScore)
+        {
+            bestScore = near[k];
+            best = d;
+        }
+    }
 
     if (bestScore <= 0.0)
         return middle;
@@ -280,7 +293,8 @@ double PitchShifter::alignedDelay (double otherDelay, double lowest) noexcept
 
     if (best > first && best < last)
     {
-        const double before = score (best - 1, 1), after = score (best + 1, 1);
+        auto scoreAt = [&] (int d) { return std::abs (d - around) <= 1 ? near[d - around + 1] : score (d, 1); };
+        const double before = scoreAt (best - 1), after = scoreAt (best + 1);
         const double curve = before - 2.0 * bestScore + after;
 
         if (curve < 0.0)
