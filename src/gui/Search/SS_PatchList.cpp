@@ -131,6 +131,7 @@ SS_PatchList::SS_PatchList()
     itemHeight = SearchLayout::patchRowHeight;
     setVerticalBarShown (true);
     setHorizontalBarShown (false);
+    setCellColours (resultColours());
 }
 
 ModalEditLabel* SS_PatchList::createEditLabel (int row, int column) { return new SS_PatchListItem (column, row); }

@@ -78,6 +78,7 @@ SS_RhythmList::SS_RhythmList (EngineOwner* c) : controller (c)
     itemHeight = SearchLayout::rhythmRowHeight;
     setVerticalBarShown (true);
     setHorizontalBarShown (false);
+    setCellColours (resultColours());
 
     transport.isRunning = [] { return ! Synchronizer::getInstance()->getState().isStopped(); };
     transport.stop = [] { Synchronizer::getInstance()->getState().Stop(); };

@@ -34,6 +34,14 @@ ModalEditLabel::Colours SS_VScrollingUI::cellColours()
     return c;
 }
 
+ModalEditLabel::Colours SS_VScrollingUI::resultColours()
+{
+    auto c = cellColours();
+    c.selectedBackground = Palette::panelRaised;
+    c.selectedText = Palette::edge;
+    return c;
+}
+
 SS_VScrollingUIItem* SS_VScrollingUI::itemAt (int row, int column) const
 {
     return dynamic_cast<SS_VScrollingUIItem*> (getLabel (row, column));

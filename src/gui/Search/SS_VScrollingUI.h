@@ -87,8 +87,10 @@ public:
     const juce::Array<SearchTarget*>& getShown() const noexcept { return shown; }
     int getNumItems() const noexcept { return items.size(); }
 
-    /** The colours of every search list's cells. */
+    /** The colours of the keyword cells, and of the result cells (whose selection shows as a
+        box behind the name). */
     static ModalEditLabel::Colours cellColours();
+    static ModalEditLabel::Colours resultColours();
 
     // A drag in a search list does nothing.
     void mouseDrag (const juce::MouseEvent&) override {}
