@@ -551,6 +551,11 @@ TEST (SearchSection, LoadsAPresetPatchToThePedalAndPreviewsASong)
     EXPECT_TRUE (controller.isSongPreviewActive());
     EXPECT_EQ (songs.getPreviewingRow(), 0);
 
+    // What reading the song posts (the jam's update, a repaint) leaves the preview playing.
+    AppRig::pump (400);
+    EXPECT_TRUE (controller.isSongPreviewActive());
+    EXPECT_EQ (songs.getPreviewingRow(), 0);
+
     songs.CheckAttract (0, SearchLayout::playArea.rect().getCentre());
     EXPECT_FALSE (controller.isSongPreviewActive());
     rig.stop();
