@@ -7,8 +7,11 @@
 // a time (with the keyword "Delay" chosen), ROUNDS times (20 by default), and prints the median
 // and the worst time of one keystroke over both lists. It does the same over a library of twenty
 // full groups (2,000 patches) and 200 songs, to show how the cost grows. The goal is under 5 ms a
-// keystroke for the presets.
+// keystroke for the presets. It also times what the page does once at start-up (the charts'
+// value tables from every module's descriptor) and the charts of every preset patch.
 
+#include "lib/AppInfo.h"
+#include "lib/LaderChart.h"
 #include "lib/PatchManager.h"
 #include "lib/SearchScoring.h"
 #include "lib/SongManager.h"
@@ -103,5 +106,25 @@ int main (int argc, char** argv)
     const auto big = timeTyping (bigPatches, bigSongs, text, keywords, juce::jmax (1, rounds / 4));
     std::printf ("large library (%d patches, %d songs): median %.3f ms, worst %.3f ms per keystroke\n",
                  bigPatches.size(), bigSongs.size(), big.medianMs, big.worstMs);
+    // Start-up: the value tables from the staged descriptors; then every preset patch's chart.
+    AppInfo::setContentsRootOverride (share);
+    SE_ModuleCatalogue catalogue;
+    catalogue.LoadModuleName();
+    auto start = juce::Time::getHighResolutionTicks();
+    LaderChart::InitPrmTable (catalogue, nullptr);
+    const double tablesMs =
+        juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - start) * 1000.0;
+
+    start = juce::Time::getHighResolutionTicks();
+    float sum = 0.0f;
+
+    for (auto* p : patches)
+        sum += LaderChart::CalcRaderchart (static_cast<PatchData*> (p)->patch, catalogue).drive;
+
+    const double chartsMs =
+        juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - start) * 1000.0;
+    std::printf ("chart tables from the descriptors: %.1f ms once at start-up; %d charts: %.3f ms (drive sum %.2f)\n",
+                 tablesMs, patches.size(), chartsMs, (double) sum);
+    AppInfo::setContentsRootOverride ({});
     return 0;
 }

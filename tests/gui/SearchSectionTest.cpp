@@ -537,6 +537,13 @@ TEST (SearchSection, LoadsAPresetPatchToThePedalAndPreviewsASong)
     EXPECT_EQ (search->getPatchList().getShown()[0]->GetName(), "Shuffle");
 
     auto& patches = search->getPatchList();
+
+    // The chart is drawn from the modules' own tables: the patch's drive (on, gain 17) shows.
+    auto* shuffle = dynamic_cast<SS_PatchListItem*> (patches.itemAt (0, 0));
+    ASSERT_NE (shuffle, nullptr);
+    EXPECT_GT (shuffle->getChart().drive, 0.35f);
+    EXPECT_LE (shuffle->getChart().drive, 1.0f);
+
     patches.mouseDown (mouseAt (patches, patches.getCellBounds (0, 0).getCentre()));
     search->getPatchLoadButton().triggerClick();
     EXPECT_TRUE (AppRig::waitFor ([&] { return rig.pedal.getMidi().getEditBuf().getName().trim() == "Shuffle"; }));
