@@ -31,21 +31,17 @@ namespace
 {
 constexpr Tool tool ("qel-search", "usage: qel-search [--keyword K]... [FREE WORDS]", Tool::UsageAfterReason::yes);
 
-const char* const details = "Scores the preset patches and the songs against the keywords and the free words as the\n"
-                            "search page of Qel Tools does, and prints the matches best first:\n"
-                            "\n"
-                            "  patch<TAB>SCORE<TAB>NAME<TAB>GROUP SLOT   one line per patch, then\n"
-                            "  song<TAB>SCORE<TAB>NAME                   one line per song\n"
-                            "\n"
-                            "Options:\n"
-                            "  --keyword K   a keyword, as if chosen in the page's keyword grid (repeatable)\n"
-                            "  --            the rest are free words, even if they start with \"-\"\n"
-                            "  --help        this text\n"
-                            "\n"
-                            "The free words are joined by blanks into the page's free word. The patches and songs are\n"
-                            "read from the user's patch group and song folders (the installed presets while a folder\n"
-                            "does not exist yet); nothing is written. Files that cannot be read are skipped with a\n"
-                            "warning.\n";
+const char* const details =
+    "Scores the preset patches and the songs as the search tab of Qel Tools does and prints the\n"
+    "matches best first, the patches and then the songs, one a line.\n"
+    "  --keyword K   a keyword, as if chosen in the tab's keyword grid (repeatable)\n"
+    "  --            the rest are free words, even if they start with \"-\"\n"
+    "  --help        this text\n"
+    "A patch's line is patch<TAB>SCORE<TAB>NAME<TAB>GROUP SLOT (the slot 0-99), a song's\n"
+    "song<TAB>SCORE<TAB>NAME; equal scores keep library order. The free words are joined by\n"
+    "blanks into the tab's free word. The patches and songs are read from the user's patch group\n"
+    "and song folders (the installed presets while a folder does not exist yet); nothing is\n"
+    "written. Files that cannot be read are skipped with a warning.\n";
 
 /** Passes every line the engine logs (a file it skipped, and why) on as a warning. */
 struct WarningLog : juce::Logger
