@@ -513,6 +513,34 @@ TEST (SearchSection, ToolTipsShowACellsTextAndHideBesideTheCells)
     EXPECT_FALSE (tip->isVisible());
 }
 
+TEST (SearchSection, ASongNameIsShortenedToItsSeventyPixelsHoweverLong)
+{
+    // A song file may carry a name of any length: the cell draws only what fits, with "...".
+    for (const auto& name : { juce::String ("Blues Shuffle in E"), juce::String::repeatedString ("Wide", 100000) })
+    {
+        Song song;
+        song.SetName (name);
+        SS_RhythmListItem cell (0, 0);
+        cell.setSize (SearchLayout::resultColumnWidth, SearchLayout::rhythmRowHeight);
+        cell.setCellColours (SS_VScrollingUI::resultColours());
+        cell.setText (name, juce::dontSendNotification);
+        cell.setSong (&song);
+
+        juce::Image image (juce::Image::ARGB, cell.getWidth(), cell.getHeight(), true);
+        juce::Graphics g (image);
+        cell.paint (g);
+
+        // Right of the name's 70 pixels (from x = 5) and below the play button only the
+        // background shows.
+        const auto background = SS_VScrollingUI::resultColours().background;
+
+        for (int y = SearchLayout::playArea.y + SearchLayout::playArea.h; y < cell.getHeight(); ++y)
+            for (int x = 5 + 70; x < cell.getWidth(); ++x)
+                EXPECT_EQ (image.getPixelAt (x, y).getARGB(), background.getARGB())
+                    << name.length() << " at " << x << ", " << y;
+    }
+}
+
 //==============================================================================
 // The search page in the application, with the simulated pedal
 

@@ -27,12 +27,14 @@ void drawCellName (juce::Graphics& g, const juce::String& text, juce::Point<int>
                    juce::Colour textColour, juce::Colour selectedText, int boxBottom)
 {
     const auto font = nameFont();
-    auto shownText = text;
 
-    if (font.getStringWidth (shownText) > maxWidth)
+    // Hardly a glyph is narrower than a pixel, so the first maxWidth characters are all that can
+    // show: a name read from a file may be far longer, and shortening must stay cheap.
+    auto base = text.substring (0, maxWidth + 1);
+    auto shownText = base;
+
+    if (base.length() < text.length() || font.getStringWidth (shownText) > maxWidth)
     {
-        auto base = text;
-
         do
         {
             base = base.dropLastCharacters (1);
