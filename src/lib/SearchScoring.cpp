@@ -83,16 +83,17 @@ void AddAndCountKeywordsCore (const juce::StringArray& keywords, KeywordCounts& 
         if (k.isEmpty())
             continue;
 
-        const int found = into.words.indexOf (k, true);
+        // Compared without regard to letter case, as the search compares: in upper case.
+        const auto [place, added] = into.places.try_emplace (k.toUpperCase(), into.words.size());
 
-        if (found >= 0)
-        {
-            into.counts.getReference (found) += 1;
-        }
-        else
+        if (added)
         {
             into.words.add (k);
             into.counts.add (1);
+        }
+        else
+        {
+            into.counts.getReference (place->second) += 1;
         }
     }
 }

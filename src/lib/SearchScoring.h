@@ -4,6 +4,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <unordered_map>
+
 namespace K390
 {
 class PatchManager;
@@ -16,6 +18,12 @@ class SongManager;
 */
 namespace SearchScoring
 {
+/** Hashes a keyword's upper-case form. */
+struct KeywordHash
+{
+    size_t operator() (const juce::String& s) const noexcept { return (size_t) s.hash(); }
+};
+
 /** The weights of the eight ways a record can match (see CalcMatchedPoint()). */
 inline constexpr float matchCoefficient1 = 2.0f;  ///< name equals a chosen keyword
 inline constexpr float matchCoefficient2 = 4.0f;  ///< each keyword equal to a chosen keyword
@@ -31,6 +39,10 @@ struct KeywordCounts
 {
     juce::StringArray words;
     juce::Array<int> counts;
+
+    /** Each keyword's place in `words`, by its upper-case form (so that counting stays linear
+        however many keywords the library's files carry). */
+    std::unordered_map<juce::String, int, KeywordHash> places;
 };
 
 /** Counts each non-empty keyword of `keywords` into `into`: a keyword already there (compared
