@@ -336,10 +336,13 @@ TEST (SearchSection, LoadingAPatchFillsTheToolSetAndSendsItThenMarksASnapshot)
     EXPECT_EQ (page.controller.calls[2].a, 2);
     EXPECT_EQ (page.controller.calls[2].path, "/groups/Warm.xml");
 
-    // A double-click on a patch loads it too.
+    // A double-click on a patch loads it too, also after its group has left the library (the
+    // list keeps copies until its next update).
     page.controller.calls.clear();
+    page.controller.patches.getList().clear();
     patches.mouseDoubleClick (mouseAt (patches, patches.getCellBounds (0, 0).getCentre(), 2));
-    EXPECT_EQ (page.controller.codes().size(), 4u);
+    ASSERT_EQ (page.controller.codes().size(), 4u);
+    EXPECT_EQ (page.controller.calls[2].path, "/groups/Warm.xml");
 }
 
 TEST (SearchSection, LoadingASongReadsItAndAlwaysMarksASnapshot)

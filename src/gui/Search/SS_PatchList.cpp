@@ -141,13 +141,26 @@ ModalEditLabel* SS_PatchList::createEditLabel (int row, int column) { return new
 void SS_PatchList::Init (PatchManager* groups, bool first)
 {
     items.clear();
+    groupFiles.clear();
 
     if (groups != nullptr)
+    {
         for (auto* group : groups->getList())
-            if (group != nullptr && group->preset)
-                for (const auto& patch : group->patches)
-                    if (patch.read)
-                        items.add (new PatchData (patch));
+        {
+            if (group == nullptr || ! group->preset)
+                continue;
+
+            for (const auto& patch : group->patches)
+            {
+                if (! patch.read)
+                    continue;
+
+                auto* copy = new PatchData (patch);
+                copy->owner = nullptr;
+                groupFiles[items.add (copy)] = group->file;
+            }
+        }
+    }
 
     shown.clearQuick();
     shown.addArray (items.data(), items.size());
@@ -187,7 +200,11 @@ void SS_PatchList::UpdateListDisp()
             cell->setText (shown[i]->GetName(), juce::dontSendNotification);
 
             if (auto* patch = dynamic_cast<PatchData*> (shown[i]))
+            {
                 cell->setPatch (*patch);
+                const auto file = groupFiles.find (shown[i]);
+                cell->setGroupFile (file != groupFiles.end() ? file->second : juce::String());
+            }
         }
     }
 

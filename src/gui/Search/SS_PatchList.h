@@ -4,6 +4,8 @@
 #include "lib/LaderChart.h"
 #include "lib/PatchData.h"
 
+#include <unordered_map>
+
 namespace K390
 {
 class PatchManager;
@@ -20,6 +22,10 @@ public:
 
     SearchTarget* getTarget() const override { return patch.get(); }
     PatchData* getPatch() const noexcept { return patch.get(); }
+
+    /** The file of the group the patch came from. */
+    void setGroupFile (const juce::String& file) { groupFile = file; }
+    const juce::String& getGroupFile() const noexcept { return groupFile; }
     const LaderChart::Values& getChart() const noexcept { return chart; }
 
     void paint (juce::Graphics& g) override;
@@ -29,6 +35,7 @@ public:
 
 private:
     std::unique_ptr<PatchData> patch;
+    juce::String groupFile;
     LaderChart::Values chart;
     juce::Image circle, chartBackground;
 
@@ -67,6 +74,10 @@ protected:
     ModalEditLabel* createEditLabel (int row, int column) override;
 
 private:
+    /** The group file of each item, taken when the items were copied: the copies keep no
+        pointer into the library, which may change before the next Init(). */
+    std::unordered_map<const SearchTarget*, juce::String> groupFiles;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SS_PatchList)
 };
 

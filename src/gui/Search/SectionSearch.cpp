@@ -188,7 +188,7 @@ void SectionSearch::LoadCurrentPatchset()
         toolSetEditBuf->setName (copy.patch.getName());
     }
 
-    auto path = copy.owner != nullptr ? copy.owner->file : juce::String();
+    auto path = cell->getGroupFile();
     controller->DirectCall (Codes::SendEditBuf, 0, 0, 0, target);
     controller->DirectCall (Codes::SetEditBuf, 0, 0, 0, target);
     controller->DirectCall (Codes::SetCurrentPatch, copy.index, 0, 0, &path);
