@@ -13,6 +13,7 @@ include(GNUInstallDirs)
 set(QEL_APP_ID io.github.qeltools.QelTools)
 
 set(QEL_TOOLS qel-archive qel-pedal qel-pitch qel-render-instrument qel-render-song qel-stretch qel-toolset)
+list(APPEND QEL_TOOLS qel-search)
 install(TARGETS qel-tools ${QEL_TOOLS} RUNTIME DESTINATION bin)
 
 # The effect modules and the instrument are shared objects: they belong under lib/, not share/.
@@ -69,6 +70,7 @@ set(QEL_MAN_qel-render-instrument "render the rhythm instrument's drum kits and 
 set(QEL_MAN_qel-render-song "render a rhythm song of Qel Tools to a WAV file")
 set(QEL_MAN_qel-stretch "slow a WAV file down without changing its pitch")
 set(QEL_MAN_qel-toolset "list, export and import the Tool Sets of Qel Tools")
+set(QEL_MAN_qel-search "find preset patches and songs of Qel Tools by keywords and free words")
 
 set(man_pages)
 

@@ -3,6 +3,7 @@
 #include "../main/InstController.h"
 #include "look/MainLayout.h"
 #include "Librarian/SectionLibrarian.h"
+#include "Search/SectionSearch.h"
 #include "SectionPedalAssign.h"
 #include "Tuner/SectionTuner.h"
 #include "floor/CompareOverlay.h"
@@ -43,6 +44,7 @@ GuiMain::GuiMain (InstController* c)
     tabSection->onPageChanged = [this] { controller->setTunerVisible (isTunerVisible()); };
     tooltips = std::make_unique<juce::TooltipWindow> (this, tooltipDelayMs);
     tabSection->setLibrarian (std::make_unique<SectionLibrarian> (controller, &controller->getProject().editBuf));
+    tabSection->setSearch (std::make_unique<SectionSearch> (controller, &controller->getProject().editBuf));
     addAndMakeVisible (*tabSection);
 
     projectSection = std::make_unique<SectionProj> (controller);

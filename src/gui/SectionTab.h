@@ -10,6 +10,7 @@ namespace K390
 class EngineOwner;
 class SectionTuner;
 class SectionLibrarian;
+class SectionSearch;
 
 /** The tab section at the left of the main window: four folder tabs (search, librarian, tuner,
     download) over the page of the chosen one.
@@ -38,6 +39,12 @@ public:
 
     /** The librarian, or null before it is set. */
     SectionLibrarian* getLibrarian() const noexcept { return librarian.get(); }
+
+    /** Puts the search section into its page; the tab section owns it from now on. */
+    void setSearch (std::unique_ptr<SectionSearch> search);
+
+    /** The search section, or null before it is set. */
+    SectionSearch* getSearch() const noexcept { return search.get(); }
 
     /** Shows `page` and ticks its tab; nothing happens when it is already shown. */
     void showPage (Page page);
@@ -74,6 +81,7 @@ private:
     juce::Component* shown = nullptr;
     std::unique_ptr<SectionTuner> tuner;
     std::unique_ptr<SectionLibrarian> librarian;
+    std::unique_ptr<SectionSearch> search;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SectionTab)
 };

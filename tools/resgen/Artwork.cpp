@@ -1,6 +1,7 @@
 #include "Artwork.h"
 #include "EditorArt.h"
 #include "JamArt.h"
+#include "SearchArt.h"
 #include "TunerArt.h"
 #include "LibrarianArt.h"
 #include "MainWindowArt.h"
@@ -579,6 +580,7 @@ std::vector<ImageSet> getImageSets()
         JamArt::recorderImages(),
         TunerArt::imageSet(),
         librarianImages(),
+        SearchArt::imageSet(),
     };
 }
 
