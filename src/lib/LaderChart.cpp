@@ -266,9 +266,13 @@ Values CalcRaderchart (const EditBuf& patch, const SE_ModuleCatalogue& catalogue
     out.drive =
         on (patch, 2) ? weight (LADERCHART_PRM9, t2) + weight (LADERCHART_PRM10, t2) * driveValue : 0.01f * driveValue;
 
-    const int e1 = (int) d (3, 0, 0, patch.getPrm (3, 2));
-    const int e2 = (int) d (3, 1, 0, patch.getPrm (3, 3));
-    const int e3 = (int) d (3, 2, 0, patch.getPrm (3, 4));
+    // The EQ's three bands. Every EQ's table holds the same list (-18 ... 19 dB), so a band whose
+    // own table is missing (a catalogue with fewer EQs than bands) reads through the first one:
+    // otherwise the mid and high bands would always count as flat.
+    const auto* eqs = catalogue.getCategory (3);
+    const int eqTables = eqs != nullptr ? eqs->prmTables.size() : 0;
+    const auto band = [&] (int t, int prm) { return (int) d (3, t < eqTables ? t : 0, 0, patch.getPrm (3, prm)); };
+    const int e1 = band (0, 2), e2 = band (1, 3), e3 = band (2, 4);
     out.scoop = (on (patch, 2) ? weight (LADERCHART_PRM11, t2) : 0.0f)
                 + (float) ((e1 + 18) + (18 - e2) + (e3 + 18)) * 0.00462963f;
 

@@ -220,13 +220,13 @@ TEST (LaderChart, ChartValues)
         L::Values expected;
     };
 
-    // Every case's EQ low band sits at its middle (3.2 = 18 reads 0; the other two bands have no
-    // table here and read 0) and the reverb's second list at 0 (reads 1): scoop
-    // (18 + 18 + 18) x 0.00462963 and air 0.00466667 unless a case says otherwise.
+    // Every case's EQ bands sit at their middle (18 reads 0 dB; the catalogue here has one EQ, whose
+    // table the mid and high bands read through too) and the reverb's second list at 0 (reads 1):
+    // scoop (18 + 18 + 18) x 0.00462963 and air 0.00466667 unless a case says otherwise.
     const float scoop0 = 54 * 0.00462963f, air0 = 0.00466667f;
     const auto base = [] (std::initializer_list<std::tuple<int, int, int>> more)
     {
-        auto p = patchWith ({ { 3, 2, 18 } });
+        auto p = patchWith ({ { 3, 2, 18 }, { 3, 3, 18 }, { 3, 4, 18 } });
 
         for (auto [m, q, v] : more)
             p.setPrm (m, q, v);
@@ -251,6 +251,9 @@ TEST (LaderChart, ChartValues)
           base ({ { 2, 0, 0 }, { 2, 1, 2 }, { 2, 3, 500 } }),
           { 0, scoop0, air0, 0, 0 } },
         { "the EQ's low band raises the scoop", base ({ { 3, 2, 28 } }), { 0, 64 * 0.00462963f, air0, 0, 0 } },
+        { "a cut in the mid band and a lift in the high band raise it too",
+          base ({ { 3, 3, 8 }, { 3, 4, 24 } }),
+          { 0, (54 + 10 + 6) * 0.00462963f, air0, 0, 0 } },
         { "compression from module 1's first type",
           base ({ { 1, 0, 1 }, { 1, 1, 0 }, { 1, 2, 5 } }),
           { 0, scoop0, air0, 0, 0.111111f * 6 } },
