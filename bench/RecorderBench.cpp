@@ -5,8 +5,8 @@
 //
 // Eight recorders, each with a take of two regions, beside a rhythm machine's place in the jam
 // (an item that plays a steady level: this branch measures the recorders; the rhythm machine's own
-// cost is its benchmark's). Three runs of BLOCKS blocks (default 8000): all eight playing; four
-// playing while four record; all eight playing slowed (speed 70) through the time stretch module.
+// cost is its benchmark's). Three runs of BLOCKS blocks (default 8000): all eight playing; all
+// eight playing slowed (speed 70) through the time stretch module; four playing while four record.
 // Every measured block plays the takes (the transport goes back to the start before it would pass
 // their end), and its cost is the callback thread's CPU time, so that other work on a busy machine
 // taking the processor away does not count as the callback's.
@@ -55,7 +55,7 @@ struct RhythmStandIn : K390::PlayableItem
 /** The takes are recorded faster than real time, so their recordings lose frames: not news here. */
 struct QuietLogger : juce::Logger
 {
-    void logMessage (const juce::String&) override {}
+    void logMessage (const juce::String& m) override { if (getenv ("SHOWLOG")) fprintf (stderr, "LOG %s\n", m.toRawUTF8()); }
 };
 
 /** The calling thread's CPU time in seconds. */
@@ -118,7 +118,10 @@ int main (int argc, char** argv)
         }
     };
 
-    // Takes of two regions: a recording of 30 s, then a punch-in over its middle.
+    // Takes of two regions: a recording of 30 s, then a punch-in over its middle. The blocks are
+    // paced (a millisecond apart, about six times real time) so that the takes' writers keep up
+    // and every take holds all its frames: a take with holes would make the runs below measure
+    // silence in places, different on every run.
     auto recordAll = [&] (int blockCount)
     {
         for (auto* r : recorders)
@@ -127,7 +130,12 @@ int main (int argc, char** argv)
         transport.StopImmediately();
         transport.Zero();
         transport.Start();
-        runBlocks (blockCount);
+
+        for (int b = 0; b < blockCount; ++b)
+        {
+            runBlocks (1);
+            juce::Thread::sleep (1);
+        }
 
         for (auto* r : recorders)
             r->RecPressed (false);
@@ -200,20 +208,9 @@ int main (int argc, char** argv)
     runBlocks (100);
     measure ("8 playing two-region takes + rhythm");
 
+    // Slowed before anything records again: the takes of the recording run below would replace
+    // the first four tracks' takes with what that run kept.
     transport.StopImmediately();
-    transport.Zero();
-
-    for (int i = 0; i < numRecorders / 2; ++i)
-        recorders[(size_t) i]->RecPressed (true);
-
-    transport.Start();
-    runBlocks (100);
-    measure ("4 playing + 4 recording + rhythm");
-    transport.StopImmediately();
-
-    for (int i = 0; i < numRecorders / 2; ++i)
-        recorders[(size_t) i]->RecPressed (false);
-
     transport.Zero();
 
     for (auto* r : recorders)
@@ -225,6 +222,23 @@ int main (int argc, char** argv)
     transport.Start();
     runBlocks (100);
     measure ("8 playing slowed (speed 70) + rhythm");
+
+    transport.StopImmediately();
+    transport.Zero();
+
+    for (auto* r : recorders)
+        r->setSpeed (100);
+
+    for (int i = 0; i < numRecorders / 2; ++i)
+        recorders[(size_t) i]->RecPressed (true);
+
+    transport.Start();
+    runBlocks (100);
+    measure ("4 playing + 4 recording + rhythm");
+    transport.StopImmediately();
+
+    for (int i = 0; i < numRecorders / 2; ++i)
+        recorders[(size_t) i]->RecPressed (false);
 
     K390::DspMain::s_isConnected = false;
     dsp.audioDeviceStopped();

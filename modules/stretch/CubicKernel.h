@@ -27,12 +27,13 @@ inline double weight (double x) noexcept
 }
 
 /** The same sum as the four weights give, in Horner form (no branches): the cost of a read in
-    the stretch's inner loops. */
-inline double interpolate (double before, double at, double next, double afterNext, double v) noexcept
+    the stretch's inner loops. `T` is a sample (double) or both channels of one (StereoFrame). */
+template <typename T>
+inline T interpolate (T before, T at, T next, T afterNext, double v) noexcept
 {
-    const double c1 = 0.5 * (next - before);
-    const double c2 = before - 2.5 * at + 2.0 * next - 0.5 * afterNext;
-    const double c3 = 0.5 * (afterNext - before) + 1.5 * (at - next);
+    const T c1 = 0.5 * (next - before);
+    const T c2 = before - 2.5 * at + 2.0 * next - 0.5 * afterNext;
+    const T c3 = 0.5 * (afterNext - before) + 1.5 * (at - next);
     return ((c3 * v + c2) * v + c1) * v + at;
 }
 } // namespace CubicKernel

@@ -45,8 +45,7 @@ void PitchShifter::prepare (double sampleRate)
     searchLags = std::max (1, (int) (alignSearchSeconds * sampleRate));
     searchWindow = std::max (16, (int) (alignWindowSeconds * sampleRate));
 
-    for (auto& r : ring)
-        r.assign ((size_t) ringSize, 0.0);
+    ring.assign ((size_t) (ringSize + ringGuard), StereoFrame{ 0.0, 0.0 });
 
     scratch.assign ((size_t) (window + minDelay) + 2 * (size_t) searchLags + (size_t) searchWindow + 8, 0.0);
     energyBefore.assign (scratch.size() + 1, 0.0);
@@ -76,8 +75,7 @@ void PitchShifter::setParameter (int index, double value) noexcept
 
 void PitchShifter::presume() noexcept
 {
-    for (auto& r : ring)
-        std::fill (r.begin(), r.end(), 0.0);
+    std::fill (ring.begin(), ring.end(), StereoFrame{ 0.0, 0.0 });
 
     writeIndex = 0;
     written = 0;
@@ -137,15 +135,14 @@ void PitchShifter::monoRange (int from, int count, double* out) const noexcept
     if (index < 0)
         index += ringSize;
 
-    const double* l = ring[0].data();
-    const double* r = ring[1].data();
+    const StereoFrame* frames = ring.data();
     const int first = std::min (count, ringSize - index);
 
     for (int i = 0; i < first; ++i)
-        out[i] = l[index + i] + r[index + i];
+        out[i] = frames[index + i][0] + frames[index + i][1];
 
     for (int i = first; i < count; ++i)
-        out[i] = l[i - first] + r[i - first];
+        out[i] = frames[i - first][0] + frames[i - first][1];
 }
 
 double PitchShifter::alignedDelay (double otherDelay, double lowest) noexcept
@@ -348,24 +345,21 @@ void PitchShifter::realign (double v, double w) noexcept
     }
 }
 
-void PitchShifter::readBoth (double d, double& left, double& right) const noexcept
+StereoFrame PitchShifter::readAt (double d) const noexcept
 {
     double position = (double) writeIndex - d;
 
     if (position < 0.0)
         position += ringSize;
 
+    // The four samples around the position start one before it; past the ring's end they are
+    // read from its guard, which repeats the ring's first samples.
     const auto whole = (int) position;
     const double v = position - whole;
-    const int i0 = whole - 1 < 0 ? whole - 1 + ringSize : whole - 1;
-    const int i1 = whole >= ringSize ? whole - ringSize : whole;
-    const int i2 = i1 + 1 >= ringSize ? i1 + 1 - ringSize : i1 + 1;
-    const int i3 = i2 + 1 >= ringSize ? i2 + 1 - ringSize : i2 + 1;
-    const auto& l = ring[0];
-    const auto& r = ring[1];
+    const int first = whole - 1 < 0 ? whole - 1 + ringSize : whole - 1;
+    const StereoFrame* f = ring.data() + first;
 
-    left = CubicKernel::interpolate (l[(size_t) i0], l[(size_t) i1], l[(size_t) i2], l[(size_t) i3], v);
-    right = CubicKernel::interpolate (r[(size_t) i0], r[(size_t) i1], r[(size_t) i2], r[(size_t) i3], v);
+    return CubicKernel::interpolate (f[0], f[1], f[2], f[3], v);
 }
 
 double PitchShifter::ratioAt (long long position) const noexcept
@@ -424,19 +418,18 @@ void PitchShifter::process (double* left, double* right, int n) noexcept
             realign (v, w);
 
         const double gainA = crossfade (v), gainB = 1.0 - gainA;
-        ring[0][(size_t) writeIndex] = left[i];
-        ring[1][(size_t) writeIndex] = right[i];
-        double aLeft = 0.0, aRight = 0.0, bLeft = 0.0, bRight = 0.0;
+        const StereoFrame in{ left[i], right[i] };
+        ring[(size_t) writeIndex] = in;
+
+        if (writeIndex < ringGuard)
+            ring[(size_t) (ringSize + writeIndex)] = in;
 
         // A tap without weight is not read.
-        if (gainA != 0.0)
-            readBoth (delay[0], aLeft, aRight);
-
-        if (gainB != 0.0)
-            readBoth (delay[1], bLeft, bRight);
-
-        left[i] = dcBlock[0].process (aLeft * gainA + bLeft * gainB);
-        right[i] = dcBlock[1].process (aRight * gainA + bRight * gainB);
+        const StereoFrame a = gainA != 0.0 ? readAt (delay[0]) : StereoFrame{ 0.0, 0.0 };
+        const StereoFrame b = gainB != 0.0 ? readAt (delay[1]) : StereoFrame{ 0.0, 0.0 };
+        const StereoFrame mixed = a * gainA + b * gainB;
+        left[i] = mixed[0];
+        right[i] = mixed[1];
 
         // Each tap moves at the ratio in force when the samples it reads were written: after a
         // change of pitch, what is already in the delay line keeps the shift it was meant for.
@@ -453,4 +446,17 @@ void PitchShifter::process (double* left, double* right, int n) noexcept
         if (++writeIndex >= ringSize)
             writeIndex = 0;
     }
+
+    // The DC blockers over the whole block, on copies held in locals: their state then stays in
+    // registers instead of being written back and read again through memory for every sample.
+    IIRFilter dcLeft = dcBlock[0], dcRight = dcBlock[1];
+
+    for (int i = 0; i < n; ++i)
+    {
+        left[i] = dcLeft.process (left[i]);
+        right[i] = dcRight.process (right[i]);
+    }
+
+    dcBlock[0] = dcLeft;
+    dcBlock[1] = dcRight;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "IIRFilter.h"
+#include "StereoFrame.h"
 #include "lfoTriangle.h"
 
 #include <algorithm>
@@ -9,7 +10,7 @@
 
 /** A two-tap delay-line pitch shifter for a pair of channels.
 
-    The input runs through a one-second ring buffer per channel. Two read taps move through it at
+    The input runs through a one-second ring buffer (both channels side by side). Two read taps move through it at
     `ratio` times the input's speed, so each reads the input shifted by `cents`; each tap is
     restarted (its delay set back by about one window when shifting up, forward when shifting
     down) while its weight is zero, and a triangle oscillator crossfades between them. Because a
@@ -91,12 +92,15 @@ private:
     }
     double alignedDelay (double otherDelay, double lowest) noexcept;
     /** Both channels read at `delay` samples behind the write index. */
-    void readBoth (double delay, double& left, double& right) const noexcept;
+    StereoFrame readAt (double delay) const noexcept;
     void monoRange (int from, int count, double* out) const noexcept;
 
     double rate = 0.0;
     int ringSize = 0;
-    std::vector<double> ring[2];
+    /** The delay line, both channels of a sample side by side, followed by a guard that repeats
+        its first ringGuard samples, so that a read near the end needs no wrap. */
+    std::vector<StereoFrame> ring;
+    static constexpr int ringGuard = 3;
     int writeIndex = 0;
 
     double window = 0.0;

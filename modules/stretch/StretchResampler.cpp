@@ -11,8 +11,7 @@ void StretchResampler::prepare (int maxBlock)
     if (maxBlock <= capacity)
         return;
 
-    for (auto& c : copies)
-        c.assign ((size_t) maxBlock + lookAhead, 0.0);
+    source.assign ((size_t) maxBlock + lookAhead, StereoFrame{ 0.0, 0.0 });
 
     capacity = maxBlock;
 }
@@ -20,7 +19,7 @@ void StretchResampler::prepare (int maxBlock)
 void StretchResampler::reset() noexcept
 {
     fraction = 0.0;
-    history[0] = history[1] = 0.0;
+    history = StereoFrame{ 0.0, 0.0 };
 }
 
 long long StretchResampler::process (const double* const* in, double* const* out, int n, double rate) noexcept
@@ -28,32 +27,28 @@ long long StretchResampler::process (const double* const* in, double* const* out
     if (n <= 0 || n > capacity)
         return 0;
 
-    for (int ch = 0; ch < 2; ++ch)
-    {
-        std::copy (in[ch], in[ch] + n, copies[ch].begin());
-        std::fill (copies[ch].begin() + n, copies[ch].begin() + n + lookAhead, 0.0);
-    }
+    for (int i = 0; i < n; ++i)
+        source[(size_t) i] = StereoFrame{ in[0][i], in[1][i] };
+
+    std::fill (source.begin() + n, source.begin() + n + lookAhead, StereoFrame{ 0.0, 0.0 });
 
     const double start = fraction;
-    const double* l = copies[0].data();
-    const double* r = copies[1].data();
+    const StereoFrame* s = source.data();
 
     for (int i = 0; i < n; ++i)
     {
         const double position = start + rate * i;
         const auto g = (int) std::floor (position);
         const double v = position - g;
-        const double beforeL = g == 0 ? history[0] : l[g - 1];
-        const double beforeR = g == 0 ? history[1] : r[g - 1];
-        out[0][i] = CubicKernel::interpolate (beforeL, l[g], l[g + 1], l[g + 2], v);
-        out[1][i] = CubicKernel::interpolate (beforeR, r[g], r[g + 1], r[g + 2], v);
+        const StereoFrame frame = CubicKernel::interpolate (g == 0 ? history : s[g - 1], s[g], s[g + 1], s[g + 2], v);
+        out[0][i] = frame[0];
+        out[1][i] = frame[1];
     }
 
     const auto consumed = StretchRate::advance (fraction, rate, n);
 
     if (consumed >= 1)
-        for (int ch = 0; ch < 2; ++ch)
-            history[ch] = copies[ch][(size_t) std::min<long long> (consumed, n) - 1];
+        history = source[(size_t) std::min<long long> (consumed, n) - 1];
 
     return consumed;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "StereoFrame.h"
+
 #include <vector>
 
 /** Reads a block's source samples slower than they come: output sample i is the source at the
@@ -33,8 +35,9 @@ public:
     static constexpr int lookAhead = 3;
 
 private:
-    std::vector<double> copies[2];
+    /** The block's source, both channels of a sample side by side. */
+    std::vector<StereoFrame> source;
     int capacity = 0;
     double fraction = 0.0;
-    double history[2] = { 0.0, 0.0 };
+    StereoFrame history{ 0.0, 0.0 };
 };
