@@ -52,10 +52,10 @@ struct RhythmStandIn : K390::PlayableItem
 };
 } // namespace
 
-/** The takes are recorded faster than real time, so their recordings lose frames: not news here. */
+/** The recording run records faster than real time, so its recordings lose frames: not news here. */
 struct QuietLogger : juce::Logger
 {
-    void logMessage (const juce::String& m) override { if (getenv ("SHOWLOG")) fprintf (stderr, "LOG %s\n", m.toRawUTF8()); }
+    void logMessage (const juce::String&) override {}
 };
 
 /** The calling thread's CPU time in seconds. */
