@@ -132,7 +132,10 @@ void VolumePedal::processDoubleReplacing (double** inputs, double** outputs, Vst
     const double step = n > 1 ? (targetGain - previousGain) / (double) (n - 1) : 0.0;
     const float flagWhileFadingOut = on == 1.0f ? 0.0f : 1.0f;
 
-    for (int i = 0; i < n; ++i)
+    // While the switch fades out and in.
+    int i = 0;
+
+    for (; i < n && fadeState != steady; ++i)
     {
         double fade = 1.0;
         float flag = on;
@@ -160,6 +163,17 @@ void VolumePedal::processDoubleReplacing (double** inputs, double** outputs, Vst
         }
 
         const double gain = flag == 1.0f ? (previousGain + step * i) * fade : fade;
+        outputs[0][i] = inputs[0][i] * gain;
+        outputs[1][i] = inputs[1][i] * gain;
+    }
+
+    // The rest of the block (all of it when nothing fades, as in most blocks): the volume's ramp
+    // when switched on, unity when off, in a loop with nothing else to look at.
+    const double from = previousGain;
+
+    for (; i < n; ++i)
+    {
+        const double gain = on == 1.0f ? from + step * i : 1.0;
         outputs[0][i] = inputs[0][i] * gain;
         outputs[1][i] = inputs[1][i] * gain;
     }
