@@ -5,6 +5,8 @@
 #include "Utilities.h"
 #include "YXMLDocument.h"
 
+#include <algorithm>
+
 namespace K390
 {
 
@@ -19,7 +21,14 @@ void SongManager::initFrom (const juce::File& folder)
 {
     songs.clear();
 
-    for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*.xml"))
+    // In the order of their names, so that the library (and the search's ties) run the same on
+    // every machine rather than in the file system's listing order.
+    auto files = folder.findChildFiles (juce::File::findFiles, false, "*.xml");
+    std::sort (files.begin(), files.end(),
+               [] (const juce::File& a, const juce::File& b)
+               { return a.getFileName().compareNatural (b.getFileName()) < 0; });
+
+    for (const auto& file : files)
     {
         if (Interruption::requested())
             break;

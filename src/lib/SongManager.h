@@ -22,11 +22,12 @@ public:
     /** (Re)builds the list from the song folder (created from the presets on first use). */
     void init();
 
-    /** (Re)builds the list from `folder` instead. Each file that cannot be read is skipped with one
-        log line naming it and the reason. A quit asked for meanwhile ends the scan early. */
+    /** (Re)builds the list from `folder` instead, in the order of the file names. Each file that
+        cannot be read is skipped with one log line naming it and the reason. A quit asked for meanwhile ends the scan early. */
     void initFrom (const juce::File& folder);
 
-    /** The songs, in folder listing order. The caller does not own them. */
+    /** The songs: the folder's in the order of their file names, then those imported since. The
+        caller does not own them. */
     juce::OwnedArray<Song>& getList() noexcept { return songs; }
 
     /** Adds one song file; true when it is in the list afterwards (also when it already was). */

@@ -244,3 +244,24 @@ TEST (SongManager, EachFileItCannotReadIsOneLogLineNamingTheFileAndWhy)
         EXPECT_GT (lines[0].length(), prefix.length() + 1) << "a reason is given: " << lines[0];
     }
 }
+
+TEST (SongManager, TheFolderIsReadInTheOrderOfItsFileNames)
+{
+    QelTest::TempFolders folders;
+    const auto songs = folders.userFolder ("song");
+    songs.createDirectory();
+
+    // Written out of order, so that a listing in the order of creation would show it.
+    for (const auto* name : { "Waltz", "bossa", "Song 10", "Blues", "Song 9" })
+        songs.getChildFile (juce::String (name) + ".xml")
+            .replaceWithText ("<Song><SongName>" + juce::String (name) + "</SongName></Song>");
+
+    SongManager manager;
+    manager.initFrom (songs);
+    juce::StringArray names;
+
+    for (auto* song : manager.getList())
+        names.add (song->GetName());
+
+    EXPECT_EQ (names.joinIntoString (", "), "Blues, bossa, Song 9, Song 10, Waltz");
+}
