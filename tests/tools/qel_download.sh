@@ -33,12 +33,14 @@ run() {
 # The content: two groups, two rhythms with the patterns their songs play.
 content="$work/content"
 mkdir -p "$content/patchgroups"
-cp "$share/patchgroupP4/Rock.xml" "$share/patchgroupP4/Blues.xml" "$content/patchgroups/"
-echo "Big amps." >"$content/patchgroups/Rock.txt"
+# Under file names of their own: the presets themselves are already in a new home's folders.
+cp "$share/patchgroupP4/Rock.xml" "$content/patchgroups/RockPack.xml"
+cp "$share/patchgroupP4/Blues.xml" "$content/patchgroups/BluesPack.xml"
+echo "Big amps." >"$content/patchgroups/RockPack.txt"
 
 for song in BalladC FunkGroove; do
     mkdir -p "$content/rhythms/$song"
-    cp "$share/song/$song.xml" "$content/rhythms/$song/"
+    cp "$share/song/$song.xml" "$content/rhythms/$song/${song}Song.xml"
     for id in $(sed -n 's:.*<Prm>\(.*\)</Prm>.*:\1:p' "$share/song/$song.xml" | sort -u); do
         cp "$share/rhythm/$id.xml" "$share/rhythm/$id.mid" "$content/rhythms/$song/"
     done
@@ -90,7 +92,7 @@ run "$client" --server "file:///etc" list
 check "qel-download --server file://: exit status" 2 "$status"
 run "$client" list
 check "qel-download without a server: exit status" 2 "$status"
-check "qel-download without a server: says how to set one" 1 "$(grep -c -- '--server URL' "$work/err" || true)"
+check "qel-download without a server: says how to set one" 1 "$(grep -c 'no download server is set: give one with --server URL' "$work/err" || true)"
 
 run "$client" --server "$base" list
 check "list: exit status" 0 "$status"
@@ -101,8 +103,8 @@ rhythm	Funk Groove	new	-" "$(sort "$work/out")"
 
 run "$client" --server "$base" get Rock "funk groove"
 check "get: exit status" 0 "$status"
-[ -f "$user/patchgroupP4/Rock.xml" ] || fail "Rock.xml not in the patch group folder"
-[ -f "$user/song/FunkGroove.xml" ] || fail "FunkGroove.xml not in the song folder"
+[ -f "$user/patchgroupP4/RockPack.xml" ] || fail "RockPack.xml not in the patch group folder"
+[ -f "$user/song/FunkGrooveSong.xml" ] || fail "FunkGrooveSong.xml not in the song folder"
 [ -f "$user/rhythm/FunkA.mid" ] || fail "the pattern files not in the rhythm folder: $(ls "$user/rhythm" | head -3)"
 run "$client" --server "$base" list
 check "list after get: downloaded" "patchgroup	Rock	-	downloaded" "$(grep Rock "$work/out")"
@@ -115,15 +117,15 @@ check "list with the settings' server: exit status" 0 "$status"
 
 # Refused items: a missing file, a file:// URL, a hostile name, an unknown name. The good file of
 # the same name stays as it was.
-before="$(md5sum "$user/patchgroupP4/Rock.xml")"
+before="$(md5sum "$user/patchgroupP4/RockPack.xml")"
 python3 - "$index" "$base" "$user" <<'PY'
 import sys
 path, base, user = sys.argv[1:]
 text = open(path).read()
 extra = (f'<Item name="Gone"><Urls><Url>{base}patchgroups/Gone.xml</Url></Urls></Item>'
-         f'<Item name="Local"><Urls><Url>file://{user}/patchgroupP4/Rock.xml</Url></Urls></Item>'
-         f'<Item name="Hidden"><Urls><Url>{base}patchgroups/.Rock.xml</Url></Urls></Item>'
-         f'<Item name="Clash"><Urls><Url>{base}patchgroups/Rock.xml</Url><Url>{base}nowhere/Rock.xml</Url></Urls></Item>')
+         f'<Item name="Local"><Urls><Url>file://{user}/patchgroupP4/RockPack.xml</Url></Urls></Item>'
+         f'<Item name="Hidden"><Urls><Url>{base}patchgroups/.RockPack.xml</Url></Urls></Item>'
+         f'<Item name="Clash"><Urls><Url>{base}patchgroups/RockPack.xml</Url><Url>{base}nowhere/RockPack.xml</Url></Urls></Item>')
 open(path, "w").write(text.replace("</Patchsets>", extra + "</Patchsets>"))
 PY
 run "$client" --server "$base" get Gone Local Hidden Clash Nothing Blues
@@ -133,7 +135,7 @@ check "refused items: the 404 named" 1 "$(grep -c 'Gone:.*Gone.xml: the server a
 check "refused items: the file URL" 1 "$(grep -c 'Local: file://.*only http and https' "$work/err" || true)"
 check "refused items: the hidden name" 1 "$(grep -c 'Hidden:.*would be hidden' "$work/err" || true)"
 check "refused items: the good item still downloaded" "patchgroup	Blues" "$(cat "$work/out")"
-check "refused items: the old file kept" "$before" "$(md5sum "$user/patchgroupP4/Rock.xml")"
+check "refused items: the old file kept" "$before" "$(md5sum "$user/patchgroupP4/RockPack.xml")"
 [ -e "$user/patchgroupP4/Gone.xml" ] && fail "a refused item left a file"
 leftovers="$(find "$user" -name '.*' | wc -l)"
 check "refused items: no temporary left" 0 "$leftovers"
