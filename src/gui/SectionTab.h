@@ -5,6 +5,8 @@
 #include <functional>
 #include <memory>
 
+class SectionDownload;
+
 namespace K390
 {
 class EngineOwner;
@@ -14,8 +16,8 @@ class SectionLibrarian;
 /** The tab section at the left of the main window: four folder tabs (search, librarian, tuner,
     download) over the page of the chosen one.
 
-    The librarian and tuner pages hold their sections; the search and download pages are empty
-    until their sections are built. Message thread only.
+    The librarian, tuner and download pages hold their sections; the search page is empty until
+    its section is built. Message thread only.
 */
 class SectionTab : public juce::Component, private juce::Button::Listener
 {
@@ -61,6 +63,7 @@ public:
     juce::Button& getTabButton (Page page) noexcept { return buttons[page]; }
     juce::Component& getPage (Page page) noexcept { return pages[page]; }
     SectionTuner& getTuner() noexcept { return *tuner; }
+    SectionDownload& getDownload() noexcept { return *download; }
 
     /** The radio group of the tab buttons. */
     static constexpr int radioGroup = 48000;
@@ -74,6 +77,7 @@ private:
     juce::Component* shown = nullptr;
     std::unique_ptr<SectionTuner> tuner;
     std::unique_ptr<SectionLibrarian> librarian;
+    std::unique_ptr<SectionDownload> download;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SectionTab)
 };

@@ -2,6 +2,7 @@
 #include "EditorArt.h"
 #include "JamArt.h"
 #include "TunerArt.h"
+#include "DownloadArt.h"
 #include "LibrarianArt.h"
 #include "MainWindowArt.h"
 
@@ -578,6 +579,7 @@ std::vector<ImageSet> getImageSets()
         JamArt::rhythmerImages(),
         JamArt::recorderImages(),
         TunerArt::imageSet(),
+        DownloadArt::imageSet(),
         librarianImages(),
     };
 }
