@@ -42,10 +42,7 @@ juce::String settingServer()
     return {};
 }
 
-const char* kindName (const DL_ItemInfo& item)
-{
-    return item.kind == DL_ItemInfo::rhythm ? "rhythm" : "patchgroup";
-}
+const char* kindName (const DL_ItemInfo& item) { return item.kind == DL_ItemInfo::rhythm ? "rhythm" : "patchgroup"; }
 } // namespace
 
 int main (int argc, char** argv)
