@@ -79,6 +79,7 @@ public:
 
     bool isConnected() const noexcept { return state == connected; }
     bool hasNoServer() const noexcept { return state == noServer; }
+    bool isDisconnected() const noexcept { return state == disconnected; }
     bool isFullDownloadOn() const noexcept { return fullButton.getToggleState(); }
     bool isPreviewing() const noexcept { return previewing; }
     const juce::String& getLastMessage() const noexcept { return lastMessage; }
