@@ -227,6 +227,21 @@ juce::Result DL_Core::fetch (const juce::String& url, juce::OutputStream& out, j
     stream.withConnectionTimeout (timeoutMs);
     stream.withNumRedirectsToFollow (5);
 
+    {
+        const juce::ScopedLock sl (streamLock);
+
+        if (cancelled)
+            return juce::Result::fail ("cancelled");
+
+        activeStream = &stream;
+    }
+
+    const juce::ScopeGuard forget{ [this]
+                                   {
+                                       const juce::ScopedLock sl (streamLock);
+                                       activeStream = nullptr;
+                                   } };
+
     const bool connected = stream.connect (nullptr);
     const int status = stream.getStatusCode();
 
@@ -258,9 +273,7 @@ juce::Result DL_Core::fetch (const juce::String& url, juce::OutputStream& out, j
             return juce::Result::fail ("the connection failed while reading");
 
         if (read == 0)
-        {
             break;
-        }
 
         total += read;
 
@@ -282,6 +295,15 @@ juce::Result DL_Core::fetch (const juce::String& url, juce::OutputStream& out, j
     return juce::Result::ok();
 }
 
+void DL_Core::cancel()
+{
+    const juce::ScopedLock sl (streamLock);
+    cancelled = true;
+
+    if (activeStream != nullptr)
+        activeStream->cancel();
+}
+
 juce::Result DL_Core::refuse (const juce::String& url, const juce::String& reason) const
 {
     const auto message = url + ": " + reason;
@@ -300,7 +322,7 @@ juce::Result DL_Core::RequestHeaderInfo (juce::String& text)
     juce::MemoryOutputStream body;
 
     if (auto fetched = fetch (url, body, maxIndexBytes); fetched.failed())
-        return refuse (url, fetched.getErrorMessage());
+        return cancelled ? juce::Result::fail (url + ": cancelled") : refuse (url, fetched.getErrorMessage());
 
     text = body.toUTF8();
     lastIndexText = text;

@@ -138,8 +138,9 @@ public:
     juce::Result fetchForAudition (const DL_ItemInfo& item, const juce::File& folder, juce::File& path,
                                    juce::Array<juce::File>* written = nullptr);
 
-    /** Asks a running fetch to end soon (it then fails with "cancelled"). Any thread. */
-    void cancel() noexcept { cancelled = true; }
+    /** Asks a running fetch to end at once, a connection being made or a read waiting included
+        (it then fails with "cancelled"). Any thread. */
+    void cancel();
     void clearCancel() noexcept { cancelled = false; }
 
     /** The largest single file this core reads (maxFileBytes unless lowered). */
@@ -154,6 +155,10 @@ private:
 
     juce::String baseUrl, lastIndexText;
     juce::int64 fileLimit = maxFileBytes;
+
+    // The request in progress, so that cancel() can end a wait inside it.
+    juce::CriticalSection streamLock;
+    juce::WebInputStream* activeStream = nullptr;
     std::atomic<bool> cancelled{ false };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DL_Core)

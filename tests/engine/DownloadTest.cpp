@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+
 namespace
 {
 using QelTest::LocalHttpServer;
@@ -511,4 +513,31 @@ TEST_F (DownloadFixture, ThreadResultForAListenerThatHasGoneIsDropped)
     // sanitizer build reports a use after free if it does).
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     SUCCEED();
+}
+
+TEST (DownloadThread, StoppingItEndsAFetchTheServerNeverAnswers)
+{
+    // A server that takes the connection (the system's backlog does) and never answers.
+    juce::StreamingSocket silent;
+    int port = 0;
+
+    for (int attempt = 0; attempt < 50 && port == 0; ++attempt)
+        if (const int candidate = 20000 + juce::Random::getSystemRandom().nextInt (30000);
+            silent.createListener (candidate, "127.0.0.1"))
+            port = candidate;
+
+    ASSERT_NE (port, 0);
+    RecordingListener listener;
+    auto thread = std::make_unique<DL_Thread> ("http://127.0.0.1:" + juce::String (port), &listener);
+    juce::Thread::sleep (300);
+    EXPECT_TRUE (thread->isThreadRunning()) << "still waiting for the answer";
+
+    // Asked to stop and waited for: the request is cancelled, not left to its time-out (which
+    // would keep the waiting side blocked for the whole of it). Half of it is the bound here.
+    auto stopped = std::async (std::launch::async, [&thread] { thread.reset(); });
+    EXPECT_EQ (stopped.wait_for (std::chrono::milliseconds (DL_Core::timeoutMs / 2)), std::future_status::ready);
+    stopped.wait();
+
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_EQ (listener.calls, 0);
 }

@@ -18,6 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <sys/stat.h>
+
 namespace
 {
 using QelTest::AppRig;
@@ -183,4 +186,45 @@ TEST_F (DownloadSectionTest, GroupAuditionSendsChosenPatchesAndGivesThePedalItsP
         << rig.pedal.getMidi().getEditBuf().getName();
     EXPECT_EQ (rig.controller->getProject().editBuf.getName(), before);
     EXPECT_FALSE (groups.getItem (rock)->downloaded) << "an audition is not a download";
+}
+
+TEST_F (DownloadSectionTest, RhythmAuditionPreviewsTheSongFromThePrivateFolderAndASecondClickStopsIt)
+{
+    // The audition folder lies under the home's configuration folder: a home of the test's own.
+    QelTest::ScratchFolder home;
+
+    struct HomeOverride
+    {
+        explicit HomeOverride (const juce::File& f) { setenv ("HOME", f.getFullPathName().toRawUTF8(), 1); }
+        ~HomeOverride() { setenv ("HOME", old.toRawUTF8(), 1); }
+        juce::String old = juce::SystemStats::getEnvironmentVariable ("HOME", {});
+    };
+
+    const HomeOverride privateHome (home.get());
+
+    auto& rhythms = section().getRhythmList();
+    section().chooseList (false);
+    const int ballad = find (rhythms, "BalladC/");
+    ASSERT_GE (ballad, 0);
+    const auto& item = rhythms.getItem (ballad)->item;
+
+    rhythms.clickItem (ballad, auditionPoint());
+
+    const auto folder = DL_Core::getAuditionFolder();
+    EXPECT_TRUE (folder.isAChildOf (home.get()));
+    EXPECT_TRUE (folder.getChildFile (item.songFile).existsAsFile());
+    EXPECT_TRUE (section().isPreviewing());
+    EXPECT_TRUE (rig.controller->isSongPreviewActive());
+    EXPECT_TRUE (rhythms.getItem (ballad)->auditioning);
+    EXPECT_TRUE (dialogs.asked.empty()) << dialogs.asked[0].text;
+    EXPECT_FALSE (rig.folders.userFolder ("song").getChildFile (item.songFile).exists()) << "not downloaded";
+
+    struct stat info;
+    ASSERT_EQ (stat (folder.getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_EQ (info.st_mode & 0777, 0700u);
+
+    rhythms.clickItem (ballad, auditionPoint());
+    EXPECT_FALSE (section().isPreviewing());
+    EXPECT_FALSE (rig.controller->isSongPreviewActive());
+    EXPECT_FALSE (rhythms.getItem (ballad)->auditioning);
 }

@@ -262,9 +262,9 @@ void SectionDownload::showState (State s)
     connectButton.setVisible (s == disconnected);
     serverButton.setVisible (s == noServer || s == disconnected);
     serverButton.setButtonText (s == noServer ? "Set download server..." : "Change server...");
+    // With no server: in the middle of the page; not connected: below the reason, to change it.
     serverButton.setBounds (s == noServer ? juce::Rectangle<int> (60, 200, 180, 28)
-                                          : juce::Rectangle<int> (DownloadLayout::connectButton.x - 110,
-                                                                  DownloadLayout::connectButton.y + 8, 104, 28));
+                                          : juce::Rectangle<int> (32, 280, 130, 24));
 
     if (isConnected)
         chooseList (patchsetButton.getToggleState());
