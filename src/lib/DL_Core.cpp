@@ -463,23 +463,32 @@ void DL_Core::addToLibraries (const DL_ItemInfo& item, const Folders& folders, c
 
         const auto file = targetFolder (item, i, folders).getChildFile (name);
 
+        // An entry whose file was replaced is read again in place: the sections hold pointers to
+        // the library's groups and songs, which must stay valid.
         if (item.kind == DL_ItemInfo::patchGroup && libraries.patches != nullptr)
         {
-            // A group replaced on disk is read again rather than listed twice.
-            if (libraries.patches->findGroup (file.getFullPathName()) != nullptr)
-                libraries.patches->reread();
+            if (auto* group = libraries.patches->findGroup (file.getFullPathName()))
+            {
+                if (juce::String reason; ! group->readFromFile (file, &reason))
+                    juce::Logger::writeToLog ("Download: " + file.getFullPathName() + " not read again: " + reason
+                                              + ".");
+            }
             else
                 libraries.patches->patchListImport (file);
         }
         else if (item.isSongFile (i) && libraries.songs != nullptr)
         {
-            auto& list = libraries.songs->getList();
+            K390::Song* known = nullptr;
 
-            for (int s = list.size(); --s >= 0;)
-                if (list[s]->filePath == file.getFullPathName())
-                    list.remove (s);
+            for (auto* s : libraries.songs->getList())
+                if (s->filePath == file.getFullPathName())
+                    known = s;
 
-            libraries.songs->songListImport (file);
+            if (known == nullptr)
+                libraries.songs->songListImport (file);
+            else if (YXMLDocument document (file); ! known->ReadXML (document.getRoot()))
+                juce::Logger::writeToLog ("Download: " + file.getFullPathName()
+                                          + " not read again: " + known->getReadError() + ".");
         }
     }
 }

@@ -307,7 +307,10 @@ TEST_F (DownloadFixture, DownloadsAGroupAndARhythmIntoTheirFoldersAndLibraries)
     ASSERT_NE (songs.findByName (funk.name), nullptr);
     EXPECT_TRUE (DL_Core::isDownloaded (funk, user));
 
-    // Downloading again replaces the files and keeps one library entry each.
+    // Downloading again replaces the files and keeps one library entry each, the same objects
+    // (the sections hold pointers to them).
+    auto* rockGroup = patches.findGroup (user.patchsets.getChildFile ("Rock.xml").getFullPathName());
+    auto* funkSong = songs.findByName (funk.name);
     ASSERT_TRUE (core.downloadItem (rock, user, { &patches, &songs }).wasOk());
     ASSERT_TRUE (core.downloadItem (funk, user, { &patches, &songs }).wasOk());
     EXPECT_EQ (patches.getList().size(), groupsBefore + 1);
@@ -317,6 +320,8 @@ TEST_F (DownloadFixture, DownloadsAGroupAndARhythmIntoTheirFoldersAndLibraries)
         named += s->songName == funk.name ? 1 : 0;
 
     EXPECT_EQ (named, 1);
+    EXPECT_EQ (patches.findGroup (user.patchsets.getChildFile ("Rock.xml").getFullPathName()), rockGroup);
+    EXPECT_EQ (songs.findByName (funk.name), funkSong);
 
     for (const auto& f : userFiles())
         EXPECT_FALSE (f.contains (K390::OutputFile::temporaryInfix)) << f;
