@@ -56,8 +56,8 @@ int main (int argc, char** argv)
                           "  list           one item a line: kind, name, new or -, downloaded or -\n"
                           "  get NAME...    downloads the items named into the user's folders: groups\n"
                           "                 into patchgroupP4, songs into song, patterns into rhythm\n"
-                          "Exit status: 0 done, 1 something refused (one line each), 2 bad usage or no\n"
-                          "server set.\n");
+                          "A refused item is named on its own line; with no server set the tool exits\n"
+                          "with 2.\n");
 
     juce::String server;
 
