@@ -5,6 +5,8 @@
 
 #include "gui/Download/DL_PatchsetAttract.h"
 #include "gui/Download/SectionDownload.h"
+#include "audio/PlayState.h"
+#include "audio/Synchronizer.h"
 #include "gui/SectionTab.h"
 #include "lib/AppSetting.h"
 #include "lib/PatchManager.h"
@@ -207,6 +209,21 @@ TEST_F (DownloadSectionTest, RhythmAuditionPreviewsTheSongFromThePrivateFolderAn
     const int ballad = find (rhythms, "BalladC/");
     ASSERT_GE (ballad, 0);
     const auto& item = rhythms.getItem (ballad)->item;
+
+    // While the transport plays, the audition icon only stops it.
+    auto& transport = K390::Synchronizer::getInstance()->getState();
+    transport.Start();
+    ASSERT_NE (transport.getState(), K390::PlayState::Stopped);
+    rhythms.clickItem (ballad, auditionPoint());
+    EXPECT_TRUE (AppRig::waitFor (
+        [&]
+        {
+            rig.pedal.stepAudio (1); // the audio thread completes the stop
+            return transport.getState() == K390::PlayState::Stopped;
+        }));
+    EXPECT_FALSE (section().isPreviewing());
+    EXPECT_FALSE (rig.controller->isSongPreviewActive());
+    EXPECT_FALSE (DL_Core::getAuditionFolder().getChildFile (item.songFile).exists());
 
     rhythms.clickItem (ballad, auditionPoint());
 
