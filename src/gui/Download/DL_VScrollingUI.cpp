@@ -102,6 +102,7 @@ void DL_VScrollingUI::setItems (const std::vector<DL_ItemInfo>& items,
                                 const std::function<bool (const DL_ItemInfo&)>& isDownloaded)
 {
     animation.stopTimer();
+    ++generation;
     pending = items;
     setNumRows ((int) items.size());
     setColWidth (listColumnWidth, -1);
@@ -132,11 +133,13 @@ int DL_VScrollingUI::downloadAll()
 {
     int done = 0;
 
-    for (int i = 0; i < getNumItems() && downloadListener != nullptr; ++i)
+    const int filled = generation;
+
+    for (int i = 0; i < getNumItems() && downloadListener != nullptr && generation == filled; ++i)
     {
         auto* item = getItem (i);
 
-        if (item != nullptr && ! item->downloaded && downloadListener->ReqDownload (item->item))
+        if (item != nullptr && ! item->downloaded && downloadListener->ReqDownload (item->item) && generation == filled)
         {
             item->downloaded = true;
             ++done;
@@ -154,9 +157,11 @@ void DL_VScrollingUI::clickItem (int index, juce::Point<int> p)
     if (item == nullptr || downloadListener == nullptr)
         return;
 
+    const int filled = generation;
+
     if (badge.rect().contains (p))
     {
-        if (! item->downloaded && downloadListener->ReqDownload (item->item))
+        if (! item->downloaded && downloadListener->ReqDownload (item->item) && generation == filled)
         {
             item->downloaded = true;
             repaint();
@@ -172,8 +177,8 @@ void DL_VScrollingUI::clickItem (int index, juce::Point<int> p)
         stopAuditionMarks();
         juce::String path;
 
-        if (downloadListener->ReqAttract (item->item, item->downloaded, path) && ! wasAuditioning
-            && item->item.kind == DL_ItemInfo::rhythm)
+        if (downloadListener->ReqAttract (item->item, item->downloaded, path) && generation == filled
+            && ! wasAuditioning && item->item.kind == DL_ItemInfo::rhythm)
         {
             item->auditioning = true;
             animation.startTimer (333);

@@ -82,6 +82,10 @@ private:
 
     Animation animation;
     std::vector<DL_ItemInfo> pending;
+
+    // Counts setItems() calls: an item asked about before a listener call that runs a modal
+    // loop (a progress window) is only touched afterwards when the list was not refilled meanwhile.
+    int generation = 0;
     DL_DownloadListener* downloadListener = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DL_VScrollingUI)

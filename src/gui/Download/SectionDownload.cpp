@@ -311,8 +311,10 @@ void SectionDownload::report (const juce::String& message)
     Utilities::YMessageBox (message, true);
 }
 
-bool SectionDownload::ReqDownload (DL_ItemInfo& item)
+bool SectionDownload::ReqDownload (DL_ItemInfo& itemInList)
 {
+    // A copy: the worker reads it while the progress window's loop runs, which may refill the list.
+    const DL_ItemInfo item = itemInList;
     auto result = juce::Result::fail ("cancelled");
     const auto target = folders;
     runWithProgress ([&result, &item, target] (DL_Core& core) { result = core.downloadItem (item, target); });
@@ -336,8 +338,9 @@ juce::String SectionDownload::GetPatchsetPath() { return folders.patchsets.getFu
 juce::String SectionDownload::GetSongPath() { return folders.songs.getFullPathName(); }
 juce::String SectionDownload::GetRhythmPath() { return folders.rhythms.getFullPathName(); }
 
-bool SectionDownload::ReqAttract (DL_ItemInfo& item, bool downloaded, juce::String& path)
+bool SectionDownload::ReqAttract (DL_ItemInfo& itemInList, bool downloaded, juce::String& path)
 {
+    const DL_ItemInfo item = itemInList; // as in ReqDownload()
     const bool rhythm = item.kind == DL_ItemInfo::rhythm;
 
     if (rhythm)
