@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     // A folder that does not exist: the downloaded state is asked of names, never of files here.
     const juce::File nowhere ("/nonexistent/qel-fuzz");
-    const DL_Core::Folders folders { nowhere, nowhere.getChildFile ("song"), nowhere.getChildFile ("rhythm") };
+    const DL_Core::Folders folders{ nowhere, nowhere.getChildFile ("song"), nowhere.getChildFile ("rhythm") };
 
     for (const auto* list : { &index.patchsets, &index.rhythms })
         for (const auto& item : *list)

@@ -373,8 +373,10 @@ bool SectionDownload::ReqAttract (DL_ItemInfo& itemInList, bool downloaded, juce
         runWithProgress ([&] (DL_Core& core)
                          { result = core.fetchForAudition (item, DL_Core::getAuditionFolder(), file, &written); });
 
-        for (const auto& f : written)
-            auditionFiles.addIfNotAlreadyThere (f);
+        // The files stay in the private folder: a later audition of the item uses them again.
+        if (! written.isEmpty())
+            juce::Logger::writeToLog ("Audition of \"" + item.name + "\": " + juce::String (written.size())
+                                      + " files fetched into " + DL_Core::getAuditionFolder().getFullPathName());
 
         if (result.failed())
         {

@@ -104,7 +104,6 @@ private:
     void buttonClicked (juce::Button* b) override;
     void showState (State s);
     void report (const juce::String& message);
-    void tidyAuditionFiles();
 
     K390::EngineOwner* controller;
     K390::PatchManager* patches = nullptr;
@@ -123,7 +122,6 @@ private:
     juce::Time lastTime{ 0 };
     bool previewing = false;
     juce::String previewSong, lastMessage;
-    juce::Array<juce::File> auditionFiles;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SectionDownload)
 };
