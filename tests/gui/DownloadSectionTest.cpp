@@ -244,4 +244,21 @@ TEST_F (DownloadSectionTest, RhythmAuditionPreviewsTheSongFromThePrivateFolderAn
     EXPECT_FALSE (section().isPreviewing());
     EXPECT_FALSE (rig.controller->isSongPreviewActive());
     EXPECT_FALSE (rhythms.getItem (ballad)->auditioning);
+
+    // Leaving the section, from over its list, ends a preview; leaving the list into the section
+    // does not.
+    rhythms.clickItem (ballad, auditionPoint());
+    ASSERT_TRUE (section().isPreviewing());
+    const auto exitAt = [&rhythms] (juce::Point<int> p)
+    {
+        const auto now = juce::Time::getCurrentTime();
+        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), p.toFloat(), {},
+                                 juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &rhythms, &rhythms,
+                                 now, p.toFloat(), now, 0, false);
+    };
+    section().mouseExit (exitAt ({ -5, 20 })); // into the section's border, left of the list
+    EXPECT_TRUE (section().isPreviewing());
+    section().mouseExit (exitAt ({ -40, 20 })); // out of the section
+    EXPECT_FALSE (section().isPreviewing());
+    EXPECT_FALSE (rig.controller->isSongPreviewActive());
 }

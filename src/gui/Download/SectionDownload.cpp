@@ -134,6 +134,9 @@ SectionDownload::SectionDownload (EngineOwner* c) : controller (c)
 
     patchsetButton.setToggleState (true, juce::dontSendNotification);
 
+    // The pointer leaving the section from over a list or a button ends a song preview too.
+    addMouseListener (this, true);
+
     askForServer = [this] (juce::String& url)
     {
         juce::AlertWindow window ("Download server",
@@ -170,6 +173,8 @@ SectionDownload::SectionDownload (EngineOwner* c) : controller (c)
 
 SectionDownload::~SectionDownload()
 {
+    removeMouseListener (this);
+
     // The thread's result is dropped once this listener has gone; waiting here keeps no fetch
     // running past the section.
     thread.reset();
