@@ -174,9 +174,30 @@ TEST_F (DownloadSectionTest, GroupAuditionSendsChosenPatchesAndGivesThePedalItsP
         auto& attract = dynamic_cast<DL_PatchsetAttract&> (panel);
         EXPECT_EQ (attract.getWidth(), DownloadLayout::attractWidth);
         EXPECT_EQ (attract.getTable().getNumColumns(), DownloadLayout::attractColumns);
-        const auto wanted = attract.getTable().getTextAt (0, 2);
-        attract.choose (0, 2);
-        EXPECT_TRUE (AppRig::waitFor ([&] { return rig.pedal.getMidi().getEditBuf().getName() == wanted; }));
+        auto& table = attract.getTable();
+
+        // A click as the framework delivers it: the table first, then the panel listening to it.
+        const auto click = [&] (int row, int column)
+        {
+            const auto at = table.getCellBounds (row, column).getCentre();
+            const auto now = juce::Time::getCurrentTime();
+            const juce::MouseEvent e (juce::Desktop::getInstance().getMainMouseSource(), at.toFloat(), {},
+                                      juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &table, &table,
+                                      now, at.toFloat(), now, 1, false);
+            table.mouseDown (e);
+            attract.mouseDown (e);
+            table.mouseUp (e);
+        };
+
+        // The first cell too, which the table starts on.
+        for (const auto& [row, column] : { std::pair{ 0, 0 }, std::pair{ 0, 2 } })
+        {
+            const auto wanted = table.getTextAt (row, column);
+            click (row, column);
+            EXPECT_TRUE (AppRig::waitFor ([&] { return rig.pedal.getMidi().getEditBuf().getName() == wanted; }))
+                << wanted;
+        }
+
         heard = rig.pedal.getMidi().getEditBuf().getName();
     };
 

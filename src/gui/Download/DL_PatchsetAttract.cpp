@@ -26,6 +26,13 @@ DL_PatchsetAttract::DL_PatchsetAttract (K390::PatchSet& g, K390::EngineOwner* c)
     table.setColWidth ((attractTable.w - EditableTable::scrollBarThickness) / attractColumns, -1);
     table.setRowHeight (20, -1);
     table.setLineColour (Palette::panelBorder);
+
+    ModalEditLabel::Colours colours;
+    colours.background = Palette::well;
+    colours.text = Palette::textPrimary;
+    colours.selectedBackground = Palette::accent;
+    colours.selectedText = Palette::edge;
+    table.setCellColours (colours);
     table.calculate();
 
     for (int r = 0; r < rows; ++r)
@@ -33,7 +40,9 @@ DL_PatchsetAttract::DL_PatchsetAttract (K390::PatchSet& g, K390::EngineOwner* c)
             if (const int p = patchAt (r, column); p >= 0)
                 table.setTextAt (r, column, group.getPatch (p).patch.getName());
 
+    table.setCurrent (-1, -1, false); // nothing marked until a patch is chosen
     table.setListener (this);
+    table.addMouseListener (this, false);
     addAndMakeVisible (table);
 
     cancel.setName ("DOWNLOAD_ATTRACT_CANCEL");
@@ -45,6 +54,7 @@ DL_PatchsetAttract::DL_PatchsetAttract (K390::PatchSet& g, K390::EngineOwner* c)
 
 DL_PatchsetAttract::~DL_PatchsetAttract()
 {
+    table.removeMouseListener (this);
     table.setListener (nullptr);
     cancel.removeListener (this);
 }
@@ -67,7 +77,26 @@ void DL_PatchsetAttract::choose (int row, int column)
     controller->DirectCall (K390::EngineOwner::SendEditBuf, 0, 0, 0, &buffer);
 }
 
-void DL_PatchsetAttract::tableCellChanged (EditableTable*, int column, int row) { choose (row, column); }
+void DL_PatchsetAttract::tableCellChanged (EditableTable*, int column, int row)
+{
+    justChosen = true;
+    choose (row, column);
+}
+
+void DL_PatchsetAttract::mouseDown (const juce::MouseEvent& e)
+{
+    // The table has handled the click first: a new cell was chosen through tableCellChanged().
+    if (e.eventComponent != &table || std::exchange (justChosen, false))
+        return;
+
+    int column = 0, row = 0;
+
+    if (table.getCellAt (e.getPosition(), column, row))
+    {
+        table.setCurrent (row, column, false);
+        choose (row, column);
+    }
+}
 
 void DL_PatchsetAttract::buttonClicked (juce::Button*)
 {

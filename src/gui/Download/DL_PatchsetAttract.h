@@ -31,6 +31,10 @@ public:
 
     void paint (juce::Graphics& g) override;
 
+    /** A click on the table's current cell (which the table does not report) sends its patch
+        again. */
+    void mouseDown (const juce::MouseEvent& e) override;
+
 private:
     void tableCellChanged (EditableTable*, int column, int row) override;
     void buttonClicked (juce::Button*) override;
@@ -40,6 +44,7 @@ private:
     EditableTable table;
     juce::TextButton cancel{ "Close" };
     int patchCount = 0;
+    bool justChosen = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DL_PatchsetAttract)
 };

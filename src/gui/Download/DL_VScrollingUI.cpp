@@ -93,6 +93,13 @@ DL_VScrollingUI::DL_VScrollingUI()
     setNumColumns (1);
     setLineColour (Palette::panelBorder);
     setWantsKeyboardFocus (false);
+
+    ModalEditLabel::Colours colours;
+    colours.background = Palette::well;
+    colours.text = Palette::textPrimary;
+    colours.selectedBackground = Palette::panelRaised;
+    colours.selectedText = Palette::textPrimary;
+    setCellColours (colours);
     animation.tick = [this] { advanceAnimation(); };
 }
 
