@@ -204,15 +204,31 @@ bool DL_Core::parseIndex (const juce::String& text, DL_Index& index)
     if (auto* lastTime = childNamed (root, "LastTime"))
         parseLastTime (lastTime->getAllSubText().trim(), index.lastTime);
 
-    if (patchsets != nullptr)
-        for (auto* e : patchsets->getChildIterator())
-            if (! e->isTextElement())
-                index.patchsets.push_back (readItem (*e, DL_ItemInfo::patchGroup));
+    const auto readSection = [] (const juce::XmlElement* section, int kind, std::vector<DL_ItemInfo>& into)
+    {
+        if (section == nullptr)
+            return;
 
-    if (rhythms != nullptr)
-        for (auto* e : rhythms->getChildIterator())
-            if (! e->isTextElement())
-                index.rhythms.push_back (readItem (*e, DL_ItemInfo::rhythm));
+        int skipped = 0;
+
+        for (auto* e : section->getChildIterator())
+        {
+            if (e->isTextElement())
+                continue;
+
+            if ((int) into.size() < maxItemsPerSection)
+                into.push_back (readItem (*e, kind));
+            else
+                ++skipped;
+        }
+
+        if (skipped > 0)
+            juce::Logger::writeToLog ("Download index: " + juce::String (skipped) + " items of " + section->getTagName()
+                                      + " left out (at most " + juce::String (maxItemsPerSection) + " are listed).");
+    };
+
+    readSection (patchsets, DL_ItemInfo::patchGroup, index.patchsets);
+    readSection (rhythms, DL_ItemInfo::rhythm, index.rhythms);
 
     return true;
 }

@@ -47,6 +47,9 @@ public:
     /** The largest single file read. */
     static constexpr juce::int64 maxFileBytes = 64 * 1024 * 1024;
 
+    /** The most items read from each section of an index; the rest are left out (and logged). */
+    static constexpr int maxItemsPerSection = 1000;
+
     /** Connection time-out of every request. */
     static constexpr int timeoutMs = 15000;
 
@@ -92,7 +95,8 @@ public:
     static bool parseLastTime (const juce::String& text, juce::Time& time);
 
     /** Parses an index text. Accepted (true) when its root has a Patchsets or a Rhythms child;
-        the root's own name is not examined, child names are compared without case. */
+        the root's own name is not examined, child names are compared without case. At most
+        maxItemsPerSection items are read from each section. */
     static bool parseIndex (const juce::String& text, DL_Index& index);
 
     /** Fetches `url` into `out`: http or https only, HTTP status 200, at most `maxBytes` bytes

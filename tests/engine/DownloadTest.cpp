@@ -106,6 +106,21 @@ TEST (DownloadIndex, ReadsItemsOfEitherSectionAndRefusesAnIndexWithNeither)
     }
 }
 
+TEST (DownloadIndex, ListsAtMostItsLimitOfItemsPerSection)
+{
+    juce::String text ("<i><Patchsets>");
+
+    for (int i = 0; i < DL_Core::maxItemsPerSection + 5; ++i)
+        text << "<g name='" << i << "'/>";
+
+    text << "</Patchsets><Rhythms><r name='one'/></Rhythms></i>";
+    DL_Index index;
+    ASSERT_TRUE (DL_Core::parseIndex (text, index));
+    EXPECT_EQ (index.patchsets.size(), (size_t) DL_Core::maxItemsPerSection);
+    EXPECT_EQ (index.patchsets.back().name, juce::String (DL_Core::maxItemsPerSection - 1));
+    EXPECT_EQ (index.rhythms.size(), 1u);
+}
+
 TEST (DownloadIndex, ReadsAnItemsFieldsAndItsSongFile)
 {
     DL_Index index;
