@@ -31,12 +31,12 @@ DL_ItemInfo readItem (const juce::XmlElement& e, int kind)
 {
     DL_ItemInfo item;
     item.kind = kind;
-    item.name = e.getStringAttribute ("name");
+    item.name = e.getStringAttribute ("name").substring (0, DL_Core::maxNameLength);
     item.isNew = e.getStringAttribute ("new").trim().equalsIgnoreCase ("true");
     item.rhythmNumber = e.hasAttribute ("rhythm") ? e.getStringAttribute ("rhythm").trim().getIntValue() : -1;
 
     if (auto* comment = childNamed (&e, "Comment"))
-        item.comment = comment->getAllSubText();
+        item.comment = comment->getAllSubText().substring (0, DL_Core::maxCommentLength);
 
     if (auto* urls = childNamed (&e, "Urls"))
     {

@@ -50,6 +50,10 @@ public:
     /** The most items read from each section of an index; the rest are left out (and logged). */
     static constexpr int maxItemsPerSection = 1000;
 
+    /** The longest name and comment kept of an item, in characters. */
+    static constexpr int maxNameLength = 200;
+    static constexpr int maxCommentLength = 4000;
+
     /** Connection time-out of every request. */
     static constexpr int timeoutMs = 15000;
 

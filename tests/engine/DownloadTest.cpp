@@ -143,6 +143,14 @@ TEST (DownloadIndex, ReadsAnItemsFieldsAndItsSongFile)
     EXPECT_EQ (slow.GetFilename (2), "");
     EXPECT_EQ (slow.GetFilename (3), "");
 
+    // Names and comments are kept to a sane length.
+    DL_Index huge;
+    ASSERT_TRUE (DL_Core::parseIndex ("<i><Rhythms><r name='" + juce::String::repeatedString ("n", 5000) + "'><Comment>"
+                                          + juce::String::repeatedString ("c", 50000) + "</Comment></r></Rhythms></i>",
+                                      huge));
+    EXPECT_EQ (huge.rhythms[0].name.length(), DL_Core::maxNameLength);
+    EXPECT_EQ (huge.rhythms[0].comment.length(), DL_Core::maxCommentLength);
+
     const auto& plain = index.rhythms[1];
     EXPECT_FALSE (plain.isNew);
     EXPECT_EQ (plain.rhythmNumber, -1);

@@ -12,6 +12,7 @@
 #include "lib/PatchManager.h"
 #include "lib/SongManager.h"
 #include "look/DownloadLayout.h"
+#include "look/Palette.h"
 #include "support/DownloadContent.h"
 #include "support/GuiRig.h"
 #include "support/LocalHttpServer.h"
@@ -282,4 +283,23 @@ TEST_F (DownloadSectionTest, RhythmAuditionPreviewsTheSongFromThePrivateFolderAn
     section().mouseExit (exitAt ({ -40, 20 })); // out of the section
     EXPECT_FALSE (section().isPreviewing());
     EXPECT_FALSE (rig.controller->isSongPreviewActive());
+}
+
+TEST (DownloadListItem, ALongCommentLineIsCutAtItsEndToTheWidthDrawn)
+{
+    DL_ItemInfo info;
+    info.name = "Long";
+    info.comment = "short line\n" + juce::String::repeatedString ("wide words ", 350) + "\nlast";
+    const DL_VScrollingUIItem item (0, info);
+
+    const auto lines = juce::StringArray::fromLines (item.shownComment);
+    ASSERT_EQ (lines.size(), 3);
+    EXPECT_EQ (lines[0], "short line");
+    EXPECT_EQ (lines[2], "last");
+    EXPECT_TRUE (info.comment.contains (lines[1]));
+    EXPECT_LT (lines[1].length(), 3850);
+
+    const auto font = Palette::font (Palette::smallSize * 0.92f);
+    EXPECT_LE (font.getStringWidth (lines[1]), 1525);
+    EXPECT_GT (font.getStringWidth (lines[1] + "w"), 1525) << "cut no shorter than needed";
 }

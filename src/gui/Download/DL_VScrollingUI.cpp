@@ -15,10 +15,40 @@ juce::Image picture (const char* data, int size) { return EmbeddedPictures::get 
 constexpr int maxCommentLine = 1525;
 } // namespace
 
+namespace
+{
+juce::Font commentFont() { return Palette::font (Palette::smallSize * 0.92f); }
+
+/** `line` cut at its end to at most maxCommentLine pixels (the longest such start, found by
+    halving). */
+juce::String cutToWidth (const juce::String& line, const juce::Font& font)
+{
+    if (font.getStringWidth (line) <= maxCommentLine)
+        return line;
+
+    int fits = 0, tooLong = line.length();
+
+    while (tooLong - fits > 1)
+    {
+        const int middle = (fits + tooLong) / 2;
+        (font.getStringWidth (line.substring (0, middle)) <= maxCommentLine ? fits : tooLong) = middle;
+    }
+
+    return line.substring (0, fits);
+}
+} // namespace
+
 DL_VScrollingUIItem::DL_VScrollingUIItem (int row, const DL_ItemInfo& info)
     : ModalEditLabel (info.name, 0, row),
       item (info)
 {
+    const auto font = commentFont();
+    juce::StringArray lines;
+
+    for (const auto& line : juce::StringArray::fromLines (item.comment))
+        lines.add (cutToWidth (line, font));
+
+    shownComment = lines.joinIntoString ("\n");
 }
 
 void DL_VScrollingUIItem::paint (juce::Graphics& g)
@@ -64,21 +94,10 @@ void DL_VScrollingUIItem::paint (juce::Graphics& g)
     g.setFont (Palette::font (15.0f, true));
     g.drawText (item.name, 5, 10, audition.x - 8, 18, juce::Justification::centredLeft, true);
 
-    // The comment: its lines (each cut to the longest drawn), wrapped across the item.
-    auto font = Palette::font (Palette::smallSize * 0.92f);
-    juce::StringArray lines;
-
-    for (auto line : juce::StringArray::fromLines (item.comment))
-    {
-        while (line.isNotEmpty() && font.getStringWidth (line) > maxCommentLine)
-            line = line.dropLastCharacters (1);
-
-        lines.add (line);
-    }
-
+    // The comment, wrapped across the item.
     g.setColour (Palette::textSecondary);
-    g.setFont (font);
-    g.drawFittedText (lines.joinIntoString ("\n"), 5, 30, bounds.getWidth() - 10, bounds.getHeight() - 34,
+    g.setFont (commentFont());
+    g.drawFittedText (shownComment, 5, 30, bounds.getWidth() - 10, bounds.getHeight() - 34,
                       juce::Justification::topLeft, 5, 1.0f);
 }
 

@@ -34,6 +34,10 @@ public:
     void paint (juce::Graphics& g) override;
 
     DL_ItemInfo item;
+
+    /** The comment as drawn: each line cut to the longest drawn. */
+    juce::String shownComment;
+
     bool downloaded = false;
     bool auditioning = false;
     int frame = 0;
