@@ -60,6 +60,7 @@ bench: deps
 	$(BUILD_DIR)/bin/qel-bench-tuner
 	$(BUILD_DIR)/bin/qel-bench-backup
 	$(BUILD_DIR)/bin/qel-bench-locks
+	$(BUILD_DIR)/bin/qel-bench-search
 	xvfb-run -a -s "-screen 0 1280x1024x24" $(BUILD_DIR)/bin/qel-bench-startup
 	xvfb-run -a -s "-screen 0 1280x1024x24" $(BUILD_DIR)/bin/qel-bench-jam
 	xvfb-run -a -s "-screen 0 1280x1024x24" $(BUILD_DIR)/bin/qel-bench-idle

@@ -7,6 +7,9 @@
 // (an item that plays a steady level: this branch measures the recorders; the rhythm machine's own
 // cost is its benchmark's). Three runs of BLOCKS blocks (default 8000): all eight playing; four
 // playing while four record; all eight playing slowed (speed 70) through the time stretch module.
+// Every measured block plays the takes (the transport goes back to the start before it would pass
+// their end), and its cost is the callback thread's CPU time, so that other work on a busy machine
+// taking the processor away does not count as the callback's.
 
 #include "audio/DspMain.h"
 #include "audio/Recorder.h"
@@ -17,12 +20,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 namespace
 {
 constexpr int frames = 256;
 constexpr int numRecorders = 8;
+constexpr int takeSeconds = 30;
 
 /** Answers the transport's questions; drops posted messages. */
 struct Owner : K390::EngineOwner
@@ -52,6 +57,14 @@ struct QuietLogger : juce::Logger
 {
     void logMessage (const juce::String&) override {}
 };
+
+/** The calling thread's CPU time in seconds. */
+static double threadSeconds()
+{
+    timespec t{};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double) t.tv_sec + (double) t.tv_nsec * 1e-9;
+}
 
 int main (int argc, char** argv)
 {
@@ -122,15 +135,15 @@ int main (int argc, char** argv)
         transport.StopImmediately();
     };
 
-    recordAll (30 * 44100 / frames);
+    recordAll (takeSeconds * 44100 / frames);
 
     for (auto* r : recorders)
         r->setPunchRange ({ 5 * 44100, 20 * 44100, true });
 
     recordAll (25 * 44100 / frames);
 
-    std::printf ("Recorder cost at %d frames, fraction of the block budget (%d blocks each), with the\n"
-                 "allocations made in the callback\n",
+    std::printf ("Recorder cost at %d frames, the callback thread's CPU time per block as a fraction\n"
+                 "of its budget (%d blocks each), with the allocations made in the callback\n",
                  frames, blocks);
     std::printf ("%-44s %10s %10s %10s %12s\n", "", "mean", "p99", "max", "allocations");
 
@@ -146,12 +159,24 @@ int main (int argc, char** argv)
 
             for (int i = 0; i < blocks; ++i)
             {
+                // Back to the start a little before the takes' end (the blocks that start again
+                // are measured: a loop in a real session makes them too).
+                if (transport.getPosition() > (juce::uint32) (takeSeconds - 2) * 44100u)
+                {
+                    transport.StopImmediately();
+                    transport.Zero();
+
+                    for (auto* r : recorders)
+                        r->Start();
+
+                    transport.Start();
+                }
+
                 pedal.renderInput (in.getWritePointer (0), in.getWritePointer (1), frames);
-                const auto start = juce::Time::getHighResolutionTicks();
+                const auto start = threadSeconds();
                 dsp.audioDeviceIOCallbackWithContext (in.getArrayOfReadPointers(), 2, out.getArrayOfWritePointers(), 2,
                                                       frames, {});
-                costs.push_back (juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - start)
-                                 / budget);
+                costs.push_back ((threadSeconds() - start) / budget);
             }
 
             allocations = scope.allocations();
@@ -189,12 +214,15 @@ int main (int argc, char** argv)
     for (int i = 0; i < numRecorders / 2; ++i)
         recorders[(size_t) i]->RecPressed (false);
 
+    transport.Zero();
+
     for (auto* r : recorders)
     {
         r->setSpeed (70);
         r->Start();
     }
 
+    transport.Start();
     runBlocks (100);
     measure ("8 playing slowed (speed 70) + rhythm");
 

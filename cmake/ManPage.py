@@ -94,7 +94,7 @@ def main():
         ".SH SEE ALSO",
         ", ".join("\\fB%s\\fR(1)" % escape(p) for p in ("qel-tools", "qel-archive", "qel-pedal", "qel-pitch",
                                                 "qel-render-instrument", "qel-render-song", "qel-stretch",
-                                                "qel-toolset")
+                                                "qel-toolset", "qel-search")
                   if p != name),
     ]
 

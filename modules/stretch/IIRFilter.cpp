@@ -62,19 +62,11 @@ void IIRFilter::design (const filterPrm_tag& prm, int glideSamples) noexcept
 
 void IIRFilter::clear() noexcept { s1 = s2 = 0.0; }
 
-double IIRFilter::process (double x) noexcept
+void IIRFilter::glide() noexcept
 {
-    if (glideLeft > 0)
-    {
-        if (--glideLeft == 0)
-            std::copy (target, target + 5, current);
-        else
-            for (int i = 0; i < 5; ++i)
-                current[i] += step[i];
-    }
-
-    const double y = current[0] * x + s1;
-    s1 = current[1] * x - current[3] * y + s2;
-    s2 = current[2] * x - current[4] * y;
-    return y;
+    if (--glideLeft == 0)
+        std::copy (target, target + 5, current);
+    else
+        for (int i = 0; i < 5; ++i)
+            current[i] += step[i];
 }

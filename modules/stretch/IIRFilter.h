@@ -41,14 +41,25 @@ public:
     /** Empties the filter's state (its memory of past samples). */
     void clear() noexcept;
 
-    /** Filters one sample. */
-    double process (double x) noexcept;
+    /** Filters one sample. Defined here so that per-sample loops inline it. */
+    double process (double x) noexcept
+    {
+        if (glideLeft > 0)
+            glide();
+
+        const double y = current[0] * x + s1;
+        s1 = current[1] * x - current[3] * y + s2;
+        s2 = current[2] * x - current[4] * y;
+        return y;
+    }
 
     /** The coefficients in use (b0, b1, b2, a1, a2). */
     const double* getCoefficients() const noexcept { return current; }
 
 private:
     static void coefficientsFor (const filterPrm_tag& prm, double* c) noexcept;
+    /** One step of a glide towards the target design. */
+    void glide() noexcept;
 
     int type = 0;
     double current[5] = { 1.0, 0.0, 0.0, 0.0, 0.0 };

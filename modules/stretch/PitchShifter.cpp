@@ -12,6 +12,27 @@ namespace
     so equal gains (not equal power) hold the level of what they read. */
 inline double crossfade (double x) noexcept { return x * x * (3.0 - 2.0 * x); }
 
+/** The sum of a[j] b[j] for j = 0, stride, 2 stride ... below n, in four running sums so that the
+    additions do not wait for each other. */
+inline double strideDot (const double* a, const double* b, int n, int stride) noexcept
+{
+    double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+    int j = 0;
+
+    for (const int step = 4 * stride; j + 3 * stride < n; j += step)
+    {
+        s0 += a[j] * b[j];
+        s1 += a[j + stride] * b[j + stride];
+        s2 += a[j + 2 * stride] * b[j + 2 * stride];
+        s3 += a[j + 3 * stride] * b[j + 3 * stride];
+    }
+
+    for (; j < n; j += stride)
+        s0 += a[j] * b[j];
+
+    return (s0 + s1) + (s2 + s3);
+}
+
 constexpr double dcBlockerHz = 20.0;
 } // namespace
 
@@ -29,6 +50,8 @@ void PitchShifter::prepare (double sampleRate)
 
     scratch.assign ((size_t) (window + minDelay) + 2 * (size_t) searchLags + (size_t) searchWindow + 8, 0.0);
     energyBefore.assign (scratch.size() + 1, 0.0);
+    coarseReference.assign ((size_t) searchWindow / 8 + 2, 0.0);
+    coarseInput.assign (scratch.size() / 8 + 2, 0.0);
 
     filterPrm_tag dc;
     dc.type = IIRFilter::highPass1;
@@ -107,19 +130,22 @@ bool PitchShifter::updateShift() noexcept
 
 void PitchShifter::monoRange (int from, int count, double* out) const noexcept
 {
-    // Both channels summed, from ring position `from` (wrapped into the ring) on.
+    // Both channels summed, from ring position `from` (wrapped into the ring) on: up to the
+    // ring's end, then from its start.
     int index = from % ringSize;
 
     if (index < 0)
         index += ringSize;
 
-    for (int i = 0; i < count; ++i)
-    {
-        out[i] = ring[0][(size_t) index] + ring[1][(size_t) index];
+    const double* l = ring[0].data();
+    const double* r = ring[1].data();
+    const int first = std::min (count, ringSize - index);
 
-        if (++index == ringSize)
-            index = 0;
-    }
+    for (int i = 0; i < first; ++i)
+        out[i] = l[index + i] + r[index + i];
+
+    for (int i = first; i < count; ++i)
+        out[i] = l[i - first] + r[i - first];
 }
 
 double PitchShifter::alignedDelay (double otherDelay, double lowest) noexcept
@@ -148,10 +174,7 @@ double PitchShifter::alignedDelay (double otherDelay, double lowest) noexcept
     // search is skipped, which keeps a silent block as cheap as any other.
     const double* reference = scratch.data() + (maxD - other);
     monoRange (origin + (maxD - other), n, scratch.data() + (maxD - other));
-    double referenceEnergy = 0.0;
-
-    for (int j = 0; j < n; ++j)
-        referenceEnergy += reference[j] * reference[j];
+    const double referenceEnergy = strideDot (reference, reference, n, 1);
 
     if (referenceEnergy <= 1e-12)
         return middle;
@@ -159,36 +182,67 @@ double PitchShifter::alignedDelay (double otherDelay, double lowest) noexcept
     monoRange (origin, span, scratch.data());
 
     // energyBefore[i] = the sum of the squares of scratch[0 ... i - 1]: a candidate's energy in
-    // two lookups.
+    // two lookups. The two halves are summed side by side (two running sums that do not wait for
+    // each other), then the first half's total is added to the second.
     energyBefore[0] = 0.0;
+    const int half = span / 2;
+    double lowSum = 0.0, highSum = 0.0;
 
-    for (int i = 0; i < span; ++i)
-        energyBefore[(size_t) i + 1] = energyBefore[(size_t) i] + scratch[(size_t) i] * scratch[(size_t) i];
+    for (int i = 0; i < half; ++i)
+    {
+        lowSum += scratch[(size_t) i] * scratch[(size_t) i];
+        energyBefore[(size_t) i + 1] = lowSum;
+        highSum += scratch[(size_t) (half + i)] * scratch[(size_t) (half + i)];
+        energyBefore[(size_t) (half + i) + 1] = highSum;
+    }
+
+    for (int i = 2 * half; i < span; ++i)
+    {
+        highSum += scratch[(size_t) i] * scratch[(size_t) i];
+        energyBefore[(size_t) i + 1] = highSum;
+    }
+
+    for (int i = half + 1; i <= span; ++i)
+        energyBefore[(size_t) i] += lowSum;
 
     auto score = [&] (int d, int stride)
     {
         const int start = maxD - d;
         const double* candidate = scratch.data() + start;
         const double energy = energyBefore[(size_t) (start + n)] - energyBefore[(size_t) start];
-        double dot = 0.0;
-
-        for (int j = 0; j < n; j += stride)
-            dot += reference[j] * candidate[j];
-
+        const double dot = strideDot (reference, candidate, n, stride);
         return energy > 1e-12 ? (double) stride * dot / std::sqrt (energy) : 0.0;
     };
 
-    // Coarse (every eighth delay, every eighth sample), then finer around the best one, then
-    // between samples.
+    // Coarse: every eighth delay on every eighth sample.
     constexpr int coarse = 8;
     constexpr int coarseStride = 8;
     const int last = first + lags - 1;
+    const int coarseCount = (last - first) / coarse + 1;
+    const int rowLength = (n + coarseStride - 1) / coarseStride;
     int best = first;
     double bestScore = -1e300;
 
-    for (int d = first; d <= last; d += coarse)
+    // The coarse delays d = first + 8 k start at maxD - d, eight apart, so every sample they take
+    // lies on one phase of eight: both sides are gathered once into short contiguous rows, and
+    // delay k reads the input's row from coarseCount - 1 - k on.
+    const int lowestStart = maxD - (first + (coarseCount - 1) * coarse);
+
+    for (int i = 0; i < rowLength; ++i)
+        coarseReference[(size_t) i] = reference[(size_t) i * coarseStride];
+
+    const int gatheredLength = rowLength + coarseCount - 1;
+
+    for (int i = 0; i < gatheredLength; ++i)
+        coarseInput[(size_t) i] = scratch[(size_t) (lowestStart + i * coarseStride)];
+
+    for (int k = 0; k < coarseCount; ++k)
     {
-        const double s = score (d, coarseStride);
+        const int d = first + k * coarse;
+        const int start = maxD - d;
+        const double energy = energyBefore[(size_t) (start + n)] - energyBefore[(size_t) start];
+        const double dot = strideDot (coarseReference.data(), coarseInput.data() + (coarseCount - 1 - k), rowLength, 1);
+        const double s = energy > 1e-12 ? (double) coarseStride * dot / std::sqrt (energy) : 0.0;
 
         if (s > bestScore)
         {
@@ -197,25 +251,38 @@ double PitchShifter::alignedDelay (double otherDelay, double lowest) noexcept
         }
     }
 
-    // Around it every delay on every other sample, then the neighbours on every sample.
-    auto refine = [&] (int around, int reach, int stride)
+    // Around it every delay on every other sample.
+    const int reach = coarse - 1;
+    bestScore = -1e300;
+
+    for (int d = std::max (first, best - reach), to = std::min (last, best + reach); d <= to; ++d)
     {
-        bestScore = -1e300;
+        const double s = score (d, 2);
 
-        for (int d = std::max (first, around - reach); d <= std::min (last, around + reach); ++d)
+        if (s > bestScore)
         {
-            const double s = score (d, stride);
-
-            if (s > bestScore)
-            {
-                bestScore = s;
-                best = d;
-            }
+            bestScore = s;
+            best = d;
         }
-    };
+    }
 
-    refine (best, coarse - 1, 2);
-    refine (best, 1, 1);
+    // Then it and its neighbours on every sample, whose scores also place the peak between
+    // samples.
+    const int around = best;
+    double near[3];
+    bestScore = -1e300;
+
+    for (int k = 0; k < 3; ++k)
+    {
+        const int d = around - 1 + k;
+        near[k] = d >= first && d <= last ? score (d, 1) : -1e300;
+
+        if (near[k] > bestScore)
+        {
+            bestScore = near[k];
+            best = d;
+        }
+    }
 
     if (bestScore <= 0.0)
         return middle;
@@ -226,7 +293,8 @@ double PitchShifter::alignedDelay (double otherDelay, double lowest) noexcept
 
     if (best > first && best < last)
     {
-        const double before = score (best - 1, 1), after = score (best + 1, 1);
+        auto scoreAt = [&] (int d) { return std::abs (d - around) <= 1 ? near[d - around + 1] : score (d, 1); };
+        const double before = scoreAt (best - 1), after = scoreAt (best + 1);
         const double curve = before - 2.0 * bestScore + after;
 
         if (curve < 0.0)

@@ -104,6 +104,8 @@ private:
     int searchLags = 0;
     int searchWindow = 0;
     std::vector<double> scratch, energyBefore;
+    /** The coarse search's rows: every eighth sample of the reference and of the input. */
+    std::vector<double> coarseReference, coarseInput;
 
     double pitch = 0.5, fine = 0.5, transpose = 0.0;
     double seenPitch = -1.0, seenFine = -1.0, seenTranspose = 0.0;

@@ -145,9 +145,12 @@ void TimeStretch::processDoubleReplacing (double** inputs, double** outputs, Vst
     double* channels[2] = { work[0].data(), work[1].data() };
     resampler.process (inputs, channels, n, ratio);
 
-    for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < n; ++i)
-            channels[ch][i] = antiAlias[ch].process (channels[ch][i]);
+    // Both channels in one pass: their filters' feedback runs side by side.
+    for (int i = 0; i < n; ++i)
+    {
+        channels[0][i] = antiAlias[0].process (channels[0][i]);
+        channels[1][i] = antiAlias[1].process (channels[1][i]);
+    }
 
     shifter.process (channels[0], channels[1], n);
 

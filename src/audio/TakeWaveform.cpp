@@ -21,7 +21,10 @@ public:
         cancel = true;
         signalThreadShouldExit();
         wake.signal();
-        stopThread (5000);
+
+        // Waited for, however long the region being read takes: a thread stopped by force
+        // would leave its file and locks behind.
+        stopThread (-1);
     }
 
     void add (const juce::String& name, std::unique_ptr<WaveFile> reader)

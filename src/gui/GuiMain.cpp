@@ -4,6 +4,7 @@
 #include "look/MainLayout.h"
 #include "Download/SectionDownload.h"
 #include "Librarian/SectionLibrarian.h"
+#include "Search/SectionSearch.h"
 #include "SectionPedalAssign.h"
 #include "Tuner/SectionTuner.h"
 #include "floor/CompareOverlay.h"
@@ -44,6 +45,7 @@ GuiMain::GuiMain (InstController* c)
     tabSection->onPageChanged = [this] { controller->setTunerVisible (isTunerVisible()); };
     tooltips = std::make_unique<juce::TooltipWindow> (this, tooltipDelayMs);
     tabSection->setLibrarian (std::make_unique<SectionLibrarian> (controller, &controller->getProject().editBuf));
+    tabSection->setSearch (std::make_unique<SectionSearch> (controller, &controller->getProject().editBuf));
     addAndMakeVisible (*tabSection);
 
     projectSection = std::make_unique<SectionProj> (controller);

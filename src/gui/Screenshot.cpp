@@ -10,6 +10,7 @@
 #include "rhythmer/SectionJam.h"
 #include "../lib/OutputFile.h"
 #include "Tuner/SectionTuner.h"
+#include "Search/SectionSearch.h"
 
 #include <iostream>
 
@@ -19,7 +20,7 @@ Screenshot::Screenshot (HelloWorldWindow& windowToShoot, const juce::File& fileT
       file (fileToWrite),
       section (sectionToShow)
 {
-    const juce::StringArray tabs{"search", "librarian", "tuner", "download"};
+    const juce::StringArray tabs{ "search", "librarian", "tuner", "download" };
 
     if (auto* main = window.getMainComponent();
         main != nullptr && (section == "restore-preview" || section == "compare"))
@@ -85,6 +86,18 @@ void Screenshot::timerCallback()
 void Screenshot::prepare()
 {
     auto* main = window.getMainComponent();
+
+    // The search page with a free word typed and the first patch and song selected.
+    if (auto* search = main != nullptr ? main->getTabSection().getSearch() : nullptr;
+        search != nullptr && section == "search")
+    {
+        search->getFreeWordEditor().setText ("blues", false);
+        search->getWordList().textEditorTextChanged (search->getFreeWordEditor());
+        search->getPatchList().SetItemSelected (0, 0, true, false);
+        search->getRhythmList().SetItemSelected (0, 0, true, false);
+        return;
+    }
+
     auto* librarian = main != nullptr ? main->getTabSection().getLibrarian() : nullptr;
 
     if (librarian == nullptr)

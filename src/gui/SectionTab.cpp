@@ -2,6 +2,7 @@
 
 #include "Download/SectionDownload.h"
 #include "Librarian/SectionLibrarian.h"
+#include "Search/SectionSearch.h"
 #include "look/MainLayout.h"
 #include "ResImages.h"
 #include "Tuner/SectionTuner.h"
@@ -71,6 +72,7 @@ SectionTab::SectionTab (EngineOwner* controller)
 
 SectionTab::~SectionTab()
 {
+    search.reset();
     librarian.reset();
     download.reset();
 
@@ -136,11 +138,24 @@ void SectionTab::setLibrarian (std::unique_ptr<SectionLibrarian> l)
     }
 }
 
-// The search section refreshes its lists here too once it exists.
+void SectionTab::setSearch (std::unique_ptr<SectionSearch> s)
+{
+    search = std::move (s);
+
+    if (search != nullptr)
+    {
+        search->setTopLeftPosition (0, 0);
+        pages[searchPage].addAndMakeVisible (*search);
+    }
+}
+
 void SectionTab::UpdateAndDrawReq()
 {
     if (librarian != nullptr)
         librarian->Update();
+
+    if (search != nullptr)
+        search->Update();
 
     repaint();
 }

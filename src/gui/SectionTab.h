@@ -12,12 +12,13 @@ namespace K390
 class EngineOwner;
 class SectionTuner;
 class SectionLibrarian;
+class SectionSearch;
 
 /** The tab section at the left of the main window: four folder tabs (search, librarian, tuner,
     download) over the page of the chosen one.
 
-    The librarian, tuner and download pages hold their sections; the search page is empty until
-    its section is built. Message thread only.
+    Each page holds its section: the tuner and download sections are made here, the librarian and
+    search sections handed in. Message thread only.
 */
 class SectionTab : public juce::Component, private juce::Button::Listener
 {
@@ -40,6 +41,12 @@ public:
 
     /** The librarian, or null before it is set. */
     SectionLibrarian* getLibrarian() const noexcept { return librarian.get(); }
+
+    /** Puts the search section into its page; the tab section owns it from now on. */
+    void setSearch (std::unique_ptr<SectionSearch> search);
+
+    /** The search section, or null before it is set. */
+    SectionSearch* getSearch() const noexcept { return search.get(); }
 
     /** Shows `page` and ticks its tab; nothing happens when it is already shown. */
     void showPage (Page page);
@@ -77,6 +84,7 @@ private:
     juce::Component* shown = nullptr;
     std::unique_ptr<SectionTuner> tuner;
     std::unique_ptr<SectionLibrarian> librarian;
+    std::unique_ptr<SectionSearch> search;
     std::unique_ptr<SectionDownload> download;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SectionTab)

@@ -32,7 +32,8 @@ stop_seconds=2
 window_seconds=3
 max_rss_kb=$((500 * 1024))
 
-# name | what the log must name (a path under the user folder) | tools | tools' exit | window in 3 s
+# name | what the log must name (a path under the user folder) | tools | tools' exit (qel-search's is
+# always 0) | window in 3 s
 rows=(
     "pattern-zero|rhythm/Rock8A.mid|render pitch stretch restore|1|"
     "pattern-fifo|rhythm/Rock8A.mid|render pitch stretch restore|1|3s"
@@ -41,15 +42,15 @@ rows=(
     "pattern-chord-40000|rhythm/Rock8A.mid|render|1|"
     "pattern-huge-delta|rhythm/Rock8A.mid|render|1|"
     "pattern-file-escapes|rhythm/Rock8A.xml|render|1|"
-    "song-pattern-escapes|song/Song_8beat.xml|render|1|"
-    "song-tempo-0|song/Song_8beat.xml|render|0|"
-    "song-tempo-negative|song/Song_8beat.xml|render|0|"
-    "song-tempo-nan|song/Song_8beat.xml|render|0|"
-    "song-tempo-1e9|song/Song_8beat.xml|render|0|"
-    "song-60000-events|song/Song_8beat.xml|render|1|3s"
-    "song-60000-small-events|song/Song_8beat.xml|render|1|3s"
-    "group-100000-patches|patchgroupP4/Huge.xml|restore|1|"
-    "group-100000-empty-patches|patchgroupP4/Huge.xml|restore|1|"
+    "song-pattern-escapes|song/Song_8beat.xml|render search|1|"
+    "song-tempo-0|song/Song_8beat.xml|render search|0|"
+    "song-tempo-negative|song/Song_8beat.xml|render search|0|"
+    "song-tempo-nan|song/Song_8beat.xml|render search|0|"
+    "song-tempo-1e9|song/Song_8beat.xml|render search|0|"
+    "song-60000-events|song/Song_8beat.xml|render search|1|3s"
+    "song-60000-small-events|song/Song_8beat.xml|render search|1|3s"
+    "group-100000-patches|patchgroupP4/Huge.xml|restore search|1|"
+    "group-100000-empty-patches|patchgroupP4/Huge.xml|restore search|1|"
     "settings-fifo|setting/QelToolsP4v.xml||1|3s"
     "settings-zero|setting/QelToolsP4v.xml||1|3s"
     "memory-zero|~/.local/state/qel-tools/simulated-pedal-memory.xml||1|3s"
@@ -319,6 +320,9 @@ run_row() {
             stretch)
                 check_tool "$name" "qel-stretch" 1 "$out" "$bin/qel-stretch" "$tool_input" "$out/slow.wav" \
                     --speed 0.8 >>"$result" ;;
+            search)
+                # The other files of the library are still searched: it succeeds.
+                check_tool "$name" "qel-search" 0 "$out" env HOME="$home" "$bin/qel-search" blues >>"$result" ;;
             restore)
                 check_tool "$name" "qel-pedal restore" 1 "$out" "$bin/qel-pedal" --simulated-pedal restore \
                     "$tool_input" >>"$result" ;;

@@ -12,6 +12,7 @@ trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 id=io.github.qeltools.QelTools
 programs="qel-tools qel-archive qel-pedal qel-pitch qel-render-instrument qel-render-song qel-stretch qel-toolset"
+programs="$programs qel-search"
 
 # Packed with the quickest compression lintian accepts: the test checks the package, not its size.
 cpack --config "$build/CPackConfig.cmake" -B "$work/pkg" -D CPACK_DEBIAN_COMPRESSION_TYPE=gzip >"$work/cpack.log" 2>&1 \

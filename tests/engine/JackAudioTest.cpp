@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <memory>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -223,6 +224,31 @@ public:
     ~DefaultServer() { ::unsetenv ("JACK_DEFAULT_SERVER"); }
 };
 
+/** A JACK server of our own at one rate, made the default, with the pedal's client on it. */
+struct JackWithPedal
+{
+    JackWithPedal (const juce::File& jackd, int rate) : server (jackd, rate, serverLog) {}
+    ~JackWithPedal() { serverLog.deleteFile(); }
+
+    /** Waits for the server, then starts the pedal's client on it; false when either fails. */
+    bool start()
+    {
+        if (! server.waitUntilReady (10000))
+            return false;
+
+        useIt = std::make_unique<DefaultServer> (server.name);
+        pedalClient = std::make_unique<PedalClient> (server.name);
+        return pedalClient->isRunning();
+    }
+
+    juce::String serverLogText() const { return serverLog.loadFileAsString(); }
+
+    const juce::File serverLog = juce::File::createTempFile ("jackd.log");
+    JackServer server;
+    std::unique_ptr<DefaultServer> useIt;
+    std::unique_ptr<PedalClient> pedalClient;
+};
+
 /** The controller on RealAudioBackend in private folders. */
 struct RealAudioRig
 {
@@ -255,13 +281,9 @@ TEST (JackAudio, ThePedalAsAJackClientIsChosenProcessesBlocksAndItsInputMeterSee
     if (jackd == juce::File())
         GTEST_SKIP() << "jackd is not installed (Debian: apt install jackd2); this test needs a JACK server";
 
-    const auto serverLog = juce::File::createTempFile ("jackd.log");
-    JackServer server (jackd, 44100, serverLog);
-    ASSERT_TRUE (server.waitUntilReady (10000)) << serverLog.loadFileAsString();
-    const DefaultServer useIt (server.name);
-
-    PedalClient pedalClient (server.name);
-    ASSERT_TRUE (pedalClient.isRunning());
+    JackWithPedal jack (jackd, 44100);
+    ASSERT_TRUE (jack.start()) << jack.serverLogText();
+    auto& pedalClient = *jack.pedalClient;
 
     RealAudioRig rig;
     auto& c = rig.start();
@@ -306,8 +328,6 @@ TEST (JackAudio, ThePedalAsAJackClientIsChosenProcessesBlocksAndItsInputMeterSee
                      .loadFileAsString()
                      .contains ("<AudioDeviceType>JACK</AudioDeviceType>"));
     EXPECT_FALSE (DspMain::s_isConnected.load());
-
-    serverLog.deleteFile();
 }
 
 TEST (JackAudio, AJackServerAtAnotherRateIsPassedOverAndTheLogSaysWhy)
@@ -317,13 +337,9 @@ TEST (JackAudio, AJackServerAtAnotherRateIsPassedOverAndTheLogSaysWhy)
     if (jackd == juce::File())
         GTEST_SKIP() << "jackd is not installed (Debian: apt install jackd2); this test needs a JACK server";
 
-    const auto serverLog = juce::File::createTempFile ("jackd.log");
-    JackServer server (jackd, 48000, serverLog);
-    ASSERT_TRUE (server.waitUntilReady (10000)) << serverLog.loadFileAsString();
-    const DefaultServer useIt (server.name);
-
-    PedalClient pedalClient (server.name);
-    ASSERT_TRUE (pedalClient.isRunning());
+    JackWithPedal jack (jackd, 48000);
+    ASSERT_TRUE (jack.start()) << jack.serverLogText();
+    auto& pedalClient = *jack.pedalClient;
 
     RealAudioRig rig;
     auto& c = rig.start();
@@ -339,6 +355,4 @@ TEST (JackAudio, AJackServerAtAnotherRateIsPassedOverAndTheLogSaysWhy)
         << log;
     EXPECT_TRUE (log.contains (InstController::logAudioInit));
     EXPECT_TRUE (c.getAudioBusyNotice().isEmpty()) << "nothing was busy";
-
-    serverLog.deleteFile();
 }

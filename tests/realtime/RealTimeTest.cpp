@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 #include <thread>
 
@@ -70,6 +71,24 @@ PlayableItem::Ptr makeSettingItem (PlayableItem::PlayableItemType type) { return
 Recorder* recorderOf (const JamArray::Ptr& jam, int index)
 {
     return dynamic_cast<Recorder*> (jam->getRecorder (index));
+}
+
+/** Runs `work` on a thread of its own, as an audio callback runs, and answers how many
+    allocations it made there. */
+int allocationsOnOwnThread (const std::function<void()>& work)
+{
+    int allocations = -1;
+
+    std::thread (
+        [&]
+        {
+            QelTest::AllocationCounter::Scope scope;
+            work();
+            allocations = scope.allocations();
+        })
+        .join();
+
+    return allocations;
 }
 } // namespace
 
@@ -152,14 +171,13 @@ TEST (AudioThread, TheCallbackNeverAllocatesWithItemsTheVolumeModuleAndTheTunerF
         else
             dsp.removeItem (PlayableItem::RecorderItem, 0);
 
-        std::thread ([&]
-        {
-            juce::AudioBuffer<float> in (2, 512), out (2, 512);
-            in.clear();
-            QelTest::AllocationCounter::Scope scope;
-            dsp.audioDeviceIOCallbackWithContext (in.getArrayOfReadPointers(), 2, out.getArrayOfWritePointers(), 2, 512, {});
-            allocations = scope.allocations();
-        }).join();
+        juce::AudioBuffer<float> in (2, 512), out (2, 512);
+        in.clear();
+        allocations = allocationsOnOwnThread (
+            [&] {
+                dsp.audioDeviceIOCallbackWithContext (in.getArrayOfReadPointers(), 2, out.getArrayOfWritePointers(), 2,
+                                                      512, {});
+            });
 
         EXPECT_EQ (allocations, 0) << "round " << round;
         dsp.collectRetiredSnapshots();
@@ -421,16 +439,13 @@ TEST (AudioThread, RecordingAndPlayingTakesNeverAllocateInTheCallback)
     int allocations = -1;
     recording->RecPressed (true);
     transport.Start();
-    std::thread (
+    allocations = allocationsOnOwnThread (
         [&]
         {
-            QelTest::AllocationCounter::Scope scope;
             blocks (100, 256);
             blocks (10, 64);
             blocks (3, 4096);
-            allocations = scope.allocations();
-        })
-        .join();
+        });
     EXPECT_EQ (allocations, 0) << "playing and recording";
     EXPECT_EQ (recording->getRecordingState(), Recorder::Recording);
 
@@ -439,41 +454,32 @@ TEST (AudioThread, RecordingAndPlayingTakesNeverAllocateInTheCallback)
     EXPECT_EQ (recording->getStatus().currentTake.size(), 1);
     playing->setSpeed (60);
     playing->Start();
-    std::thread (
+    allocations = allocationsOnOwnThread (
         [&]
         {
-            QelTest::AllocationCounter::Scope scope;
             blocks (100, 256);
             blocks (2, 8192);
-            allocations = scope.allocations();
-        })
-        .join();
+        });
     EXPECT_EQ (allocations, 0) << "slowed";
     EXPECT_GT (playing->getLocalState().getPosition(), 0u);
 
     // Slowed and transposed, then transposed at normal speed (on the shared transport).
     playing->setPitch (-500);
-    std::thread (
+    allocations = allocationsOnOwnThread (
         [&]
         {
-            QelTest::AllocationCounter::Scope scope;
             blocks (50, 256);
-            allocations = scope.allocations();
-        })
-        .join();
+        });
     EXPECT_EQ (allocations, 0) << "slowed and transposed";
 
     playing->setSpeed (100);
     playing->setPitch (700);
     transport.Start();
-    std::thread (
+    allocations = allocationsOnOwnThread (
         [&]
         {
-            QelTest::AllocationCounter::Scope scope;
             blocks (50, 256);
-            allocations = scope.allocations();
-        })
-        .join();
+        });
     EXPECT_EQ (allocations, 0) << "transposed";
 
     // On the speed trainer: its loop wraps again and again, the speed climbing at each pass.
@@ -489,14 +495,11 @@ TEST (AudioThread, RecordingAndPlayingTakesNeverAllocateInTheCallback)
     playing->getLocalState().StopImmediately();
     playing->Jump (2000);
     playing->Start();
-    std::thread (
+    allocations = allocationsOnOwnThread (
         [&]
         {
-            QelTest::AllocationCounter::Scope scope;
             blocks (200, 256);
-            allocations = scope.allocations();
-        })
-        .join();
+        });
     EXPECT_EQ (allocations, 0) << "on the trainer";
     EXPECT_GT (playing->getTrainer().getSpeed(), 50) << "the loop wrapped and the speed climbed";
 
@@ -505,10 +508,9 @@ TEST (AudioThread, RecordingAndPlayingTakesNeverAllocateInTheCallback)
     playing->setTrainer (climb); // the climb from its start again
     const int speedBefore = playing->getTrainer().getSpeed();
     bool countedIn = false;
-    std::thread (
+    allocations = allocationsOnOwnThread (
         [&]
         {
-            QelTest::AllocationCounter::Scope scope;
 
             for (int b = 0; b < 800; ++b)
             {
@@ -516,9 +518,7 @@ TEST (AudioThread, RecordingAndPlayingTakesNeverAllocateInTheCallback)
                 countedIn = countedIn || playing->getLocalState().isCountingInPass();
             }
 
-            allocations = scope.allocations();
-        })
-        .join();
+        });
     EXPECT_EQ (allocations, 0) << "counting in before each pass";
     EXPECT_TRUE (countedIn);
     EXPECT_GT (playing->getTrainer().getSpeed(), speedBefore) << "passes went on after their count-ins";

@@ -1,6 +1,7 @@
 #include "Artwork.h"
 #include "EditorArt.h"
 #include "JamArt.h"
+#include "SearchArt.h"
 #include "TunerArt.h"
 #include "DownloadArt.h"
 #include "LibrarianArt.h"
@@ -581,6 +582,7 @@ std::vector<ImageSet> getImageSets()
         TunerArt::imageSet(),
         DownloadArt::imageSet(),
         librarianImages(),
+        SearchArt::imageSet(),
     };
 }
 

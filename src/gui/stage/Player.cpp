@@ -64,7 +64,10 @@ Player::~Player()
     suspended.store (true);
     stopTimer();
     cancelPendingUpdate();
-    stopThread (2000);
+
+    // The frame clock waits on nothing but its own poll, so it ends within one: waited for
+    // rather than stopped by force.
+    stopThread (-1);
     context.detach();
 }
 
