@@ -107,7 +107,7 @@ SectionDownload::SectionDownload (EngineOwner* c) : controller (c)
     for (auto* b : { &patchsetButton, &rhythmButton })
     {
         b->setClickingTogglesState (true);
-        b->setRadioGroupId (52000);
+        b->setRadioGroupId (listRadioGroup);
     }
 
     fullButton.setName ("DOWNLOAD_FULL");
@@ -123,9 +123,8 @@ SectionDownload::SectionDownload (EngineOwner* c) : controller (c)
     serverButton.setName ("DOWNLOAD_SET_SERVER");
     serverButton.setBounds (60, 200, 180, 28);
 
-    for (juce::Button* b :
-         { (juce::Button*) &patchsetButton, (juce::Button*) &rhythmButton, (juce::Button*) &fullButton,
-           (juce::Button*) &connectButton, (juce::Button*) &serverButton })
+    for (juce::Button* b : std::initializer_list<juce::Button*>{ &patchsetButton, &rhythmButton, &fullButton,
+                                                                 &connectButton, &serverButton })
     {
         b->setWantsKeyboardFocus (false);
         b->addListener (this);
@@ -186,8 +185,8 @@ SectionDownload::~SectionDownload()
 
 juce::Button& SectionDownload::getButton (const juce::String& name)
 {
-    for (juce::Button* b : { (juce::Button*) &patchsetButton, (juce::Button*) &rhythmButton,
-                             (juce::Button*) &fullButton, (juce::Button*) &connectButton })
+    for (juce::Button* b :
+         std::initializer_list<juce::Button*>{ &patchsetButton, &rhythmButton, &fullButton, &connectButton })
         if (b->getName() == name)
             return *b;
 

@@ -89,6 +89,9 @@ public:
     DL_VScrollingUI& getRhythmList() noexcept { return rhythmList; }
     juce::Button& getButton (const juce::String& name);
 
+    /** The radio group of the two list buttons. */
+    static constexpr int listRadioGroup = 52000;
+
     void paint (juce::Graphics& g) override;
     void mouseExit (const juce::MouseEvent& e) override;
 
