@@ -70,6 +70,21 @@ check "qel-content-index with a broken group: the line naming it" 1 "$(grep -c '
 [ -e "$content/archive" ] && fail "a refused content folder got an index"
 rm "$content/patchgroups/Broken.xml"
 
+# A rhythm whose song plays patterns its folder lacks, and a file name a URL could not carry.
+mkdir -p "$content/rhythms/Lonely"
+cp "$share/song/BalladC.xml" "$content/rhythms/Lonely/"
+run "$indexer" "$content" --base-url "$base"
+check "qel-content-index with a song lacking its patterns: exit status" 1 "$status"
+check "qel-content-index with a song lacking its patterns: the line naming it" 1 \
+    "$(grep -c 'Lonely/BalladC.xml: plays the pattern' "$work/err" || true)"
+rm -r "$content/rhythms/Lonely"
+cp "$content/patchgroups/RockPack.xml" "$content/patchgroups/Rock Pack.xml"
+run "$indexer" "$content" --base-url "$base"
+check "qel-content-index with a space in a name: exit status" 1 "$status"
+check "qel-content-index with a space in a name: the line naming it" 1 "$(grep -c 'Rock Pack.xml: the name cannot be served' "$work/err" || true)"
+rm "$content/patchgroups/Rock Pack.xml"
+[ -e "$content/archive" ] && fail "a refused content folder got an index"
+
 run "$indexer" "$content" --base-url "$base" --new FunkGroove
 check "qel-content-index: exit status" 0 "$status"
 check "qel-content-index: one line per item" 4 "$(wc -l <"$work/out")"
