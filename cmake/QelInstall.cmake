@@ -14,6 +14,7 @@ set(QEL_APP_ID io.github.qeltools.QelTools)
 
 set(QEL_TOOLS qel-archive qel-pedal qel-pitch qel-render-instrument qel-render-song qel-stretch qel-toolset)
 list(APPEND QEL_TOOLS qel-search)
+list(APPEND QEL_TOOLS qel-download qel-content-index)
 install(TARGETS qel-tools ${QEL_TOOLS} RUNTIME DESTINATION bin)
 
 # The effect modules and the instrument are shared objects: they belong under lib/, not share/.
@@ -69,6 +70,8 @@ set(QEL_MAN_qel-pitch "print the pitch of a WAV file as the tuner of Qel Tools r
 set(QEL_MAN_qel-render-instrument "render the rhythm instrument's drum kits and bass programs to WAV files")
 set(QEL_MAN_qel-render-song "render a rhythm song of Qel Tools to a WAV file")
 set(QEL_MAN_qel-stretch "slow a WAV file down without changing its pitch")
+set(QEL_MAN_qel-download "list and download the patch groups and rhythms of a Qel Tools download server")
+set(QEL_MAN_qel-content-index "build the download index of a content folder for a Qel Tools download server")
 set(QEL_MAN_qel-toolset "list, export and import the Tool Sets of Qel Tools")
 set(QEL_MAN_qel-search "find preset patches and songs of Qel Tools by keywords and free words")
 

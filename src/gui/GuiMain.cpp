@@ -2,6 +2,7 @@
 
 #include "../main/InstController.h"
 #include "look/MainLayout.h"
+#include "Download/SectionDownload.h"
 #include "Librarian/SectionLibrarian.h"
 #include "Search/SectionSearch.h"
 #include "SectionPedalAssign.h"
@@ -166,7 +167,11 @@ void GuiMain::midiReceived (const MidiRecvEv& ev)
 }
 
 // The download section starts over here once it is built.
-void GuiMain::UpdateDLState() {}
+void GuiMain::UpdateDLState()
+{
+    if (tabSection != nullptr)
+        tabSection->getDownload().UpdateDLState();
+}
 
 void GuiMain::stopUpdatingJamSection()
 {

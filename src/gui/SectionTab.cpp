@@ -1,5 +1,6 @@
 #include "SectionTab.h"
 
+#include "Download/SectionDownload.h"
 #include "Librarian/SectionLibrarian.h"
 #include "Search/SectionSearch.h"
 #include "look/MainLayout.h"
@@ -61,6 +62,9 @@ SectionTab::SectionTab (EngineOwner* controller)
     tuner = std::make_unique<SectionTuner> (controller);
     pages[tunerPage].addAndMakeVisible (*tuner);
 
+    download = std::make_unique<SectionDownload> (controller);
+    pages[downloadPage].addAndMakeVisible (*download);
+
     buttons[searchPage].setToggleState (true, juce::dontSendNotification);
     buttons[searchPage].toFront (false);
     VisibleSection (&pages[searchPage]);
@@ -70,6 +74,7 @@ SectionTab::~SectionTab()
 {
     search.reset();
     librarian.reset();
+    download.reset();
 
     for (auto& b : buttons)
         b.removeListener (this);

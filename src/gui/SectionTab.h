@@ -5,6 +5,8 @@
 #include <functional>
 #include <memory>
 
+class SectionDownload;
+
 namespace K390
 {
 class EngineOwner;
@@ -15,8 +17,8 @@ class SectionSearch;
 /** The tab section at the left of the main window: four folder tabs (search, librarian, tuner,
     download) over the page of the chosen one.
 
-    The librarian and tuner pages hold their sections; the search and download pages are empty
-    until their sections are built. Message thread only.
+    Each page holds its section: the tuner and download sections are made here, the librarian and
+    search sections handed in. Message thread only.
 */
 class SectionTab : public juce::Component, private juce::Button::Listener
 {
@@ -68,6 +70,7 @@ public:
     juce::Button& getTabButton (Page page) noexcept { return buttons[page]; }
     juce::Component& getPage (Page page) noexcept { return pages[page]; }
     SectionTuner& getTuner() noexcept { return *tuner; }
+    SectionDownload& getDownload() noexcept { return *download; }
 
     /** The radio group of the tab buttons. */
     static constexpr int radioGroup = 48000;
@@ -82,6 +85,7 @@ private:
     std::unique_ptr<SectionTuner> tuner;
     std::unique_ptr<SectionLibrarian> librarian;
     std::unique_ptr<SectionSearch> search;
+    std::unique_ptr<SectionDownload> download;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SectionTab)
 };

@@ -1,6 +1,7 @@
 #include "AppSetting.h"
 
 #include "AppInfo.h"
+#include "DL_Core.h"
 #include "UiScale.h"
 #include "YXMLLib.h"
 
@@ -66,6 +67,15 @@ bool AppSetting::ReadXML (juce::XmlElement* e)
         juce::Logger::writeToLog ("Ignored the setting Scale \"" + scaleText.substring (0, 40)
                                   + "\": not a number (0 for automatic, or 1 to 4).");
 
+    DownloadServer = YXMLLib::searchGetString (e, "DownloadServer").trim();
+
+    if (DownloadServer.isNotEmpty() && DL_Core::checkUrl (DownloadServer).failed())
+    {
+        juce::Logger::writeToLog ("Ignored the setting DownloadServer \"" + DownloadServer.substring (0, 80)
+                                  + "\": not an http or https address.");
+        DownloadServer.clear();
+    }
+
     return true;
 }
 
@@ -100,6 +110,7 @@ bool AppSetting::WriteXML (juce::XmlElement* e)
     add ("BassistY", juce::String (BassistY));
     add ("AudioDeviceType", AudioDeviceType);
     add ("Scale", UiScale::toText (Scale));
+    add ("DownloadServer", DownloadServer);
     return true;
 }
 

@@ -47,6 +47,11 @@ public:
         it to the environment and the display. Read once at start-up, before the window stands. */
     double Scale = 0.0;
 
+    /** The base URL of the download server ("https://example.org/qel"): the index and the files
+        are fetched below it. Empty (the default) when none is set: nothing is then fetched. Only
+        an http or https address is kept. */
+    juce::String DownloadServer;
+
     bool ReadXML (juce::XmlElement* e) override;
 
     /** Takes the version text and the main window's position first, then appends the other

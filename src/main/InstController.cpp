@@ -848,6 +848,28 @@ int InstController::DirectCall (int code, int a, int b, int c, void* p)
         case IsTunerVisible:
             return (! mainViewExists.load() || isTunerFeedOn()) ? -1 : 0;
 
+        case SnapshotAndRefresh:
+            // Before a patch group's audition: the Tool Set as it is, to come back to.
+            if (history != nullptr)
+                history->Flush();
+
+            _postUpdate (UpdateAll);
+            return -1;
+
+        case UndoAndSend:
+            // After the audition: the Tool Set and the pedal return to the snapshot.
+            _stopJam();
+
+            if (history != nullptr)
+                history->Undo();
+
+            if (midi != nullptr)
+                midi->sendEditBuf (&project.editBuf);
+
+            _postUpdate (UpdateAll);
+            _startJam();
+            return -1;
+
         case NotifyUrlRequest:
         case Reserved43:
             return -1;

@@ -87,7 +87,7 @@ file="$settings/QelToolsP4v.xml"
 [ -f "$file" ] || fail "no settings file after SIGTERM"
 head -n 1 "$file" | grep -q '<?xml version="1.0" encoding="UTF-8"?>' || fail "settings file lacks the XML declaration"
 tags=$(grep -o '^  <[A-Za-z]*' "$file" | tr -d ' <' | tr '\n' ' ')
-expected="HostVersion EasyBoot WindowX WindowY CurrentProject MasterLv Character TimeLastDownloadInfo BufferSize DrummerX DrummerY BassistX BassistY AudioDeviceType Scale "
+expected="HostVersion EasyBoot WindowX WindowY CurrentProject MasterLv Character TimeLastDownloadInfo BufferSize DrummerX DrummerY BassistX BassistY AudioDeviceType Scale DownloadServer "
 [ "$tags" = "$expected" ] || fail "settings children are '$tags'"
 grep -q '<WindowX>64</WindowX>' "$file" || fail "first start did not place the window at x 64"
 

@@ -54,6 +54,7 @@ TEST (AppSetting, WritesItsElementsInFileOrderAndReadsThemBack)
     s.BassistY = 4;
     s.AudioDeviceType = "JACK";
     s.Scale = 1.5;
+    s.DownloadServer = "https://content.example/qel/";
 
     juce::XmlElement root ("Setting");
     ASSERT_TRUE (s.WriteXML (&root));
@@ -66,7 +67,7 @@ TEST (AppSetting, WritesItsElementsInFileOrderAndReadsThemBack)
 
     EXPECT_EQ (tags, juce::StringArray ({ "HostVersion", "EasyBoot", "WindowX", "WindowY", "CurrentProject", "MasterLv",
                                           "Character", "TimeLastDownloadInfo", "BufferSize", "DrummerX", "DrummerY",
-                                          "BassistX", "BassistY", "AudioDeviceType", "Scale" }));
+                                          "BassistX", "BassistY", "AudioDeviceType", "Scale", "DownloadServer" }));
     EXPECT_EQ (root.getChildByName ("EasyBoot")->getAllSubText(), "0");
     EXPECT_EQ (root.getChildByName ("TimeLastDownloadInfo")->getAllSubText(), "20090131_235959");
     EXPECT_EQ (root.getChildByName ("HostVersion")->getAllSubText(), "1.0.0");
@@ -84,6 +85,33 @@ TEST (AppSetting, WritesItsElementsInFileOrderAndReadsThemBack)
     EXPECT_EQ (back.BassistX, -3);
     EXPECT_EQ (back.AudioDeviceType, "JACK");
     EXPECT_EQ (back.Scale, 1.5);
+    EXPECT_EQ (back.DownloadServer, s.DownloadServer);
+}
+
+TEST (AppSetting, DownloadServerKeepsOnlyHttpAddresses)
+{
+    const struct
+    {
+        const char* element;
+        const char* read;
+    } rows[] = {
+        { "", "" },
+        { "<DownloadServer> http://127.0.0.1:8000 </DownloadServer>", "http://127.0.0.1:8000" },
+        { "<DownloadServer>HTTPS://a.example/x</DownloadServer>", "HTTPS://a.example/x" },
+        { "<DownloadServer>file:///etc</DownloadServer>", "" },
+        { "<DownloadServer>ftp://a.example/</DownloadServer>", "" },
+        { "<DownloadServer>http://</DownloadServer>", "" },
+    };
+
+    for (const auto& row : rows)
+    {
+        const auto root = juce::parseXML (juce::String ("<Setting>") + row.element + "</Setting>");
+        ASSERT_NE (root, nullptr);
+        AppSetting s;
+        s.DownloadServer = "https://stale.example";
+        ASSERT_TRUE (s.ReadXML (root.get()));
+        EXPECT_EQ (s.DownloadServer, row.read) << row.element;
+    }
 }
 
 TEST (AppSetting, ScaleIsZeroWhenAbsentOrNotANumberAndIsWrittenAsGiven)

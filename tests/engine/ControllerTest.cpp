@@ -136,7 +136,7 @@ TEST (ControllerShutdown, WritesTheSettingsAndTheNextStartReadsThemBack)
     EXPECT_EQ (childTags (rig.settingFile()),
                juce::StringArray ({ "HostVersion", "EasyBoot", "WindowX", "WindowY", "CurrentProject", "MasterLv",
                                     "Character", "TimeLastDownloadInfo", "BufferSize", "DrummerX", "DrummerY",
-                                    "BassistX", "BassistY", "AudioDeviceType", "Scale" }));
+                                    "BassistX", "BassistY", "AudioDeviceType", "Scale", "DownloadServer" }));
     EXPECT_TRUE (rig.settingFile().loadFileAsString().startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
 
     auto& again = rig.start();

@@ -3,6 +3,7 @@
 #include "JamArt.h"
 #include "SearchArt.h"
 #include "TunerArt.h"
+#include "DownloadArt.h"
 #include "LibrarianArt.h"
 #include "MainWindowArt.h"
 
@@ -579,6 +580,7 @@ std::vector<ImageSet> getImageSets()
         JamArt::rhythmerImages(),
         JamArt::recorderImages(),
         TunerArt::imageSet(),
+        DownloadArt::imageSet(),
         librarianImages(),
         SearchArt::imageSet(),
     };

@@ -1,0 +1,11 @@
+#include "DL_ItemInfo.h"
+
+juce::String DL_ItemInfo::fileNameOf (const juce::String& url) { return url.fromLastOccurrenceOf ("/", false, false); }
+
+juce::String DL_ItemInfo::GetFilename (int index) const
+{
+    if (! juce::isPositiveAndBelow (index, urls.size()))
+        return {};
+
+    return fileNameOf (urls[index]);
+}
