@@ -234,15 +234,93 @@ bool DL_Core::parseIndex (const juce::String& text, DL_Index& index)
 }
 
 //==============================================================================
+namespace
+{
+/** Where a redirect's Location leads from `from`: an absolute URL as it stands (checked by the
+    caller like any other), a path from the root of `from`'s server; empty for anything else (a
+    relative path is not followed). */
+juce::String redirectTarget (const juce::String& from, const juce::String& location)
+{
+    const auto target = location.trim();
+
+    if (target.contains ("://"))
+        return target;
+
+    if (target.startsWithChar ('/') && ! target.startsWith ("//"))
+    {
+        const int hostStart = from.indexOf ("://") + 3;
+        const int pathStart = from.indexOfChar (hostStart, '/');
+        return (pathStart < 0 ? from : from.substring (0, pathStart)) + target;
+    }
+
+    return {};
+}
+} // namespace
+
 juce::Result DL_Core::fetch (const juce::String& url, juce::OutputStream& out, juce::int64 maxBytes)
 {
-    if (auto checked = checkUrl (url); checked.failed())
-        return checked;
+    // Redirects are followed here, not by the transport, so that every address on the way is
+    // checked as the first one is (the transport would follow other schemes too).
+    constexpr int maxRedirects = 5;
+    juce::String address = url;
+    std::unique_ptr<juce::WebInputStream> opened;
 
-    juce::WebInputStream stream (juce::URL (url), false);
-    stream.withConnectionTimeout (timeoutMs);
-    stream.withNumRedirectsToFollow (5);
+    for (int hop = 0;; ++hop)
+    {
+        if (auto checked = checkUrl (address); checked.failed())
+            return hop == 0 ? checked : juce::Result::fail ("redirected to an address not followed: " + checked.getErrorMessage());
 
+        opened = std::make_unique<juce::WebInputStream> (juce::URL (address), false);
+        opened->withConnectionTimeout (timeoutMs);
+        opened->withNumRedirectsToFollow (0);
+
+        {
+            const juce::ScopedLock sl (streamLock);
+
+            if (cancelled)
+                return juce::Result::fail ("cancelled");
+
+            activeStream = opened.get();
+        }
+
+        const juce::ScopeGuard forget{ [this]
+                                       {
+                                           const juce::ScopedLock sl (streamLock);
+                                           activeStream = nullptr;
+                                       } };
+
+        const bool connected = opened->connect (nullptr);
+        const int status = opened->getStatusCode();
+
+        if (cancelled)
+            return juce::Result::fail ("cancelled");
+
+        if (status == 301 || status == 302 || status == 303 || status == 307 || status == 308)
+        {
+            if (hop == maxRedirects)
+                return juce::Result::fail ("more than " + juce::String (maxRedirects) + " redirects");
+
+            const auto next = redirectTarget (address, opened->getResponseHeaders()["Location"]);
+
+            if (next.isEmpty())
+                return juce::Result::fail ("a redirect without an address that is followed");
+
+            address = next;
+            continue;
+        }
+
+        if (status != 0 && status != 200)
+            return juce::Result::fail ("the server answered HTTP " + juce::String (status));
+
+        if (! connected || status == 0)
+            return juce::Result::fail ("no answer from the server");
+
+        break;
+    }
+
+    auto& stream = *opened;
+
+    // The reads below may wait: cancel() ends them through the stream.
     {
         const juce::ScopedLock sl (streamLock);
 
@@ -257,18 +335,6 @@ juce::Result DL_Core::fetch (const juce::String& url, juce::OutputStream& out, j
                                        const juce::ScopedLock sl (streamLock);
                                        activeStream = nullptr;
                                    } };
-
-    const bool connected = stream.connect (nullptr);
-    const int status = stream.getStatusCode();
-
-    if (cancelled)
-        return juce::Result::fail ("cancelled");
-
-    if (status != 0 && status != 200)
-        return juce::Result::fail ("the server answered HTTP " + juce::String (status));
-
-    if (! connected || status == 0)
-        return juce::Result::fail ("no answer from the server");
 
     const auto announced = stream.getTotalLength();
 

@@ -385,6 +385,9 @@ TEST_F (DownloadFixture, AFaultLeavesNothingBehindAndKeepsTheGoodFile)
         { "not a group", rockPath, { Fault::sized, 200, 100 }, "not a patch group" },
         { "rhythm, 404 on a pattern", patternPath, { Fault::status, 404 }, "HTTP 404" },
         { "rhythm, truncated song", funkSongPath, { Fault::truncated }, "ended after" },
+        { "redirected to a file", rockPath, { Fault::redirect, 302, 0, "file:///etc/passwd" }, "not followed" },
+        { "redirected to ftp", rockPath, { Fault::redirect, 301, 0, "ftp://127.0.0.1/Rock.xml" }, "not followed" },
+        { "redirected to itself", rockPath, { Fault::redirect, 307, 0, rockPath }, "more than 5 redirects" },
     };
 
     for (const auto& row : rows)
@@ -410,6 +413,22 @@ TEST_F (DownloadFixture, AFaultLeavesNothingBehindAndKeepsTheGoodFile)
         goodRock.loadFileAsData (now);
         EXPECT_EQ (now, goodBytes);
     }
+}
+
+TEST_F (DownloadFixture, ARedirectOnTheSameOrAnotherHttpAddressIsFollowed)
+{
+    // The group moved: once by a path on the same server, once more by a full address.
+    const auto moved = content.get().getChildFile ("moved");
+    ASSERT_TRUE (moved.createDirectory());
+    ASSERT_TRUE (content.get().getChildFile ("patchgroups/Rock.xml").copyFileTo (moved.getChildFile ("Rock.xml")));
+    server.setFault ("/patchgroups/Rock.xml", { Fault::redirect, 302, 0, "/moved/Old.xml" });
+    server.setFault ("/moved/Old.xml", { Fault::redirect, 301, 0, server.getBaseUrl() + "/moved/Rock.xml" });
+
+    const auto result = core.downloadItem (item ("Rock"), user, { &patches, &songs });
+
+    ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
+    EXPECT_TRUE (user.patchsets.getChildFile ("Rock.xml").existsAsFile());
+    EXPECT_TRUE (server.getRequests().contains ("/moved/Rock.xml"));
 }
 
 TEST_F (DownloadFixture, HostileItemsAreRefusedBeforeAnythingIsFetched)

@@ -24,12 +24,14 @@ public:
             status,     // answers `code` with a short text
             truncated,  // announces `bytes` but sends half of the file's content, then closes
             sized,      // a body of `bytes` bytes with its length announced
-            unannounced // a body of `bytes` bytes without a length (ended by closing)
+            unannounced, // a body of `bytes` bytes without a length (ended by closing)
+            redirect     // answers `code` with `location` as the Location header
         };
 
         Kind kind = status;
         int code = 404;
         juce::int64 bytes = 0;
+        juce::String location = {};
     };
 
     explicit LocalHttpServer (const juce::File& rootToServe) : juce::Thread ("test http server"), root (rootToServe)
@@ -135,6 +137,9 @@ private:
         if (hasFault && fault.kind == Fault::status)
             return send (client, fault.code, "status", juce::MemoryBlock ("no", 2), 2);
 
+        if (hasFault && fault.kind == Fault::redirect)
+            return send (client, fault.code, "Moved", juce::MemoryBlock ("moved", 5), 5, "Location: " + fault.location + "\r\n");
+
         if (! exists && ! (hasFault && (fault.kind == Fault::sized || fault.kind == Fault::unannounced)))
             return send (client, 404, "Not Found", juce::MemoryBlock ("missing", 7), 7);
 
@@ -154,7 +159,7 @@ private:
     }
 
     static void send (juce::StreamingSocket& client, int code, const juce::String& text, const juce::MemoryBlock& body,
-                      juce::int64 announced)
+                      juce::int64 announced, const juce::String& moreHeaders = {})
     {
         juce::String head;
         head << "HTTP/1.1 " << code << " " << text << "\r\n";
@@ -162,7 +167,9 @@ private:
         if (announced >= 0)
             head << "Content-Length: " << announced << "\r\n";
 
-        head << "Content-Type: application/octet-stream\r\nConnection: close\r\n\r\n";
+        // Further headers after the usual ones: the framework's HTTP client loses the first line
+        // after the status line, as servers commonly send Date or Server there.
+        head << "Content-Type: application/octet-stream\r\nConnection: close\r\n" << moreHeaders << "\r\n";
         client.write (head.toRawUTF8(), (int) head.getNumBytesAsUTF8());
 
         // The accepted socket does not block: a full send buffer is waited out, a bounded number
