@@ -126,9 +126,7 @@ juce::File Rhythmer::getDefaultInstrument()
 
 juce::File Rhythmer::getPreviewFolder()
 {
-    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-        .getChildFile ("Qel Tools")
-        .getChildFile ("preview");
+    return AppInfo::getCacheFolder().getChildFile ("preview");
 }
 
 Rhythmer::Rhythmer (EngineOwner* ownerToUse, const juce::File& instrument)

@@ -88,6 +88,23 @@ juce::String AppInfo::getUserRoot()
     return getDocumentsFolder().getChildFile ("Yosk").getChildFile ("Qel Tools").getFullPathName();
 }
 
+juce::File AppInfo::getCacheFolder()
+{
+    {
+        const juce::ScopedLock sl (_lockObj);
+
+        if (documentsOverride != juce::File())
+            return documentsOverride.getSiblingFile (".cache").getChildFile ("qel-tools");
+    }
+
+    const juce::String xdg (juce::SystemStats::getEnvironmentVariable ("XDG_CACHE_HOME", {}));
+    const auto base = juce::File::isAbsolutePath (xdg)
+                          ? juce::File (xdg)
+                          : juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".cache");
+
+    return base.getChildFile ("qel-tools");
+}
+
 juce::String AppInfo::userFolder (const juce::String& name, bool create)
 {
     const juce::File folder (getUserRoot() + juce::File::getSeparatorString() + name);

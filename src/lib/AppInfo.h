@@ -39,6 +39,12 @@ public:
     /** The user's documents folder + "Yosk/Qel Tools". */
     static juce::String getUserRoot();
 
+    /** Where the application keeps what it fetched and can fetch again (the download tab's
+        auditions): $XDG_CACHE_HOME/qel-tools, else ~/.cache/qel-tools; with the documents folder
+        redirected, a hidden folder beside it, so that tests keep to their own folders. Not
+        created here. */
+    static juce::File getCacheFolder();
+
     /** Redirects the contents root and the documents folder (tests, and running from unusual
         layouts). An empty file restores the default. */
     static void setContentsRootOverride (const juce::File& folder);

@@ -583,7 +583,9 @@ juce::File DL_Core::getAuditionFolder()
     if (! folder.isDirectory())
         folder.createDirectory();
 
+    // Readable by the user alone, the cache folder above it too (when this made it).
     ::chmod (folder.getFullPathName().toRawUTF8(), 0700);
+    ::chmod (folder.getParentDirectory().getFullPathName().toRawUTF8(), 0700);
     return folder;
 }
 

@@ -214,18 +214,8 @@ TEST_F (DownloadSectionTest, GroupAuditionSendsChosenPatchesAndGivesThePedalItsP
 
 TEST_F (DownloadSectionTest, RhythmAuditionPreviewsTheSongFromThePrivateFolderAndASecondClickStopsIt)
 {
-    // The audition folder lies under the home's configuration folder: a home of the test's own.
-    QelTest::ScratchFolder home;
-
-    struct HomeOverride
-    {
-        explicit HomeOverride (const juce::File& f) { setenv ("HOME", f.getFullPathName().toRawUTF8(), 1); }
-        ~HomeOverride() { setenv ("HOME", old.toRawUTF8(), 1); }
-        juce::String old = juce::SystemStats::getEnvironmentVariable ("HOME", {});
-    };
-
-    const HomeOverride privateHome (home.get());
-
+    // The audition folder is the user's cache; with the test's own documents folder, a hidden
+    // folder beside it.
     auto& rhythms = section().getRhythmList();
     section().chooseList (false);
     const int ballad = find (rhythms, "BalladC/");
@@ -250,7 +240,7 @@ TEST_F (DownloadSectionTest, RhythmAuditionPreviewsTheSongFromThePrivateFolderAn
     rhythms.clickItem (ballad, auditionPoint());
 
     const auto folder = DL_Core::getAuditionFolder();
-    EXPECT_TRUE (folder.isAChildOf (home.get()));
+    EXPECT_TRUE (folder.isAChildOf (rig.folders.documents().getParentDirectory()));
     EXPECT_TRUE (folder.getChildFile (item.songFile).existsAsFile());
     EXPECT_TRUE (section().isPreviewing());
     EXPECT_TRUE (rig.controller->isSongPreviewActive());
