@@ -103,7 +103,9 @@ TEST (AudioThread, ACrowdedSongNeverAllocatesInTheCallback)
     EXPECT_EQ (allocations, 0);
 
     if (QelTest::MallocCounter::available())
+    {
         EXPECT_EQ (mallocs, 0) << "a buffer grew on the audio thread";
+    }
 
     r = nullptr;
     DspMain::s_isConnected = false;
