@@ -11,7 +11,7 @@
 // value tables from every module's descriptor) and the charts of every preset patch.
 
 #include "lib/AppInfo.h"
-#include "lib/LaderChart.h"
+#include "audio/ModuleChartTables.h"
 #include "lib/PatchManager.h"
 #include "lib/SearchScoring.h"
 #include "lib/SongManager.h"

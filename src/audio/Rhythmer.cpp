@@ -126,7 +126,7 @@ juce::File Rhythmer::getDefaultInstrument()
 
 juce::File Rhythmer::getPreviewFolder()
 {
-    return AppInfo::getCacheFolder().getChildFile ("preview");
+    return AppInfo::getPreviewFolder();
 }
 
 Rhythmer::Rhythmer (EngineOwner* ownerToUse, const juce::File& instrument)

@@ -105,6 +105,8 @@ juce::File AppInfo::getCacheFolder()
     return base.getChildFile ("qel-tools");
 }
 
+juce::File AppInfo::getPreviewFolder() { return getCacheFolder().getChildFile ("preview"); }
+
 juce::String AppInfo::userFolder (const juce::String& name, bool create)
 {
     const juce::File folder (getUserRoot() + juce::File::getSeparatorString() + name);

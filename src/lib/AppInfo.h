@@ -45,6 +45,10 @@ public:
         created here. */
     static juce::File getCacheFolder();
 
+    /** Where the files of a song auditioned from the download tab are fetched to, and where the
+        rhythm machine's song preview finds them: the cache folder + "preview". Not created here. */
+    static juce::File getPreviewFolder();
+
     /** Redirects the contents root and the documents folder (tests, and running from unusual
         layouts). An empty file restores the default. */
     static void setContentsRootOverride (const juce::File& folder);

@@ -8,7 +8,6 @@
 #include "SongManager.h"
 #include "Utilities.h"
 #include "YXMLDocument.h"
-#include "audio/Rhythmer.h"
 
 #include <sys/stat.h>
 
@@ -578,7 +577,7 @@ void DL_Core::addToLibraries (const DL_ItemInfo& item, const Folders& folders, c
 //==============================================================================
 juce::File DL_Core::getAuditionFolder()
 {
-    const auto folder = K390::Rhythmer::getPreviewFolder();
+    const auto folder = AppInfo::getPreviewFolder();
 
     if (! folder.isDirectory())
         folder.createDirectory();

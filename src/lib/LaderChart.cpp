@@ -1,8 +1,5 @@
 #include "LaderChart.h"
 
-#include "../audio/TypeLib.h"
-#include "AppInfo.h"
-#include "ArchiveReader.h"
 #include "YXMLLib.h"
 
 #include <charconv>
@@ -104,18 +101,6 @@ SE_ModulePrms delayTimes (ControlSource& source)
 
     return list;
 }
-
-/** A module wrapper's descriptor as a control source. */
-struct WrapperSource : ControlSource
-{
-    explicit WrapperSource (TypeLib& w) : wrapper (w) {}
-    juce::XmlElement* ReadCtrlInfo (int k) override { return wrapper.ReadCtrlInfo (k); }
-    void ReadCtrlPrmTable (juce::XmlElement* ctrl, int prm, juce::StringArray& texts) override
-    {
-        wrapper.ReadCtrlPrmTable (ctrl, prm, texts);
-    }
-    TypeLib& wrapper;
-};
 
 /** The patch's module m is on. */
 bool on (const EditBuf& patch, int m) { return patch.getPrm (m, 0) == 1; }
@@ -225,25 +210,6 @@ void InitPrmTable (SE_ModuleCatalogue& catalogue, const DescriptorReader& descri
             node->prmTables.add (table);
         }
     }
-}
-
-void InitPrmTable (SE_ModuleCatalogue& catalogue, EngineOwner* owner)
-{
-    InitPrmTable (catalogue,
-                  [owner] (const juce::String& key, const std::function<void (ControlSource&)>& fill)
-                  {
-                      // Only the descriptor is read: neither the module nor its pictures load.
-                      TypeLib wrapper (key, owner, false, false);
-                      const auto path =
-                          AppInfo::getResourcePathOf (key) + juce::File::getSeparatorString() + "EfxType.xml";
-
-                      if (! wrapper.loadDescriptor (ArchiveReader::createString (path)))
-                          return false;
-
-                      WrapperSource source (wrapper);
-                      fill (source);
-                      return true;
-                  });
 }
 
 float D (const SE_ModuleCatalogue& catalogue, int c, int t, int k, int v) noexcept

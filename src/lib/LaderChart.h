@@ -8,7 +8,6 @@
 
 namespace K390
 {
-class EngineOwner;
 
 /** The five-axis chart of a patch's sound in the search section: weight tables per effect type,
     the per-type display-value tables kept in the module catalogue, and the chart values.
@@ -94,9 +93,6 @@ using DescriptorReader =
     std::function<bool (const juce::String& key, const std::function<void (ControlSource&)>& fill)>;
 void InitPrmTable (SE_ModuleCatalogue& catalogue, const DescriptorReader& describe);
 
-/** InitPrmTable() with the modules' own descriptors, read through module wrappers made with
-    `owner` (may be null). */
-void InitPrmTable (SE_ModuleCatalogue& catalogue, EngineOwner* owner);
 
 /** Value `v` of list `k` of table `t` of category `c`; 0 outside any of them. */
 float D (const SE_ModuleCatalogue& catalogue, int c, int t, int k, int v) noexcept;

@@ -1,3 +1,4 @@
+#include "audio/ModuleChartTables.h"
 #include "lib/AppInfo.h"
 #include "lib/LaderChart.h"
 #include "lib/YXMLLib.h"

@@ -92,7 +92,8 @@ protected:
         }
     }
 
-    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("qel-search-test");
+    // A folder of each test's own: ctest runs the tests of this suite side by side.
+    juce::File folder = juce::File::createTempFile ("qel-search-test");
     juce::File home = folder.getChildFile ("home");
 };
 } // namespace

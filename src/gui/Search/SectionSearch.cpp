@@ -4,7 +4,7 @@
 #include "gui/component/EmbeddedPictures.h"
 #include "gui/component/ToolTipEx.h"
 #include "lib/InstContMes.h"
-#include "lib/LaderChart.h"
+#include "audio/ModuleChartTables.h"
 #include "lib/ModuleNameLoader.h"
 #include "lib/PatchManager.h"
 #include "lib/PatchSet.h"
