@@ -29,7 +29,8 @@ run() {
     grep -v '^JUCE v' "$work/stderr" >"$work/err" || true
 }
 
-for tool in qel-archive qel-pedal qel-pitch qel-stretch qel-render-song qel-render-instrument qel-toolset; do
+for tool in qel-archive qel-pedal qel-pitch qel-stretch qel-render-song qel-render-instrument qel-toolset qel-search \
+    qel-download qel-content-index; do
     run "$tool" --help
     check "$tool --help: exit status" 0 "$status"
     check "$tool --help: the usage line first" "usage: $tool" "$(head -1 "$work/out" | cut -d' ' -f1-2)"
