@@ -75,7 +75,12 @@ void PitchShifter::setParameter (int index, double value) noexcept
 
 void PitchShifter::presume() noexcept
 {
-    std::fill (ring.begin(), ring.end(), StereoFrame{ 0.0, 0.0 });
+    // Only what can be read before the input overwrites it is emptied: the taps and the restart
+    // search read at most `reach` samples behind the write index, which starts again at 0, so
+    // the ring's last `reach` samples and its guard. (The whole second would make every locate
+    // of a slowed track cost more than a block.)
+    const int reach = std::min (ringSize, 2 * (int) std::ceil (window + minDelay + searchLags) + searchWindow + 8);
+    std::fill (ring.begin() + (ringSize - reach), ring.end(), StereoFrame{ 0.0, 0.0 });
 
     writeIndex = 0;
     written = 0;
