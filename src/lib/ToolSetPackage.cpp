@@ -330,6 +330,20 @@ juce::Result PackageUnpacker::unpackZip()
             return juce::Result::fail (package.getFullPathName() + ": " + why);
     }
 
+    // An entry is written up to the size it declares, so what the entries declare must fit on the
+    // disk with room to spare: a package claiming more (a "zip bomb") is refused before anything
+    // is written, instead of filling the disk that recordings and settings are written to.
+    juce::int64 declared = 0;
+
+    for (int i = 0; i < n; ++i)
+        declared += juce::jmax ((juce::int64) 0, zip.getEntry (i)->uncompressedSize);
+
+    if (const auto free = folder.getBytesFreeOnVolume(); free > 0 && declared > free - spareDiskBytes)
+        return juce::Result::fail (package.getFullPathName() + ": it unpacks to " + juce::String (declared / (1024 * 1024))
+                                   + " MB, more than the disk has free (" + juce::String (free / (1024 * 1024))
+                                   + " MB, of which " + juce::String (spareDiskBytes / (1024 * 1024))
+                                   + " MB are kept free)");
+
     for (int i = 0; i < n; ++i)
     {
         if (stopRequested.load())

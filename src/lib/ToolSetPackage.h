@@ -22,7 +22,8 @@ class Trash;
       name, a "." or ".." component, a backslash or a symbolic link entry refuses the whole
       package, and so does an entry that would land on one already unpacked;
     - each entry is written whole and checked; a zip entry never yields more bytes than its
-      directory claims.
+      directory claims, and a zip whose entries claim more than the disk has free (less
+      spareDiskBytes) is refused before anything is written.
     The container is unpacked by ArchiveReader::extractAll, which keeps the same rules.
 
     run() works on one thread (the caller's, or a PackageUnpackThread's); the progress and the
@@ -31,6 +32,9 @@ class Trash;
 class PackageUnpacker : public ProgressWindowListener
 {
 public:
+    /** Room left free on the disk whatever a package's zip entries claim. */
+    static constexpr juce::int64 spareDiskBytes = 256 * 1024 * 1024;
+
     /** Unpacks `package`. The private folder is made here; see getStatus(). */
     explicit PackageUnpacker (const juce::File& package);
     ~PackageUnpacker() override;

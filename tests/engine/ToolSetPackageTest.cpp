@@ -492,6 +492,54 @@ TEST (ToolSetPackage, HostilePackagesWriteNothingAndSayWhy)
     }
 }
 
+TEST (ToolSetPackage, AZipClaimingMoreThanTheDiskHoldsIsRefusedBeforeAnythingIsWritten)
+{
+    Home home;
+    const auto scratch = home.scratch.get();
+    const juce::String goodDoc = "<ToolSet/>";
+
+    // Entries of a few bytes, each claiming almost 4 GB in the zip's directory; as many as it
+    // takes to claim more than the disk has free.
+    const auto free = scratch.getBytesFreeOnVolume();
+    ASSERT_GT (free, 0);
+    const juce::int64 claimed = 0xfffffff0LL;
+    const int count = (int) (free / claimed) + 2;
+    std::vector<std::pair<juce::String, juce::String>> entries;
+
+    for (int i = 0; i < count; ++i)
+        entries.push_back ({ "toolsets/Take" + juce::String (i) + ".wav", "RIFF" });
+
+    const auto package = makeZip (scratch.getChildFile ("bomb.yts"), entries, scratch);
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (package.loadFileAsData (bytes));
+    auto* data = static_cast<juce::uint8*> (bytes.getData());
+    int patched = 0;
+
+    // The uncompressed size of each entry in the central directory (signature PK 1 2, size at 24).
+    for (size_t i = 0; i + 28 <= bytes.getSize(); ++i)
+    {
+        if (data[i] == 'P' && data[i + 1] == 'K' && data[i + 2] == 1 && data[i + 3] == 2)
+        {
+            for (int b = 0; b < 4; ++b)
+                data[i + 24 + (size_t) b] = (juce::uint8) ((claimed >> (8 * b)) & 0xff);
+
+            ++patched;
+        }
+    }
+
+    ASSERT_EQ (patched, count);
+    ASSERT_TRUE (package.replaceWithData (bytes.getData(), bytes.getSize()));
+
+    PackageUnpacker unpacker (package);
+    ASSERT_TRUE (unpacker.getStatus().wasOk());
+    const auto result = unpacker.run();
+
+    ASSERT_TRUE (result.failed());
+    EXPECT_TRUE (result.getErrorMessage().contains ("more than the disk has free")) << result.getErrorMessage();
+    EXPECT_TRUE (result.getErrorMessage().contains (package.getFullPathName())) << result.getErrorMessage();
+    EXPECT_TRUE (treeOf (unpacker.getFolder()).empty()) << "nothing was written";
+}
+
 TEST (ToolSetPackage, AFailedCopyLeavesTheUserFoldersAsTheyWere)
 {
     Home source;
