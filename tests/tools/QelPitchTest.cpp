@@ -1,22 +1,16 @@
 // qel-pitch end to end: WAV files of plucked strings in, one line per report out, and its errors.
 
 #include "support/SyntheticStrings.h"
+#include "support/ToolRun.h"
 #include "support/WavBytes.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 namespace
 {
-struct Result
-{
-    int status;
-    juce::StringArray out;
-    juce::StringArray err;
-};
+using Result = QelTest::ToolResult;
 
 class QelPitch : public ::testing::Test
 {
@@ -47,31 +41,7 @@ protected:
         return file;
     }
 
-    Result run (const juce::StringArray& args)
-    {
-        folder.createDirectory();
-        const auto out = folder.getChildFile ("stdout"), err = folder.getChildFile ("stderr");
-        juce::String command = juce::String (QEL_TEST_QEL_PITCH).quoted();
-
-        for (const auto& a : args)
-            command << ' ' << a.replace ("'", "'\\''").quoted ('\'');
-
-        command << " >" << out.getFullPathName().quoted() << " 2>" << err.getFullPathName().quoted();
-        const int status = std::system (command.toRawUTF8());
-
-        Result r{ WIFEXITED (status) ? WEXITSTATUS (status) : -1, {}, {} };
-        r.out.addLines (out.loadFileAsString().trimEnd());
-        r.err.addLines (err.loadFileAsString().trimEnd());
-
-        // Debug builds of the framework print its version first: not the tool's output.
-        for (int i = r.err.size(); --i >= 0;)
-            if (r.err[i].startsWith ("JUCE v"))
-                r.err.remove (i);
-
-        r.out.removeEmptyStrings();
-        r.err.removeEmptyStrings();
-        return r;
-    }
+    Result run (const juce::StringArray& args) { return QelTest::runTool (QEL_TEST_QEL_PITCH, args, folder); }
 
     /** The lines with a pitch, split into their fields. */
     static std::vector<juce::StringArray> pitchLines (const Result& r)

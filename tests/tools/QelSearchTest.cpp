@@ -1,20 +1,15 @@
 // qel-search end to end: the presets and songs the application reads, scored and ordered as the
 // search page does, and its errors.
 
-#include <juce_core/juce_core.h>
+#include "support/ToolRun.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <limits>
 
 namespace
 {
-struct Result
-{
-    int status;
-    juce::StringArray out;
-    juce::StringArray err;
-};
+using Result = QelTest::ToolResult;
 
 class QelSearch : public ::testing::Test
 {
@@ -38,29 +33,9 @@ protected:
     /** The tool run with `args` in a home of its own. */
     Result run (const juce::StringArray& args)
     {
-        const auto out = folder.getChildFile ("stdout"), err = folder.getChildFile ("stderr");
-        juce::String command = "env HOME=" + home.getFullPathName().quoted ('\'')
-                               + " XDG_CONFIG_HOME=" + home.getChildFile (".config").getFullPathName().quoted ('\'')
-                               + ' ' + juce::String (QEL_TEST_QEL_SEARCH).quoted();
-
-        for (const auto& a : args)
-            command << ' ' << a.replace ("'", "'\\''").quoted ('\'');
-
-        command << " >" << out.getFullPathName().quoted() << " 2>" << err.getFullPathName().quoted();
-        const int status = std::system (command.toRawUTF8());
-
-        Result r{ WIFEXITED (status) ? WEXITSTATUS (status) : -1, {}, {} };
-        r.out.addLines (out.loadFileAsString().trimEnd());
-        r.err.addLines (err.loadFileAsString().trimEnd());
-
-        // Debug builds of the framework print its version first: not the tool's output.
-        for (int i = r.err.size(); --i >= 0;)
-            if (r.err[i].startsWith ("JUCE v"))
-                r.err.remove (i);
-
-        r.out.removeEmptyStrings();
-        r.err.removeEmptyStrings();
-        return r;
+        return QelTest::runTool (QEL_TEST_QEL_SEARCH, args, folder,
+                                 "HOME=" + home.getFullPathName().quoted ('\'') + " XDG_CONFIG_HOME="
+                                     + home.getChildFile (".config").getFullPathName().quoted ('\''));
     }
 
     static juce::StringArray fields (const juce::String& line)

@@ -98,15 +98,16 @@ juce::Image drawNotConnected()
     return image;
 }
 
-/** A list button: a raised key with its name; pressed, it glows in the accent. */
-juce::Image drawListButton (const juce::String& name, bool on)
+/** A key button of `size` (the list buttons, connect): a raised key with its name; pressed, it
+    glows in the accent. */
+juce::Image drawKeyButton (const Box& size, const juce::String& name, bool down)
 {
-    auto image = canvas (patchsetButton.w, patchsetButton.h);
+    auto image = canvas (size.w, size.h);
     juce::Graphics g (image);
     RenderScale::inUnits (g);
-    const juce::Rectangle<float> face (2.0f, 4.0f, (float) patchsetButton.w - 4.0f, (float) patchsetButton.h - 12.0f);
-    ArtKit::keyFace (g, face, on, 4.0f, 2.0f);
-    g.setColour (on ? Palette::accent : Palette::textPrimary);
+    const juce::Rectangle<float> face (2.0f, 4.0f, (float) size.w - 4.0f, (float) size.h - 12.0f);
+    ArtKit::keyFace (g, face, down, 4.0f, 2.0f);
+    g.setColour (down ? Palette::accent : Palette::textPrimary);
     g.setFont (Palette::font (Palette::smallSize, true));
     ArtKit::spacedText (g, name, face, 1.0f, juce::Justification::centred);
     return image;
@@ -125,19 +126,6 @@ juce::Image drawFullButton (bool enabled)
     g.setColour (enabled ? Palette::edge : Palette::textDisabled);
     g.setFont (Palette::font (8.5f, true));
     ArtKit::spacedText (g, "GET ALL", face, 1.0f, juce::Justification::centred);
-    return image;
-}
-
-juce::Image drawConnectButton (bool down)
-{
-    auto image = canvas (connectButton.w, connectButton.h);
-    juce::Graphics g (image);
-    RenderScale::inUnits (g);
-    const juce::Rectangle<float> face (2.0f, 4.0f, (float) connectButton.w - 4.0f, (float) connectButton.h - 12.0f);
-    ArtKit::keyFace (g, face, down, 4.0f, 2.0f);
-    g.setColour (down ? Palette::accent : Palette::textPrimary);
-    g.setFont (Palette::font (Palette::smallSize, true));
-    ArtKit::spacedText (g, "CONNECT", face, 1.0f, juce::Justification::centred);
     return image;
 }
 
@@ -205,30 +193,29 @@ juce::Image drawRhythmIcon()
 
 Artwork::ImageSet imageSet()
 {
-    return {
-        "ResDownload",
-        {
-            { "download_skin.png", width, height, drawSkin },
-            { "notconnected.png", width, height, drawNotConnected },
-            { "btn_patchset_on.png", patchsetButton.w, patchsetButton.h,
-              [] { return drawListButton ("GROUPS", true); } },
-            { "btn_patchset_off.png", patchsetButton.w, patchsetButton.h,
-              [] { return drawListButton ("GROUPS", false); } },
-            { "btn_rhythm_on.png", rhythmButton.w, rhythmButton.h, [] { return drawListButton ("RHYTHMS", true); } },
-            { "btn_rhythm_off.png", rhythmButton.w, rhythmButton.h, [] { return drawListButton ("RHYTHMS", false); } },
-            { "btn_full_on.png", fullButton.w, fullButton.h, [] { return drawFullButton (true); } },
-            { "btn_full_off.png", fullButton.w, fullButton.h, [] { return drawFullButton (false); } },
-            { "btn_connect_off.png", connectButton.w, connectButton.h, [] { return drawConnectButton (false); } },
-            { "btn_connect_on.png", connectButton.w, connectButton.h, [] { return drawConnectButton (true); } },
-            { "badge_downloaded.png", badge.w, badge.h, [] { return drawBadge (true); } },
-            { "badge_download.png", badge.w, badge.h, [] { return drawBadge (false); } },
-            { "audition.png", audition.w, audition.h, [] { return drawSpeaker (3, false); } },
-            { "audition_anim0.png", audition.w, audition.h, [] { return drawSpeaker (1, true); } },
-            { "audition_anim1.png", audition.w, audition.h, [] { return drawSpeaker (2, true); } },
-            { "audition_anim2.png", audition.w, audition.h, [] { return drawSpeaker (3, true); } },
-            { "rhythm_number.png", rhythmIcon.w, rhythmIcon.h, drawRhythmIcon },
-        }
-    };
+    const auto key = [] (const Box& size, const char* name, bool down)
+    { return [=] { return drawKeyButton (size, name, down); }; };
+
+    return { "ResDownload",
+             {
+                 { "download_skin.png", width, height, drawSkin },
+                 { "notconnected.png", width, height, drawNotConnected },
+                 { "btn_patchset_on.png", patchsetButton.w, patchsetButton.h, key (patchsetButton, "GROUPS", true) },
+                 { "btn_patchset_off.png", patchsetButton.w, patchsetButton.h, key (patchsetButton, "GROUPS", false) },
+                 { "btn_rhythm_on.png", rhythmButton.w, rhythmButton.h, key (rhythmButton, "RHYTHMS", true) },
+                 { "btn_rhythm_off.png", rhythmButton.w, rhythmButton.h, key (rhythmButton, "RHYTHMS", false) },
+                 { "btn_full_on.png", fullButton.w, fullButton.h, [] { return drawFullButton (true); } },
+                 { "btn_full_off.png", fullButton.w, fullButton.h, [] { return drawFullButton (false); } },
+                 { "btn_connect_off.png", connectButton.w, connectButton.h, key (connectButton, "CONNECT", false) },
+                 { "btn_connect_on.png", connectButton.w, connectButton.h, key (connectButton, "CONNECT", true) },
+                 { "badge_downloaded.png", badge.w, badge.h, [] { return drawBadge (true); } },
+                 { "badge_download.png", badge.w, badge.h, [] { return drawBadge (false); } },
+                 { "audition.png", audition.w, audition.h, [] { return drawSpeaker (3, false); } },
+                 { "audition_anim0.png", audition.w, audition.h, [] { return drawSpeaker (1, true); } },
+                 { "audition_anim1.png", audition.w, audition.h, [] { return drawSpeaker (2, true); } },
+                 { "audition_anim2.png", audition.w, audition.h, [] { return drawSpeaker (3, true); } },
+                 { "rhythm_number.png", rhythmIcon.w, rhythmIcon.h, drawRhythmIcon },
+             } };
 }
 
 } // namespace DownloadArt

@@ -162,15 +162,7 @@ void SS_PatchList::Init (PatchManager* groups, bool first)
         }
     }
 
-    shown.clearQuick();
-    shown.addArray (items.data(), items.size());
-
-    if (first)
-    {
-        SetAllItemNonselected();
-        shown.clearQuick();
-    }
-
+    SetAllItem (first);
     UpdateListDisp();
 }
 

@@ -112,15 +112,7 @@ void SS_RhythmList::Init (SongManager* songs, bool first)
             if (song != nullptr)
                 items.add (new Song (*song));
 
-    shown.clearQuick();
-    shown.addArray (items.data(), items.size());
-
-    if (first)
-    {
-        SetAllItemNonselected();
-        shown.clearQuick();
-    }
-
+    SetAllItem (first);
     UpdateListDisp();
 }
 

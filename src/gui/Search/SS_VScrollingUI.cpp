@@ -141,4 +141,16 @@ void SS_VScrollingUI::rebuildResultCells()
     SetAllItemNonselected();
 }
 
+void SS_VScrollingUI::SetAllItem (bool first)
+{
+    shown.clearQuick();
+    shown.addArray (items.data(), items.size());
+
+    if (first)
+    {
+        SetAllItemNonselected();
+        shown.clearQuick();
+    }
+}
+
 } // namespace K390

@@ -106,6 +106,10 @@ protected:
     /** Rebuilds the cells for the shown items (result lists). */
     void rebuildResultCells();
 
+    /** Shows every item, in item order; with `first` (a list just built), nothing is selected and
+        nothing shown. The caller refills the cells. */
+    void SetAllItem (bool first);
+
 private:
     juce::Array<juce::Point<int>> saved;
 
