@@ -4,6 +4,7 @@
 #include "GuiMain.h"
 #include "K390LookAndFeel.h"
 #include "WindowPlacement.h"
+#include "rhythmer/SectionJam.h"
 #include "component/GuiDialogService.h"
 #include "../main/InstController.h"
 #include "look/Palette.h"
@@ -63,6 +64,11 @@ HelloWorldWindow::HelloWorldWindow (K390::PlatformBackend& backend)
 HelloWorldWindow::~HelloWorldWindow()
 {
     stopTimer();
+
+    // The stages close their OpenGL windows while they are still on this window.
+    if (mainComponent != nullptr)
+        mainComponent->getJamSection().leaveWindow();
+
     mainComponent = nullptr; // the controller deletes it below; the window tells it nothing more
     setMenuBar (nullptr);
     clearContentComponent();

@@ -47,6 +47,10 @@ public:
     virtual void StopUpdating() {}
     virtual void StartUpdating() {}
 
+    /** Called before the panel is taken off the window (its item left the jam, or the section
+        goes): views with a window of their own (the OpenGL stages) close it while they still can. */
+    virtual void leaveWindow() {}
+
     /** Handles the fold and close buttons. A derived panel passes every click on to this after
         its own handling. */
     void buttonClicked (juce::Button* button) override;

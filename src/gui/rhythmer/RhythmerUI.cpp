@@ -849,9 +849,16 @@ void RhythmerUI::deleteCharacters()
         if (*c != nullptr)
         {
             (*c)->stop();
-            removeChildComponent (c->get());
-            c->reset();
+            removeCharacter (*c);
         }
+}
+
+void RhythmerUI::removeCharacter (std::unique_ptr<StageCharacter>& character)
+{
+    // The OpenGL view closes while it is still on the window (see Player::leaveWindow()).
+    character->stopRendering();
+    removeChildComponent (character.get());
+    character.reset();
 }
 
 void RhythmerUI::startComponentTimers()
@@ -911,10 +918,7 @@ void RhythmerUI::Update2D3D()
 
     for (auto* c : { &drummer, &bassist })
         if (*c != nullptr)
-        {
-            removeChildComponent (c->get());
-            c->reset();
-        }
+            removeCharacter (*c);
 
     if (getFoldState() == Expanded)
         createCharacters();

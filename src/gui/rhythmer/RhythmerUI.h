@@ -53,6 +53,7 @@ public:
     void UpdateAndDrawReq() override;
     void StopUpdating() override;
     void StartUpdating() override;
+    void leaveWindow() override { deleteCharacters(); }
     void buttonClicked (juce::Button* button) override;
     void settingLoaded() override { SongLoadCallback(); }
 
@@ -141,6 +142,7 @@ private:
     void makeCharacters (bool andStart);
     bool stageIsOn() const;
     void deleteCharacters();
+    void removeCharacter (std::unique_ptr<StageCharacter>& character);
     void startComponentTimers();
     void stopComponentTimers();
     bool isOn() const;

@@ -37,6 +37,7 @@ SectionJam::~SectionJam()
     for (auto* panel : panels)
         panel->StopUpdating();
 
+    leaveWindow();
     adder.reset();
     removeAllChildren();
     panels.clear();
@@ -112,6 +113,7 @@ void SectionJam::UpdateAndDrawReq()
         if (auto* child = dynamic_cast<JamItem*> (getChildComponent (i)); child != nullptr && ! panels.contains (child))
         {
             child->StopUpdating();
+            child->leaveWindow();
             removeChildComponent (child);
         }
 
@@ -119,6 +121,13 @@ void SectionJam::UpdateAndDrawReq()
     adder->setMode (hasRhythm ? JamItemAdder::RecorderOnly : JamItemAdder::RhythmAndRecorder);
     adder->toFront (false);
     repaint();
+}
+
+void SectionJam::leaveWindow()
+{
+    for (auto* child : getChildren())
+        if (auto* panel = dynamic_cast<JamItem*> (child))
+            panel->leaveWindow();
 }
 
 void SectionJam::_updateChildPosition()

@@ -44,6 +44,10 @@ public:
     /** Passes the "Drummer & Bassist" command on to the rhythm panel. */
     void Update2D3D();
 
+    /** The section is about to be taken off the window: the panels close their OpenGL stages
+        while they still can (JamItem::leaveWindow()). */
+    void leaveWindow();
+
     void scrollBarMoved (juce::ScrollBar* bar, double newRangeStart) override;
     void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
 

@@ -59,8 +59,14 @@ Player::Player (PlayerListener& l, std::function<void()> errorCallback)
     startTimer (250);
 }
 
-Player::~Player()
+Player::~Player() { leaveWindow(); }
+
+void Player::leaveWindow()
 {
+    if (left)
+        return;
+
+    left = true;
     suspended.store (true);
     stopTimer();
     cancelPendingUpdate();
@@ -69,6 +75,23 @@ Player::~Player()
     // rather than stopped by force.
     stopThread (-1);
     context.detach();
+}
+
+void Player::parentHierarchyChanged()
+{
+    auto* peer = getPeer();
+
+    // Every owner takes the view off its window through leaveWindow() first; a view that lost its
+    // window with the context attached is a fault of the owner, and the dead listener it leaves
+    // crashes the next expose event.
+    if (peer == nullptr && lastPeer != nullptr && ! left)
+    {
+        juce::Logger::writeToLog ("Stage: a view left its window with its OpenGL context open");
+        jassertfalse;
+    }
+
+    lastPeer = peer;
+    updateOnScreen();
 }
 
 //==============================================================================

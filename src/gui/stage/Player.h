@@ -60,6 +60,13 @@ public:
     Player (PlayerListener& listener, std::function<void()> onError);
     ~Player() override;
 
+    /** Stops the frame clock and closes the OpenGL context's window. Owners call it (or delete
+        the view) while the view is still on its window: the framework's X11 context unhooks itself
+        from the window only while it can still reach it, and a context closed after the view left
+        its window leaves a dead listener behind that the next expose event calls. The view draws
+        nothing afterwards. */
+    void leaveWindow();
+
     //==============================================================================
     // Message thread
     /** The meshes to draw; null draws nothing. Must stay valid while the view exists. */
@@ -96,7 +103,7 @@ public:
     void mouseDrag (const juce::MouseEvent& e) override;
     void mouseUp (const juce::MouseEvent& e) override;
     void visibilityChanged() override { updateOnScreen(); }
-    void parentHierarchyChanged() override { updateOnScreen(); }
+    void parentHierarchyChanged() override;
     void resized() override { updateOnScreen(); }
 
     /** The OpenGL calls of one mesh polygon: a flat shade of the part's colour by the polygon's
@@ -128,6 +135,8 @@ private:
     juce::Point<int> pressedAt;
 
     std::atomic<bool> suspended{ false }, onScreen{ false }, ready{ false }, error{ false };
+    juce::ComponentPeer* lastPeer = nullptr; // message thread
+    bool left = false;                        // message thread
     std::atomic<juce::int64> framesDrawn{ 0 }, drawingMicros{ 0 };
     juce::int64 shownSinceMs = 0;
 
@@ -200,9 +209,9 @@ public:
 
     void resized() override;
 
-protected:
-    /** Stops and deletes the OpenGL view. Characters call it first in their destructors, before
-        their meshes go. */
+    /** Stops and deletes the OpenGL view (the still picture shows from then on). Owners call it
+        before they take the stage off its window (see Player::leaveWindow()); characters call it
+        first in their destructors, before their meshes go. */
     void stopRendering();
 
 private:
