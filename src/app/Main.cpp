@@ -1,5 +1,6 @@
 // The application object and the program's entry point.
 
+#include "../gui/GuiMain.h"
 #include "../gui/MainWindow.h"
 #include "../gui/Screenshot.h"
 #include "../gui/WindowScale.h"
@@ -170,6 +171,14 @@ public:
     }
 
     void systemRequestedQuit() override { quit(); }
+
+    /** With no component focused (a dialog has just closed, and the window manager has not given
+        the main window the focus back yet), the framework asks the application: the commands
+        still reach the main component. */
+    juce::ApplicationCommandTarget* getNextCommandTarget() override
+    {
+        return mainWindow != nullptr ? mainWindow->getMainComponent() : nullptr;
+    }
 
     /** The framework's own quit command takes no key: Ctrl+Q is the "Exit" command, which asks
         about unsaved edits first and is disabled while a song preview plays. */

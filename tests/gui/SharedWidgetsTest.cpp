@@ -1,5 +1,5 @@
 #include "gui/component/Cursors.h"
-#include "gui/component/SaveFileBox.h"
+#include "gui/component/FileBox.h"
 #include "gui/component/ToolTipEx.h"
 #include "gui/component/TransparentComp.h"
 
@@ -126,13 +126,13 @@ TEST (ToolTipEx, ShowsItsTextBelowRightOfThePointAndNothingWhenEmpty)
     EXPECT_EQ (ToolTipEx::getInstanceWithoutCreating(), nullptr);
 }
 
-TEST (SaveFileBox, OpensWithTheNameSelectedSoThatTypingANameAndReturnSaves)
+TEST (FileBox, SavingOpensWithTheNameSelectedSoThatTypingANameAndReturnSaves)
 {
     const juce::File folder (juce::File::createTempFile ("qel-save-box"));
     folder.createDirectory();
 
     {
-        SaveFileBox box ("Qel Tools", folder.getChildFile ("New Tool Set.xml"), "xml");
+        FileBox box (FileBox::Mode::save, "Qel Tools", folder.getChildFile ("New Tool Set.xml"), "xml");
         auto& dialog = box.getDialog();
         int result = -1;
         dialog.enterModalState (true, juce::ModalCallbackFunction::create ([&result] (int r) { result = r; }), false);

@@ -5,6 +5,7 @@
 #include "audio/PlayState.h"
 #include "audio/Synchronizer.h"
 #include "gui/component/EmbeddedPictures.h"
+#include "gui/component/KeyboardFocus.h"
 #include "gui/component/ProgressWindow.h"
 #include "gui/component/YDialog.h"
 #include "lib/AppInfo.h"
@@ -145,6 +146,10 @@ SectionDownload::SectionDownload (EngineOwner* c) : controller (c)
         window.addTextEditor ("url", url.isNotEmpty() ? url : juce::String ("https://"));
         window.addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey));
         window.addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+        K390::centreOnMainWindow (window);
+
+        if (auto* field = window.getTextEditor ("url"))
+            K390::focusWhenShown (*field);
 
         if (window.runModalLoop() != 1)
             return false;

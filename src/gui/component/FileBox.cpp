@@ -1,36 +1,45 @@
-#include "SaveFileBox.h"
+#include "FileBox.h"
+
+#include "KeyboardFocus.h"
 
 namespace
 {
 juce::String withoutDot (const juce::String& extension) { return extension.trimCharactersAtStart ("."); }
 } // namespace
 
-SaveFileBox::SaveFileBox (const juce::String& title, const juce::File& proposed, const juce::String& extensionToUse)
-    : extension (withoutDot (extensionToUse)),
+FileBox::FileBox (Mode modeToUse, const juce::String& title, const juce::File& proposed,
+                  const juce::String& extensionToUse)
+    : mode (modeToUse),
+      extension (withoutDot (extensionToUse)),
       filter ("*." + extension, "*", extension)
 {
     // A proposal without a name (a folder) leaves the field empty; a name is proposed with the
     // extension, which stays when only the selected name is typed over.
     auto start = proposed;
 
-    if (! proposed.isDirectory() && proposed.getFileName().isNotEmpty() && ! proposed.hasFileExtension (extension))
+    if (mode == Mode::save && ! proposed.isDirectory() && proposed.getFileName().isNotEmpty()
+        && ! proposed.hasFileExtension (extension))
         start = proposed.withFileExtension (extension);
 
-    browser = std::make_unique<juce::FileBrowserComponent> (juce::FileBrowserComponent::saveMode
-                                                                | juce::FileBrowserComponent::canSelectFiles
-                                                                | juce::FileBrowserComponent::warnAboutOverwriting,
-                                                            start, &filter, nullptr);
+    // Opening proposes no file: the dialog starts in its folder.
+    if (mode == Mode::open && ! proposed.isDirectory())
+        start = proposed.getParentDirectory();
+
+    const int flags = mode == Mode::save ? juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                                               | juce::FileBrowserComponent::warnAboutOverwriting
+                                         : juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
+    browser = std::make_unique<juce::FileBrowserComponent> (flags, start, &filter, nullptr);
     dialog =
-        std::make_unique<juce::FileChooserDialogBox> (title, juce::String(), *browser, true, juce::Colours::darkgrey);
+        std::make_unique<juce::FileChooserDialogBox> (title, juce::String(), *browser, mode == Mode::save, juce::Colours::darkgrey);
 }
 
-SaveFileBox::~SaveFileBox()
+FileBox::~FileBox()
 {
     dialog.reset();
     browser.reset();
 }
 
-juce::TextEditor* SaveFileBox::getNameField() const
+juce::TextEditor* FileBox::getNameField() const
 {
     // The browser's only text editor of its own is its file name field (the folder box is a
     // combo box).
@@ -41,7 +50,7 @@ juce::TextEditor* SaveFileBox::getNameField() const
     return nullptr;
 }
 
-void SaveFileBox::focusName()
+void FileBox::focusName()
 {
     auto* field = getNameField();
 
@@ -57,28 +66,35 @@ void SaveFileBox::focusName()
     field->setHighlightedRegion ({ 0, dot > 0 ? dot : text.length() });
 }
 
-juce::File SaveFileBox::getChosenFile() const
+juce::File FileBox::getChosenFile() const
 {
     auto chosen = browser->getSelectedFile (0);
 
-    if (chosen != juce::File() && ! chosen.hasFileExtension (extension))
+    if (mode == Mode::save && chosen != juce::File() && ! chosen.hasFileExtension (extension))
         chosen = chosen.withFileExtension (extension);
 
     return chosen;
 }
 
-bool SaveFileBox::run (juce::File& chosen)
+bool FileBox::run (juce::File& chosen)
 {
-    // Runs once the dialog is up, inside its modal loop.
-    juce::Component::SafePointer<juce::FileChooserDialogBox> shown (dialog.get());
-    juce::MessageManager::callAsync (
-        [this, shown]
+    // Once the dialog is up and active, inside its modal loop: the focus, then the selection.
+    if (auto* field = getNameField())
+    {
+        field->setSelectAllWhenFocused (false);
+        juce::Component::SafePointer<juce::FileChooserDialogBox> shown (dialog.get());
+        K390::focusWhenShown (*field, [this, shown]
         {
             if (shown != nullptr)
                 focusName();
         });
+    }
 
-    if (! dialog->show())
+    // The framework's size for the box, centred on the main window rather than on the screen.
+    dialog->setSize (600, 500);
+    K390::centreOnMainWindow (*dialog);
+
+    if (! dialog->showAt (dialog->getX(), dialog->getY(), dialog->getWidth(), dialog->getHeight()))
         return false;
 
     chosen = getChosenFile();

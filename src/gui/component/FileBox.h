@@ -4,26 +4,33 @@
 
 #include <memory>
 
-/** The application's Save dialog: the framework's file browser in a dialog box, opened with the
-    proposed file's name in its name field, the name without its extension selected and the
-    keyboard focus there, so that typing a name and pressing Return saves under that name.
-    Message thread. */
-class SaveFileBox
+/** The application's Open and Save dialogs: the framework's file browser in a dialog box, with
+    the keyboard focus in its name field once the dialog is the active window (so that typing a
+    name and pressing Return opens or saves it). Saving proposes a file: its name is in the field
+    with the name (without its extension) selected. Message thread. */
+class FileBox
 {
 public:
-    /** A dialog titled `title` that starts in the folder of `proposed` and proposes its name; the
-        chosen file always ends in `extension`. An existing file is only replaced after a warning. */
-    SaveFileBox (const juce::String& title, const juce::File& proposed, const juce::String& extension);
-    ~SaveFileBox();
+    enum class Mode
+    {
+        open,
+        save
+    };
 
-    /** Runs the dialog modally; true, with `chosen` set, when the user saved. */
+    /** A dialog titled `title` for files ending in `extension`. It starts in the folder of
+        `proposed` (or in `proposed` when that is a folder); saving proposes its name. A saved
+        file always ends in `extension`, and an existing one is only replaced after a warning. */
+    FileBox (Mode mode, const juce::String& title, const juce::File& proposed, const juce::String& extension);
+    ~FileBox();
+
+    /** Runs the dialog modally; true, with `chosen` set, when the user chose a file. */
     bool run (juce::File& chosen);
 
-    /** The file the dialog would save to now, with the extension. */
+    /** The file the dialog would open or save now (saving: with the extension). */
     juce::File getChosenFile() const;
 
     /** Gives the name field the keyboard focus and selects the name in it without its extension.
-        Done when the dialog appears. */
+        Done once the dialog is the active window. */
     void focusName();
 
     /** The dialog window and its name field (for tests). */
@@ -31,10 +38,11 @@ public:
     juce::TextEditor* getNameField() const;
 
 private:
+    Mode mode;
     juce::String extension;
     juce::WildcardFileFilter filter;
     std::unique_ptr<juce::FileBrowserComponent> browser;
     std::unique_ptr<juce::FileChooserDialogBox> dialog;
 
-    JUCE_DECLARE_NON_COPYABLE (SaveFileBox)
+    JUCE_DECLARE_NON_COPYABLE (FileBox)
 };

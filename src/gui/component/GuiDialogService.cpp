@@ -1,13 +1,13 @@
 #include "GuiDialogService.h"
 
-#include "SaveFileBox.h"
+#include "FileBox.h"
+#include "lib/AppInfo.h"
 #include "YDialog.h"
 
 namespace
 {
 constexpr const char* dialogTitle = "Qel Tools";
 
-juce::String wildcardFor (const juce::String& extension) { return "*." + extension.trimCharactersAtStart ("."); }
 } // namespace
 
 void GuiDialogService::messageBox (const juce::String& text, bool error)
@@ -19,17 +19,26 @@ bool GuiDialogService::okCancel (const juce::String& text) { return runMessageBo
 
 int GuiDialogService::okCancelRename (const juce::String& text) { return runMessageBox (text, YDialogQuestionRename); }
 
+juce::File GuiDialogService::startFolderFor (const juce::String& extension) const
+{
+    if (const auto last = lastOpenedFolders.find (extension); last != lastOpenedFolders.end() && last->second.isDirectory())
+        return last->second;
+
+    return juce::File (AppInfo::getExportPath());
+}
+
 bool GuiDialogService::openFile (const juce::String& file, const juce::String& extension, juce::String& result,
                                  juce::Component*)
 {
-    const juce::File start (file);
-    juce::FileChooser chooser (dialogTitle, start.isDirectory() ? start : start.getParentDirectory(),
-                               wildcardFor (extension));
+    const auto start = file.isNotEmpty() && juce::File::isAbsolutePath (file) ? juce::File (file) : startFolderFor (extension);
+    FileBox box (FileBox::Mode::open, dialogTitle, start, extension);
+    juce::File chosen;
 
-    if (! chooser.browseForFileToOpen())
+    if (! box.run (chosen))
         return false;
 
-    result = chooser.getResult().getFullPathName();
+    lastOpenedFolders[extension] = chosen.getParentDirectory();
+    result = chosen.getFullPathName();
     return true;
 }
 
@@ -37,7 +46,7 @@ bool GuiDialogService::saveFile (const juce::String& file, const juce::String& e
                                  juce::Component*)
 {
     // The application's own box: it opens with the proposed name selected and the focus in it.
-    SaveFileBox box (dialogTitle, juce::File (file), extension);
+    FileBox box (FileBox::Mode::save, dialogTitle, juce::File (file), extension);
     juce::File chosen;
 
     if (! box.run (chosen))

@@ -2,8 +2,10 @@
 
 #include "../../lib/Dialogs.h"
 
-/** The application's dialogs with real windows: the message boxes of YDialog and the framework's
-    file choosers. */
+#include <map>
+
+/** The application's dialogs with real windows: the message boxes of YDialog, the Open and Save
+    boxes of FileBox and the framework's folder chooser. */
 class GuiDialogService : public DialogService
 {
 public:
@@ -15,4 +17,11 @@ public:
     bool saveFile (const juce::String& file, const juce::String& extension, juce::String& result,
                    juce::Component* parent) override;
     bool chooseFolder (const juce::String& folder, juce::String& result) override;
+
+private:
+    /** Where an Open dialog given no file starts: the folder the last one for the same kind of
+        file opened from, else the user's documents folder (never the process's working folder). */
+    juce::File startFolderFor (const juce::String& extension) const;
+
+    std::map<juce::String, juce::File> lastOpenedFolders;
 };

@@ -1,5 +1,6 @@
 #include "YDialog.h"
 
+#include "KeyboardFocus.h"
 #include "ResImages.h"
 #include "gui/component/EmbeddedPictures.h"
 #include "lib/PictureScale.h"
@@ -53,6 +54,25 @@ YDialog::YDialog (const juce::String& text, YDialogType t) : message (text), typ
 
     if (type == YDialogQuestionRename)
         addAndMakeVisible (renameButton);
+
+    setWantsKeyboardFocus (true);
+}
+
+bool YDialog::keyPressed (const juce::KeyPress& key)
+{
+    if (key == juce::KeyPress::returnKey)
+    {
+        finish (1);
+        return true;
+    }
+
+    if (key == juce::KeyPress::escapeKey)
+    {
+        finish (type == YDialogQuestion || type == YDialogQuestionRename ? 0 : 1);
+        return true;
+    }
+
+    return false;
 }
 
 void YDialog::finish (int newResult)
@@ -133,7 +153,7 @@ int YShowModalDialog (const juce::String& title, juce::Component* content, bool 
         window.setTitleBarButtonsRequired (0, false);
 
     window.setContentNonOwned (content, true);
-    window.centreWithSize (window.getWidth(), window.getHeight());
+    K390::centreOnMainWindow (window);
 
     if (below != nullptr && below->isOnDesktop())
     {
@@ -182,7 +202,8 @@ int runMessageBox (const juce::String& message, YDialogType type)
     window.setTitleBarHeight (0);
     window.setTitleBarButtonsRequired (0, false);
     window.setContentNonOwned (&dialog, true);
-    window.centreWithSize (window.getWidth(), window.getHeight());
+    K390::centreOnMainWindow (window);
+    K390::focusWhenShown (dialog);
     runWindow (window);
     return dialog.getResult();
 }

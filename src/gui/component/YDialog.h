@@ -13,13 +13,18 @@ enum YDialogType
 };
 
 /** The content of a message box: the message, an icon and up to three image buttons. A button
-    sets the result (OK 1, Rename 2, Cancel leaves 0) and ends the enclosing dialog's modal state. */
+    sets the result (OK 1, Rename 2, Cancel leaves 0) and ends the enclosing dialog's modal state;
+    it takes the keyboard focus when shown, so Return and Escape answer it. */
 class YDialog : public juce::Component
 {
 public:
     YDialog (const juce::String& message, YDialogType type);
 
     void paint (juce::Graphics& g) override;
+
+    /** Return answers with the default button (OK), Escape with Cancel (or OK where it is the only
+        button). */
+    bool keyPressed (const juce::KeyPress& key) override;
 
     int getResult() const noexcept { return result; }
     YDialogType getType() const noexcept { return type; }

@@ -1,5 +1,7 @@
 #include "TimeInputWindow.h"
 
+#include "gui/component/KeyboardFocus.h"
+
 namespace
 {
 const juce::Colour unitColour (255, 155, 0);
@@ -30,7 +32,7 @@ TimeInputWindow* TimeInputWindow::show (juce::Point<int> screenPosition, Callbac
                                      }
                                  }),
                              true);
-    window->field.grabKeyboardFocus();
+    K390::focusWhenShown (window->field);
     return window;
 }
 

@@ -1,6 +1,7 @@
 #include "RecorderPracticeMenu.h"
 
 #include "audio/Recorder.h"
+#include "gui/component/KeyboardFocus.h"
 
 namespace K390
 {
@@ -147,7 +148,10 @@ void RecorderPracticeMenu::askWithWindow (const juce::String& question, const ju
     window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
 
     if (auto* editor = window->getTextEditor ("name"))
+    {
         editor->setInputRestrictions (RecorderPractice::maxNameLength);
+        focusWhenShown (*editor);
+    }
 
     juce::Component::SafePointer<juce::AlertWindow> safe (window);
     window->enterModalState (true,
