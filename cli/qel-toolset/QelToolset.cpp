@@ -104,6 +104,12 @@ std::unique_ptr<InstanceLock::Held> lockUserFolders (const Tool& tool, int& stat
         status = tool.fail (problem.isNotEmpty()    ? "cannot make sure that Qel Tools is not running: " + problem
                             : holder == "qel-tools" ? juce::String ("Qel Tools is running; quit it first")
                                                     : "Qel Tools or another tool is using the user folders");
+    else
+    {
+        // An import a kill interrupted is finished before the folders are read or written.
+        DesktopTrash trash (DesktopTrash::homeTrashFolder());
+        Pkg::recoverInterruptedImports (Pkg::Folders::user(), &trash);
+    }
 
     return held;
 }

@@ -83,26 +83,60 @@ ToolSetPackage::Result failure (ToolSetPackage::Outcome outcome, const juce::Str
 }
 
 //==============================================================================
-/** One file or folder of the package on its way to its place in the user folders. */
+/** One file or folder of the package on its way to its place in the user folders: copied to
+    `staged` beside its target, then renamed into place; what it replaces steps aside to
+    `setAside`, and goes to the trash from its own place while the new one waits at `fresh`. */
 struct Placement
 {
     juce::File source, target;
     bool isFolder = false;
-    juce::File staged, setAside;
+    juce::File staged, setAside, fresh;
+    juce::File stagedAt; // where it was staged, kept once it moved into place
 };
+
+std::function<bool (int)> commitInterruption;
+
+/** The journal of a commit: every placement's names, written before the first rename. */
+constexpr const char* journalTag = "ImportCommit";
+
+bool writeJournal (const juce::File& journal, const juce::Array<Placement>& placements)
+{
+    juce::XmlElement root (journalTag);
+
+    for (const auto& p : placements)
+    {
+        auto* e = root.createNewChildElement ("Placement");
+        e->setAttribute ("target", p.target.getFullPathName());
+        e->setAttribute ("staged", p.stagedAt.getFullPathName());
+        e->setAttribute ("setAside", p.setAside.getFullPathName());
+        e->setAttribute ("fresh", p.fresh.getFullPathName());
+    }
+
+    return OutputFile::writeXml (journal, root).wasOk();
+}
 
 /** Copies every placement beside its target, then renames them into place; on any failure the
     targets are put back as they were. */
 class Transaction
 {
 public:
-    explicit Transaction (Trash* trashToUse) : trash (trashToUse) {}
+    Transaction (Trash* trashToUse, const juce::File& journalFolder)
+        : trash (trashToUse),
+          journal (journalFolder.getChildFile (juce::String (ToolSetPackage::journalPrefix) + randomSuffix() + ".xml"))
+    {
+    }
 
     ~Transaction()
     {
+        // A commit stopped dead (the tests' stand-in for a kill) leaves everything as it is.
+        if (abandoned)
+            return;
+
         for (auto& p : placements)
             if (p.staged != juce::File())
                 p.staged.deleteRecursively (false);
+
+        journal.deleteFile();
     }
 
     void add (const juce::File& source, const juce::File& target, bool isFolder)
@@ -127,7 +161,7 @@ public:
                 return juce::Result::fail (p.target.getParentDirectory().getFullPathName() + ": "
                                            + made.getErrorMessage());
 
-            p.staged = hiddenSibling (p.target, "import");
+            p.staged = p.stagedAt = hiddenSibling (p.target, "import");
             const auto copied = p.isFolder ? FileKeeping::copyFolder (p.source, p.staged)
                                            : FileKeeping::copyRegularFile (p.source, p.staged);
 
@@ -135,7 +169,19 @@ public:
                 return juce::Result::fail (p.target.getFullPathName() + ": " + copied.getErrorMessage());
         }
 
-        // Everything is beside its place: now the targets change, each by renames only.
+        // Everything is beside its place: now the targets change, each by renames only. The
+        // journal names every rename first, so that a kill in between is finished at the next
+        // start (recoverInterruptedImports()).
+        for (auto& p : placements)
+        {
+            p.setAside = hiddenSibling (p.target, "replaced");
+            p.fresh = hiddenSibling (p.target, "import");
+        }
+
+        if (! journal.getParentDirectory().createDirectory().wasOk() || ! writeJournal (journal, placements))
+            return juce::Result::fail ("cannot write " + journal.getFullPathName() + ": "
+                                       + FileKeeping::whyNotWritable (journal));
+
         for (int i = 0; i < placements.size(); ++i)
         {
             auto& p = placements.getReference (i);
@@ -143,17 +189,27 @@ public:
 
             if (p.target.exists() || isLink (p.target))
             {
-                p.setAside = hiddenSibling (p.target, "replaced");
-                moved = p.target.moveFileTo (p.setAside);
+                moved = p.target.moveFileTo (p.setAside) && renamed();
 
-                if (! moved)
+                if (! moved && ! p.setAside.exists())
                     p.setAside = juce::File();
             }
+            else
+            {
+                p.setAside = juce::File();
+            }
+
+            if (abandoned)
+                return juce::Result::fail ("stopped");
 
             if (moved && p.staged.moveFileTo (p.target))
             {
                 p.staged = juce::File();
-                continue;
+
+                if (renamed())
+                    continue;
+
+                return juce::Result::fail ("stopped");
             }
 
             rollBack (i);
@@ -163,10 +219,10 @@ public:
 
         // What was replaced goes to the trash, where the user can still get it back.
         for (auto& p : placements)
-            if (p.setAside != juce::File())
+            if (p.setAside != juce::File() && ! abandoned)
                 trashReplaced (p);
 
-        return juce::Result::ok();
+        return abandoned ? juce::Result::fail ("stopped") : juce::Result::ok();
     }
 
 private:
@@ -175,22 +231,29 @@ private:
         When the trash cannot take it, it stays beside its place as a hidden file. */
     void trashReplaced (Placement& p)
     {
-        const auto fresh = hiddenSibling (p.target, "import");
+        const auto& fresh = p.fresh;
         auto trashed = juce::Result::fail ("the new one could not step aside");
 
-        if (p.target.moveFileTo (fresh))
+        if (p.target.moveFileTo (fresh) && renamed())
         {
-            if (p.setAside.moveFileTo (p.target))
+            if (p.setAside.moveFileTo (p.target) && renamed())
             {
                 trashed = trash != nullptr ? trash->moveToTrash (p.target) : juce::Result::fail ("no trash");
 
                 if (trashed.failed())
                     p.target.moveFileTo (p.setAside);
+                else if (! renamed())
+                    return;
             }
+
+            if (abandoned)
+                return;
 
             if (! fresh.moveFileTo (p.target))
                 juce::Logger::writeToLog ("Package import: " + p.target.getFullPathName() + " is left as "
                                           + fresh.getFullPathName());
+            else if (! renamed())
+                return;
         }
 
         if (trashed.failed())
@@ -206,15 +269,27 @@ private:
             auto& p = placements.getReference (i);
 
             if (i < last)
-                p.target.moveFileTo (p.staged = hiddenSibling (p.target, "import"));
+                p.target.moveFileTo (p.staged = p.stagedAt);
 
             if (p.setAside != juce::File())
                 p.setAside.moveFileTo (p.target);
         }
     }
 
+    /** Counts a rename for the tests' interruption; false when it stopped the commit there. */
+    bool renamed()
+    {
+        if (commitInterruption != nullptr && ! commitInterruption (renames++))
+            abandoned = true;
+
+        return ! abandoned;
+    }
+
     Trash* trash;
+    juce::File journal;
     juce::Array<Placement> placements;
+    int renames = 0;
+    bool abandoned = false;
 };
 
 /** Where an imported file goes when `target` is taken: the user's answer. False for Cancel. */
@@ -609,7 +684,7 @@ Result importPackage (const juce::File& package, Kind kind, const Folders& folde
                                   : failure (Outcome::invalidPackage, unpacked.getErrorMessage());
 
     const auto work = unpacker.getFolder();
-    Transaction transaction (trash);
+    Transaction transaction (trash, folders.toolSets);
     Result result;
 
     // Names the framework would read as paths ("~name") never reach a user folder.
@@ -702,6 +777,102 @@ Result importPackage (const juce::File& package, Kind kind, const Folders& folde
         return failure (Outcome::fileError, committed.getErrorMessage());
 
     return result;
+}
+
+void setCommitInterruption (std::function<bool (int)> afterRename) { commitInterruption = std::move (afterRename); }
+
+int recoverInterruptedImports (const Folders& folders, Trash* trash)
+{
+    int finished = 0;
+
+    for (const auto& journal : folders.toolSets.findChildFiles (juce::File::findFiles, false,
+                                                                juce::String (journalPrefix) + "*.xml"))
+    {
+        const auto root = juce::XmlDocument::parse (journal);
+
+        if (root == nullptr || ! root->hasTagName (journalTag))
+        {
+            juce::Logger::writeToLog ("Package import: left " + journal.getFullPathName()
+                                      + " alone: it is not the journal of an import.");
+            continue;
+        }
+
+        juce::StringArray done, problems;
+        juce::Array<Placement> placements;
+
+        for (auto* e : root->getChildWithTagNameIterator ("Placement"))
+        {
+            Placement p;
+            const auto target = e->getStringAttribute ("target");
+            p.target = juce::File::isAbsolutePath (target) ? juce::File (target) : juce::File();
+            p.staged = juce::File (e->getStringAttribute ("staged"));
+            p.setAside = juce::File (e->getStringAttribute ("setAside"));
+            p.fresh = juce::File (e->getStringAttribute ("fresh"));
+
+            // Only names beside their targets, as the import makes them.
+            const auto beside = [&p] (const juce::File& f)
+            { return f == juce::File() || f.getParentDirectory() == p.target.getParentDirectory(); };
+
+            if (p.target == juce::File() || ! beside (p.staged) || ! beside (p.setAside) || ! beside (p.fresh))
+                continue;
+
+            placements.add (p);
+        }
+
+        // The new file or folder goes into its place; what stands there is the one it replaces.
+        const auto stepAside = [] (Placement& p)
+        {
+            if (! p.target.exists() && ! isLink (p.target))
+                return true;
+
+            if (p.setAside.exists() || isLink (p.setAside))
+                p.setAside = hiddenSibling (p.target, "replaced");
+
+            return p.target.moveFileTo (p.setAside);
+        };
+
+        for (auto& p : placements)
+        {
+            const auto& waiting = p.staged.exists() || isLink (p.staged) ? p.staged : p.fresh;
+
+            if (! waiting.exists() && ! isLink (waiting))
+            {
+                if (! p.target.exists() && (p.setAside.exists() || isLink (p.setAside)) && p.setAside.moveFileTo (p.target))
+                    problems.add (p.target.getFullPathName() + " was not imported (its copy is missing): the one it "
+                                                               "was to replace is back");
+                continue;
+            }
+
+            if (stepAside (p) && waiting.moveFileTo (p.target))
+                done.add (p.target.getFullPathName());
+            else
+                problems.add ("cannot put " + waiting.getFullPathName() + " at " + p.target.getFullPathName());
+        }
+
+        for (auto& p : placements)
+        {
+            if (! p.setAside.exists() && ! isLink (p.setAside))
+                continue;
+
+            const auto trashed = trash != nullptr ? trash->moveToTrash (p.setAside) : juce::Result::fail ("no trash");
+
+            if (trashed.failed())
+                problems.add ("kept the replaced " + p.target.getFileName() + " as " + p.setAside.getFullPathName() + " ("
+                              + trashed.getErrorMessage() + ")");
+        }
+
+        if (problems.isEmpty())
+            journal.deleteFile();
+
+        ++finished;
+        juce::Logger::writeToLog ("Package import: finished an import that was interrupted ("
+                                  + journal.getFullPathName() + "): "
+                                  + (done.isEmpty() ? juce::String ("everything was in place") : "put in place " + done.joinIntoString (", "))
+                                  + (problems.isEmpty() ? juce::String() : "; " + problems.joinIntoString ("; "))
+                                  + ".");
+    }
+
+    return finished;
 }
 } // namespace ToolSetPackage
 } // namespace K390

@@ -239,5 +239,21 @@ using UnpackRunner = std::function<juce::Result (PackageUnpacker&)>;
 Result importPackage (const juce::File& package, Kind kind, const Folders& folders, Questions& questions, Trash* trash,
                       const UnpackRunner& unpack = {});
 
+/** The journal an import writes into the Tool Set folder before its first rename and removes when
+    every rename is done: ".import-commit-HEX.xml". */
+constexpr const char* journalPrefix = ".import-commit-";
+
+/** Finishes the imports a kill or a power loss interrupted while they renamed their files into
+    place (each left its journal in `folders.toolSets`): every new file or folder goes into its
+    place, and what it replaced goes to `trash` (kept beside its place as a hidden file when the
+    trash cannot take it). So the user finds the imported Tool Set whole, and the one it replaced
+    in the trash, never neither. Each journal is logged with what was done. Called at start-up,
+    before any Tool Set is read; answers how many imports were finished. */
+int recoverInterruptedImports (const Folders& folders, Trash* trash);
+
+/** For tests: called after each rename of an import's commit with its number (from 0); answering
+    false stops the commit dead there, as a kill would (nothing is rolled back or removed). */
+void setCommitInterruption (std::function<bool (int)> afterRename);
+
 } // namespace ToolSetPackage
 } // namespace K390

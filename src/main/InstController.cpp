@@ -17,6 +17,7 @@
 #include "../lib/YXMLDocument.h"
 #include "PedalAudioOpener.h"
 #include "../platform/SoundCardUsers.h"
+#include "../lib/ToolSetPackage.h"
 #include "../platform/DesktopTrash.h"
 #include "../platform/PedalIdentity.h"
 #include "../platform/PedalMidiPort.h"
@@ -130,6 +131,10 @@ InstController::InstController (PlatformBackend& backendToUse, ControllerUi& uiT
     patches.setTrash ([this] (const juce::File& f) { return _moveToTrash (f, f.getParentDirectory()); });
 
     _readSettingFile();
+
+    // An import a kill interrupted while it renamed its files into place is finished first, so
+    // that the Tool Set opened next is whole.
+    ToolSetPackage::recoverInterruptedImports (ToolSetPackage::Folders::user(), trash.get());
 
     if (! _loadProject (_startupProjectFolder()))
     {

@@ -630,3 +630,64 @@ TEST (ToolSetPackage, EntryNamesAreCheckedBeforeUnpacking)
     for (const auto& [name, ok] : names)
         EXPECT_EQ (PackageUnpacker::checkEntryName (name).isEmpty(), ok) << name;
 }
+
+TEST (ToolSetPackage, AnOverwritingImportKilledAfterAnyRenameIsFinishedAtTheNextStart)
+{
+    Home source;
+    JamSource jam (source);
+    const auto package = source.scratch / "Jam.yts";
+    ASSERT_TRUE (jam.exportTo (package).ok());
+
+    // The run without interruption counts the commit's renames; each is then the one a kill
+    // follows, in turn.
+    int renames = 0;
+    {
+        Home home;
+        write (home.folders.toolSets.getChildFile ("Jam.xml"), "<Project><Name>Mine</Name></Project>");
+        write (home.folders.toolSets.getChildFile ("Jam/mine.wav"), "my take");
+        ScriptedQuestions q;
+        q.answers = { ScriptedQuestions::overwrite };
+        Pkg::setCommitInterruption ([&renames] (int) { ++renames; return true; });
+        ASSERT_TRUE (home.import (package, Pkg::Kind::toolSet, q).ok());
+        Pkg::setCommitInterruption (nullptr);
+        EXPECT_EQ (Pkg::recoverInterruptedImports (home.folders, &home.trash), 0) << "a finished import leaves no journal";
+    }
+    ASSERT_GE (renames, 6) << "the document and the folder each step aside, move in, and go to the trash";
+
+    for (int kill = 0; kill < renames; ++kill)
+    {
+        SCOPED_TRACE ("killed after rename " + juce::String (kill));
+        Home home;
+        write (home.folders.toolSets.getChildFile ("Jam.xml"), "<Project><Name>Mine</Name></Project>");
+        write (home.folders.toolSets.getChildFile ("Jam/mine.wav"), "my take");
+        ScriptedQuestions q;
+        q.answers = { ScriptedQuestions::overwrite };
+        Pkg::setCommitInterruption ([kill] (int n) { return n < kill; });
+        EXPECT_FALSE (home.import (package, Pkg::Kind::toolSet, q).ok());
+        Pkg::setCommitInterruption (nullptr);
+
+        // The next start finishes it: the imported Tool Set whole in its place, the user's own in
+        // the trash, nothing hidden left behind, and the log says what was done.
+        EXPECT_EQ (Pkg::recoverInterruptedImports (home.folders, &home.trash), 1);
+        YXMLDocument doc (home.folders.toolSets.getChildFile ("Jam.xml"));
+        Project p;
+        ASSERT_TRUE (p.ReadXML (doc.getRoot()));
+        EXPECT_EQ (p.Name, "Jam");
+        EXPECT_EQ (treeOf (home.folders.toolSets.getChildFile ("Jam")), treeOf (jam.folder));
+
+        const auto trashed = treeOf (home.trash.getFolder().getChildFile ("files"));
+        bool mineKept = false, documentKept = false;
+        for (const auto& [path, content] : trashed)
+        {
+            mineKept = mineKept || (path.endsWith ("/mine.wav") && content == "my take");
+            documentKept = documentKept || content.contains ("<Name>Mine</Name>");
+        }
+        EXPECT_TRUE (mineKept) << "the user's recording is in the trash";
+        EXPECT_TRUE (documentKept) << "the user's document is in the trash";
+
+        for (const auto& [path, content] : treeOf (home.folders.toolSets))
+            EXPECT_FALSE (path.startsWith (".") || path.contains ("/.")) << "left behind: " << path;
+
+        EXPECT_EQ (Pkg::recoverInterruptedImports (home.folders, &home.trash), 0) << "the journal is gone";
+    }
+}
