@@ -66,27 +66,49 @@ bool openDemoJam (InstController& controller)
     if (dsp == nullptr)
         return false;
 
-    if (! dsp->doRhythmMachineExists())
-        controller.DirectCall (InstController::AddJamItem, PlayableItem::RhythmMachine, 0, 0, nullptr);
+    // Items write their settings into the Tool Set's folder as they are added: in a saved Tool Set
+    // of the user's the demo jam adds nothing (it would add to it at every start) and plays what
+    // the Tool Set holds.
+    const bool usersToolSet = ! controller.getProject().demo && controller.getSettings().CurrentProject.isNotEmpty();
 
-    for (int i = dsp->copyJamArray()->getNumRecorders(); i < recorders; ++i)
-        controller.DirectCall (InstController::AddJamItem, PlayableItem::RecorderItem, 0, 0, nullptr);
+    if (! usersToolSet)
+    {
+        if (! dsp->doRhythmMachineExists())
+            controller.DirectCall (InstController::AddJamItem, PlayableItem::RhythmMachine, 0, 0, nullptr);
 
-    if (controller.getProject().demo)
-        if (auto* first = dynamic_cast<Recorder*> (dsp->copyJamArray()->getRecorder (0)))
-            if (first->getSongLength() == 0 && first->getDataFolder().isNotEmpty())
-                giveDemoTake (*first);
+        for (int i = dsp->copyJamArray()->getNumRecorders(); i < recorders; ++i)
+            controller.DirectCall (InstController::AddJamItem, PlayableItem::RecorderItem, 0, 0, nullptr);
 
-    auto* rhythmer = dynamic_cast<Rhythmer*> (dsp->copyJamArray()->getRhythmItem());
+        if (controller.getProject().demo)
+            if (auto* first = dynamic_cast<Recorder*> (dsp->copyJamArray()->getRecorder (0)))
+                if (first->getSongLength() == 0 && first->getDataFolder().isNotEmpty())
+                    giveDemoTake (*first);
+    }
 
-    if (rhythmer == nullptr)
+    const auto jam = dsp->copyJamArray();
+    PlayableItem* lead = jam->getRhythmItem();
+
+    if (auto* rhythmer = dynamic_cast<Rhythmer*> (lead))
+    {
+        rhythmer->setOnOff (true);
+        rhythmer->setRepeat (true);
+    }
+    else if (jam->getNumRecorders() > 0)
+    {
+        // Without a rhythm machine the first recorder leads (a recorder following the shared
+        // transport starts it).
+        lead = jam->getRecorder (0);
+    }
+
+    if (lead == nullptr)
+    {
+        juce::Logger::writeToLog ("The demo jam found nothing to play in the Tool Set.");
         return false;
+    }
 
-    rhythmer->setOnOff (true);
-    rhythmer->setRepeat (true);
-    rhythmer->Start();
+    lead->Start();
     controller.RequestMessage (new InstContUpdateUI (UpdateJam));
-    return ! rhythmer->getCurrentState()->isStopped();
+    return ! lead->getCurrentState()->isStopped();
 }
 
 juce::String recordOnFirstRecorder (InstController& controller)

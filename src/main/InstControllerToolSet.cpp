@@ -60,6 +60,28 @@ juce::String listed (const juce::StringArray& items)
     return head.joinIntoString (", ") + " and " + items[items.size() - 1];
 }
 
+/** The recorder settings in `folder` that `listed` does not name, in the natural order of their
+    names. A recorder writes its setting (and then its takes) as soon as it is added to a Tool Set
+    that has a folder, while the document lists it only at the next save: these are the recorders
+    of a session that ended without saving. Settings that cannot be read are left out. */
+juce::StringArray unlistedRecorderSettings (const juce::File& folder, const juce::StringArray& listed)
+{
+    juce::StringArray found;
+
+    for (const auto& f : folder.findChildFiles (juce::File::findFiles, false,
+                                                juce::String (Recorder::settingPrefix) + "*" + Recorder::settingSuffix))
+    {
+        const auto name = f.getFileName();
+
+        if (! listed.contains (name) && Project::isPlainFileName (name) && ! f.isSymbolicLink()
+            && isReadableRecorderSetting (f))
+            found.add (name);
+    }
+
+    found.sortNatural();
+    return found;
+}
+
 /** Reads the document of the Tool Set with folder `folder` into `into` (a copy of the current
     Tool Set); false when it is missing, unreadable or made for another device. */
 bool readToolSetDocument (const juce::File& folder, Project& into)
@@ -146,6 +168,20 @@ bool InstController::_readProject (const juce::String& folderPath, Project& into
     if (! readToolSetDocument (juce::File (folderPath), into))
         return false;
 
+    // Recorders the document does not list yet (added in a session that ended without a save)
+    // are taken in, so that what they recorded is there to be seen, played and saved.
+    const auto unlisted = unlistedRecorderSettings (juce::File (folderPath), into.RecorderFile);
+
+    for (const auto& name : unlisted)
+    {
+        into.RecorderFile.add (name);
+        juce::Logger::writeToLog ("The Tool Set " + Project::documentOf (juce::File (folderPath)).getFullPathName()
+                                  + " did not list the recorder " + juce::File (folderPath).getChildFile (name).getFullPathName()
+                                  + " (added since the Tool Set was last saved): it is opened with the others.");
+    }
+
+    into.edited = ! unlisted.isEmpty();
+
     // Every recorder holds its modules, buffers and take in memory: a document naming thousands
     // would exhaust it.
     if (into.RecorderFile.size() > maxRecorders)
@@ -169,7 +205,10 @@ void InstController::_takeLoadedProject (const juce::String& folderPath, const P
     if (history != nullptr)
     {
         history->Clear();
-        project.edited = false;
+
+        // A Tool Set that took in recorders its document did not list stays edited, so that the
+        // next save lists them.
+        project.edited = loaded.edited;
     }
 
     settings.CurrentProject = juce::File (folderPath).getFullPathName();
@@ -396,7 +435,11 @@ void InstController::openProject()
 
     juce::String chosen;
 
-    if (Utilities::SFileDialogOpen (settings.CurrentProject + ".xml", "xml", chosen))
+    // The dialog starts beside the current Tool Set, or in the Tool Set folder.
+    const auto start = settings.CurrentProject.isNotEmpty() ? settings.CurrentProject + ".xml"
+                                                             : AppInfo::getProjectPath (true);
+
+    if (Utilities::SFileDialogOpen (start, "xml", chosen))
         _openProjectFromMenu (juce::File (chosen));
 
     _startJam();
