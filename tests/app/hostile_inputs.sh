@@ -8,9 +8,11 @@
 #
 # For each row: a fresh home whose user folders hold the installed presets with the row's hostile
 # file in place; the application runs with --simulated-pedal --demo-jam on a display of its own
-# for 10 s, then gets SIGTERM. It must stay up, show its main window (within 3 s for the rows
-# marked so), end within 2 s of the signal, stay under 500 MB resident, write nothing outside its
-# folders, and name the refused file in its log. The row's files then go through the tools that
+# for 10 s, then gets SIGTERM. It must stay up, show its main window (for the rows marked so,
+# within three times what the baseline took), end within 2 s of the signal, stay under twice the
+# baseline's resident size, write nothing outside its folders, and name the refused file in its
+# log. The baseline is the same run on the presets alone, measured first in the same run: the
+# machines and the sanitizer builds differ too much for a fixed figure. The row's files then go through the tools that
 # read them: exit 1 with one line on stderr (0 where the row is clamped, not refused), nothing left
 # in the output folder, and never a hang. The last rows are what start-up reads before the window
 # stands (the settings, the simulated pedal's memory, the Tool Set reopened with its recorders and
@@ -29,8 +31,9 @@ trap 'rm -rf "$work"' EXIT
 
 run_seconds=10
 stop_seconds=2
-window_seconds=3
-max_rss_kb=$((500 * 1024))
+# Set from the baseline row before the other rows run.
+max_rss_kb=0
+window_limit_ms=0
 
 # name | what the log must name (a path under the user folder) | tools | tools' exit (qel-search's is
 # always 0) | window in 3 s
@@ -293,16 +296,22 @@ run_row() {
 
     [ -n "$window_ms" ] || echo "FAIL $name: the main window never appeared" >>"$result"
 
-    if [ -n "$window_ms" ] && [ -n "$window_limit" ] && [ "$window_ms" -gt $((window_seconds * 1000)) ]; then
-        echo "FAIL $name: the main window took ${window_ms} ms" >>"$result"
+    echo "$peak ${window_ms:-0}" >"$work/$name.figures"
+
+    if [ -n "$window_ms" ] && [ -n "$window_limit" ] && [ "$window_ms" -gt "$window_limit_ms" ]; then
+        echo "FAIL $name: the main window took ${window_ms} ms (the baseline's limit: ${window_limit_ms} ms)" >>"$result"
     fi
 
-    [ "$peak" -lt "$max_rss_kb" ] || echo "FAIL $name: ${peak} kB resident" >>"$result"
+    if [ "$max_rss_kb" -gt 0 ] && [ "$peak" -ge "$max_rss_kb" ]; then
+        echo "FAIL $name: ${peak} kB resident (the baseline's limit: ${max_rss_kb} kB)" >>"$result"
+    fi
 
-    local log="$user/setting/ErrLogP4v.log" named="$user/$refused"
-    [ "${refused:0:2}" = "~/" ] && named="$home/${refused:2}"
-    grep -qF "$named" "$log" 2>/dev/null ||
-        echo "FAIL $name: the log does not name $named" >>"$result"
+    if [ -n "$refused" ]; then
+        local log="$user/setting/ErrLogP4v.log" named="$user/$refused"
+        [ "${refused:0:2}" = "~/" ] && named="$home/${refused:2}"
+        grep -qF "$named" "$log" 2>/dev/null ||
+            echo "FAIL $name: the log does not name $named" >>"$result"
+    fi
 
     [ "$(foreign_files "$home")" = "$before" ] ||
         echo "FAIL $name: files changed outside the application's folders: $(diff <(echo "$before") <(foreign_files "$home") | grep '^[<>]' | head -n 6 | tr '\n' ' ')" >>"$result"
@@ -329,6 +338,20 @@ run_row() {
         esac
     done
 }
+
+# The baseline first, alone: the presets and the demo jam without any hostile file. Its figures
+# set the limits of the rows: twice its resident size, three times its wait for the window (at
+# least 3 s).
+run_row "baseline||||3s"
+read -r base_rss base_window <"$work/baseline.figures" || { cat "$work/baseline.result"; exit 1; }
+if grep -q '^FAIL' "$work/baseline.result" || [ "$base_rss" -le 0 ] || [ "$base_window" -le 0 ]; then
+    echo "the baseline run failed:"
+    cat "$work/baseline.result"
+    exit 1
+fi
+max_rss_kb=$((2 * base_rss))
+window_limit_ms=$((3 * base_window > 3000 ? 3 * base_window : 3000))
+echo "INFO baseline: ${base_rss} kB resident, window after ${base_window} ms; limits ${max_rss_kb} kB and ${window_limit_ms} ms"
 
 # Every row is run even when others fail; rows run a few at a time.
 running=0
