@@ -318,12 +318,31 @@ juce::ApplicationCommandTarget* GuiMain::getNextCommandTarget() { return findFir
 
 void GuiMain::getAllCommands (juce::Array<juce::CommandID>& commands) { controller->getAllCommands (commands); }
 
-void GuiMain::getCommandInfo (juce::CommandID commandID, juce::ApplicationCommandInfo& result)
+SectionLibrarian* GuiMain::librarianFor (juce::CommandID commandID) const
 {
-    controller->getCommandInfo (commandID, result);
+    if (commandID != CommandIds::undo && commandID != CommandIds::redo)
+        return nullptr;
+
+    const auto next = controller->nextHistoryStep (commandID == CommandIds::undo);
+    return next == UndoOrder::History::library ? tabSection->getLibrarian() : nullptr;
 }
 
-bool GuiMain::perform (const InvocationInfo& info) { return controller->perform (info); }
+void GuiMain::getCommandInfo (juce::CommandID commandID, juce::ApplicationCommandInfo& result)
+{
+    // Undo and Redo belong to the history of what the user did last, wherever the focus is.
+    if (auto* librarian = librarianFor (commandID))
+        librarian->getCommandInfo (commandID, result);
+    else
+        controller->getCommandInfo (commandID, result);
+}
+
+bool GuiMain::perform (const InvocationInfo& info)
+{
+    if (auto* librarian = librarianFor (info.commandID))
+        return librarian->perform (info);
+
+    return controller->perform (info);
+}
 
 //==============================================================================
 void GuiMain::paint (juce::Graphics& g)

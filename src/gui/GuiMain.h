@@ -15,6 +15,7 @@ class SectionEditor;
 namespace K390
 {
 class CompareOverlay;
+class SectionLibrarian;
 class SectionJam;
 class SectionPedalAssign;
 }
@@ -113,6 +114,10 @@ public:
 
 private:
     void updatePedalNotice();
+
+    /** The librarian when `commandID` is Undo or Redo and the step it takes back (or does again)
+        is the patch library's; null otherwise. */
+    SectionLibrarian* librarianFor (juce::CommandID commandID) const;
 
     InstController* controller;
     bool stageShown = false; // the characters' 3D stage setting the jam section last showed

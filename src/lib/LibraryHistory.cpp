@@ -105,6 +105,7 @@ bool LibraryHistory::commit (Change change)
 
     undoSteps.push_back (std::move (change));
     redoSteps.clear();
+    tell (HistoryEvent::done);
     return true;
 }
 
@@ -121,6 +122,10 @@ juce::Result LibraryHistory::undo (const TrashFunction& trash)
     undoSteps.pop_back();
     const auto result = swap (step, trash);
     (result.wasOk() ? redoSteps : undoSteps).push_back (std::move (step));
+
+    if (result.wasOk())
+        tell (HistoryEvent::undone);
+
     return result;
 }
 
@@ -133,6 +138,10 @@ juce::Result LibraryHistory::redo (const TrashFunction& trash)
     redoSteps.pop_back();
     const auto result = swap (step, trash);
     (result.wasOk() ? undoSteps : redoSteps).push_back (std::move (step));
+
+    if (result.wasOk())
+        tell (HistoryEvent::redone);
+
     return result;
 }
 
@@ -140,6 +149,13 @@ void LibraryHistory::clear()
 {
     undoSteps.clear();
     redoSteps.clear();
+    tell (HistoryEvent::cleared);
+}
+
+void LibraryHistory::tell (HistoryEvent e)
+{
+    if (onChange != nullptr)
+        onChange (e);
 }
 
 size_t LibraryHistory::getKeptBytes() const

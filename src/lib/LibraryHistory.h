@@ -1,5 +1,7 @@
 #pragma once
 
+#include "UndoOrder.h"
+
 #include <juce_core/juce_core.h>
 
 #include <functional>
@@ -59,6 +61,9 @@ public:
 
     LibraryHistory() = default;
 
+    /** Told of each step kept, undone or redone and of every clearing, after it happened. */
+    std::function<void (HistoryEvent)> onChange;
+
     /** Takes what `files` hold now, for the action `name` ("Rename", "Delete Group" ...). */
     Change begin (const juce::String& name, const juce::Array<juce::File>& files) const;
 
@@ -98,6 +103,7 @@ private:
     static bool takeNow (const Change& step, Change& now, juce::String& error);
     static bool put (const Change::Entry& entry, const TrashFunction& trash, juce::String& error);
     static juce::Result swap (Change& step, const TrashFunction& trash);
+    void tell (HistoryEvent e);
 
     std::vector<Change> undoSteps, redoSteps;
 

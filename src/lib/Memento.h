@@ -1,6 +1,10 @@
 #pragma once
 
+#include "UndoOrder.h"
+
 #include <juce_core/juce_core.h>
+
+#include <functional>
 
 namespace K390
 {
@@ -38,6 +42,10 @@ public:
 
     virtual ~MementoCareTaker() = default;
 
+    /** Told of each step done, undone or redone and of every clearing, after it happened (on the
+        thread that changed the history, outside its lock). */
+    std::function<void (HistoryEvent)> onChange;
+
     /** Both lists emptied, the current state pushed, the history enabled. */
     void Init()
     {
@@ -45,55 +53,72 @@ public:
         redoList.clear();
         push (undoList);
         enabled = true;
+        tell (HistoryEvent::cleared);
     }
 
     /** After a change: the new state pushed, the redo list emptied. */
     void Flush()
     {
-        const juce::ScopedLock sl (lock);
+        {
+            const juce::ScopedLock sl (lock);
 
-        if (! enabled)
-            return;
+            if (! enabled)
+                return;
 
-        push (undoList);
-        redoList.clear();
+            push (undoList);
+            redoList.clear();
+        }
+
+        tell (HistoryEvent::done);
     }
 
     /** After loading or saving: the history restarts from the current state. */
     void Clear()
     {
-        const juce::ScopedLock sl (lock);
+        {
+            const juce::ScopedLock sl (lock);
 
-        if (! enabled)
-            return;
+            if (! enabled)
+                return;
 
-        undoList.clear();
-        redoList.clear();
-        push (undoList);
+            undoList.clear();
+            redoList.clear();
+            push (undoList);
+        }
+
+        tell (HistoryEvent::cleared);
     }
 
     void Undo()
     {
-        const juce::ScopedLock sl (lock);
+        {
+            const juce::ScopedLock sl (lock);
 
-        if (! enabled || undoList.size() < 2)
-            return;
+            if (! enabled || undoList.size() < 2)
+                return;
 
-        push (redoList);
-        undoList.remove (0);
-        restore (undoList);
-        push (undoList);
+            push (redoList);
+            undoList.remove (0);
+            restore (undoList);
+            push (undoList);
+        }
+
+        tell (HistoryEvent::undone);
     }
 
     void Redo()
     {
-        const juce::ScopedLock sl (lock);
+        {
+            const juce::ScopedLock sl (lock);
 
-        if (! enabled || redoList.isEmpty())
-            return;
+            if (! enabled || redoList.isEmpty())
+                return;
 
-        restore (redoList);
-        push (undoList);
+            restore (redoList);
+            push (undoList);
+        }
+
+        tell (HistoryEvent::redone);
     }
 
     int getNumUndo() const
@@ -161,11 +186,18 @@ public:
         }
 
         enabled = true;
+        tell (HistoryEvent::cleared);
     }
 
     bool isEnabled() const noexcept { return enabled; }
 
 private:
+    void tell (HistoryEvent e)
+    {
+        if (onChange != nullptr)
+            onChange (e);
+    }
+
     void push (juce::OwnedArray<T>& list)
     {
         auto* snapshot = originator->CreateMemento();

@@ -147,6 +147,23 @@ InstController::InstController (PlatformBackend& backendToUse, ControllerUi& uiT
     history = std::make_unique<MementoCareTaker<Project>> (this, -1);
     history->Init();
 
+    // Undo takes back what the user did last, in the Tool Set or in the patch library.
+    const auto follow = [this] (UndoOrder::History h)
+    {
+        return [this, h] (HistoryEvent e)
+        {
+            switch (e)
+            {
+                case HistoryEvent::done: undoOrder.stepDone (h); break;
+                case HistoryEvent::undone: undoOrder.undone (h); break;
+                case HistoryEvent::redone: undoOrder.redone (h); break;
+                case HistoryEvent::cleared: undoOrder.cleared (h); break;
+            }
+        };
+    };
+    history->onChange = follow (UndoOrder::History::toolSet);
+    patches.getHistory().onChange = follow (UndoOrder::History::library);
+
     backend.addAudioDeviceTypes (deviceManager);
 
     // Nothing is opened here: a setup that names no device keeps the framework from trying its
@@ -820,6 +837,11 @@ int InstController::DirectCall (int code, int a, int b, int c, void* p)
 
             if (p != nullptr)
             {
+                // Edits the history does not hold yet (a knob turned on the pedal, say) become a
+                // step of their own first, so that the patch replacing them is one Undo away from
+                // them.
+                _keepUnrecordedEdits();
+
                 {
                     const juce::ScopedLock sl (project.editBuf.getLock());
                     project.editBuf = *static_cast<EditBuf*> (p);
@@ -949,6 +971,28 @@ int InstController::_backupOrRestore (bool restore, PatchSet* group, int limit)
         deviceManager.addAudioCallback (dsp);
 
     return done ? -1 : 0;
+}
+
+void InstController::_keepUnrecordedEdits()
+{
+    if (history == nullptr || ! history->isEnabled())
+        return;
+
+    bool recorded = false;
+    const auto current = _copyOfProject();
+    history->forEachUndo ([&recorded, &current, first = true] (const Project& snapshot) mutable
+    {
+        if (first)
+            recorded = snapshot.editBuf == current.editBuf;
+
+        first = false;
+    });
+
+    if (! recorded)
+    {
+        history->Flush();
+        project.edited = true;
+    }
 }
 
 int InstController::_addJamItem (int type)

@@ -11,6 +11,7 @@
 #include "../lib/Project.h"
 #include "../lib/SongManager.h"
 #include "../lib/TunerLib.h"
+#include "../lib/UndoOrder.h"
 #include "../platform/AudioCandidates.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
@@ -19,6 +20,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <optional>
 
 namespace K390
 {
@@ -183,6 +185,11 @@ public:
 
     MementoCareTaker<Project>* getHistory() noexcept { return history.get(); }
 
+    /** Which history the Undo (`undo`) or Redo command belongs to now: the one holding what the
+        user did (or undid) last, the Tool Set's or the patch library's; nothing when neither can.
+        Message thread. */
+    std::optional<UndoOrder::History> nextHistoryStep (bool undo) const;
+
     //==============================================================================
     // Menu commands (message thread). The main component is the command target and forwards
     // every question and invocation here.
@@ -333,6 +340,10 @@ private:
     /** The Undo and Redo commands: the history steps, the pedal and the engine follow. */
     void _undoOrRedo (bool undo);
 
+    /** Makes the edit buffer a step of the history when the history's newest step holds another
+        one (edits that came from the pedal), and marks the Tool Set edited. */
+    void _keepUnrecordedEdits();
+
     int _addJamItem (int type);
     int _removeJamItem (int type, int index);
     void _postUpdate (int state);
@@ -386,6 +397,7 @@ private:
     AppSetting settings;
     Project project;
     std::unique_ptr<MementoCareTaker<Project>> history;
+    UndoOrder undoOrder;
     std::unique_ptr<Trash> trash;
     std::atomic<bool> attached { false };
     juce::AudioPluginFormatManager pluginFormats;

@@ -221,6 +221,14 @@ bool InstController::perform (const juce::ApplicationCommandTarget::InvocationIn
     }
 }
 
+std::optional<UndoOrder::History> InstController::nextHistoryStep (bool undo) const
+{
+    const bool toolSetCan = history != nullptr && (undo ? history->getNumUndo() >= 2 : history->getNumRedo() > 0);
+    auto& library = const_cast<PatchManager&> (patches).getHistory();
+    const bool libraryCan = undo ? library.canUndo() : library.canRedo();
+    return undo ? undoOrder.nextUndo (toolSetCan, libraryCan) : undoOrder.nextRedo (toolSetCan, libraryCan);
+}
+
 void InstController::_undoOrRedo (bool undo)
 {
     if (history == nullptr || (undo ? history->getNumUndo() < 2 : history->getNumRedo() == 0))

@@ -1591,7 +1591,31 @@ TEST (LibrarianWithPedal, ARestoreWhoseBackupCannotBeWrittenWritesNothing)
     EXPECT_EQ (app.groupFolder().findChildFiles (juce::File::findFiles, false, ".*").size(), 0);
 }
 
-TEST (LibrarianWithPedal, TheEditMenusUndoIsTheLibrariansWhileItHasTheFocus)
+TEST (LibrarianWithPedal, AnEditTheLibrarianReplacesIsOneUndoAwayAndTheToolSetIsEdited)
+{
+    App app;
+    auto& s = app.librarian();
+    auto& project = app.rig.controller->getProject();
+    app.rig.call (InstController::ResetHistory);
+    ASSERT_FALSE (project.edited);
+
+    // A knob turned on the pedal: the floor follows, the history holds no step for it.
+    app.pedal().turnKnob (2, 3, 21);
+    ASSERT_TRUE (AppRig::waitFor ([&] { return app.rig.controller->getProject().editBuf.getPrm (2, 3) == 21; }));
+    const auto edited = app.rig.controller->getProject().editBuf;
+
+    // A patch chosen in the librarian replaces it on the floor and marks the Tool Set edited.
+    s.getGroupTable().setCurrent (0, 0, false);
+    s.getPatchTable().setCurrent (2, 3, true); // patch 17
+    EXPECT_EQ (project.editBuf.getName(), "S17");
+    EXPECT_TRUE (project.edited);
+
+    // One Undo brings the edited patch back.
+    ASSERT_TRUE (app.rig.commands.invokeDirectly (CommandIds::undo, false));
+    EXPECT_TRUE (app.rig.controller->getProject().editBuf == edited);
+}
+
+TEST (LibrarianWithPedal, TheEditMenusUndoTakesBackWhatTheUserDidLastWhereverTheFocusIs)
 {
     App app;
     auto& main = app.rig.main();
@@ -1599,32 +1623,44 @@ TEST (LibrarianWithPedal, TheEditMenusUndoIsTheLibrariansWhileItHasTheFocus)
     main.getTabSection().showPage (SectionTab::librarianPage);
     main.addToDesktop (0);
     main.setVisible (true);
-
-    // A rename in the librarian, and a change of the Tool Set with a step of its own history.
-    juce::String name ("Gig Set");
-    ASSERT_TRUE (s.getGroupTable().getListener()->tableCellWillChange (&s.getGroupTable(), name, 0, 0));
     auto& history = *app.rig.controller->getHistory();
+    const auto undo = [&] { return app.rig.commands.invokeDirectly (CommandIds::undo, false); };
+    const auto redo = [&] { return app.rig.commands.invokeDirectly (CommandIds::redo, false); };
+
+    // A change of the Tool Set with a step of its own history, then a rename in the librarian.
     {
         const juce::ScopedLock sl (app.rig.controller->getProject().editBuf.getLock());
         app.rig.controller->getProject().editBuf.setPrm (5, 2, 3);
     }
     app.rig.call (InstController::SetEditedSnapshot);
     const int toolSetSteps = history.getNumUndo();
+    juce::String name ("Gig Set");
+    ASSERT_TRUE (s.getGroupTable().getListener()->tableCellWillChange (&s.getGroupTable(), name, 0, 0));
+    ASSERT_EQ (app.reread (0), "Gig Set");
 
-    // The librarian has the focus: Undo is its own, and the group's name goes back on disk.
-    s.grabKeyboardFocus();
-    ASSERT_TRUE (s.hasKeyboardFocus (true));
-    EXPECT_EQ (app.rig.commands.getFirstCommandTarget (CommandIds::undo), &s);
-    EXPECT_EQ (s.getTargetForCommand (CommandIds::save), &main) << "every other command goes on to the main component";
-    ASSERT_TRUE (app.rig.commands.invokeDirectly (CommandIds::undo, false));
+    // With the focus on the effects editor, Undo takes back the rename, not the Tool Set's step,
+    // and sends the pedal nothing.
+    main.getEditor()->grabKeyboardFocus();
+    juce::ApplicationCommandInfo info (CommandIds::undo);
+    app.rig.commands.getTargetForCommand (CommandIds::undo, info);
+    EXPECT_EQ (info.shortName, "Undo Rename");
+    const auto sentBefore = app.pedal().getReceived().size();
+    ASSERT_TRUE (undo());
     EXPECT_EQ (app.reread (0), "Studio");
     EXPECT_EQ (history.getNumUndo(), toolSetSteps);
+    AppRig::pump (100);
+    EXPECT_EQ (app.pedal().getReceived().size(), sentBefore) << "undoing the rename sent the pedal nothing";
 
-    // The effects editor has it: Undo is the Tool Set's again.
-    main.getEditor()->grabKeyboardFocus();
-    EXPECT_NE (app.rig.commands.getFirstCommandTarget (CommandIds::undo), &s);
-    ASSERT_TRUE (app.rig.commands.invokeDirectly (CommandIds::undo, false));
+    // Then the Tool Set's step, with the focus in the librarian this time.
+    s.grabKeyboardFocus();
+    ASSERT_TRUE (undo());
     EXPECT_EQ (history.getNumUndo(), toolSetSteps - 1);
-    EXPECT_TRUE (s.canRedo()) << "the librarian's redo waits for it";
+
+    // Redo does them again, newest undone first.
+    ASSERT_TRUE (redo());
+    EXPECT_EQ (history.getNumUndo(), toolSetSteps);
+    EXPECT_EQ (app.reread (0), "Studio");
+    ASSERT_TRUE (redo());
+    EXPECT_EQ (app.reread (0), "Gig Set");
     main.removeFromDesktop();
 }

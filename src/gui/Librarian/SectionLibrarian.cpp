@@ -1,5 +1,7 @@
 #include "SectionLibrarian.h"
 
+#include <algorithm>
+
 #include "look/LibrarianLayout.h"
 #include "look/Palette.h"
 #include "ResImages.h"
@@ -523,17 +525,22 @@ void SectionLibrarian::tableCellDropped (EditableTable* table, int toColumn, int
 //==============================================================================
 void SectionLibrarian::buttonClicked (juce::Button* b)
 {
-    using Action = void (SectionLibrarian::*)();
-    static constexpr Action actions[numButtons] = {
-        &SectionLibrarian::PushedPatchsetNew,          &SectionLibrarian::PushedPatchsetDelete,
-        &SectionLibrarian::PushedPatchsetImportExport, &SectionLibrarian::PushedPatchsetRestore,
-        &SectionLibrarian::PushedPatchClear,           &SectionLibrarian::PushedPatchImportExport,
-        &SectionLibrarian::PushedPatchStore,           &SectionLibrarian::PushedPatchStoreAs,
-    };
+    // A switch, not a table of member function pointers: GCC's bounds sanitizer misreads an index
+    // into such a table (it reported index 32 of 8 for the first button).
+    const auto found = std::find_if (std::begin (buttons), std::end (buttons), [b] (const auto& x) { return &x == b; });
 
-    for (int i = 0; i < numButtons; ++i)
-        if (b == &buttons[i])
-            (this->*actions[i])();
+    switch ((int) (found - std::begin (buttons)))
+    {
+        case newGroupButton: PushedPatchsetNew(); break;
+        case deleteGroupButton: PushedPatchsetDelete(); break;
+        case groupImportExportButton: PushedPatchsetImportExport(); break;
+        case backupRestoreButton: PushedPatchsetRestore(); break;
+        case eraseButton: PushedPatchClear(); break;
+        case patchImportExportButton: PushedPatchImportExport(); break;
+        case storeButton: PushedPatchStore(); break;
+        case storeAsButton: PushedPatchStoreAs(); break;
+        default: break;
+    }
 }
 
 std::unique_ptr<juce::Component> SectionLibrarian::createChooser (Chooser kind)
@@ -1055,10 +1062,10 @@ bool SectionLibrarian::_undoOrRedo (bool undoing)
 
 juce::ApplicationCommandTarget* SectionLibrarian::getNextCommandTarget() { return findFirstTargetParentComponent(); }
 
-void SectionLibrarian::getAllCommands (juce::Array<juce::CommandID>& commands)
+void SectionLibrarian::getAllCommands (juce::Array<juce::CommandID>&)
 {
-    commands.add (CommandIds::undo);
-    commands.add (CommandIds::redo);
+    // Undo and Redo go to the main component whatever has the focus: it asks the controller which
+    // history holds what the user did last, and passes them on here when it is the library's.
 }
 
 void SectionLibrarian::getCommandInfo (juce::CommandID id, juce::ApplicationCommandInfo& info)

@@ -29,9 +29,10 @@ class PatchSet;
     A Ctrl+click on a patch lists how it differs from the chosen one, by effect and control.
 
     Renames, moves, erases, stores, imports, new groups and group deletions can be undone and
-    redone back to the start of the run (the library's history): while the page has the keyboard
-    focus it is the target of the Edit menu's Undo and Redo (Ctrl+Z, Ctrl+Shift+Z or Ctrl+Y), and
-    the files follow each step.
+    redone back to the start of the run (the library's history): the Edit menu's Undo and Redo
+    (Ctrl+Z, Ctrl+Shift+Z or Ctrl+Y) come here when the step they take back or do again is the
+    library's (the user acted here last), wherever the keyboard focus is, and the files follow
+    each step.
 
     A restore first shows what it would change (the pedal's patches against the group's) and lets
     the user restore all, only the changed places, or nothing; before it writes, the pedal's memory
@@ -138,8 +139,8 @@ public:
     bool canRedo() const;
 
     //==============================================================================
-    // The command target of Undo and Redo while the page (or a child) has the keyboard focus;
-    // every other command goes on to the main component.
+    // Undo and Redo of the library's history, passed on by the main component (the page lists
+    // no command of its own: every command goes on to the main component).
     juce::ApplicationCommandTarget* getNextCommandTarget() override;
     void getAllCommands (juce::Array<juce::CommandID>& commands) override;
     void getCommandInfo (juce::CommandID id, juce::ApplicationCommandInfo& info) override;
