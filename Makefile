@@ -7,6 +7,7 @@
 #   make install PREFIX=...  installs the application, its tools, desktop entry, icon, metainfo
 #                            and manual pages
 #   make deb    builds the application and packs it as a Debian package (build/qel-tools_*.deb)
+#   make soak   the command exerciser on new seeds for SOAK_SECONDS (default an hour)
 
 BUILD_DIR ?= build
 TEST_DIR  ?= build-test
@@ -17,7 +18,7 @@ PREFIX    ?= /usr/local
 
 CMAKE_GENERATOR_ARGS ?=
 
-.PHONY: all deps build run test bench install deb clean
+.PHONY: all deps build run test soak bench install deb clean
 
 all: build
 
@@ -42,6 +43,16 @@ test: deps
 	CC=clang-14 CXX=clang++-14 cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=Debug -DQEL_FUZZ=ON $(CMAKE_GENERATOR_ARGS)
 	cmake --build $(FUZZ_DIR) -j$(JOBS)
 	cd $(FUZZ_DIR) && ctest --output-on-failure -j$(JOBS) -L fuzz
+
+# The command exerciser on new seeds for SOAK_SECONDS (an hour is a good night's run); every
+# failing seed is printed and kept in $(TEST_DIR)/exerciser-failures.
+SOAK_SECONDS ?= 3600
+
+soak: deps
+	cmake -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=Debug -DQEL_BUILD_TESTS=ON -DQEL_SANITIZE=ON $(CMAKE_GENERATOR_ARGS)
+	cmake --build $(TEST_DIR) --target qel_exerciser -j$(JOBS)
+	python3 tests/exerciser/exercise.py $(TEST_DIR)/bin/qel_exerciser --soak $(SOAK_SECONDS) --steps 60 \
+		--jobs $(JOBS) --failures $(TEST_DIR)/exerciser-failures
 
 bench: deps
 	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DQEL_BUILD_BENCH=ON $(CMAKE_GENERATOR_ARGS)

@@ -298,7 +298,7 @@ run_row() {
 
     echo "$peak ${window_ms:-0}" >"$work/$name.figures"
 
-    if [ -n "$window_ms" ] && [ -n "$window_limit" ] && [ "$window_ms" -gt "$window_limit_ms" ]; then
+    if [ -n "$window_ms" ] && [ -n "$window_limit" ] && [ "$window_limit_ms" -gt 0 ] && [ "$window_ms" -gt "$window_limit_ms" ]; then
         echo "FAIL $name: the main window took ${window_ms} ms (the baseline's limit: ${window_limit_ms} ms)" >>"$result"
     fi
 

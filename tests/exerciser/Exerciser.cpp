@@ -2,6 +2,8 @@
 
 #include "gui/component/ProgressWindow.h"
 #include "gui/component/YDialog.h"
+#include "gui/stage/Player.h"
+#include "XWindows.h"
 
 #include <csignal>
 #include <iostream>
@@ -210,9 +212,29 @@ void Exerciser::afterStep()
     nextStepAt = juce::jmax (nextStepAt, juce::Time::getMillisecondCounter() + (juce::uint32) settleMs);
 }
 
+int Exerciser::strayWindows()
+{
+    auto* window = options.window != nullptr ? options.window() : nullptr;
+    auto* peer = window != nullptr ? window->getPeer() : nullptr;
+
+    if (peer == nullptr)
+        return 0;
+
+    // The OpenGL stages are the only views with X windows of their own inside the main window;
+    // more of them than stages means a stage went and left its window behind.
+    std::vector<K390::Player*> players;
+    collect (*window, players, false);
+
+    const int count = viewableChildWindows (options.display, (unsigned long) (juce::pointer_sized_uint) peer->getNativeHandle());
+    return juce::jmax (0, (int) count - (int) players.size());
+}
+
 void Exerciser::checkInvariants()
 {
-    const auto problems = folderWatch.check();
+    auto problems = folderWatch.check();
+
+    if (const int stray = strayWindows(); stray > 0)
+        problems.add (juce::String (stray) + " window(s) of OpenGL stages left on the main window without their stage");
 
     if (! problems.isEmpty())
         fail (Failure::invariant, "invariant after step " + juce::String (current) + ": "
@@ -311,7 +333,9 @@ void Exerciser::runStep (const Step& step)
 
         case Step::Kind::expect:
         {
-            auto path = step.target;
+            // "expect PATH" or "expect PATH contains TEXT".
+            auto path = step.target.upToFirstOccurrenceOf (" contains ", false, false);
+            const auto text = step.target.fromFirstOccurrenceOf (" contains ", false, false);
 
             if (path.startsWith ("~/"))
                 path = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getFullPathName() + path.substring (1);
@@ -320,6 +344,9 @@ void Exerciser::runStep (const Step& step)
 
             if (! juce::File::isAbsolutePath (path) || ! juce::File (path).exists())
                 fail (Failure::invariant, "step " + juce::String (current) + " expected " + path);
+
+            if (text.isNotEmpty() && ! juce::File (path).loadFileAsString().contains (text))
+                fail (Failure::invariant, "step " + juce::String (current) + " expected " + path + " to hold \"" + text + "\"");
 
             break;
         }
@@ -380,14 +407,19 @@ juce::Component* Exerciser::findShowing (const juce::String& name)
     std::vector<juce::Component*> all;
     collect (*window, all);
 
+    // A component's own name first, then its class.
     for (auto* c : all)
     {
         const auto* b = dynamic_cast<juce::Button*> (c);
 
-        if (juce::String (typeid (*c).name()).contains (name) || c->getName() == name || c->getComponentID() == name
+        if (c->getName() == name || c->getComponentID() == name
             || (b != nullptr && b->getButtonText().removeCharacters (" ") == name))
             return c;
     }
+
+    for (auto* c : all)
+        if (juce::String (typeid (*c).name()).contains (name))
+            return c;
 
     return nullptr;
 }
@@ -462,8 +494,14 @@ void Exerciser::answerDialog (juce::Component& modal)
     if (now - dialogSince < (juce::uint32) dialogShownMs || now - lastAnswerAt < (juce::uint32) answerGapMs)
         return;
 
-    // A user answers once the dialog is the active window (a few seconds at most).
-    if (auto* peer = modal.getPeer(); peer != nullptr && ! peer->isFocused() && now - dialogSince < (juce::uint32) activeWaitMs)
+    // A user answers once the dialog is the active window and shows its focus (a few seconds at
+    // most): the display has given it the focus and the application has seen it.
+    auto* top = modal.getTopLevelComponent();
+    auto* focusNow = juce::Component::getCurrentlyFocusedComponent();
+    const bool active = modal.getPeer() != nullptr && modal.getPeer()->isFocused() && focusNow != nullptr
+                        && (focusNow == top || top->isParentOf (focusNow));
+
+    if (! active && now - dialogSince < (juce::uint32) activeWaitMs)
         return;
 
     // Long work under a progress window is waited for, unless the answer is to cancel it.
@@ -483,9 +521,20 @@ void Exerciser::answerDialog (juce::Component& modal)
 
     juce::String answer;
 
+    // "ask:X" answers a message box only: a walk written by hand says so where the box may not
+    // come (the question about unsaved edits), and any other dialog passes it by.
+    const bool messageBox = findIn<YDialog> (*modal.getTopLevelComponent()) != nullptr;
+
+    while (! messageBox && ! pendingAnswers.isEmpty() && pendingAnswers[0].startsWith ("ask:"))
+        pendingAnswers.remove (0);
+
     if (! pendingAnswers.isEmpty())
     {
-        answer = pendingAnswers[0];
+        answer = pendingAnswers[0].fromFirstOccurrenceOf ("ask:", false, false);
+
+        if (answer.isEmpty())
+            answer = pendingAnswers[0];
+
         pendingAnswers.remove (0);
         ++answersGiven;
     }

@@ -46,6 +46,7 @@ public:
         int hangSeconds = 5;
         std::function<juce::Component*()> window; // the main window, null while there is none
         std::function<void()> finished;           // all steps ran: quit normally
+        void* display = nullptr;                  // a connection of the exerciser's own to the X display
     };
 
     explicit Exerciser (Options options);
@@ -69,6 +70,7 @@ private:
     void answerDialog (juce::Component& modal);
     void applyAnswer (juce::Component& modal, const juce::String& answer);
     void checkInvariants();
+    int strayWindows();
 
     juce::Component* pickComponent (juce::uint32 pick, bool buttonsOnly);
     juce::Component* findShowing (const juce::String& name);

@@ -36,6 +36,7 @@ struct Arguments
 };
 
 Arguments g_args;
+Display* g_display = nullptr;
 
 juce::Array<int> allCommands()
 {
@@ -88,6 +89,7 @@ public:
         options.userRoot = juce::File (AppInfo::getUserRoot());
         options.trashFolder = K390::DesktopTrash::homeTrashFolder();
         options.hangSeconds = g_args.hangSeconds;
+        options.display = g_display;
         options.window = [this]() -> juce::Component* { return window.get(); };
         options.finished = [this] { quitNormally(); };
         exerciser = std::make_unique<QelExercise::Exerciser> (std::move (options));
@@ -182,16 +184,16 @@ int main (int argc, char* argv[])
     // A window manager makes WM_STATE before any window appears, and the framework reads a
     // window's iconified state only through an atom that existed when it started: on a bare
     // display it complains at every look. This connection keeps the atom for the run.
-    auto* display = XOpenDisplay (nullptr);
+    g_display = XOpenDisplay (nullptr);
 
-    if (display != nullptr)
-        XInternAtom (display, "WM_STATE", False);
+    if (g_display != nullptr)
+        XInternAtom (g_display, "WM_STATE", False);
 
     juce::JUCEApplicationBase::createInstance = &createApplication;
     const int status = juce::JUCEApplicationBase::main (argc, (const char**) argv);
 
-    if (display != nullptr)
-        XCloseDisplay (display);
+    if (g_display != nullptr)
+        XCloseDisplay (g_display);
 
     return status;
 }

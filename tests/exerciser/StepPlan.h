@@ -35,8 +35,9 @@ struct Step
         wait,    // time passes (the audio runs, a recording grows)
         at,      // a click at (dx, dy) in the first component showing whose class, name or text
                  // holds `target` (for walks written by hand)
-        expect   // the file or folder `target` exists ("~/" for the home folder), else the walk
-                 // fails (for walks written by hand: that the steps did what they mean to)
+        expect   // the file or folder `target` exists ("~/" for the home folder), and with
+                 // "PATH contains TEXT" holds TEXT, else the walk fails (for walks written by
+                 // hand: that the steps did what they mean to)
     };
 
     Kind kind = Kind::wait;
@@ -48,7 +49,8 @@ struct Step
 
     /** The answers, in order: ok, cancel, rename, save, dontsave, escape, return, button:N,
         type:TEXT (typed into the focused field, then Return), pick:N (the N-th entry of a file
-        list, then the dialog's default button), menu:N (the N-th item of a menu). */
+        list, then the dialog's default button), menu:N (the N-th item of a menu). Any of them
+        as ask:X answers only a message box; another dialog passes it by. */
     juce::StringArray answers;
 
     juce::String toText() const;

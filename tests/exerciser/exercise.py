@@ -4,6 +4,7 @@
   exercise.py EXERCISER --seeds 1,2,3 [--steps N] [--jobs J]   fixed seeds (the test command)
   exercise.py EXERCISER --soak SECONDS [--steps N] [--jobs J]  new seeds until the time is up
   exercise.py EXERCISER --replay FILE...                       walks kept in files (regression rows)
+  exercise.py EXERCISER --table crash|replacement [--jobs J]   the tables of walks written here
   exercise.py EXERCISER --shrink FILE [--out FILE]             shortens a failing walk to the steps
                                                                that matter
 
@@ -193,6 +194,71 @@ def check_documents(home):
     return None
 
 
+USER = "~/Documents/Yosk/Qel Tools"
+
+
+def crash_table():
+    """The rhythm machine (with or without) x the 3D stage (on or off), each walk crossed with what
+    crashed there: Play, Stop, Save As, an import whose name is taken (OK, Rename, Cancel), New and
+    Quit; the settings name the Tool Set that was current at the quit."""
+    walks = {}
+    for rhythm in (True, False):
+        for stage in (True, False):
+            play = "at PlayButton 10 10 left" if rhythm else "at Play 10 10 left"
+            stop = "at StopButton 10 10 left" if rhythm else "at Stop 10 10 left"
+            jam = ["at JamItemAdder 60 10 left", "wait 1500"] if rhythm else []
+            s = [] if stage else ["key ctrl + d", "wait 800"]
+            s += jam + [
+                "command 0x2003 | type:My First Jam",
+                "expect %s/toolsets/My First Jam.xml" % USER,
+                "command 0x2048 | type:My First Jam",
+                "expect ~/Documents/My First Jam.yts",
+                play, "wait 1500", stop, "wait 500",
+                "command 0x2003 | type:Second Jam",
+                "expect %s/toolsets/Second Jam.xml" % USER,
+            ]
+            for answer in ("ok", "rename; type:Imported Jam", "cancel"):
+                s += [play, "wait 1000", "command 0x2040 | ask:ok; type:My First Jam.yts; " + answer, "wait 1500"] + jam
+            s += ["expect %s/toolsets/Imported Jam.xml" % USER]
+            s += [play, "wait 800", "command 0x2000 | ask:ok; type:Third Jam", "wait 1000"] + jam
+            s += [play, "wait 800", "key ctrl + q | ok",
+                  "expect %s/setting/QelToolsP4v.xml contains Third Jam" % USER]
+            walks["crash-%s-rhythm-stage-%s" % ("with" if rhythm else "without", "on" if stage else "off")] = s
+    return walks
+
+
+def replacement_table():
+    """The Tool Set replaced (a demo, Open, New, the rhythm panel closed) with the stages on or
+    off, while the jam is idle, playing or recording: no crash, and no stage window left behind
+    (the exerciser checks the main window's X windows after every step)."""
+    walks = {}
+    replacements = {
+        "demo": "command 0x2100 | ask:ok",
+        "open": "command 0x2001 | ask:ok; type:Jam.xml",
+        "new": "command 0x2000 | ask:ok; type:Fresh Jam",
+        "close-rhythm": "at ItemClose 5 5 left | ok",
+    }
+    for stage in (True, False):
+        s = [] if stage else ["key ctrl + d", "wait 800"]
+        s += ["at JamItemAdder 60 10 left", "wait 1500", "command 0x2003 | type:Jam"]
+        for state in ("idle", "playing", "recording"):
+            for name, replace in replacements.items():
+                # Each replacement starts from the saved Tool Set "Jam" with its rhythm machine.
+                s += ["command 0x2001 | ask:ok; type:Jam.xml", "wait 1500"]
+                s += ["at JamItemAdder 60 10 left", "wait 1200"]
+                if state == "playing":
+                    s += ["at PlayButton 10 10 left", "wait 1000"]
+                if state == "recording":
+                    s += ["at Rec 10 10 left", "at PlayButton 10 10 left", "wait 1500"]
+                s += [replace, "wait 1500"]
+        s += ["key ctrl + q | ok"]
+        walks["replace-stage-%s" % ("on" if stage else "off")] = s
+    return walks
+
+
+TABLES = {"crash": crash_table, "replacement": replacement_table}
+
+
 def plan(exerciser, seed, steps, path):
     subprocess.run([exerciser, "--plan", str(seed), str(steps), path], check=True,
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -297,6 +363,7 @@ def main():
     mode.add_argument("--soak", type=int, metavar="SECONDS")
     mode.add_argument("--replay", nargs="+", metavar="FILE")
     mode.add_argument("--shrink", metavar="FILE")
+    mode.add_argument("--table", choices=sorted(TABLES))
     parser.add_argument("--steps", type=int, default=40)
     parser.add_argument("--jobs", type=int, default=1)
     parser.add_argument("--out")
@@ -317,7 +384,15 @@ def main():
             os.makedirs(work, exist_ok=True)
             walks.append(Walk(exerciser, name, steps_file, work, window_manager))
 
-        if args.replay:
+        if args.table:
+            for name, steps in TABLES[args.table]().items():
+                os.makedirs(os.path.join(work_root, name), exist_ok=True)
+                path = os.path.join(work_root, name, "walk.steps")
+                with open(path, "w", encoding="utf-8") as f:
+                    f.write("\n".join(steps) + "\n")
+                add(name, path, window_manager=True)
+            failed = run_walks(exerciser, walks, args.jobs, args.failures)
+        elif args.replay:
             for path in args.replay:
                 add(os.path.splitext(os.path.basename(path))[0], os.path.abspath(path), window_manager=True)
             failed = run_walks(exerciser, walks, args.jobs, args.failures)

@@ -1594,8 +1594,12 @@ TEST (LibrarianWithPedal, ARestoreWhoseBackupCannotBeWrittenWritesNothing)
 TEST (LibrarianWithPedal, AnEditTheLibrarianReplacesIsOneUndoAwayAndTheToolSetIsEdited)
 {
     App app;
+    auto& main = app.rig.main();
     auto& s = app.librarian();
     auto& project = app.rig.controller->getProject();
+    main.addToDesktop (0);
+    main.setVisible (true);
+    main.getEditor()->grabKeyboardFocus();
     app.rig.call (InstController::ResetHistory);
     ASSERT_FALSE (project.edited);
 
@@ -1613,6 +1617,7 @@ TEST (LibrarianWithPedal, AnEditTheLibrarianReplacesIsOneUndoAwayAndTheToolSetIs
     // One Undo brings the edited patch back.
     ASSERT_TRUE (app.rig.commands.invokeDirectly (CommandIds::undo, false));
     EXPECT_TRUE (app.rig.controller->getProject().editBuf == edited);
+    main.removeFromDesktop();
 }
 
 TEST (LibrarianWithPedal, TheEditMenusUndoTakesBackWhatTheUserDidLastWhereverTheFocusIs)
@@ -1643,7 +1648,7 @@ TEST (LibrarianWithPedal, TheEditMenusUndoTakesBackWhatTheUserDidLastWhereverThe
     main.getEditor()->grabKeyboardFocus();
     juce::ApplicationCommandInfo info (CommandIds::undo);
     app.rig.commands.getTargetForCommand (CommandIds::undo, info);
-    EXPECT_EQ (info.shortName, "Undo Rename");
+    EXPECT_EQ (info.shortName, "Undo Rename Group");
     const auto sentBefore = app.pedal().getReceived().size();
     ASSERT_TRUE (undo());
     EXPECT_EQ (app.reread (0), "Studio");

@@ -4,7 +4,7 @@ namespace K390
 {
 namespace
 {
-class FocusWhenShown : private juce::Timer, private juce::FocusChangeListener
+class FocusWhenShown : private juce::Timer, private juce::FocusChangeListener, private juce::ComponentListener
 {
 public:
     FocusWhenShown (juce::Component& t, std::function<void()> thenToRun)
@@ -13,12 +13,27 @@ public:
           started (juce::Time::getMillisecondCounter())
     {
         juce::Desktop::getInstance().addFocusChangeListener (this);
+        t.addComponentListener (this);
         startTimer (pollMs);
     }
 
-    ~FocusWhenShown() override { juce::Desktop::getInstance().removeFocusChangeListener (this); }
+    ~FocusWhenShown() override
+    {
+        juce::Desktop::getInstance().removeFocusChangeListener (this);
+
+        if (auto* t = target.getComponent())
+            t->removeComponentListener (this);
+    }
 
 private:
+    /** It goes with its target (a dialog ended before the focus came, or the program quits). */
+    void componentBeingDeleted (juce::Component& c) override
+    {
+        c.removeComponentListener (this);
+        target = nullptr;
+        delete this;
+    }
+
     static constexpr int pollMs = 20, giveUpMs = 2000, settleMs = 600;
 
     /** The framework gave the focus to the target's window itself (it does when the display gives

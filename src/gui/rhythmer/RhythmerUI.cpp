@@ -126,7 +126,7 @@ RhythmerUI::RhythmerUI (Rhythmer* r, InstController* c)
     key.setTooltip ("Key of the bass");
     addAndMakeVisible (key);
 
-    prevBar = button ("StopButton", { 139, 100, 21, 20 }, res (btnrew_off_png, btnrew_off_pngSize),
+    prevBar = button ("PrevBarButton", { 139, 100, 21, 20 }, res (btnrew_off_png, btnrew_off_pngSize),
                       res (btnrew_on_png, btnrew_on_pngSize));
     prevBar->setTooltip ("Previous bar");
     play = button ("PlayButton", { 165, 100, 21, 20 }, res (btnplay_off_png, btnplay_off_pngSize),
@@ -136,7 +136,7 @@ RhythmerUI::RhythmerUI (Rhythmer* r, InstController* c)
     stop = button ("StopButton", { 191, 100, 21, 20 }, res (btnstop_off_png, btnstop_off_pngSize),
                    res (btnstop_on_png, btnstop_on_pngSize));
     stop->setTooltip ("Stop and return to the start");
-    nextBar = button ("StopButton", { 217, 100, 21, 20 }, res (btnff_off_png, btnff_off_pngSize),
+    nextBar = button ("NextBarButton", { 217, 100, 21, 20 }, res (btnff_off_png, btnff_off_pngSize),
                       res (btnff_on_png, btnff_on_pngSize));
     nextBar->setTooltip ("Next bar");
 
