@@ -476,7 +476,14 @@ Result exportPackage (const ExportSource& source, const juce::File& userRhythm, 
         return failure (Outcome::fileError, source.folder.getFullPathName() + ": " + copied.getErrorMessage());
 
     for (const auto& s : skipped)
+    {
+        // A file the package cannot name would be missing from it: a recording must not be.
+        if (s.endsWith (FileKeeping::notUtf8Text))
+            return failure (Outcome::fileError, s.upToLastOccurrenceOf (": ", false, false)
+                                                    + ": cannot be packed: its name is not valid UTF-8");
+
         juce::Logger::writeToLog ("Package export: left out " + s);
+    }
 
     juce::XmlElement root (Project::rootTag);
     auto project = source.project;
@@ -560,28 +567,15 @@ Result exportPackage (const ExportSource& source, const juce::File& userRhythm, 
         }
     }
 
-    // The writer's reason is the line it logs.
-    struct LastLine : juce::Logger
+    juce::String why;
+
+    if (! ArchiveWriter().archive (work, target, &why))
     {
-        juce::Logger* previous = juce::Logger::getCurrentLogger();
-        juce::String last;
-        void logMessage (const juce::String& m) override
-        {
-            last = m;
-            if (previous != nullptr)
-                previous->writeToLog (m);
-        }
-    } log;
-
-    juce::Logger::setCurrentLogger (&log);
-    const bool archived = ArchiveWriter().archive (work, target);
-    juce::Logger::setCurrentLogger (log.previous);
-
-    if (! archived)
+        // The reason names the copy in the private folder: the user knows the Tool Set's own.
+        why = why.replace (toolSets.getChildFile (name).getFullPathName(), source.folder.getFullPathName());
         return failure (Outcome::fileError,
-                        target.getFullPathName() + ": "
-                            + (log.last.isNotEmpty() ? log.last.fromFirstOccurrenceOf ("Archiver: ", false, false)
-                                                     : FileKeeping::whyNotWritable (target)));
+                        target.getFullPathName() + ": " + (why.isNotEmpty() ? why : FileKeeping::whyNotWritable (target)));
+    }
 
     return {};
 }

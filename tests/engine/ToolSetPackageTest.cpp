@@ -2,14 +2,19 @@
 
 #include "lib/ArchiveReader.h"
 #include "lib/ArchiveWriter.h"
+#include "lib/FileKeeping.h"
+#include "lib/Temporaries.h"
 #include "lib/ToolSetPackage.h"
 #include "lib/YXMLDocument.h"
 #include "platform/DesktopTrash.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <fcntl.h>
 #include <map>
+#include <unistd.h>
 
 using namespace K390;
 namespace Pkg = ToolSetPackage;
@@ -193,6 +198,31 @@ juce::File makeZip (const juce::File& target, const std::vector<std::pair<juce::
     double progress = 0;
     builder.writeToStream (out, &progress);
     return target;
+}
+/** A file of `name` given as bytes (not decoded) in `folder`, holding `text`. */
+void rawFile (const juce::File& folder, const char* name, const char* text)
+{
+    folder.createDirectory();
+    const auto path = folder.getFullPathName().toStdString() + "/" + name;
+    const int fd = ::open (path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE (fd, 0) << path;
+    EXPECT_EQ (::write (fd, text, std::strlen (text)), (ssize_t) std::strlen (text));
+    ::close (fd);
+}
+
+/** The private work folders this process has in the system's temporary folder. */
+int ownWorkFolders()
+{
+    const auto prefix = juce::String (Temporaries::workFolderPrefix) + Temporaries::newTag().substring (0, 8);
+    return juce::File::getSpecialLocation (juce::File::tempDirectory)
+        .getNumberOfChildFiles (juce::File::findDirectories, prefix + "*");
+}
+
+double secondsOf (const std::function<void()>& work)
+{
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
 }
 } // namespace
 
@@ -629,4 +659,93 @@ TEST (ToolSetPackage, EntryNamesAreCheckedBeforeUnpacking)
 
     for (const auto& [name, ok] : names)
         EXPECT_EQ (PackageUnpacker::checkEntryName (name).isEmpty(), ok) << name;
+}
+
+TEST (ToolSetPackage, ExportEndsWithThePackageOrTheReasonWhateverTheToolSetHolds)
+{
+    constexpr juce::int64 takeBytes = 300 * 1000 * 1000;
+
+    struct Case
+    {
+        const char* what;
+        std::function<void (const juce::File& folder)> add;
+        const char* refusal; // a part of the reason; none when it exports
+    };
+
+    const Case cases[] = {
+        { "a 300 MB take",
+          [] (const juce::File& folder)
+          {
+              const auto take = folder.getChildFile ("RecorderSetting/Take-300MB.wav");
+              ASSERT_TRUE (take.create());
+              ASSERT_EQ (::truncate (take.getFullPathName().toRawUTF8(), takeBytes), 0);
+          },
+          nullptr },
+        { "65 nested folders",
+          [] (const juce::File& folder)
+          {
+              auto deep = folder;
+              for (int i = 0; i < 65; ++i)
+                  deep = deep.getChildFile ("d");
+              write (deep.getChildFile ("take.wav"), "RIFF deep");
+          },
+          "folders are nested more than 64 deep" },
+        { "a name with a backslash",
+          [] (const juce::File& folder) { rawFile (folder.getChildFile ("RecorderSetting"), "take\\1.wav", "RIFF"); },
+          "it holds a backslash" },
+        { "a name that is not UTF-8",
+          [] (const juce::File& folder) { rawFile (folder.getChildFile ("RecorderSetting"), "take\xe9.wav", "RIFF"); },
+          "its name is not valid UTF-8" },
+    };
+
+    // The baseline, measured here: exporting the Tool Set as it is, and copying what the largest
+    // case adds once (an export reads every file and writes it twice).
+    double plainSeconds = 0, copySeconds = 0;
+    {
+        Home home;
+        JamSource jam (home);
+        plainSeconds = secondsOf ([&] { ASSERT_TRUE (jam.exportTo (home.scratch / "Plain.yts").ok()); });
+        const auto big = home.scratch / "big.wav";
+        ASSERT_TRUE (big.create());
+        ASSERT_EQ (::truncate (big.getFullPathName().toRawUTF8(), takeBytes), 0);
+        copySeconds = secondsOf ([&] { ASSERT_TRUE (FileKeeping::copyRegularFile (big, home.scratch / "copy.wav")); });
+    }
+
+    const auto workFoldersBefore = ownWorkFolders();
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        Home home;
+        JamSource jam (home);
+        c.add (jam.folder);
+        const auto package = home.scratch / "Jam.yts";
+        Pkg::Result result;
+
+        const auto seconds = secondsOf ([&] { result = jam.exportTo (package); });
+        EXPECT_LT (seconds, 20 * (plainSeconds + 2 * copySeconds)) << "it ends, and within a few copies' time";
+        EXPECT_EQ (ownWorkFolders(), workFoldersBefore) << "the private folder goes with the export";
+
+        if (c.refusal == nullptr)
+        {
+            ASSERT_TRUE (result.ok()) << result.error;
+            juce::int64 stored = -1;
+            ArchiveReader::forEachEntry (package,
+                                         [&] (const ArchiveReader::Entry& e)
+                                         {
+                                             if (e.path == "toolsets/Jam/RecorderSetting/Take-300MB.wav")
+                                                 stored = e.size;
+                                         });
+            EXPECT_EQ (stored, takeBytes);
+        }
+        else
+        {
+            EXPECT_EQ (result.outcome, Pkg::Outcome::fileError);
+            EXPECT_TRUE (result.error.contains (c.refusal)) << result.error;
+            EXPECT_TRUE (result.error.contains (jam.folder.getFullPathName())) << "names the Tool Set's own folder: "
+                                                                                << result.error;
+            EXPECT_FALSE (result.error.contains (Temporaries::workFolderPrefix)) << result.error;
+            EXPECT_FALSE (package.exists());
+        }
+    }
 }
