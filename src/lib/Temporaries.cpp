@@ -258,7 +258,9 @@ void sweepFolder (const juce::File& folder, bool inTemporaryFolder, int depth, T
     {
         struct stat info;
 
-        if (::lstat (child.getFullPathName().toRawUTF8(), &info) != 0 || S_ISLNK (info.st_mode))
+        // Another user's (in a shared temporary folder) is never ours to touch.
+        if (::lstat (child.getFullPathName().toRawUTF8(), &info) != 0 || S_ISLNK (info.st_mode)
+            || info.st_uid != ::getuid())
             continue;
 
         const bool isFolder = S_ISDIR (info.st_mode);

@@ -71,8 +71,8 @@ struct SweepReport
 };
 
 /** Sweeps `folders` (and their sub-folders, a few levels deep, links not followed) for temporaries
-    of this naming that were last changed more than `minimumAge` before `now` and whose maker no
-    longer runs: removed, or moved to `trash` when they could hold user data (when `trash` cannot
+    of this naming, owned by this user, that were last changed more than `minimumAge` before `now`
+    and whose maker no longer runs: removed, or moved to `trash` when they could hold user data (when `trash` cannot
     take one, it stays and the report says so). Each is logged. */
 SweepReport sweep (const juce::Array<juce::File>& folders, Trash& trash, juce::Time now = juce::Time::getCurrentTime(),
                    juce::RelativeTime minimumAge = juce::RelativeTime::days (1));
