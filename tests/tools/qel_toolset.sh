@@ -195,7 +195,7 @@ timed() { local start; start=$(date +%s%N); "$@"; ms=$((($(date +%s%N) - start) 
 timed run export "1970 BLUES ROCK" plain.yts
 plain_ms=$ms
 check "export of the plain demo: exit status" 0 "$status"
-timed cp "$user/toolsets/BIG/RecorderSetting/Take-300MB.wav" "$work/take-copy.wav"
+timed sh -c 'cat "$1" >"$2"' sh "$user/toolsets/BIG/RecorderSetting/Take-300MB.wav" "$work/take-copy.wav"
 copy_ms=$ms
 rm -f "$work/take-copy.wav"
 bound_ms=$((20 * (plain_ms + 2 * copy_ms)))
