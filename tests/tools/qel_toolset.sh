@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # qel-toolset end to end, on fresh homes filled from the presets the build stages: list and the
-# demos, export, import on another home with the clash options, hostile packages, the mixdown of a
-# demo against its song rendered alone, the instance lock and bad usage.
+# demos, export, import on another home with the clash options, hostile and damaged packages, the
+# mixdown of a demo against its song rendered alone, the instance lock, exports that must end (a
+# large take, deep folders, names a package cannot hold), signals during an export and an import,
+# the sweep of what a killed run left, an empty jam's mixdown, and bad usage.
 #   qel_toolset.sh QEL_TOOLSET QEL_RENDER_SONG
 set -euo pipefail
 tool="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
