@@ -1,5 +1,7 @@
 #include "ZipReader.h"
 
+#include "Utilities.h"
+
 #include <array>
 #include <cstring>
 
@@ -159,7 +161,7 @@ juce::Result ZipReader::open (const juce::File& zipFile)
 
         Entry entry;
         const auto* name = reinterpret_cast<const char*> (h + Zip::directoryHeaderSize);
-        entry.name = juce::String::fromUTF8 (name, (int) nameLength);
+        entry.name = Utilities::decodeUtf8 (name, nameLength); // malformed bytes as U+FFFD
         entry.nameHasZero = std::memchr (name, 0, nameLength) != nullptr;
         entry.method = (int) read16 (h + 10);
         entry.crc = read32 (h + 16);
