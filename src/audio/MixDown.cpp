@@ -171,7 +171,8 @@ MixDown::Outcome MixDown::render (DspMain& dsp, const juce::File& output, const 
                 if (const auto committed = file.commit(); committed.wasOk())
                     outcome.status = Outcome::written;
                 else
-                    outcome.error = "cannot write " + output.getFullPathName() + " (" + committed.getErrorMessage() + ")";
+                    outcome.error =
+                        "cannot write " + output.getFullPathName() + " (" + committed.getErrorMessage() + ")";
             }
         }
 

@@ -52,8 +52,8 @@ public:
     };
 
     /** Renders `dsp`'s jam into `output`, ⌈longest song ÷ block size⌉ blocks of
-        DspMain::s_blockSize samples; fails with nothingToMixDown when that is none. `cancel` is read between blocks: once it is set the render
-        ends after the block under way, and the temporary file is deleted.
+        DspMain::s_blockSize samples; fails with nothingToMixDown when that is none. `cancel` is read between blocks:
+       once it is set the render ends after the block under way, and the temporary file is deleted.
 
         `dsp` must not be installed on a running audio device meanwhile (its callback runs on
         the calling thread) and must have its buffers (audioDeviceAboutToStart() or

@@ -336,7 +336,7 @@ bool walkRecord (Cursor& cursor, const Record& record, int depth, const juce::St
 
     juce::Array<RawEntry> entries;
 
-    if (juce::String why; !readAllEntries (cursor, record, entries, why))
+    if (juce::String why; ! readAllEntries (cursor, record, entries, why))
     {
         error = folderName + " is malformed (its record at offset " + juce::String (record.start) + "): " + why
                 + "; the archive is damaged or cut short";

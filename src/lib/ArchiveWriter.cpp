@@ -89,8 +89,8 @@ bool scan (Node& node, const juce::File& target, int depth, juce::String& failur
 {
     if (depth > maxDepth)
     {
-        failure = "folders are nested more than " + juce::String (maxDepth) + " deep in " + node.file.getFullPathName()
-                  + ".";
+        failure =
+            "folders are nested more than " + juce::String (maxDepth) + " deep in " + node.file.getFullPathName() + ".";
         return false;
     }
 

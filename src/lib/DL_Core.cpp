@@ -260,10 +260,7 @@ juce::String redirectTarget (const juce::String& from, const juce::String& locat
     return {};
 }
 /** Seconds as a message shows them: "60 s", "0.6 s". */
-juce::String secondsText (double seconds)
-{
-    return juce::String (seconds, seconds < 10.0 ? 1 : 0) + " s";
-}
+juce::String secondsText (double seconds) { return juce::String (seconds, seconds < 10.0 ? 1 : 0) + " s"; }
 
 /** Watches one request from a thread of its own and ends it (through `cancelRequest`) when its
     deadline passes, or when a window of the minimum rate goes by with too few bytes; the reason
@@ -422,7 +419,6 @@ juce::Result DL_Core::fetch (const juce::String& url, juce::OutputStream& out, j
         return reason.isNotEmpty() ? juce::Result::fail (reason) : otherwise;
     };
 
-
     // Redirects are followed here, not by the transport, so that every address on the way is
     // checked as the first one is (the transport would follow other schemes too).
     constexpr int maxRedirects = 5;
@@ -432,8 +428,9 @@ juce::Result DL_Core::fetch (const juce::String& url, juce::OutputStream& out, j
     for (int hop = 0;; ++hop)
     {
         if (auto checked = checkUrl (address); checked.failed())
-            return hop == 0 ? checked
-                            : juce::Result::fail ("redirected to an address not followed: " + checked.getErrorMessage());
+            return hop == 0
+                       ? checked
+                       : juce::Result::fail ("redirected to an address not followed: " + checked.getErrorMessage());
 
         if (const auto reason = watch.exceeded(); reason.isNotEmpty())
             return juce::Result::fail (reason);
@@ -521,8 +518,8 @@ juce::Result DL_Core::fetch (const juce::String& url, juce::OutputStream& out, j
     // The transport's read waits until it has all it was asked for: asked for a few seconds' worth
     // at the slowest rate allowed, the bytes reach the watch while they arrive.
     constexpr int bufferSize = 65536;
-    const int chunk = juce::jlimit (1024, bufferSize,
-                                    (int) (timeLimits.minimumBytesPerSecond * timeLimits.windowSeconds / 4.0));
+    const int chunk =
+        juce::jlimit (1024, bufferSize, (int) (timeLimits.minimumBytesPerSecond * timeLimits.windowSeconds / 4.0));
     juce::HeapBlock<char> buffer (bufferSize);
     juce::int64 total = 0;
 

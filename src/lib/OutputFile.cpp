@@ -92,7 +92,8 @@ OutputFile::OutputFile (const juce::File& targetFile) : target (targetFile)
 
     for (int attempt = 0; attempt < 16; ++attempt)
     {
-        const auto candidate = target.getSiblingFile ("." + target.getFileName() + temporaryInfix + Temporaries::newTag());
+        const auto candidate =
+            target.getSiblingFile ("." + target.getFileName() + temporaryInfix + Temporaries::newTag());
 
         // Registered before it exists, so that no signal can come between its creation and its
         // record; O_EXCL makes it this writer's own file.

@@ -13,8 +13,8 @@ namespace K390
 
 juce::String PatchManager::describeReadFailure (const juce::File& file, const juce::String& reason)
 {
-    return juce::String (logReadFailed) + " \"" + file.getFileNameWithoutExtension() + "\" ("
-           + file.getFullPathName() + "): " + reason + ".";
+    return juce::String (logReadFailed) + " \"" + file.getFileNameWithoutExtension() + "\" (" + file.getFullPathName()
+           + "): " + reason + ".";
 }
 
 juce::String PatchManager::newGroupName (int number)

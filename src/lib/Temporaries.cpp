@@ -84,10 +84,7 @@ struct DirectoryEntry
     char name[1];
 };
 
-bool isDotOrDotDot (const char* name)
-{
-    return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
-}
+bool isDotOrDotDot (const char* name) { return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)); }
 
 /** Folders nested deeper than this are left to the next sweep (each level takes stack). */
 constexpr int maxRemovalDepth = 128;
@@ -173,7 +170,8 @@ juce::Time processStart (int pid)
     const auto stat = juce::File ("/proc/" + juce::String (pid) + "/stat").loadFileAsString();
     const auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false), " ", {});
     const auto system = juce::File ("/proc/stat").loadFileAsString();
-    const auto bootLine = system.fromFirstOccurrenceOf ("\nbtime ", false, false).upToFirstOccurrenceOf ("\n", false, false);
+    const auto bootLine =
+        system.fromFirstOccurrenceOf ("\nbtime ", false, false).upToFirstOccurrenceOf ("\n", false, false);
     const long ticks = ::sysconf (_SC_CLK_TCK);
 
     // After the closing parenthesis of the name: the state is field 3, the start time field 22.
@@ -211,7 +209,8 @@ Leftover classify (const juce::String& name, bool isFolder, bool inTemporaryFold
         if (! isFolder || ! name.startsWith (Temporaries::workFolderPrefix))
             return Leftover::notOurs;
 
-        tag = name.fromFirstOccurrenceOf (Temporaries::workFolderPrefix, false, false).upToFirstOccurrenceOf ("-", false, false);
+        tag = name.fromFirstOccurrenceOf (Temporaries::workFolderPrefix, false, false)
+                  .upToFirstOccurrenceOf ("-", false, false);
         return Leftover::remove;
     }
 
@@ -282,7 +281,8 @@ void sweepFolder (const juce::File& folder, bool inTemporaryFolder, int depth, T
         if (now - changed < minimumAge || makerRuns (maker, changed))
             continue;
 
-        const auto made = maker > 0 ? " (made by process " + juce::String (maker) + ", which has ended)" : juce::String();
+        const auto made =
+            maker > 0 ? " (made by process " + juce::String (maker) + ", which has ended)" : juce::String();
 
         if (what == Leftover::trash)
         {
@@ -315,7 +315,7 @@ namespace Temporaries
 {
 juce::String newTag()
 {
-    const auto pid = (juce::uint32) ::getpid();
+    const auto pid = (juce::uint32)::getpid();
     const auto random = (juce::uint32) juce::Random::getSystemRandom().nextInt();
     return juce::String::toHexString ((juce::int64) pid).paddedLeft ('0', 8)
            + juce::String::toHexString ((juce::int64) random).paddedLeft ('0', 8);
@@ -403,7 +403,8 @@ SweepReport sweepOwnFolders()
 juce::File makeWorkFolder (juce::Result& status)
 {
     const auto base = juce::File::getSpecialLocation (juce::File::tempDirectory);
-    auto pattern = base.getChildFile (juce::String (workFolderPrefix) + newTag() + "-XXXXXX").getFullPathName().toStdString();
+    auto pattern =
+        base.getChildFile (juce::String (workFolderPrefix) + newTag() + "-XXXXXX").getFullPathName().toStdString();
 
     if (::mkdtemp (pattern.data()) == nullptr)
     {

@@ -322,13 +322,12 @@ juce::Result PackageUnpacker::checkDeclaredSize (juce::int64 declared) const
     const auto neededHere = oneDisk && destination != juce::File() ? 2 * declared : declared;
 
     if (onTemporaryDisk > 0 && neededHere > onTemporaryDisk - spareDiskBytes)
-        return juce::Result::fail (package.getFullPathName() + ": it unpacks to " + megabytes (declared) + " MB"
-                                   + (neededHere > declared ? " (" + megabytes (neededHere)
-                                                                  + " MB with its copy into the user folders)"
-                                                            : juce::String())
-                                   + ", more than the disk has free (" + juce::String (onTemporaryDisk / (1024 * 1024))
-                                   + " MB, of which " + juce::String (spareDiskBytes / (1024 * 1024))
-                                   + " MB are kept free)");
+        return juce::Result::fail (
+            package.getFullPathName() + ": it unpacks to " + megabytes (declared) + " MB"
+            + (neededHere > declared ? " (" + megabytes (neededHere) + " MB with its copy into the user folders)"
+                                     : juce::String())
+            + ", more than the disk has free (" + juce::String (onTemporaryDisk / (1024 * 1024)) + " MB, of which "
+            + juce::String (spareDiskBytes / (1024 * 1024)) + " MB are kept free)");
 
     if (! oneDisk)
         if (const auto onUserDisk = destinationFolder.getBytesFreeOnVolume();
@@ -340,14 +339,12 @@ juce::Result PackageUnpacker::checkDeclaredSize (juce::int64 declared) const
 
     if (declared > maxUnpackedBytes)
         return juce::Result::fail (package.getFullPathName() + ": its entries claim " + megabytes (declared)
-                                   + " MB, more than the " + megabytes (maxUnpackedBytes)
-                                   + " MB a package may hold");
+                                   + " MB, more than the " + megabytes (maxUnpackedBytes) + " MB a package may hold");
 
     if (declared > maxExpansion * juce::jmax ((juce::int64) 1, packageSize))
         return juce::Result::fail (package.getFullPathName() + ": its entries claim " + megabytes (declared)
-                                   + " MB, more than " + juce::String (maxExpansion)
-                                   + " times the package's own size (" + juce::String (packageSize)
-                                   + " bytes): it is damaged or made to fill the disk");
+                                   + " MB, more than " + juce::String (maxExpansion) + " times the package's own size ("
+                                   + juce::String (packageSize) + " bytes): it is damaged or made to fill the disk");
 
     return juce::Result::ok();
 }
@@ -415,8 +412,7 @@ juce::Result PackageUnpacker::unpackZip()
     if (const auto fits = checkDeclaredSize (declared); fits.failed())
         return fits;
 
-    const auto stop = [this]
-    { return stopRequested.load() || Interruption::requested(); };
+    const auto stop = [this] { return stopRequested.load() || Interruption::requested(); };
 
     for (int i = 0; i < n; ++i)
     {
@@ -651,8 +647,8 @@ Result exportPackage (const ExportSource& source, const juce::File& userRhythm, 
     {
         // The reason names the copy in the private folder: the user knows the Tool Set's own.
         why = why.replace (toolSets.getChildFile (name).getFullPathName(), source.folder.getFullPathName());
-        return failure (Outcome::fileError,
-                        target.getFullPathName() + ": " + (why.isNotEmpty() ? why : FileKeeping::whyNotWritable (target)));
+        return failure (Outcome::fileError, target.getFullPathName() + ": "
+                                                + (why.isNotEmpty() ? why : FileKeeping::whyNotWritable (target)));
     }
 
     return {};

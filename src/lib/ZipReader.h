@@ -15,8 +15,9 @@ namespace K390
     encrypted, and only the stored and deflate methods are used (zip64 is not read: a package is at
     most 4 GiB). The sizes the directory claims are what a caller weighs before unpacking anything;
     extract() then writes one entry's content while checking it against the directory: it must
-    come to exactly the size the directory gives, and its CRC-32 must match. Nothing is trusted before it is checked, so a damaged or cut-off file is refused
-    with the reason instead of being unpacked into something else.
+    come to exactly the size the directory gives, and its CRC-32 must match. Nothing is trusted
+    before it is checked, so a damaged or cut-off file is refused with the reason instead of being
+    unpacked into something else.
 
     One thread uses a reader at a time.
 */

@@ -397,10 +397,16 @@ TEST_F (DownloadFixture, AFaultLeavesNothingBehindAndKeepsTheGoodFile)
         { "redirected to a file", rockPath, { Fault::redirect, 302, 0, "file:///etc/passwd" }, "not followed" },
         { "redirected to ftp", rockPath, { Fault::redirect, 301, 0, "ftp://127.0.0.1/Rock.xml" }, "not followed" },
         { "redirected to itself", rockPath, { Fault::redirect, 307, 0, rockPath }, "more than 5 redirects" },
-        { "trickling at 150 bytes a second", rockPath, { Fault::trickle, 200, 200 * 1024, {}, 150 },
-          "slower than the slowest rate a download may have, 1024 bytes a second", quick },
-        { "steady, but longer than its deadline", rockPath, { Fault::trickle, 200, 200 * 1024, {}, 20 * 1024 },
-          "took longer than the 2.0 s allowed for a file of 204800 bytes", quick },
+        { "trickling at 150 bytes a second",
+          rockPath,
+          { Fault::trickle, 200, 200 * 1024, {}, 150 },
+          "slower than the slowest rate a download may have, 1024 bytes a second",
+          quick },
+        { "steady, but longer than its deadline",
+          rockPath,
+          { Fault::trickle, 200, 200 * 1024, {}, 20 * 1024 },
+          "took longer than the 2.0 s allowed for a file of 204800 bytes",
+          quick },
     };
 
     for (const auto& row : rows)
@@ -461,7 +467,7 @@ TEST (DownloadLimits, AFileMayTakeTimeInProportionToItsSizeAndNeverLessThanTheFl
         { 0, standard.fileFloorSeconds },
         { limit, (double) limit / standard.fileBytesPerSecond },
         { limit / 2, (double) limit / 2 / standard.fileBytesPerSecond },
-        { -1, (double) limit / standard.fileBytesPerSecond }, // none announced: as much as may come
+        { -1, (double) limit / standard.fileBytesPerSecond },        // none announced: as much as may come
         { limit * 4, (double) limit / standard.fileBytesPerSecond }, // never beyond what is read
     };
 
@@ -475,7 +481,8 @@ TEST (DownloadLimits, AFileMayTakeTimeInProportionToItsSizeAndNeverLessThanTheFl
     EXPECT_DOUBLE_EQ (scaled.indexSeconds, standard.indexSeconds * 0.01);
     EXPECT_DOUBLE_EQ (scaled.windowSeconds, standard.windowSeconds * 0.01);
     EXPECT_DOUBLE_EQ (scaled.minimumBytesPerSecond, standard.minimumBytesPerSecond);
-    EXPECT_DOUBLE_EQ (DL_Core::fileDeadline (scaled, limit, limit), DL_Core::fileDeadline (standard, limit, limit) * 0.01);
+    EXPECT_DOUBLE_EQ (DL_Core::fileDeadline (scaled, limit, limit),
+                      DL_Core::fileDeadline (standard, limit, limit) * 0.01);
 }
 
 TEST_F (DownloadFixture, ARedirectOnTheSameOrAnotherHttpAddressIsFollowed)

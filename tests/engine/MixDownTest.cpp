@@ -215,10 +215,15 @@ TEST (MixDown, OnlyARegularFileInAnExistingFolderIsWritten)
               return f.getChildFile ("mix.wav");
           },
           "is a FIFO" },
-        { "a folder", [] (const juce::File& f) { f.getChildFile ("mix.wav").createDirectory(); return f.getChildFile ("mix.wav"); },
+        { "a folder",
+          [] (const juce::File& f)
+          {
+              f.getChildFile ("mix.wav").createDirectory();
+              return f.getChildFile ("mix.wav");
+          },
           "is a directory" },
-        { "a folder that does not exist",
-          [] (const juce::File& f) { return f.getChildFile ("typo/deeper/mix.wav"); }, "typo/deeper does not exist" },
+        { "a folder that does not exist", [] (const juce::File& f) { return f.getChildFile ("typo/deeper/mix.wav"); },
+          "typo/deeper does not exist" },
     };
 
     for (const auto& c : cases)

@@ -325,7 +325,7 @@ TEST (Temporaries, TheSweepTakesOldLeftoversOfEndedProgramsOnlyAndTrashesWhatCou
     ::setenv ("TMPDIR", temporary.getFullPathName().toRawUTF8(), 1);
 
     const juce::String ended = "3ffffffe01234567"; // a process id no system gives
-    const auto running = Temporaries::newTag();     // this process
+    const auto running = Temporaries::newTag();    // this process
 
     const struct
     {

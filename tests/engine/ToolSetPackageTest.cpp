@@ -525,9 +525,8 @@ TEST (ToolSetPackage, HostilePackagesWriteNothingAndSayWhy)
     // Damaged packages: a zip whose content or sizes do not match its directory, cut short,
     // garbage or empty, and a container cut short.
     const auto take = juce::String::repeatedString ("x", 300);
-    const auto storedZip =
-        makeZip (scratch.getChildFile ("stored.yts"), { { "toolsets/X.xml", goodDoc }, { "toolsets/X/take.wav", take } },
-                 scratch);
+    const auto storedZip = makeZip (scratch.getChildFile ("stored.yts"),
+                                    { { "toolsets/X.xml", goodDoc }, { "toolsets/X/take.wav", take } }, scratch);
     const auto deflatedZip = makeZip (scratch.getChildFile ("deflated.yts"),
                                       { { "toolsets/X.xml", goodDoc }, { "toolsets/X/take.wav", take } }, scratch, 9);
     const auto container = scratch.getChildFile ("whole.yts");
@@ -835,8 +834,8 @@ TEST (ToolSetPackage, ExportEndsWithThePackageOrTheReasonWhateverTheToolSetHolds
         {
             EXPECT_EQ (result.outcome, Pkg::Outcome::fileError);
             EXPECT_TRUE (result.error.contains (c.refusal)) << result.error;
-            EXPECT_TRUE (result.error.contains (jam.folder.getFullPathName())) << "names the Tool Set's own folder: "
-                                                                                << result.error;
+            EXPECT_TRUE (result.error.contains (jam.folder.getFullPathName()))
+                << "names the Tool Set's own folder: " << result.error;
             EXPECT_FALSE (result.error.contains (Temporaries::workFolderPrefix)) << result.error;
             EXPECT_FALSE (package.exists());
         }
@@ -850,15 +849,16 @@ TEST (ToolSetPackage, APackageClaimingMoreThanItCouldHoldIsRefusedBeforeAnything
 
     // Deflated zeros: a small package whose entries truly unpack to far more than its size.
     const auto zeros = juce::String::repeatedString ("0", 2 * 1024 * 1024);
-    const auto expanding = makeZip (scratch.getChildFile ("zeros.yts"),
-                                    { { "toolsets/Z.xml", "<Project/>" }, { "toolsets/Z/take.wav", zeros } }, scratch, 9);
+    const auto expanding =
+        makeZip (scratch.getChildFile ("zeros.yts"),
+                 { { "toolsets/Z.xml", "<Project/>" }, { "toolsets/Z/take.wav", zeros } }, scratch, 9);
     ASSERT_LT (expanding.getSize() * PackageUnpacker::maxExpansion, 2 * 1024 * 1024);
 
     // Two entries claiming 2.25 GiB each in the directory.
-    const auto small = makeZip (scratch.getChildFile ("claims.yts"),
-                                { { "toolsets/C.xml", "<Project/>" }, { "toolsets/C/a.wav", "RIFF" },
-                                  { "toolsets/C/b.wav", "RIFF" } },
-                                scratch, 9);
+    const auto small =
+        makeZip (scratch.getChildFile ("claims.yts"),
+                 { { "toolsets/C.xml", "<Project/>" }, { "toolsets/C/a.wav", "RIFF" }, { "toolsets/C/b.wav", "RIFF" } },
+                 scratch, 9);
     auto huge = withClaimedSize (small, "toolsets/C/a.wav", 0x90000000u, scratch.getChildFile ("huge1.yts"));
     huge = withClaimedSize (huge, "toolsets/C/b.wav", 0x90000000u, scratch.getChildFile ("huge.yts"));
     const auto free = scratch.getBytesFreeOnVolume();

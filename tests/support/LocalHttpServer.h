@@ -22,9 +22,9 @@ public:
     {
         enum Kind
         {
-            status,     // answers `code` with a short text
-            truncated,  // announces `bytes` but sends half of the file's content, then closes
-            sized,      // a body of `bytes` bytes with its length announced
+            status,      // answers `code` with a short text
+            truncated,   // announces `bytes` but sends half of the file's content, then closes
+            sized,       // a body of `bytes` bytes with its length announced
             unannounced, // a body of `bytes` bytes without a length (ended by closing)
             redirect,    // answers `code` with `location` as the Location header
             trickle      // a body of `bytes` bytes with its length announced, sent at `bytesPerSecond`
