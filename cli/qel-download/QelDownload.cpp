@@ -6,15 +6,19 @@
 //
 // The server is the base URL set in Qel Tools' settings unless --server names another. Every
 // check of the application's download applies: http and https only, HTTP 200, capped sizes,
-// plain file names, files written whole or not at all. Exits with 0 when everything asked for was
-// done, 1 when something was refused (one line on stderr for each item), 2 for bad usage or when
-// no server is set.
+// plain file names, files written whole or not at all, and every request within its time limits.
+// get writes the user folders, so it is refused while Qel Tools (or another tool writing them)
+// runs, as qel-toolset is; it sweeps what a killed run left behind. Exits with 0 when everything
+// asked for was done, 1 when something was refused (one line on stderr for each item), 2 for bad
+// usage or when no server is set.
 
 #include "common/CliTool.h"
 #include "lib/AppSetting.h"
 #include "lib/DL_Core.h"
 #include "lib/OutputFile.h"
+#include "lib/Temporaries.h"
 #include "lib/YXMLDocument.h"
+#include "platform/InstanceLock.h"
 
 #include <iostream>
 
@@ -90,6 +94,26 @@ int main (int argc, char** argv)
         juce::Logger::setCurrentLogger (nullptr);
         return tool.badUsage ("no download server is set: give one with --server URL, or set it in "
                               "Qel Tools' Download tab");
+    }
+
+    // The download writes into the user folders: not while Qel Tools or qel-toolset works there.
+    std::unique_ptr<K390::InstanceLock::Held> lock;
+
+    if (command == "get")
+    {
+        juce::String holder, problem;
+        lock = K390::InstanceLock::take ("qel-download", holder, problem);
+
+        if (lock == nullptr)
+        {
+            juce::Logger::setCurrentLogger (nullptr);
+            return tool.fail (problem.isNotEmpty()    ? "cannot make sure that Qel Tools is not running: " + problem
+                              : holder == "qel-tools" ? juce::String ("Qel Tools is running; quit it first, or "
+                                                                      "download in its Download tab")
+                                                      : "Qel Tools or another tool is using the user folders");
+        }
+
+        K390::Temporaries::sweepOwnFolders();
     }
 
     DL_Core core (server);

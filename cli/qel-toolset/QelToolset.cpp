@@ -9,8 +9,9 @@
 // writes the user folders, so it (and export, which reads a Tool Set the application may be saving)
 // is refused while Qel Tools runs. A name that is taken is overwritten with --overwrite, imported
 // under NEW with --rename, and refused otherwise. A mixdown draws a progress bar on stderr when it
-// is a terminal and is cancelled by Ctrl+C, leaving no file. Exits with 0 on success, 1 with one line on stderr
-// when it failed, 2 for bad usage.
+// is a terminal and is cancelled by Ctrl+C, leaving no file. A signal removes what a run has half
+// made (Temporaries), and each run that takes the lock sweeps what a killed one left behind. Exits
+// with 0 on success, 1 with one line on stderr when it failed, 2 for bad usage.
 //
 // Each subcommand is one entry of the table in main(); the usage line and --help are made from it.
 
@@ -21,6 +22,7 @@
 #include "lib/AppSetting.h"
 #include "lib/OutputFile.h"
 #include "lib/SongManager.h"
+#include "lib/Temporaries.h"
 #include "lib/ToolSetPackage.h"
 #include "lib/YXMLDocument.h"
 #include "main/InstController.h"
@@ -106,9 +108,12 @@ std::unique_ptr<InstanceLock::Held> lockUserFolders (const Tool& tool, int& stat
                                                     : "Qel Tools or another tool is using the user folders");
     else
     {
-        // An import a kill interrupted is finished before the folders are read or written.
+        // An import a kill interrupted is finished first (its staged copies are temporaries the
+        // sweep would take), then what a killed run left behind goes (no other run can be at
+        // work now).
         DesktopTrash trash (DesktopTrash::homeTrashFolder());
         Pkg::recoverInterruptedImports (Pkg::Folders::user(), &trash);
+        Temporaries::sweepOwnFolders();
     }
 
     return held;
@@ -289,8 +294,8 @@ int runMixdown (const Tool& tool, const juce::StringArray& args)
 
     const auto target = argumentFile (args[1]);
 
-    if (target.isDirectory())
-        return tool.fail (target.getFullPathName() + " is a folder");
+    if (const auto writable = MixDown::checkOutput (target); writable.failed())
+        return tool.fail (writable.getErrorMessage());
 
     int status = exitDone;
     const auto lock = lockUserFolders (tool, status);
@@ -334,12 +339,17 @@ int runMixdown (const Tool& tool, const juce::StringArray& args)
                   << std::flush;
     };
 
+    // Ctrl+C and SIGTERM end the render between blocks (its temporary goes with it); SIGHUP, as
+    // before and after the render, removes the temporaries at once.
     g_cancelMixdown.store (false);
-    std::signal (SIGINT, onMixdownSignal);
-    std::signal (SIGTERM, onMixdownSignal);
+    struct sigaction cancelAction = {}, previousInt = {}, previousTerm = {};
+    cancelAction.sa_handler = onMixdownSignal;
+    sigemptyset (&cancelAction.sa_mask);
+    ::sigaction (SIGINT, &cancelAction, &previousInt);
+    ::sigaction (SIGTERM, &cancelAction, &previousTerm);
     const auto outcome = ToolSetMixdown::render (folder, target, g_cancelMixdown, drawBar, options);
-    std::signal (SIGINT, SIG_DFL);
-    std::signal (SIGTERM, SIG_DFL);
+    ::sigaction (SIGINT, &previousInt, nullptr);
+    ::sigaction (SIGTERM, &previousTerm, nullptr);
 
     // The module host the render loaded its instruments and modules through goes with the runtime.
     DspLoader::deleteInstance();

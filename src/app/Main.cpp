@@ -8,6 +8,8 @@
 #include "../main/DemoJam.h"
 #include "../main/InstController.h"
 #include "../lib/Interruption.h"
+#include "../lib/Temporaries.h"
+#include "../platform/AlsaMessages.h"
 #include "../platform/InstanceLock.h"
 #include "../platform/LinuxBackend.h"
 #include "../sim/SimBackend.h"
@@ -27,7 +29,7 @@ K390::CommandLineOptions g_options;
 /** The MIDI monitor, opened before the application starts so that a bad path is reported at once. */
 std::unique_ptr<K390::MidiLog> g_midiLog;
 
-/** Set by SIGTERM and SIGINT; the application quits through its normal path. */
+/** Set by SIGTERM, SIGINT and SIGHUP; the application quits through its normal path. */
 volatile std::sig_atomic_t g_quitSignal = 0;
 
 /** The handler also writes a byte here, which wakes the message loop (it watches the read end):
@@ -79,6 +81,7 @@ void installQuitSignals()
     sigemptyset (&action.sa_mask);
     sigaction (SIGTERM, &action, nullptr);
     sigaction (SIGINT, &action, nullptr);
+    sigaction (SIGHUP, &action, nullptr);
 }
 } // namespace
 
@@ -131,6 +134,9 @@ public:
 
         mainWindow = std::make_unique<HelloWorldWindow> (*backend);
         g_startupFinished = 1;
+
+        // What a killed run left half-made, once the log is open (this process holds the lock).
+        K390::Temporaries::sweepOwnFolders();
 
         // The log starts with the controller: what the simulated pedal found goes there now.
         if (memoryProblem.isNotEmpty())
@@ -288,6 +294,7 @@ int main (int argc, char* argv[])
 
     jack_set_error_function (onJackMessage);
     jack_set_info_function (onJackMessage);
+    K390::AlsaMessages::routeToLog();
 
     // The quit path is in place before the long start-up work begins.
     installQuitSignals();

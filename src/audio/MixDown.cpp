@@ -3,6 +3,7 @@
 #include "DspMain.h"
 #include "Synchronizer.h"
 #include "WaveFile.h"
+#include "../lib/OutputFile.h"
 
 #include <vector>
 
@@ -56,9 +57,23 @@ juce::String describeWriteFailure (const WaveFile& writer, const juce::File& out
 }
 } // namespace
 
-juce::File MixDown::temporaryFileFor (const juce::File& output)
+juce::Result MixDown::checkOutput (const juce::File& output)
 {
-    return output.getSiblingFile ("." + output.getFileName() + ".part").getNonexistentSibling (false);
+    // A mistyped path must not become a tree of new folders.
+    const auto folder = output.getParentDirectory();
+
+    if (! folder.isDirectory())
+    {
+        const auto kind = OutputFile::checkFolder (folder);
+        return juce::Result::fail (output.getFullPathName() + ": cannot be written: its folder "
+                                   + folder.getFullPathName() + " "
+                                   + (kind.failed() ? kind.getErrorMessage() : juce::String ("does not exist")));
+    }
+
+    if (const auto target = OutputFile::checkTarget (output); target.failed())
+        return juce::Result::fail (output.getFullPathName() + ": " + target.getErrorMessage());
+
+    return juce::Result::ok();
 }
 
 MixDown::Outcome MixDown::render (DspMain& dsp, const juce::File& output, const std::atomic<bool>& cancel,
@@ -72,16 +87,35 @@ MixDown::Outcome MixDown::render (DspMain& dsp, const juce::File& output, const 
     const auto longest = (juce::int64) dsp.getLongestSong();
     outcome.totalBlocks = (longest + blockSize - 1) / blockSize;
 
+    if (const auto checked = checkOutput (output); checked.failed())
+        outcome.error = checked.getErrorMessage();
+    else if (outcome.totalBlocks == 0)
+        outcome.error = output.getFullPathName() + ": " + nothingToMixDown;
+
+    if (outcome.error.isNotEmpty())
+    {
+        juce::Logger::writeToLog ("Mix down refused: " + outcome.error);
+        return outcome;
+    }
+
     {
         const ParkedItems parked (*items);
-        const auto temporary = temporaryFileFor (output);
-        auto writer = std::make_unique<WaveFile> (temporary, true);
 
-        if (! writer->isPlayable())
+        // Written beside the target under a name of its own and renamed into place at the end,
+        // by the rules of every output (a FIFO or a link to one at the target is refused).
+        OutputFile file (output);
+        std::unique_ptr<WaveFile> writer;
+
+        if (file.getStatus().wasOk())
+            writer = std::make_unique<WaveFile> (file.getTemporary(), true);
+
+        if (file.getStatus().failed())
+        {
+            outcome.error = output.getFullPathName() + ": " + file.getStatus().getErrorMessage();
+        }
+        else if (! writer->isPlayable())
         {
             outcome.error = describeWriteFailure (*writer, output);
-            writer.reset();
-            temporary.deleteFile();
         }
         else
         {
@@ -134,16 +168,15 @@ MixDown::Outcome MixDown::render (DspMain& dsp, const juce::File& output, const 
 
             if (complete && outcome.error.isEmpty())
             {
-                if (temporary.moveFileTo (output))
+                if (const auto committed = file.commit(); committed.wasOk())
                     outcome.status = Outcome::written;
                 else
-                    outcome.error = "cannot write " + output.getFullPathName() + " (the finished file could not be "
-                                    + "moved into place)";
+                    outcome.error =
+                        "cannot write " + output.getFullPathName() + " (" + committed.getErrorMessage() + ")";
             }
-
-            if (outcome.status != Outcome::written)
-                temporary.deleteFile();
         }
+
+        // An uncommitted OutputFile removes its temporary as it goes.
     }
 
     stopSharedTransportAtZero();

@@ -20,9 +20,11 @@ class DspMain;
     and its A-B loop are left alone) and played from zero at normal speed; afterwards every item
     follows the transport it followed before, and the shared transport is stopped at zero.
 
-    The file is written beside the target under a hidden temporary name and renamed into place
-    only when every block is written, so a cancelled or failed render leaves no partial file and
-    keeps any file that was there before.
+    The file is written through an OutputFile: beside the target under a hidden temporary name,
+    renamed into place only when every block is written, so a cancelled or failed render leaves no
+    partial file and keeps any file that was there before; only a regular file (or nothing) is
+    replaced, and the target's folder must exist (it is never made). A jam with nothing to play
+    is refused.
 */
 class MixDown
 {
@@ -50,8 +52,8 @@ public:
     };
 
     /** Renders `dsp`'s jam into `output`, ⌈longest song ÷ block size⌉ blocks of
-        DspMain::s_blockSize samples. `cancel` is read between blocks: once it is set the render
-        ends after the block under way, and the temporary file is deleted.
+        DspMain::s_blockSize samples; fails with nothingToMixDown when that is none. `cancel` is read between blocks:
+       once it is set the render ends after the block under way, and the temporary file is deleted.
 
         `dsp` must not be installed on a running audio device meanwhile (its callback runs on
         the calling thread) and must have its buffers (audioDeviceAboutToStart() or
@@ -59,8 +61,12 @@ public:
     static Outcome render (DspMain& dsp, const juce::File& output, const std::atomic<bool>& cancel,
                            const Progress& progress = {});
 
-    /** Where the render is written before it is renamed to `output`. */
-    static juce::File temporaryFileFor (const juce::File& output);
+    /** Ok when `output` may be written: its folder exists, and nothing but a regular file stands
+        at it (OutputFile::checkTarget()); otherwise why not, naming it. */
+    static juce::Result checkOutput (const juce::File& output);
+
+    /** The reason given for a jam whose longest item is empty. */
+    static constexpr const char* nothingToMixDown = "nothing to mix down (the jam has no rhythm and no recording)";
 };
 
 /** The "Mix Down Thread": one MixDown::render() at a time, with its progress for the progress

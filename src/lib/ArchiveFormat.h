@@ -44,11 +44,13 @@ enum EntryType : int32_t
     folderEntry = 1
 };
 
-/** Files of this length or more are not archived. */
-constexpr int64_t maxFileSize = int64_t (1) << 28;
-
 /** Every position in an archive is a signed 32-bit number. */
 constexpr int64_t maxArchiveSize = INT32_MAX;
+
+/** Files of this length or more are not archived: a file's length is a position too, and the
+    largest one leaves room for the header and its folder records. (An hour of the recorder's
+    16-bit stereo 44100 Hz takes 635 MB, so a take of more than three hours fits.) */
+constexpr int64_t maxFileSize = int64_t (1) << 31;
 
 /** Folder records nested deeper than this are refused when reading. */
 constexpr int maxDepth = 64;

@@ -257,27 +257,40 @@ bool readEntry (Cursor& cursor, const Record& record, juce::int64 position, RawE
 
 /** Reads every entry of a record. Their contents must follow the entry table in entry order
     without overlapping, as the writer lays them out, so nested records never share bytes and a
-    walk over the whole archive reads each byte at most once per level. */
-bool readAllEntries (Cursor& cursor, const Record& record, juce::Array<RawEntry>& entries)
+    walk over the whole archive reads each byte at most once per level. False, with the reason in
+    `why` (naming the entry where there is one), for a record that does not hold together. */
+bool readAllEntries (Cursor& cursor, const Record& record, juce::Array<RawEntry>& entries, juce::String& why)
 {
     juce::int64 count = 0, position = 0;
 
     if (!readRecordHeader (cursor, record, count, position))
+    {
+        why = "its table of entries does not fit in it";
         return false;
+    }
 
     for (juce::int64 i = 0; i < count; ++i)
     {
         RawEntry entry;
 
         if (!readEntry (cursor, record, position, entry))
+        {
+            why = "its entry " + juce::String (i + 1) + " of " + juce::String (count)
+                  + (entry.name.isNotEmpty() ? " (\"" + entry.name.replaceCharacters ("\r\n\t", "   ") + "\")"
+                                             : juce::String())
+                  + " lies outside it";
             return false;
+        }
 
         entries.add (entry);
 
         if (i + 1 < count)
         {
             if (entry.next < entryLength)
+            {
+                why = "its entry \"" + entry.name.replaceCharacters ("\r\n\t", "   ") + "\" does not lead to the next";
                 return false;
+            }
 
             position += entry.next;
         }
@@ -288,7 +301,11 @@ bool readAllEntries (Cursor& cursor, const Record& record, juce::Array<RawEntry>
     for (const auto& entry : entries)
     {
         if (entry.content < used)
+        {
+            why = "the content of \"" + entry.name.replaceCharacters ("\r\n\t", "   ")
+                  + "\" overlaps what comes before it";
             return false;
+        }
 
         used = entry.content + entry.size;
     }
@@ -308,17 +325,21 @@ using EntryVisitor = std::function<bool (const RawEntry&, const juce::String& pa
 bool walkRecord (Cursor& cursor, const Record& record, int depth, const juce::String& prefix, const EntryVisitor& visit,
                  juce::String& error)
 {
+    const auto folderName = prefix.isEmpty() ? juce::String ("the top folder")
+                                             : "the folder \"" + prefix.replaceCharacters ("\r\n\t", "   ") + "\"";
+
     if (depth > maxDepth)
     {
-        error = "folders nested more than " + juce::String (maxDepth) + " deep";
+        error = folderName + " is nested more than " + juce::String (maxDepth) + " deep";
         return false;
     }
 
     juce::Array<RawEntry> entries;
 
-    if (!readAllEntries (cursor, record, entries))
+    if (juce::String why; ! readAllEntries (cursor, record, entries, why))
     {
-        error = "malformed folder record at offset " + juce::String (record.start);
+        error = folderName + " is malformed (its record at offset " + juce::String (record.start) + "): " + why
+                + "; the archive is damaged or cut short";
         return false;
     }
 
@@ -326,8 +347,8 @@ bool walkRecord (Cursor& cursor, const Record& record, int depth, const juce::St
     {
         if (! isSafeName (entry.name))
         {
-            error = "refused entry name \"" + entry.name.replaceCharacters ("\r\n\t", "   ") + "\" at offset "
-                    + juce::String (entry.position);
+            error = "the entry \"" + entry.name.replaceCharacters ("\r\n\t", "   ") + "\" in " + folderName
+                    + " is not a plain name (at offset " + juce::String (entry.position) + ")";
             return false;
         }
 
@@ -615,17 +636,26 @@ Kind kindOf (const juce::File& file, struct stat& info)
 
 bool ArchiveReader::isArchive (const juce::File& file) { return ArchiveFile (file).isValid(); }
 
-bool ArchiveReader::extractAll (const juce::File& archiveFile, const juce::File& folder)
+bool ArchiveReader::extractAll (const juce::File& archiveFile, const juce::File& folder, juce::String* why)
 {
     ArchiveFile archive (archiveFile);
 
     if (! archive.isValid())
+    {
+        if (why != nullptr)
+            *why = archive.getProblem();
+
         return false;
+    }
 
     if (! folder.createDirectory())
     {
         juce::Logger::writeToLog ("Cannot create the folder " + folder.getFullPathName() +
                                   " to unpack an archive into.");
+
+        if (why != nullptr)
+            *why = "cannot create the folder " + folder.getFullPathName();
+
         return false;
     }
 
@@ -682,6 +712,10 @@ bool ArchiveReader::extractAll (const juce::File& archiveFile, const juce::File&
         return true;
 
     juce::Logger::writeToLog ("Failed unpacking the archive " + archiveFile.getFullPathName() + ": " + error + ".");
+
+    if (why != nullptr)
+        *why = error;
+
     return false;
 }
 

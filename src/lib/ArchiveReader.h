@@ -30,8 +30,9 @@ public:
         regular file in a file's place (a folder, a pipe, a device: left alone): the whole call then
         answers false, as it does for any malformed archive or any file that cannot be written.
         Each file is written whole through a temporary file beside it. What was unpacked before a
-        failure stays in `folder`. */
-    static bool extractAll (const juce::File& archive, const juce::File& folder);
+        failure stays in `folder`. The reason for a false answer, naming the entry or folder it
+        concerns, goes to the log and to `why` when given. */
+    static bool extractAll (const juce::File& archive, const juce::File& folder, juce::String* why = nullptr);
 
     /** Reads one entry. `path` names it as if the archive were a folder: for example
         ".../resources/Common.yrc/resource/knob.png". Names inside the archive are compared

@@ -83,13 +83,14 @@ bool listNames (const juce::File& folder, std::vector<std::string>& names)
     return true;
 }
 
-/** Lists `node`'s folder into its children, recursively, and computes the record's length. */
-bool scan (Node& node, const juce::File& target, int depth)
+/** Lists `node`'s folder into its children, recursively, and computes the record's length. False,
+    with the reason in `failure`, for anything that cannot be archived as it is. */
+bool scan (Node& node, const juce::File& target, int depth, juce::String& failure)
 {
     if (depth > maxDepth)
     {
-        logFailure ("folders are nested more than " + juce::String (maxDepth) + " deep in " +
-                    node.file.getFullPathName() + ".");
+        failure =
+            "folders are nested more than " + juce::String (maxDepth) + " deep in " + node.file.getFullPathName() + ".";
         return false;
     }
 
@@ -97,7 +98,7 @@ bool scan (Node& node, const juce::File& target, int depth)
 
     if (!listNames (node.file, names))
     {
-        logFailure ("cannot read " + node.file.getFullPathName() + ".");
+        failure = "cannot read " + node.file.getFullPathName() + ".";
         return false;
     }
 
@@ -114,14 +115,14 @@ bool scan (Node& node, const juce::File& target, int depth)
 
         if (::lstat (rawPath.c_str(), &info) != 0)
         {
-            logFailure ("cannot read " + node.file.getFullPathName() + "/" + displayName (rawName) + ".");
+            failure = "cannot read " + node.file.getFullPathName() + "/" + displayName (rawName) + ".";
             return false;
         }
 
         if (S_ISLNK (info.st_mode))
         {
-            juce::Logger::writeToLog ("Archiver: left out the symbolic link " + node.file.getFullPathName() + "/" +
-                                      displayName (rawName) + ".");
+            juce::Logger::writeToLog ("Archiver: left out the symbolic link " + node.file.getFullPathName() + "/"
+                                      + displayName (rawName) + ".");
             continue;
         }
 
@@ -129,8 +130,8 @@ bool scan (Node& node, const juce::File& target, int depth)
         // file, or the readers could refuse the whole archive.
         if (const auto why = whyNameCannotBeStored (rawName); why.isNotEmpty())
         {
-            logFailure ("cannot store the name \"" + displayName (rawName) + "\" in " + node.file.getFullPathName() +
-                        ": " + why + ".");
+            failure = "cannot store the name \"" + displayName (rawName) + "\" in " + node.file.getFullPathName() + ": "
+                      + why + ".";
             return false;
         }
 
@@ -142,7 +143,7 @@ bool scan (Node& node, const juce::File& target, int depth)
 
         if (!S_ISDIR (info.st_mode) && !S_ISREG (info.st_mode))
         {
-            logFailure ("cannot read " + file.getFullPathName() + ": not a plain file or folder.");
+            failure = "cannot read " + file.getFullPathName() + ": not a plain file or folder.";
             return false;
         }
 
@@ -150,7 +151,7 @@ bool scan (Node& node, const juce::File& target, int depth)
 
         if (child.isFolder)
         {
-            if (! scan (child, target, depth + 1))
+            if (! scan (child, target, depth + 1, failure))
                 return false;
         }
         else
@@ -159,7 +160,7 @@ bool scan (Node& node, const juce::File& target, int depth)
 
             if (child.size >= maxFileSize)
             {
-                logFailure (file.getFullPathName() + " is too large (256 MiB or more).");
+                failure = file.getFullPathName() + " is too large (2 GiB or more).";
                 return false;
             }
         }
@@ -168,7 +169,7 @@ bool scan (Node& node, const juce::File& target, int depth)
 
         if (node.size > maxArchiveSize)
         {
-            logFailure ("the archive of " + node.file.getFullPathName() + " would exceed 2 GiB.");
+            failure = "the archive of " + node.file.getFullPathName() + " would exceed 2 GiB.";
             return false;
         }
 
@@ -247,30 +248,34 @@ bool writeRecord (juce::OutputStream& out, const Node& node, const juce::String&
 }
 } // namespace
 
-bool ArchiveWriter::archive (const juce::File& folder, const juce::File& target)
+bool ArchiveWriter::archive (const juce::File& folder, const juce::File& target, juce::String* failure)
 {
-    if (! folder.exists())
+    juce::String reason;
+
+    // One line in the log, and the same reason for the caller.
+    const auto fail = [&] (const juce::String& why)
     {
-        logFailure ("root directory does not exist.");
+        logFailure (why);
+
+        if (failure != nullptr)
+            *failure = why;
+
         return false;
-    }
+    };
+
+    if (! folder.exists())
+        return fail ("root directory does not exist.");
 
     if (! folder.isDirectory())
-    {
-        logFailure ("only directories are supported for archive process.");
-        return false;
-    }
+        return fail ("only directories are supported for archive process.");
 
     Node root{folder, rootName, true, 0, {}};
 
-    if (! scan (root, target, 0))
-        return false;
+    if (! scan (root, target, 0, reason))
+        return fail (reason);
 
     if (headerSize + root.size > maxArchiveSize)
-    {
-        logFailure ("the archive of " + folder.getFullPathName() + " would exceed 2 GiB.");
-        return false;
-    }
+        return fail ("the archive of " + folder.getFullPathName() + " would exceed 2 GiB.");
 
     juce::String contentFailure;
 
@@ -288,10 +293,11 @@ bool ArchiveWriter::archive (const juce::File& folder, const juce::File& target)
 
     // A disk that refuses the bytes cuts the content short too: then its reason is the one given.
     if (written.failed() && written.getErrorMessage() == K390::OutputFile::contentNotMade)
-        logFailure (contentFailure);
-    else if (written.failed())
-        logFailure ("failed at creating file streams for " + target.getFullPathName() + ": " + written.getErrorMessage()
-                    + ".");
+        return fail (contentFailure);
 
-    return written.wasOk();
+    if (written.failed())
+        return fail ("failed at creating file streams for " + target.getFullPathName() + ": "
+                     + written.getErrorMessage() + ".");
+
+    return true;
 }

@@ -13,9 +13,10 @@
 class ArchiveWriter
 {
 public:
-    /** Writes the archive of `folder` to `target`. Answers false, with one line in the log, when
-        `folder` is missing or not a folder, a file cannot be read, a file is 256 MiB or larger,
-        a name is not valid UTF-8, holds a backslash or does not fit its field, folders nest deeper
-        than a reader accepts, the archive would exceed 2 GiB, or the archive cannot be written. */
-    bool archive (const juce::File& folder, const juce::File& target);
+    /** Writes the archive of `folder` to `target`. Answers false, with one line in the log (and
+        the reason, without the log's prefix, in `failure` when given), when `folder` is missing or
+        not a folder, a file cannot be read, a file is 2 GiB or larger, a name is not valid UTF-8,
+        holds a backslash or does not fit its field, folders nest deeper than a reader accepts, the
+        archive would exceed 2 GiB, or the archive cannot be written. */
+    bool archive (const juce::File& folder, const juce::File& target, juce::String* failure = nullptr);
 };

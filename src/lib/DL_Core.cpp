@@ -9,7 +9,12 @@
 #include "Utilities.h"
 #include "YXMLDocument.h"
 
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
 #include <sys/stat.h>
+#include <thread>
 
 namespace
 {
@@ -254,10 +259,166 @@ juce::String redirectTarget (const juce::String& from, const juce::String& locat
 
     return {};
 }
+/** Seconds as a message shows them: "60 s", "0.6 s". */
+juce::String secondsText (double seconds) { return juce::String (seconds, seconds < 10.0 ? 1 : 0) + " s"; }
+
+/** Watches one request from a thread of its own and ends it (through `cancelRequest`) when its
+    deadline passes, or when a window of the minimum rate goes by with too few bytes; the reason
+    is kept for the request to give. */
+class RequestWatch
+{
+public:
+    RequestWatch (const DL_Core::TimeLimits& limitsToApply, double deadlineSeconds, juce::String deadlineWhat,
+                  std::function<void()> cancelRequest)
+        : limits (limitsToApply),
+          deadline (deadlineSeconds),
+          what (std::move (deadlineWhat)),
+          cancel (std::move (cancelRequest)),
+          thread ([this] { watch(); })
+    {
+    }
+
+    ~RequestWatch()
+    {
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            finished = true;
+        }
+
+        wake.notify_all();
+        thread.join();
+    }
+
+    /** A new deadline, counted from the request's start (once the announced size is known). */
+    void setDeadline (double seconds, const juce::String& deadlineWhat)
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        deadline = seconds;
+        what = deadlineWhat;
+    }
+
+    void addBytes (juce::int64 count)
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        bytes += count;
+    }
+
+    /** Which limit ended the request; empty while none has. */
+    juce::String exceeded() const
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        return reason;
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    static double secondsBetween (Clock::time_point a, Clock::time_point b)
+    {
+        return std::chrono::duration<double> (b - a).count();
+    }
+
+    void watch()
+    {
+        const auto start = Clock::now();
+        auto windowStart = start;
+        juce::int64 bytesAtWindowStart = 0;
+        const auto tick = std::chrono::duration<double> (juce::jlimit (0.01, 0.25, limits.windowSeconds / 8.0));
+        std::unique_lock<std::mutex> lock (mutex);
+
+        while (! finished)
+        {
+            wake.wait_for (lock, tick);
+
+            if (finished)
+                return;
+
+            const auto now = Clock::now();
+
+            if (secondsBetween (start, now) > deadline)
+            {
+                reason = "took longer than the " + secondsText (deadline) + " allowed for " + what + " ("
+                         + juce::String (bytes) + " bytes had arrived)";
+                break;
+            }
+
+            if (secondsBetween (windowStart, now) >= limits.windowSeconds)
+            {
+                const auto arrived = bytes - bytesAtWindowStart;
+
+                if ((double) arrived < limits.minimumBytesPerSecond * limits.windowSeconds)
+                {
+                    reason = "arrived slower than the slowest rate a download may have, "
+                             + juce::String ((juce::int64) limits.minimumBytesPerSecond) + " bytes a second ("
+                             + juce::String (arrived) + " bytes in " + secondsText (limits.windowSeconds) + ")";
+                    break;
+                }
+
+                windowStart = now;
+                bytesAtWindowStart = bytes;
+            }
+        }
+
+        lock.unlock();
+        cancel();
+    }
+
+    const DL_Core::TimeLimits limits;
+    mutable std::mutex mutex;
+    std::condition_variable wake;
+    double deadline;
+    juce::String what, reason;
+    juce::int64 bytes = 0;
+    bool finished = false;
+    std::function<void()> cancel;
+    std::thread thread; // last: it starts once everything it uses is made
+};
 } // namespace
 
-juce::Result DL_Core::fetch (const juce::String& url, juce::OutputStream& out, juce::int64 maxBytes)
+DL_Core::TimeLimits DL_Core::TimeLimits::scaled (double factor) const
 {
+    auto limits = *this;
+    limits.indexSeconds *= factor;
+    limits.fileFloorSeconds *= factor;
+    limits.fileBytesPerSecond /= factor;
+    limits.windowSeconds *= factor;
+    return limits;
+}
+
+DL_Core::TimeLimits DL_Core::TimeLimits::standard()
+{
+    if (const char* scale = std::getenv ("QEL_DOWNLOAD_TIME_SCALE"))
+        if (const auto factor = juce::String (scale).getDoubleValue(); factor > 0.0)
+            return TimeLimits().scaled (factor);
+
+    return {};
+}
+
+double DL_Core::fileDeadline (const TimeLimits& limits, juce::int64 announcedBytes, juce::int64 maxBytes)
+{
+    const auto bytes = announcedBytes >= 0 ? juce::jmin (announcedBytes, maxBytes) : maxBytes;
+    return juce::jmax (limits.fileFloorSeconds, (double) bytes / limits.fileBytesPerSecond);
+}
+
+juce::Result DL_Core::fetch (const juce::String& url, juce::OutputStream& out, juce::int64 maxBytes, bool isIndex)
+{
+    // The whole request is watched: connecting, redirects and reading.
+    RequestWatch watch (timeLimits, isIndex ? timeLimits.indexSeconds : timeLimits.fileFloorSeconds,
+                        isIndex ? "the index" : "a file",
+                        [this]
+                        {
+                            const juce::ScopedLock sl (streamLock);
+
+                            if (activeStream != nullptr)
+                                activeStream->cancel();
+                        });
+
+    const auto limitExceeded = [&watch] (const juce::Result& otherwise)
+    {
+        const auto reason = watch.exceeded();
+        return reason.isNotEmpty() ? juce::Result::fail (reason) : otherwise;
+    };
+
     // Redirects are followed here, not by the transport, so that every address on the way is
     // checked as the first one is (the transport would follow other schemes too).
     constexpr int maxRedirects = 5;
@@ -267,7 +428,12 @@ juce::Result DL_Core::fetch (const juce::String& url, juce::OutputStream& out, j
     for (int hop = 0;; ++hop)
     {
         if (auto checked = checkUrl (address); checked.failed())
-            return hop == 0 ? checked : juce::Result::fail ("redirected to an address not followed: " + checked.getErrorMessage());
+            return hop == 0
+                       ? checked
+                       : juce::Result::fail ("redirected to an address not followed: " + checked.getErrorMessage());
+
+        if (const auto reason = watch.exceeded(); reason.isNotEmpty())
+            return juce::Result::fail (reason);
 
         opened = std::make_unique<juce::WebInputStream> (juce::URL (address), false);
         opened->withConnectionTimeout (timeoutMs);
@@ -277,7 +443,7 @@ juce::Result DL_Core::fetch (const juce::String& url, juce::OutputStream& out, j
             const juce::ScopedLock sl (streamLock);
 
             if (cancelled)
-                return juce::Result::fail ("cancelled");
+                return juce::Result::fail (cancelledText);
 
             activeStream = opened.get();
         }
@@ -292,7 +458,10 @@ juce::Result DL_Core::fetch (const juce::String& url, juce::OutputStream& out, j
         const int status = opened->getStatusCode();
 
         if (cancelled)
-            return juce::Result::fail ("cancelled");
+            return juce::Result::fail (cancelledText);
+
+        if (const auto reason = watch.exceeded(); reason.isNotEmpty())
+            return juce::Result::fail (reason);
 
         if (status == 301 || status == 302 || status == 303 || status == 307 || status == 308)
         {
@@ -324,7 +493,7 @@ juce::Result DL_Core::fetch (const juce::String& url, juce::OutputStream& out, j
         const juce::ScopedLock sl (streamLock);
 
         if (cancelled)
-            return juce::Result::fail ("cancelled");
+            return juce::Result::fail (cancelledText);
 
         activeStream = &stream;
     }
@@ -340,23 +509,35 @@ juce::Result DL_Core::fetch (const juce::String& url, juce::OutputStream& out, j
     if (announced > maxBytes)
         return juce::Result::fail ("larger than " + juce::String (maxBytes) + " bytes");
 
-    juce::HeapBlock<char> buffer (65536);
+    // A file may take the longer the larger it says it is.
+    if (! isIndex)
+        watch.setDeadline (fileDeadline (timeLimits, announced, maxBytes),
+                           announced >= 0 ? "a file of " + juce::String (announced) + " bytes"
+                                          : juce::String ("a file of unannounced size"));
+
+    // The transport's read waits until it has all it was asked for: asked for a few seconds' worth
+    // at the slowest rate allowed, the bytes reach the watch while they arrive.
+    constexpr int bufferSize = 65536;
+    const int chunk =
+        juce::jlimit (1024, bufferSize, (int) (timeLimits.minimumBytesPerSecond * timeLimits.windowSeconds / 4.0));
+    juce::HeapBlock<char> buffer (bufferSize);
     juce::int64 total = 0;
 
     for (;;)
     {
         if (cancelled)
-            return juce::Result::fail ("cancelled");
+            return juce::Result::fail (cancelledText);
 
-        const int read = stream.read (buffer.get(), 65536);
+        const int read = stream.read (buffer.get(), chunk);
 
         if (read < 0)
-            return juce::Result::fail ("the connection failed while reading");
+            return limitExceeded (juce::Result::fail ("the connection failed while reading"));
 
         if (read == 0)
             break;
 
         total += read;
+        watch.addBytes (read);
 
         if (total > maxBytes)
             return juce::Result::fail ("larger than " + juce::String (maxBytes) + " bytes");
@@ -364,6 +545,10 @@ juce::Result DL_Core::fetch (const juce::String& url, juce::OutputStream& out, j
         if (! out.write (buffer.get(), (size_t) read))
             return juce::Result::fail ("could not write what was received");
     }
+
+    // A request ended by its watch reads as a short body: the limit tells why.
+    if (const auto reason = watch.exceeded(); reason.isNotEmpty())
+        return juce::Result::fail (reason);
 
     // A transfer that failed part-way reads as a short body: the transport's error tells.
     if (stream.isError())
@@ -402,8 +587,8 @@ juce::Result DL_Core::RequestHeaderInfo (juce::String& text)
 
     juce::MemoryOutputStream body;
 
-    if (auto fetched = fetch (url, body, maxIndexBytes); fetched.failed())
-        return cancelled ? juce::Result::fail (url + ": cancelled") : refuse (url, fetched.getErrorMessage());
+    if (auto fetched = fetch (url, body, maxIndexBytes, true); fetched.failed())
+        return cancelled ? juce::Result::fail (url + ": " + cancelledText) : refuse (url, fetched.getErrorMessage());
 
     text = body.toUTF8();
     lastIndexText = text;

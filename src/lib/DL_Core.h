@@ -57,6 +57,37 @@ public:
     /** Connection time-out of every request. */
     static constexpr int timeoutMs = 15000;
 
+    /** How long a request may take as a whole, and how slowly it may arrive: a server that keeps
+        sending a trickle never holds a download for ever. */
+    struct TimeLimits
+    {
+        /** The index, whatever its size. */
+        double indexSeconds = 60.0;
+        /** A file: the time its announced size (or the file limit, when none is announced) takes
+            at fileBytesPerSecond, and never less than fileFloorSeconds. */
+        double fileFloorSeconds = 300.0;
+        double fileBytesPerSecond = 32.0 * 1024.0;
+        /** Every request: at least this many bytes a second over each window of windowSeconds
+            (the first window starts when the request does, so connecting counts). */
+        double minimumBytesPerSecond = 1024.0;
+        double windowSeconds = 30.0;
+
+        /** The same limits with every duration multiplied by `factor` (the rates kept). */
+        TimeLimits scaled (double factor) const;
+
+        /** The limits in force: these, scaled by $QEL_DOWNLOAD_TIME_SCALE when it holds a positive
+            number (for tests of the command-line tool, which cannot wait minutes). */
+        static TimeLimits standard();
+    };
+
+    /** The limits this core applies (standard() unless set). */
+    void setTimeLimits (const TimeLimits& limits) noexcept { timeLimits = limits; }
+    const TimeLimits& getTimeLimits() const noexcept { return timeLimits; }
+
+    /** The deadline, in seconds, of a file request announcing `announcedBytes` (negative: none)
+        under `limits`, with `maxBytes` read at most. */
+    static double fileDeadline (const TimeLimits& limits, juce::int64 announcedBytes, juce::int64 maxBytes);
+
     /** Where a downloaded item's files go. */
     struct Folders
     {
@@ -104,9 +135,11 @@ public:
     static bool parseIndex (const juce::String& text, DL_Index& index);
 
     /** Fetches `url` into `out`: http or https only, HTTP status 200, at most `maxBytes` bytes
-        (counted while reading), and a body as long as the server announced. Ok, or why not
-        (naming neither the URL nor the file: the caller does). */
-    juce::Result fetch (const juce::String& url, juce::OutputStream& out, juce::int64 maxBytes);
+        (counted while reading), and a body as long as the server announced, within the time
+        limits (the index's deadline when `isIndex`, else a file's, and the minimum rate). Ok, or
+        why not, naming the limit exceeded (naming neither the URL nor the file: the caller
+        does). */
+    juce::Result fetch (const juce::String& url, juce::OutputStream& out, juce::int64 maxBytes, bool isIndex = false);
 
     /** Fetches the index of the base URL as text; `text` is empty when it failed (nothing set, a
         refused URL, any fetch failure), with the reason logged. Also keeps the text. */
@@ -146,6 +179,16 @@ public:
     juce::Result fetchForAudition (const DL_ItemInfo& item, const juce::File& folder, juce::File& path,
                                    juce::Array<juce::File>* written = nullptr);
 
+    /** The reason a fetch gives when cancel() ended it. */
+    static constexpr const char* cancelledText = "cancelled";
+
+    /** Whether `result` is a fetch or download that cancel() ended (the user's own doing). */
+    static bool wasCancelled (const juce::Result& result)
+    {
+        const auto& text = result.getErrorMessage();
+        return result.failed() && (text == cancelledText || text.endsWith (juce::String (": ") + cancelledText));
+    }
+
     /** Asks a running fetch to end at once, a connection being made or a read waiting included
         (it then fails with "cancelled"). Any thread. */
     void cancel();
@@ -163,6 +206,7 @@ private:
 
     juce::String baseUrl, lastIndexText;
     juce::int64 fileLimit = maxFileBytes;
+    TimeLimits timeLimits = TimeLimits::standard();
 
     // The request in progress, so that cancel() can end a wait inside it.
     juce::CriticalSection streamLock;

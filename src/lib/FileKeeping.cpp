@@ -238,7 +238,7 @@ juce::Result copyFolder (const juce::File& source, const juce::File& target,
 
         if (! Utilities::isValidUtf8 (entry->d_name, nameLength))
         {
-            skip (source.getChildFile (Utilities::decodeUtf8 (entry->d_name, nameLength)), "its name is not UTF-8");
+            skip (source.getChildFile (Utilities::decodeUtf8 (entry->d_name, nameLength)), notUtf8Text);
             continue;
         }
 

@@ -47,6 +47,9 @@ juce::Result copyFolder (const juce::File& source, const juce::File& target,
                          const std::function<bool (const juce::File&)>& leaveOut = {},
                          juce::StringArray* skipped = nullptr);
 
+/** The reason copyFolder() gives for an entry it skipped because its name is not valid UTF-8. */
+constexpr const char* notUtf8Text = "its name is not UTF-8";
+
 /** Copies `source` to `target` as copyFolder() does, into a hidden sibling of `target` first that
     is renamed into place only when the whole copy succeeded; on failure nothing is left at
     `target` or beside it. `target` must not exist yet. */

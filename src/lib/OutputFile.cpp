@@ -1,8 +1,8 @@
 #include "OutputFile.h"
 
-#include <atomic>
+#include "Temporaries.h"
+
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -33,83 +33,6 @@ juce::String kindOf (mode_t mode)
         return "is a socket";
 
     return "is not a regular file";
-}
-
-//==============================================================================
-// The temporaries that a signal removes. A signal handler may only read memory and make
-// async-signal-safe calls, so each path is copied beforehand into a fixed slot, and a slot is
-// claimed and released through a lock-free atomic.
-
-constexpr int slotCount = 32;
-constexpr size_t slotPathSize = 4096;
-
-enum SlotState : int
-{
-    freeSlot = 0,
-    fillingSlot = 1,
-    usedSlot = 2
-};
-
-struct Slot
-{
-    std::atomic<int> state{ freeSlot };
-    char path[slotPathSize];
-};
-
-static_assert (std::atomic<int>::is_always_lock_free);
-
-Slot slots[slotCount];
-std::atomic<bool> handlersInstalled{ false };
-
-/** Claims a slot for `file`; -1 when no handler is installed, the path is too long or every
-    slot is taken (the file is then only removed by its writer). */
-int claimSlot (const juce::File& file)
-{
-    if (! handlersInstalled.load())
-        return -1;
-
-    const auto* path = file.getFullPathName().toRawUTF8();
-    const auto length = std::strlen (path);
-
-    if (length >= slotPathSize)
-        return -1;
-
-    for (int i = 0; i < slotCount; ++i)
-    {
-        int expected = freeSlot;
-
-        if (slots[i].state.compare_exchange_strong (expected, fillingSlot))
-        {
-            std::memcpy (slots[i].path, path, length + 1);
-            slots[i].state.store (usedSlot);
-            return i;
-        }
-    }
-
-    return -1;
-}
-
-void releaseSlot (int slot)
-{
-    if (slot >= 0)
-        slots[slot].state.store (freeSlot);
-}
-
-extern "C" void removeTemporariesAndStop (int signalNumber)
-{
-    const int savedErrno = errno;
-
-    for (auto& slot : slots)
-        if (slot.state.load() == usedSlot)
-            ::unlink (slot.path);
-
-    // End as the signal would have ended the process, so that its parent sees why.
-    struct sigaction action = {};
-    action.sa_handler = SIG_DFL;
-    sigemptyset (&action.sa_mask);
-    ::sigaction (signalNumber, &action, nullptr);
-    ::raise (signalNumber);
-    errno = savedErrno;
 }
 
 void removeFile (const juce::File& file)
@@ -167,18 +90,14 @@ OutputFile::OutputFile (const juce::File& targetFile) : target (targetFile)
     if (status.failed())
         return;
 
-    juce::Random random;
-    random.setSeedRandomly();
-
     for (int attempt = 0; attempt < 16; ++attempt)
     {
         const auto candidate =
-            target.getSiblingFile ("." + target.getFileName() + temporaryInfix
-                                   + juce::String::toHexString (random.nextInt64()).paddedLeft ('0', 16));
+            target.getSiblingFile ("." + target.getFileName() + temporaryInfix + Temporaries::newTag());
 
-        // Claimed before it exists, so that no signal can come between its creation and its
+        // Registered before it exists, so that no signal can come between its creation and its
         // record; O_EXCL makes it this writer's own file.
-        const int slot = claimSlot (candidate);
+        Temporaries::Registration registration (candidate);
         const int fd = ::open (candidate.getFullPathName().toRawUTF8(),
                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
 
@@ -190,12 +109,12 @@ OutputFile::OutputFile (const juce::File& targetFile) : target (targetFile)
 
             ::close (fd);
             temporary = candidate;
-            signalSlots.add (slot);
+            registrations.push_back (std::move (registration));
             return;
         }
 
         const int error = errno;
-        releaseSlot (slot);
+        registration.release();
 
         if (error != EEXIST)
         {
@@ -216,7 +135,7 @@ OutputFile::~OutputFile()
 void OutputFile::removeAlso (const juce::File& file)
 {
     companions.add (file);
-    signalSlots.add (claimSlot (file));
+    registrations.emplace_back (file);
 }
 
 void OutputFile::removeTemporaries()
@@ -226,12 +145,9 @@ void OutputFile::removeTemporaries()
     for (const auto& file : companions)
         removeFile (file);
 
-    for (const int slot : signalSlots)
-        releaseSlot (slot);
-
     temporary = juce::File();
     companions.clear();
-    signalSlots.clear();
+    registrations.clear();
 }
 
 juce::Result OutputFile::commit()
@@ -373,16 +289,6 @@ juce::Result OutputFile::writeXml (const juce::File& target, const juce::XmlElem
     return write (target, [&text] (juce::OutputStream& out) { return out.writeText (text, false, false, nullptr); });
 }
 
-void OutputFile::removeTemporariesOnSignal()
-{
-    handlersInstalled = true;
-
-    struct sigaction action = {};
-    action.sa_handler = removeTemporariesAndStop;
-    sigemptyset (&action.sa_mask);
-
-    for (const int signalNumber : { SIGINT, SIGTERM, SIGHUP })
-        ::sigaction (signalNumber, &action, nullptr);
-}
+void OutputFile::removeTemporariesOnSignal() { Temporaries::removeOnSignal(); }
 
 } // namespace K390

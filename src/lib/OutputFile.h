@@ -2,7 +2,10 @@
 
 #include <juce_core/juce_core.h>
 
+#include "Temporaries.h"
+
 #include <functional>
+#include <vector>
 
 namespace K390
 {
@@ -21,7 +24,8 @@ juce::Result checkInputFile (const juce::File& file);
       device, a socket; a symbolic link counts as what it points to) is refused: it is never
       opened, removed or replaced;
     - the content goes to a temporary file beside the target, created for this writer alone
-      (".NAME.tmp-" and 16 random hexadecimal digits);
+      (".NAME.tmp-" and a tag of 16 hexadecimal digits: the writer's process id and 8 random
+      ones, see Temporaries);
     - commit() puts the content on the disk and renames the temporary over the target, which is
       then a regular file or nothing. A symbolic link at the target is replaced by the new file, as
       mv replaces it; the file it pointed to is kept as it was;
@@ -87,9 +91,10 @@ public:
     /** As write(), for an XML document with the standard declaration in UTF-8. */
     static juce::Result writeXml (const juce::File& target, const juce::XmlElement& root);
 
-    /** Makes SIGINT, SIGTERM and SIGHUP remove every temporary of an uncommitted writer, then end
-        the process as the signal would have. For command-line tools, before their first writer;
-        the application quits through its own path instead. */
+    /** Makes SIGINT, SIGTERM and SIGHUP remove every temporary of an uncommitted writer (and
+        every other registered temporary: Temporaries::removeOnSignal()), then end the process as
+        the signal would have. For command-line tools, before their first writer; the application
+        quits through its own path instead. */
     static void removeTemporariesOnSignal();
 
     /** write()'s answer when the content could not be made (the writer says why). */
@@ -104,7 +109,7 @@ private:
     juce::File target, temporary;
     juce::Result status = juce::Result::ok();
     juce::Array<juce::File> companions;
-    juce::Array<int> signalSlots;
+    std::vector<Temporaries::Registration> registrations;
     bool committed = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OutputFile)

@@ -11,6 +11,12 @@
 namespace K390
 {
 
+juce::String PatchManager::describeReadFailure (const juce::File& file, const juce::String& reason)
+{
+    return juce::String (logReadFailed) + " \"" + file.getFileNameWithoutExtension() + "\" (" + file.getFullPathName()
+           + "): " + reason + ".";
+}
+
 juce::String PatchManager::newGroupName (int number)
 {
     return juce::String (newGroupBaseName) + " " + juce::String (number).paddedLeft ('0', 3);
@@ -51,8 +57,7 @@ void PatchManager::initFrom (const juce::File& groupFolder)
 
         if (juce::String reason; ! group->readFromFile (file, &reason))
         {
-            juce::Logger::writeToLog (juce::String (logReadFailed) + " " + file.getFullPathName() + ": " + reason
-                                      + ".");
+            juce::Logger::writeToLog (describeReadFailure (file, reason));
             continue;
         }
 
@@ -140,7 +145,7 @@ bool PatchManager::patchListImport (const juce::File& f)
 
     if (juce::String reason; ! group->readFromFile (f, &reason))
     {
-        juce::Logger::writeToLog (juce::String (logReadFailed) + " " + f.getFullPathName() + ": " + reason + ".");
+        juce::Logger::writeToLog (describeReadFailure (f, reason));
         return false;
     }
 

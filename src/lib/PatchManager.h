@@ -18,8 +18,12 @@ namespace K390
 class PatchManager
 {
 public:
-    /** The log line for a group file that cannot be read; the file and the reason follow it. */
-    static constexpr const char* logReadFailed = "Failed reading setting file.";
+    /** The start of the log line for a group file that cannot be read (describeReadFailure()). */
+    static constexpr const char* logReadFailed = "Failed reading the patch group";
+
+    /** The log line for a group file that cannot be read: logReadFailed, the group's name (its
+        file's, as the librarian lists a group it cannot read), its file and why. */
+    static juce::String describeReadFailure (const juce::File& file, const juce::String& reason);
 
     PatchManager() = default;
     virtual ~PatchManager() = default;

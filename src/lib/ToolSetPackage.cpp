@@ -7,34 +7,19 @@
 #include "OutputFile.h"
 #include "RhythmPattern.h"
 #include "YXMLDocument.h"
+#include "Interruption.h"
+#include "Temporaries.h"
+#include "ZipReader.h"
 #include "../platform/DesktopTrash.h"
 
 #include <cstdlib>
+#include <vector>
 #include <sys/stat.h>
 
 namespace K390
 {
 namespace
 {
-/** The prefix of every private unpacking folder in the system's temporary folder. */
-constexpr const char* workFolderPrefix = "Qel Tools Temporary-";
-
-/** Makes a folder only this user can enter, under a name no other process has. */
-juce::File makePrivateFolder (juce::Result& status)
-{
-    const auto base = juce::File::getSpecialLocation (juce::File::tempDirectory);
-    auto pattern = base.getChildFile (juce::String (workFolderPrefix) + "XXXXXX").getFullPathName().toStdString();
-
-    if (::mkdtemp (pattern.data()) == nullptr)
-    {
-        status = juce::Result::fail ("cannot make a temporary folder in " + base.getFullPathName() + ": "
-                                     + juce::String (std::strerror (errno)));
-        return {};
-    }
-
-    return juce::File (juce::String::fromUTF8 (pattern.c_str()));
-}
-
 /** Whether `file` is a symbolic link (never follows it). */
 bool isLink (const juce::File& file)
 {
@@ -42,6 +27,26 @@ bool isLink (const juce::File& file)
     {
     };
     return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISLNK (info.st_mode);
+}
+
+/** An entry's name as a message can show it on one line. */
+juce::String shownName (const juce::String& name) { return name.replaceCharacters ("\r\n\t", "   "); }
+
+/** `file` when it is a folder, else its nearest ancestor that exists (the root at worst). */
+juce::File existingFolderOf (juce::File file)
+{
+    while (! file.isDirectory() && file.getParentDirectory() != file)
+        file = file.getParentDirectory();
+
+    return file;
+}
+
+/** Whether two existing folders are on one file system. */
+bool sameDisk (const juce::File& a, const juce::File& b)
+{
+    struct stat first = {}, second = {};
+    return ::stat (a.getFullPathName().toRawUTF8(), &first) == 0
+           && ::stat (b.getFullPathName().toRawUTF8(), &second) == 0 && first.st_dev == second.st_dev;
 }
 
 /** Whether `file` is a real folder, not a link to one. */
@@ -63,15 +68,11 @@ juce::Array<juce::File> filesIn (const juce::File& folder, const juce::String& p
     return files;
 }
 
-juce::String randomSuffix()
-{
-    return juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()).paddedLeft ('0', 16);
-}
-
-/** A hidden sibling of `target` that nothing else uses: ".NAME.<what>-XXXXXXXXXXXXXXXX". */
+/** A hidden sibling of `target` that nothing else uses: ".NAME.<what>-" and a tag of this process
+    (Temporaries). */
 juce::File hiddenSibling (const juce::File& target, const char* what)
 {
-    return target.getSiblingFile ("." + target.getFileName() + "." + what + "-" + randomSuffix());
+    return target.getSiblingFile ("." + target.getFileName() + "." + what + "-" + Temporaries::newTag());
 }
 
 ToolSetPackage::Result failure (ToolSetPackage::Outcome outcome, const juce::String& error)
@@ -155,13 +156,18 @@ public:
 
     juce::Result commit()
     {
-        for (auto& p : placements)
+        stagedRegistrations.resize ((size_t) placements.size());
+
+        for (int i = 0; i < placements.size(); ++i)
         {
+            auto& p = placements.getReference (i);
+
             if (auto made = p.target.getParentDirectory().createDirectory(); made.failed())
                 return juce::Result::fail (p.target.getParentDirectory().getFullPathName() + ": "
                                            + made.getErrorMessage());
 
             p.staged = p.stagedAt = hiddenSibling (p.target, "import");
+            stagedRegistrations[(size_t) i].reset (p.staged);
             const auto copied = p.isFolder ? FileKeeping::copyFolder (p.source, p.staged)
                                            : FileKeeping::copyRegularFile (p.source, p.staged);
 
@@ -181,6 +187,9 @@ public:
         if (! journal.getParentDirectory().createDirectory().wasOk() || ! writeJournal (journal, placements))
             return juce::Result::fail ("cannot write " + journal.getFullPathName() + ": "
                                        + FileKeeping::whyNotWritable (journal));
+
+        for (auto& r : stagedRegistrations)
+            r.release();
 
         for (int i = 0; i < placements.size(); ++i)
         {
@@ -290,6 +299,10 @@ private:
     juce::Array<Placement> placements;
     int renames = 0;
     bool abandoned = false;
+
+    // A staged copy is a temporary until the journal names it: a signal before then removes it
+    // (Temporaries); from then on it belongs to a commit the next start finishes.
+    std::vector<Temporaries::Registration> stagedRegistrations;
 };
 
 /** Where an imported file goes when `target` is taken: the user's answer. False for Cancel. */
@@ -320,7 +333,8 @@ bool resolveClash (ToolSetPackage::Questions& questions, juce::File& target)
 //==============================================================================
 PackageUnpacker::PackageUnpacker (const juce::File& packageToRead) : package (packageToRead)
 {
-    folder = makePrivateFolder (status);
+    folder = Temporaries::makeWorkFolder (status);
+    folderRegistration.reset (folder);
     container = ArchiveReader::isArchive (package);
 }
 
@@ -364,23 +378,73 @@ juce::Result PackageUnpacker::run()
     auto result = status;
 
     if (result.wasOk())
-    {
-        if (container)
-        {
-            entriesTotal.store (1);
-            result = ArchiveReader::extractAll (package, folder)
-                         ? juce::Result::ok()
-                         : juce::Result::fail (package.getFullPathName() + ": not a readable Tool Set package");
-            entriesDone.store (1);
-        }
-        else
-        {
-            result = unpackZip();
-        }
-    }
+        result = container ? unpackContainer() : unpackZip();
 
     finished.store (true);
     return result;
+}
+
+juce::Result PackageUnpacker::checkDeclaredSize (juce::int64 declared) const
+{
+    const auto megabytes = [] (juce::int64 bytes) { return juce::String ((bytes + 1024 * 1024 - 1) / (1024 * 1024)); };
+    const auto packageSize = package.getSize();
+
+    // The package is unpacked here and copied once more into the user folders before anything
+    // takes its place: both copies must fit, on one disk or on two.
+    const auto onTemporaryDisk = folder.getBytesFreeOnVolume();
+    const auto destinationFolder = existingFolderOf (destination);
+    const bool oneDisk = destination == juce::File() || sameDisk (folder, destinationFolder);
+    const auto neededHere = oneDisk && destination != juce::File() ? 2 * declared : declared;
+
+    if (onTemporaryDisk > 0 && neededHere > onTemporaryDisk - spareDiskBytes)
+        return juce::Result::fail (
+            package.getFullPathName() + ": it unpacks to " + megabytes (declared) + " MB"
+            + (neededHere > declared ? " (" + megabytes (neededHere) + " MB with its copy into the user folders)"
+                                     : juce::String())
+            + ", more than the disk has free (" + juce::String (onTemporaryDisk / (1024 * 1024)) + " MB, of which "
+            + juce::String (spareDiskBytes / (1024 * 1024)) + " MB are kept free)");
+
+    if (! oneDisk)
+        if (const auto onUserDisk = destinationFolder.getBytesFreeOnVolume();
+            onUserDisk > 0 && declared > onUserDisk - spareDiskBytes)
+            return juce::Result::fail (package.getFullPathName() + ": it unpacks to " + megabytes (declared)
+                                       + " MB, more than the disk of " + destinationFolder.getFullPathName()
+                                       + " has free (" + juce::String (onUserDisk / (1024 * 1024)) + " MB, of which "
+                                       + juce::String (spareDiskBytes / (1024 * 1024)) + " MB are kept free)");
+
+    if (declared > maxUnpackedBytes)
+        return juce::Result::fail (package.getFullPathName() + ": its entries claim " + megabytes (declared)
+                                   + " MB, more than the " + megabytes (maxUnpackedBytes) + " MB a package may hold");
+
+    if (declared > maxExpansion * juce::jmax ((juce::int64) 1, packageSize))
+        return juce::Result::fail (package.getFullPathName() + ": its entries claim " + megabytes (declared)
+                                   + " MB, more than " + juce::String (maxExpansion) + " times the package's own size ("
+                                   + juce::String (packageSize) + " bytes): it is damaged or made to fill the disk");
+
+    return juce::Result::ok();
+}
+
+juce::Result PackageUnpacker::unpackContainer()
+{
+    entriesTotal.store (1);
+    const auto refused = [this] (const juce::String& why)
+    { return juce::Result::fail (package.getFullPathName() + ": not a readable package: " + why); };
+
+    juce::int64 declared = 0;
+    juce::String why;
+
+    if (! ArchiveReader::forEachEntry (
+            package, [&declared] (const ArchiveReader::Entry& e) { declared += e.isFolder ? 0 : e.size; }, &why))
+        return refused (why);
+
+    if (const auto fits = checkDeclaredSize (declared); fits.failed())
+        return fits;
+
+    if (! ArchiveReader::extractAll (package, folder, &why))
+        return refused (why);
+
+    entriesDone.store (1);
+    return juce::Result::ok();
 }
 
 juce::Result PackageUnpacker::unpackZip()
@@ -388,20 +452,27 @@ juce::Result PackageUnpacker::unpackZip()
     if (const auto regular = FileKeeping::checkRegularFile (package); regular.failed())
         return juce::Result::fail (package.getFullPathName() + ": " + regular.getErrorMessage());
 
-    juce::ZipFile zip (package);
-    const int n = zip.getNumEntries();
+    ZipReader zip;
+
+    if (const auto opened = zip.open (package); opened.failed())
+        return juce::Result::fail (package.getFullPathName() + ": not a readable package: " + opened.getErrorMessage());
+
+    const auto& entries = zip.getEntries();
+    const int n = (int) entries.size();
     entriesTotal.store (n);
 
     // Every name is checked before anything is written.
-    for (int i = 0; i < n; ++i)
+    for (const auto& entry : entries)
     {
-        const auto* entry = zip.getEntry (i);
-
-        if (entry->isSymbolicLink)
-            return juce::Result::fail (package.getFullPathName() + ": the entry \"" + entry->filename
+        if (entry.isSymbolicLink)
+            return juce::Result::fail (package.getFullPathName() + ": the entry \"" + shownName (entry.name)
                                        + "\" is a symbolic link");
 
-        if (const auto why = checkEntryName (entry->filename); why.isNotEmpty())
+        if (entry.nameHasZero)
+            return juce::Result::fail (package.getFullPathName() + ": the entry \"" + shownName (entry.name)
+                                       + "\" is not a relative path");
+
+        if (const auto why = checkEntryName (entry.name); why.isNotEmpty())
             return juce::Result::fail (package.getFullPathName() + ": " + why);
     }
 
@@ -410,36 +481,35 @@ juce::Result PackageUnpacker::unpackZip()
     // is written, instead of filling the disk that recordings and settings are written to.
     juce::int64 declared = 0;
 
-    for (int i = 0; i < n; ++i)
-        declared += juce::jmax ((juce::int64) 0, zip.getEntry (i)->uncompressedSize);
+    for (const auto& entry : entries)
+        declared += entry.size;
 
-    if (const auto free = folder.getBytesFreeOnVolume(); free > 0 && declared > free - spareDiskBytes)
-        return juce::Result::fail (package.getFullPathName() + ": it unpacks to " + juce::String (declared / (1024 * 1024))
-                                   + " MB, more than the disk has free (" + juce::String (free / (1024 * 1024))
-                                   + " MB, of which " + juce::String (spareDiskBytes / (1024 * 1024))
-                                   + " MB are kept free)");
+    if (const auto fits = checkDeclaredSize (declared); fits.failed())
+        return fits;
+
+    const auto stop = [this] { return stopRequested.load() || Interruption::requested(); };
 
     for (int i = 0; i < n; ++i)
     {
-        if (stopRequested.load())
+        if (stop())
         {
             stoppedEarly.store (true);
             return juce::Result::fail (stoppedText);
         }
 
-        const auto* entry = zip.getEntry (i);
-        const auto target = folder.getChildFile (entry->filename);
+        const auto& entry = entries[(size_t) i];
+        const auto target = folder.getChildFile (entry.name);
 
         // Compared as text: the framework's isAChildOf() walks up parent by parent and never ends
         // on some paths a hostile name makes.
         if (! target.getFullPathName().startsWith (folder.getFullPathName() + "/"))
-            return juce::Result::fail (package.getFullPathName() + ": \"" + entry->filename
+            return juce::Result::fail (package.getFullPathName() + ": \"" + shownName (entry.name)
                                        + "\" leads outside the package's folder");
 
-        if (entry->filename.endsWithChar ('/'))
+        if (entry.isFolder())
         {
             if (isLink (target) || (target.exists() && ! target.isDirectory()))
-                return juce::Result::fail (package.getFullPathName() + ": \"" + entry->filename
+                return juce::Result::fail (package.getFullPathName() + ": \"" + shownName (entry.name)
                                            + "\" is in the package twice");
 
             if (auto made = target.createDirectory(); made.failed())
@@ -448,31 +518,33 @@ juce::Result PackageUnpacker::unpackZip()
         else
         {
             if (target.exists() || isLink (target))
-                return juce::Result::fail (package.getFullPathName() + ": \"" + entry->filename
+                return juce::Result::fail (package.getFullPathName() + ": \"" + shownName (entry.name)
                                            + "\" is in the package twice");
 
             // Every folder on the way is one this unpacking made (no links can be in it).
             if (auto made = target.getParentDirectory().createDirectory(); made.failed())
                 return juce::Result::fail (target.getFullPathName() + ": " + made.getErrorMessage());
 
-            std::unique_ptr<juce::InputStream> in (zip.createStreamForEntry (i));
-
-            if (in == nullptr)
-                return juce::Result::fail (package.getFullPathName() + ": the entry \"" + entry->filename
-                                           + "\" cannot be read");
-
+            auto extracted = juce::Result::ok();
             const auto written = OutputFile::write (target,
                                                     [&] (juce::OutputStream& out)
                                                     {
-                                                        const auto size = entry->uncompressedSize;
-                                                        return out.writeFromInputStream (*in, size) == size;
+                                                        extracted = zip.extract ((size_t) i, out, stop);
+                                                        return extracted.wasOk();
                                                     });
 
+            if (extracted.failed() && extracted.getErrorMessage() == ZipReader::stoppedText)
+            {
+                stoppedEarly.store (true);
+                return juce::Result::fail (stoppedText);
+            }
+
+            if (extracted.failed())
+                return juce::Result::fail (package.getFullPathName() + ": not a readable package: the entry \""
+                                           + shownName (entry.name) + "\" " + extracted.getErrorMessage());
+
             if (written.failed())
-                return juce::Result::fail (written.getErrorMessage() == OutputFile::contentNotMade
-                                               ? package.getFullPathName() + ": the entry \"" + entry->filename
-                                                     + "\" is damaged"
-                                               : target.getFullPathName() + ": " + written.getErrorMessage());
+                return juce::Result::fail (target.getFullPathName() + ": " + written.getErrorMessage());
         }
 
         entriesDone.store (i + 1);
@@ -529,14 +601,16 @@ Result exportPackage (const ExportSource& source, const juce::File& userRhythm, 
         return failure (Outcome::fileError, target.getFullPathName() + ": " + writable.getErrorMessage());
 
     juce::Result made = juce::Result::ok();
-    const auto work = makePrivateFolder (made);
+    const auto work = Temporaries::makeWorkFolder (made);
 
     if (made.failed())
         return failure (Outcome::fileError, made.getErrorMessage());
 
+    // Removed when the export ends, and by a signal that ends the program before.
     struct Remover
     {
         juce::File f;
+        Temporaries::Registration registration{ f };
         ~Remover() { f.deleteRecursively (false); }
     } remover{ work };
 
@@ -551,7 +625,14 @@ Result exportPackage (const ExportSource& source, const juce::File& userRhythm, 
         return failure (Outcome::fileError, source.folder.getFullPathName() + ": " + copied.getErrorMessage());
 
     for (const auto& s : skipped)
+    {
+        // A file the package cannot name would be missing from it: a recording must not be.
+        if (s.endsWith (FileKeeping::notUtf8Text))
+            return failure (Outcome::fileError, s.upToLastOccurrenceOf (": ", false, false)
+                                                    + ": cannot be packed: its name is not valid UTF-8");
+
         juce::Logger::writeToLog ("Package export: left out " + s);
+    }
 
     juce::XmlElement root (Project::rootTag);
     auto project = source.project;
@@ -635,28 +716,15 @@ Result exportPackage (const ExportSource& source, const juce::File& userRhythm, 
         }
     }
 
-    // The writer's reason is the line it logs.
-    struct LastLine : juce::Logger
+    juce::String why;
+
+    if (! ArchiveWriter().archive (work, target, &why))
     {
-        juce::Logger* previous = juce::Logger::getCurrentLogger();
-        juce::String last;
-        void logMessage (const juce::String& m) override
-        {
-            last = m;
-            if (previous != nullptr)
-                previous->writeToLog (m);
-        }
-    } log;
-
-    juce::Logger::setCurrentLogger (&log);
-    const bool archived = ArchiveWriter().archive (work, target);
-    juce::Logger::setCurrentLogger (log.previous);
-
-    if (! archived)
-        return failure (Outcome::fileError,
-                        target.getFullPathName() + ": "
-                            + (log.last.isNotEmpty() ? log.last.fromFirstOccurrenceOf ("Archiver: ", false, false)
-                                                     : FileKeeping::whyNotWritable (target)));
+        // The reason names the copy in the private folder: the user knows the Tool Set's own.
+        why = why.replace (toolSets.getChildFile (name).getFullPathName(), source.folder.getFullPathName());
+        return failure (Outcome::fileError, target.getFullPathName() + ": "
+                                                + (why.isNotEmpty() ? why : FileKeeping::whyNotWritable (target)));
+    }
 
     return {};
 }
@@ -673,6 +741,7 @@ Result importPackage (const juce::File& package, Kind kind, const Folders& folde
     }
 
     PackageUnpacker unpacker (package);
+    unpacker.setDestination (kind == Kind::toolSet ? folders.toolSets : folders.songs);
 
     if (unpacker.getStatus().failed())
         return failure (Outcome::fileError, unpacker.getStatus().getErrorMessage());

@@ -3,6 +3,7 @@
 #include "ProgressWindowListener.h"
 #include "Project.h"
 #include "Song.h"
+#include "Temporaries.h"
 
 #include <juce_core/juce_core.h>
 
@@ -21,9 +22,12 @@ class Trash;
     - every zip entry name is checked before anything is written: an empty name, an absolute
       name, a "." or ".." component, a backslash or a symbolic link entry refuses the whole
       package, and so does an entry that would land on one already unpacked;
-    - each entry is written whole and checked; a zip entry never yields more bytes than its
-      directory claims, and a zip whose entries claim more than the disk has free (less
-      spareDiskBytes) is refused before anything is written.
+    - each entry is written whole and checked: a zip entry must come to exactly the size its
+      directory claims and match its CRC-32 (ZipReader), or the package is refused as damaged;
+    - before anything is written, a package whose entries claim more than maxUnpackedBytes, or
+      more than maxExpansion times the package's own size, is refused, and so is one whose
+      unpacked files would not fit on the disk (less spareDiskBytes) twice over: here, and once
+      more in the user folders (setDestination()), on one disk or on two.
     The container is unpacked by ArchiveReader::extractAll, which keeps the same rules.
 
     run() works on one thread (the caller's, or a PackageUnpackThread's); the progress and the
@@ -35,6 +39,10 @@ public:
     /** Room left free on the disk whatever a package's zip entries claim. */
     static constexpr juce::int64 spareDiskBytes = 256 * 1024 * 1024;
 
+    /** The most a package may unpack to, and the most it may unpack to for each byte it has. */
+    static constexpr juce::int64 maxUnpackedBytes = juce::int64 (4) << 30;
+    static constexpr juce::int64 maxExpansion = 100;
+
     /** Unpacks `package`. The private folder is made here; see getStatus(). */
     explicit PackageUnpacker (const juce::File& package);
     ~PackageUnpacker() override;
@@ -45,11 +53,15 @@ public:
     /** The private folder the package is unpacked into. */
     const juce::File& getFolder() const noexcept { return folder; }
 
-    /** Unpacks the whole package. A file that is neither a container nor a zip file unpacks to
-        nothing (the import then finds no Tool Set or song). Fails with the reason for a container
-        that cannot be read, a hostile entry name, a failed write, or a stop request (stopped()
-        then answers true); what was unpacked stays in the private folder until it goes. */
+    /** Unpacks the whole package. Fails with the reason for a file that is neither a container
+        nor a zip file, a package that is damaged (naming the entry and why), a hostile entry name,
+        a package too large for its size or the disk, a failed write, or a stop request or a quit
+        (stopped() then answers true); what was unpacked stays in the private folder until it goes. */
     juce::Result run();
+
+    /** The user folder the unpacked files are copied into afterwards, so that run() counts that
+        copy against the free space too (before run()). */
+    void setDestination (const juce::File& userFolder) { destination = userFolder; }
 
     /** Whether the package is in the application's container format (read at construction). */
     bool isContainer() const noexcept { return container; }
@@ -74,9 +86,12 @@ public:
     static constexpr const char* stoppedText = "the unpacking was cancelled";
 
 private:
+    juce::Result unpackContainer();
     juce::Result unpackZip();
+    juce::Result checkDeclaredSize (juce::int64 declared) const;
 
-    juce::File package, folder;
+    juce::File package, folder, destination;
+    Temporaries::Registration folderRegistration;
     juce::Result status = juce::Result::ok();
     bool container = false;
     std::atomic<bool> stopRequested{ false }, stoppedEarly{ false }, finished{ false };

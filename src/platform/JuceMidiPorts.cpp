@@ -1,5 +1,7 @@
 #include "JuceMidiPorts.h"
 
+#include "AlsaMessages.h"
+
 namespace K390
 {
 namespace
@@ -13,6 +15,8 @@ SeqConnections::Address addressOf (const juce::MidiOutput& port)
     return SeqConnections::Address::fromIdentifier (port.getIdentifier());
 }
 } // namespace
+
+JuceMidiPorts::JuceMidiPorts() { AlsaMessages::routeToLog(); }
 
 JuceMidiPorts::~JuceMidiPorts()
 {
@@ -54,6 +58,8 @@ SeqConnections::Address JuceMidiPorts::findPort (const juce::Array<juce::MidiDev
 
 juce::StringArray JuceMidiPorts::getInputNames()
 {
+    AlsaMessages::flushPending();
+
     juce::StringArray names;
     const int ours = ownClient();
 

@@ -25,7 +25,8 @@ namespace K390
 class JuceMidiPorts : public MidiPorts, private juce::MidiInputCallback
 {
 public:
-    JuceMidiPorts() = default;
+    /** Sends the ALSA library's complaints to the log (AlsaMessages) before any port is listed. */
+    JuceMidiPorts();
     ~JuceMidiPorts() override;
 
     juce::StringArray getInputNames() override;

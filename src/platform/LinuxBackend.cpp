@@ -1,5 +1,6 @@
 #include "LinuxBackend.h"
 
+#include "AlsaMessages.h"
 #include "JuceMidiPorts.h"
 #include "PedalIdentity.h"
 #include "UsbHotPlugMonitor.h"
@@ -57,7 +58,11 @@ int isPedalPresentByUdev()
 }
 } // namespace
 
-LinuxBackend::LinuxBackend (juce::File sysfsUsbDevices) : usbDevices (std::move (sysfsUsbDevices)) {}
+LinuxBackend::LinuxBackend (juce::File sysfsUsbDevices) : usbDevices (std::move (sysfsUsbDevices))
+{
+    // The MIDI ports and sound cards are looked at from here on.
+    AlsaMessages::routeToLog();
+}
 
 bool LinuxBackend::isPedalDeviceFolder (const juce::File& folder)
 {

@@ -1,5 +1,7 @@
 #include "SeqConnections.h"
 
+#include "AlsaMessages.h"
+
 #include <alsa/asoundlib.h>
 
 namespace K390
@@ -68,6 +70,7 @@ bool SeqConnections::open()
     if (! triedToOpen)
     {
         triedToOpen = true;
+        AlsaMessages::routeToLog();
 
         if (snd_seq_open (&seq, "default", SND_SEQ_OPEN_DUPLEX, 0) == 0)
             snd_seq_set_client_name (seq, "Qel Tools");

@@ -100,6 +100,30 @@ grep -q '<WindowY>120</WindowY>' "$file" || fail "window y was not read back"
 grep -q '<MasterLv>37</MasterLv>' "$file" || fail "master level was not read back"
 [ "$(grep -c 'Qel Tools P4v log start:' "$settings/ErrLogP4v.log")" -eq 2 ] || fail "the log was not appended to"
 
+# What a killed run left (older than a day, its process gone) is swept at the next start, into the
+# trash where it could hold a Tool Set; and a closed terminal (SIGHUP) quits as SIGTERM does.
+user="$home/Documents/Yosk/Qel Tools"
+ended=3ffffffe01234567
+export TMPDIR="$home/tmp" XDG_DATA_HOME="$home/data"
+mkdir -p "$TMPDIR/Qel Tools Temporary-$ended-AbCdEf" "$user/toolsets/.Jam.import-$ended"
+echo RIFF >"$user/toolsets/.Jam.import-$ended/take.wav"
+echo half >"$user/toolsets/.Jam.xml.tmp-$ended"
+touch -d '2 days ago' "$TMPDIR/Qel Tools Temporary-$ended-AbCdEf" "$user/toolsets/.Jam.import-$ended" \
+    "$user/toolsets/.Jam.xml.tmp-$ended"
+"$app" --simulated-pedal 2>/dev/null &
+pid=$!
+for _ in $(seq 1 300); do
+    [ "$(grep -c 'Qel Tools P4v log start:' "$settings/ErrLogP4v.log")" -eq 3 ] && break
+    sleep 0.1
+done
+sleep 3
+kill -HUP "$pid"
+wait "$pid" || fail "the application did not end cleanly on SIGHUP"
+[ -z "$(ls -A "$TMPDIR")" ] || fail "the old unpacking folder was not swept: $(ls -A "$TMPDIR")"
+[ ! -e "$user/toolsets/.Jam.xml.tmp-$ended" ] || fail "the old half-written file was not swept"
+[ -f "$XDG_DATA_HOME/Trash/files/.Jam.import-$ended/take.wav" ] || fail "the old staged copy is not in the trash"
+grep -q "Moved the leftover .*\.Jam\.import-$ended" "$settings/ErrLogP4v.log" || fail "the log does not name what was swept"
+
 # SIGTERM half a second after the start, while it is still starting, ends it within two seconds.
 "$app" --simulated-pedal 2>/dev/null &
 pid=$!

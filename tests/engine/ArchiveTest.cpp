@@ -261,11 +261,11 @@ TEST (ArchiveWriter, RefusesWhatItCannotStoreFaithfullyAndKeepsTheOldTarget)
     const Case cases[] = {
         {"missing folder", [] (const Scratch& s) { return s.root.getChildFile ("nowhere"); }},
         {"a file, not a folder", [] (const Scratch& s) { return s.file ("plain.txt", "x"); }},
-        {"a file of 256 MiB",
+        {"a file of 2 GiB, more than a position in the archive can reach",
          [] (const Scratch& s)
          {
              const auto big = s.file ("big/huge.bin", "");
-             EXPECT_EQ (::truncate (big.getFullPathName().toRawUTF8(), 1 << 28), 0);
+             EXPECT_EQ (::truncate (big.getFullPathName().toRawUTF8(), (off_t) 1 << 31), 0);
              return big.getParentDirectory();
          }},
         {"a socket, which cannot be read",

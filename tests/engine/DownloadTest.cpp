@@ -370,12 +370,21 @@ TEST_F (DownloadFixture, AFaultLeavesNothingBehindAndKeepsTheGoodFile)
 
     core.setFileLimit (256 * 1024);
 
+    // Time limits short enough for a test: a deadline of 2 s for any file, and at least 1 KB a
+    // second over each half second.
+    DL_Core::TimeLimits quick;
+    quick.fileFloorSeconds = 2.0;
+    quick.fileBytesPerSecond = 1.0e9;
+    quick.minimumBytesPerSecond = 1024.0;
+    quick.windowSeconds = 0.5;
+
     const struct
     {
         const char* what;
         juce::String path;
         Fault fault;
         const char* reason;
+        DL_Core::TimeLimits limits = {};
     } rows[] = {
         { "404", rockPath, { Fault::status, 404 }, "HTTP 404" },
         { "500", rockPath, { Fault::status, 500 }, "HTTP 500" },
@@ -388,6 +397,16 @@ TEST_F (DownloadFixture, AFaultLeavesNothingBehindAndKeepsTheGoodFile)
         { "redirected to a file", rockPath, { Fault::redirect, 302, 0, "file:///etc/passwd" }, "not followed" },
         { "redirected to ftp", rockPath, { Fault::redirect, 301, 0, "ftp://127.0.0.1/Rock.xml" }, "not followed" },
         { "redirected to itself", rockPath, { Fault::redirect, 307, 0, rockPath }, "more than 5 redirects" },
+        { "trickling at 150 bytes a second",
+          rockPath,
+          { Fault::trickle, 200, 200 * 1024, {}, 150 },
+          "slower than the slowest rate a download may have, 1024 bytes a second",
+          quick },
+        { "steady, but longer than its deadline",
+          rockPath,
+          { Fault::trickle, 200, 200 * 1024, {}, 20 * 1024 },
+          "took longer than the 2.0 s allowed for a file of 204800 bytes",
+          quick },
     };
 
     for (const auto& row : rows)
@@ -399,6 +418,7 @@ TEST_F (DownloadFixture, AFaultLeavesNothingBehindAndKeepsTheGoodFile)
         const int groups = patches.getList().size(), songCount = songs.getList().size();
 
         const auto& target = row.path.startsWith ("/patchgroups") ? rock : funk;
+        core.setTimeLimits (row.limits);
         const auto result = core.downloadItem (target, user, { &patches, &songs });
 
         ASSERT_TRUE (result.failed());
@@ -413,6 +433,56 @@ TEST_F (DownloadFixture, AFaultLeavesNothingBehindAndKeepsTheGoodFile)
         goodRock.loadFileAsData (now);
         EXPECT_EQ (now, goodBytes);
     }
+}
+
+TEST_F (DownloadFixture, TheIndexHasADeadlineOfItsOwnAndTheReasonNamesIt)
+{
+    // An index that keeps arriving fast enough for the minimum rate, but not to its end in time.
+    server.setFault (DL_Core::indexPath, { Fault::trickle, 200, 2 * 1024 * 1024, {}, 20 * 1024 });
+    DL_Core::TimeLimits limits;
+    limits.indexSeconds = 1.0;
+    limits.windowSeconds = 0.5;
+    core.setTimeLimits (limits);
+
+    juce::String text;
+    const auto result = core.RequestHeaderInfo (text);
+    ASSERT_TRUE (result.failed());
+    EXPECT_TRUE (result.getErrorMessage().contains ("took longer than the 1.0 s allowed for the index"))
+        << result.getErrorMessage();
+    EXPECT_TRUE (text.isEmpty());
+}
+
+TEST (DownloadLimits, AFileMayTakeTimeInProportionToItsSizeAndNeverLessThanTheFloor)
+{
+    const DL_Core::TimeLimits standard;
+    const auto limit = DL_Core::maxFileBytes;
+
+    // Announced size -> seconds allowed.
+    const struct
+    {
+        juce::int64 announced;
+        double seconds;
+    } cases[] = {
+        { 1024, standard.fileFloorSeconds },
+        { 0, standard.fileFloorSeconds },
+        { limit, (double) limit / standard.fileBytesPerSecond },
+        { limit / 2, (double) limit / 2 / standard.fileBytesPerSecond },
+        { -1, (double) limit / standard.fileBytesPerSecond },        // none announced: as much as may come
+        { limit * 4, (double) limit / standard.fileBytesPerSecond }, // never beyond what is read
+    };
+
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ (DL_Core::fileDeadline (standard, c.announced, limit), c.seconds) << c.announced;
+
+    EXPECT_GT ((double) limit / standard.fileBytesPerSecond, standard.fileFloorSeconds);
+
+    // Scaled for tests: every duration, not the rates.
+    const auto scaled = standard.scaled (0.01);
+    EXPECT_DOUBLE_EQ (scaled.indexSeconds, standard.indexSeconds * 0.01);
+    EXPECT_DOUBLE_EQ (scaled.windowSeconds, standard.windowSeconds * 0.01);
+    EXPECT_DOUBLE_EQ (scaled.minimumBytesPerSecond, standard.minimumBytesPerSecond);
+    EXPECT_DOUBLE_EQ (DL_Core::fileDeadline (scaled, limit, limit),
+                      DL_Core::fileDeadline (standard, limit, limit) * 0.01);
 }
 
 TEST_F (DownloadFixture, ARedirectOnTheSameOrAnotherHttpAddressIsFollowed)

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using namespace K390;
 using QelTest::FakeItem;
 using QelTest::ScratchFolder;
@@ -102,9 +104,21 @@ TEST (MixDown, WritesWholeBlocksCoveringTheLongestItem)
                                                   lastReported = written;
                                               });
 
-        EXPECT_TRUE (outcome.wasWritten()) << outcome.error;
         EXPECT_EQ (outcome.totalBlocks, c.blocks);
         EXPECT_EQ (outcome.blocksWritten, c.blocks);
+
+        // An empty jam has nothing to mix down: no file at all, rather than a header alone.
+        if (c.blocks == 0)
+        {
+            EXPECT_EQ (outcome.status, MixDown::Outcome::failed);
+            EXPECT_TRUE (outcome.error.contains (MixDown::nothingToMixDown)) << outcome.error;
+            EXPECT_TRUE (outcome.error.contains (file.getFullPathName())) << outcome.error;
+            EXPECT_EQ (lastReported, -1) << "nothing was rendered";
+            EXPECT_TRUE (filesIn (out.get()).isEmpty());
+            continue;
+        }
+
+        EXPECT_TRUE (outcome.wasWritten()) << outcome.error;
         EXPECT_EQ (lastReported, c.blocks);
 
         const WaveFile written (file, false);
@@ -113,7 +127,6 @@ TEST (MixDown, WritesWholeBlocksCoveringTheLongestItem)
         EXPECT_EQ (filesIn (out.get()).size(), 1) << "no temporary file stays behind";
 
         // The two items sum to 0.75 on the left and -0.75 on the right in every frame.
-        if (c.blocks > 0)
         {
             std::vector<float> left ((size_t) written.getLength()), right ((size_t) written.getLength());
             float* channels[2] = { left.data(), right.data() };
@@ -168,6 +181,82 @@ TEST (MixDown, ATargetThatCannotBeWrittenFailsWithItsNameAndWritesNothing)
     EXPECT_EQ (outcome.blocksWritten, 0);
     EXPECT_EQ (filesIn (out.get()).size(), 1);
     EXPECT_EQ ((out / "not-a-folder").loadFileAsString(), "x");
+}
+
+TEST (MixDown, OnlyARegularFileInAnExistingFolderIsWritten)
+{
+    // What stands at the output -> whether the render writes it, and a part of the reason.
+    const struct
+    {
+        const char* what;
+        std::function<juce::File (const juce::File& folder)> make;
+        const char* reason;
+    } cases[] = {
+        { "nothing", [] (const juce::File& f) { return f.getChildFile ("mix.wav"); }, nullptr },
+        { "a regular file",
+          [] (const juce::File& f)
+          {
+              f.getChildFile ("mix.wav").replaceWithText ("old");
+              return f.getChildFile ("mix.wav");
+          },
+          nullptr },
+        { "a FIFO",
+          [] (const juce::File& f)
+          {
+              ::mkfifo (f.getChildFile ("mix.wav").getFullPathName().toRawUTF8(), 0600);
+              return f.getChildFile ("mix.wav");
+          },
+          "is a FIFO" },
+        { "a link to a FIFO",
+          [] (const juce::File& f)
+          {
+              ::mkfifo (f.getChildFile ("pipe").getFullPathName().toRawUTF8(), 0600);
+              f.getChildFile ("pipe").createSymbolicLink (f.getChildFile ("mix.wav"), true);
+              return f.getChildFile ("mix.wav");
+          },
+          "is a FIFO" },
+        { "a folder",
+          [] (const juce::File& f)
+          {
+              f.getChildFile ("mix.wav").createDirectory();
+              return f.getChildFile ("mix.wav");
+          },
+          "is a directory" },
+        { "a folder that does not exist", [] (const juce::File& f) { return f.getChildFile ("typo/deeper/mix.wav"); },
+          "typo/deeper does not exist" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        FakeJam jam;
+        jam.addRecorder (blockSize * 2);
+        ScratchFolder out;
+        const auto file = c.make (out.get());
+        juce::StringArray before;
+        for (const auto& e : juce::RangedDirectoryIterator (out.get(), true, "*", juce::File::findFilesAndDirectories))
+            before.add (e.getFile().getFullPathName() + (e.isDirectory() ? "/" : ""));
+        const std::atomic<bool> cancel{ false };
+
+        const auto outcome = MixDown::render (jam.dsp, file, cancel);
+        juce::StringArray after;
+        for (const auto& e : juce::RangedDirectoryIterator (out.get(), true, "*", juce::File::findFilesAndDirectories))
+            after.add (e.getFile().getFullPathName() + (e.isDirectory() ? "/" : ""));
+
+        if (c.reason == nullptr)
+        {
+            EXPECT_TRUE (outcome.wasWritten()) << outcome.error;
+            EXPECT_TRUE (WaveFile (file, false).isPlayable());
+            EXPECT_EQ (filesIn (out.get()).size(), 1) << "no temporary is left";
+            continue;
+        }
+
+        EXPECT_EQ (outcome.status, MixDown::Outcome::failed);
+        EXPECT_TRUE (outcome.error.contains (file.getFullPathName())) << outcome.error;
+        EXPECT_TRUE (outcome.error.contains (c.reason)) << outcome.error;
+        EXPECT_EQ (outcome.blocksWritten, 0);
+        EXPECT_EQ (after, before) << "what stood there is left as it was, and nothing is made";
+    }
 }
 
 TEST (MixDown, TheThreadReportsProgressAndACancelEndsItBetweenBlocksWithoutAFile)

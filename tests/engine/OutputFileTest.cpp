@@ -1,19 +1,25 @@
 // Files written whole and only over a regular file: the application's saves and exports
 // (Utilities::writeFileAtomically) and the tools' writer (OutputFile), against every kind of thing
 // at the target. The tools themselves are run against the same kinds by tests/tools/output_paths.sh.
+// Then the temporaries: what a signal removes, and what the next start sweeps.
 
 #include "lib/OutputFile.h"
+#include "lib/Temporaries.h"
 #include "lib/Utilities.h"
+#include "platform/DesktopTrash.h"
 #include "sim/SimMemoryFile.h"
 #include "support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace K390;
@@ -288,4 +294,152 @@ TEST (SimMemoryFile, OnlyTheTemporariesOfKilledWritesAreRemovedAtStart)
     expected.add (".simulated-pedal-memory.xml.tmp-aaaaaaaaaaaaaaaa");
     expected.sort (false);
     EXPECT_EQ (left, expected);
+}
+
+TEST (Temporaries, ATagNamesItsMakerAndOnlyATagDoes)
+{
+    const auto tag = Temporaries::newTag();
+    EXPECT_EQ (tag.length(), 16);
+    EXPECT_EQ (Temporaries::makerOf (tag), (int) ::getpid());
+
+    for (const auto* text : { "", "0123", "keep", "0123456789abcdef0", "zzzzzzzzzzzzzzzz", "00000000abcdef12" })
+        EXPECT_EQ (Temporaries::makerOf (text), 0) << text;
+
+    // The writer's temporary carries it.
+    ScratchFolder scratch;
+    OutputFile out (scratch / "take.wav");
+    EXPECT_EQ (Temporaries::makerOf (out.getTemporary().getFileName().fromLastOccurrenceOf (".tmp-", false, false)),
+               (int) ::getpid());
+}
+
+TEST (Temporaries, TheSweepTakesOldLeftoversOfEndedProgramsOnlyAndTrashesWhatCouldHoldUserData)
+{
+    ScratchFolder scratch;
+    const auto user = scratch / "Qel Tools";
+    const auto temporary = scratch / "tmp";
+    temporary.createDirectory();
+    DesktopTrash trash (scratch / "Trash");
+
+    // The system's temporary folder, for the length of the test.
+    const juce::String oldTemporary (std::getenv ("TMPDIR") != nullptr ? std::getenv ("TMPDIR") : "");
+    ::setenv ("TMPDIR", temporary.getFullPathName().toRawUTF8(), 1);
+
+    const juce::String ended = "3ffffffe01234567"; // a process id no system gives
+    const auto running = Temporaries::newTag();    // this process
+
+    const struct
+    {
+        const char* folder;
+        juce::String name;
+        bool isFolder;
+        bool young;
+        const char* becomes;
+    } rows[] = {
+        { "toolsets", ".Jam.xml.tmp-" + ended, false, false, "removed" },
+        { "toolsets/Jam/RecorderSetting", ".take.wav.tmp-" + ended, false, false, "removed" },
+        { "toolsets", ".mix.wav.part", false, false, "removed" },
+        { "toolsets", ".BIG.import-" + ended, true, false, "trashed" },
+        { "song", ".S.xml.import-" + ended, false, false, "trashed" },
+        { "toolsets", ".Jam.replaced-" + ended, true, false, "trashed" },
+        { "toolsets", ".Jam.partial-0123abcd", true, false, "trashed" },
+        { "tmp", juce::String (Temporaries::workFolderPrefix) + ended + "-AbCdEf", true, false, "removed" },
+        { "tmp", juce::String (Temporaries::workFolderPrefix) + "XyZ123", true, false, "removed" },
+        { "toolsets", ".Mine.xml.tmp-" + running, false, false, "kept" },
+        { "toolsets", ".BIG.import-" + running, true, false, "kept" },
+        { "tmp", juce::String (Temporaries::workFolderPrefix) + running + "-AbCdEf", true, false, "kept" },
+        { "toolsets", ".Young.xml.tmp-" + ended, false, true, "kept" },
+        { "toolsets", ".Old.import-" + ended, true, true, "kept" },
+        { "toolsets", "Jam.xml", false, false, "kept" },
+        { "toolsets", ".Jam.xml.tmp-keep", false, false, "kept" },
+        { "toolsets", ".Dir.xml.tmp-" + ended, true, false, "kept" }, // a folder: not a file of ours
+        { "tmp", "Other Program-" + ended, true, false, "kept" },
+        { "tmp", juce::String (Temporaries::workFolderPrefix) + "file", false, false, "kept" },
+    };
+
+    const auto now = juce::Time::getCurrentTime();
+    juce::Array<juce::File> made;
+
+    for (const auto& row : rows)
+    {
+        const auto parent = juce::String (row.folder) == "tmp" ? temporary : user.getChildFile (row.folder);
+        const auto file = parent.getChildFile (row.name);
+        parent.createDirectory();
+
+        if (row.isFolder)
+            ASSERT_TRUE (file.createDirectory() && file.getChildFile ("inside.wav").replaceWithText ("RIFF"));
+        else
+            ASSERT_TRUE (file.replaceWithText ("RIFF"));
+
+        // A young one was changed "now", in the sweep's time two days on.
+        if (row.young)
+            file.setLastModificationTime (now + juce::RelativeTime::days (2));
+
+        made.add (file);
+    }
+
+    const auto report = Temporaries::sweep ({ temporary, user }, trash, now + juce::RelativeTime::days (2));
+
+    int removed = 0, trashed = 0;
+
+    for (int i = 0; i < made.size(); ++i)
+    {
+        const auto& row = rows[i];
+        SCOPED_TRACE (juce::String (row.folder) + "/" + row.name);
+        const juce::String becomes (row.becomes);
+        const bool inTrash = (trash.getFolder().getChildFile ("files").getChildFile (row.name)).exists();
+
+        EXPECT_EQ (made[i].exists(), becomes == "kept");
+        EXPECT_EQ (inTrash, becomes == "trashed");
+        removed += becomes == "removed" ? 1 : 0;
+        trashed += becomes == "trashed" ? 1 : 0;
+    }
+
+    EXPECT_EQ (report.removed, removed);
+    EXPECT_EQ (report.trashed, trashed);
+    EXPECT_TRUE (report.problems.isEmpty()) << report.problems.joinIntoString ("\n");
+
+    if (oldTemporary.isNotEmpty())
+        ::setenv ("TMPDIR", oldTemporary.toRawUTF8(), 1);
+    else
+        ::unsetenv ("TMPDIR");
+}
+
+TEST (Temporaries, ASignalRemovesEveryRegisteredFileAndFolderAndEndsTheProgram)
+{
+    for (const int signalNumber : { SIGTERM, SIGINT, SIGHUP })
+    {
+        SCOPED_TRACE (signalNumber);
+        ScratchFolder scratch;
+        const auto folder = scratch / "Qel Tools Temporary-unpacking";
+        const auto staged = scratch / ".BIG.import-0000000000000000";
+        const auto written = scratch / ".mix.wav.tmp-0000000000000000";
+        const auto kept = scratch / "BIG";
+
+        // Folders with folders in them, deeper than one level.
+        for (const auto& f : { folder.getChildFile ("toolsets/BIG/RecorderSetting/t.wav"),
+                               staged.getChildFile ("RecorderSetting/sub/t.wav"), kept.getChildFile ("t.wav") })
+            ASSERT_TRUE (f.getParentDirectory().createDirectory() && f.replaceWithText ("RIFF"));
+        ASSERT_TRUE (written.replaceWithText ("half"));
+
+        const auto child = ::fork();
+        ASSERT_GE (child, 0);
+
+        if (child == 0)
+        {
+            Temporaries::removeOnSignal();
+            const Temporaries::Registration a (folder), b (staged), c (written);
+            ::raise (signalNumber);
+            ::_exit (0); // not reached: the signal ends the program
+        }
+
+        int status = 0;
+        ASSERT_EQ (::waitpid (child, &status, 0), child);
+        EXPECT_TRUE (WIFSIGNALED (status));
+        EXPECT_EQ (WTERMSIG (status), signalNumber);
+
+        EXPECT_FALSE (folder.exists());
+        EXPECT_FALSE (staged.exists());
+        EXPECT_FALSE (written.exists());
+        EXPECT_EQ (kept.getChildFile ("t.wav").loadFileAsString(), "RIFF") << "what is not registered stays";
+    }
 }

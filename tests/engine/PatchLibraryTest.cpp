@@ -193,8 +193,7 @@ TEST (PatchSet, AGroupIsAtMostTheHundredPatchesOfThePedalAndOnlyARegularFile)
     };
 
     for (const auto& [name, reason] : expected)
-        EXPECT_TRUE (log.lines.contains (juce::String (PatchManager::logReadFailed) + " "
-                                         + folder.getChildFile (name).getFullPathName() + ": " + reason + "."))
+        EXPECT_TRUE (log.lines.contains (PatchManager::describeReadFailure (folder.getChildFile (name), reason)))
             << name << "\n"
             << log.lines.joinIntoString ("\n");
 }
@@ -324,9 +323,9 @@ TEST (PatchManager, TheOrderFileComesFirstAndUnknownOrMissingNamesAreSkipped)
     // The broken group is logged, with its file and why; the order file is not taken for a
     // broken group.
     ASSERT_EQ (log.lines.size(), 1) << log.lines.joinIntoString ("\n");
-    EXPECT_TRUE (log.lines[0].startsWith (juce::String (PatchManager::logReadFailed) + " "
+    EXPECT_TRUE (log.lines[0].startsWith (juce::String (PatchManager::logReadFailed) + " \"Broken\" ("
                                           + folder.getChildFile ("Broken.xml").getFullPathName()
-                                          + ": not a patch group"))
+                                          + "): not a patch group"))
         << log.lines[0];
 
     // Without an order file: the file names' order.

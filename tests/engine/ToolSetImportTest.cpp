@@ -207,8 +207,9 @@ TEST (ToolSetImport, ErrorsOfTheCommandsAreShownAndChangeNothing)
     };
 
     const Case cases[] = {
-        { "a file that is no package", false, false, "Toolset import error." },
-        { "a rhythm file that is no package", false, true, "Rhythm import error." },
+        // A file that is no package is a damaged one, not a package without a Tool Set or song.
+        { "a file that is no package", false, false, "Toolset load error." },
+        { "a rhythm file that is no package", false, true, "Toolset load error." },
         { "a container cut short", true, false, "Toolset load error." },
     };
 

@@ -2,14 +2,19 @@
 
 #include "lib/ArchiveReader.h"
 #include "lib/ArchiveWriter.h"
+#include "lib/FileKeeping.h"
+#include "lib/Temporaries.h"
 #include "lib/ToolSetPackage.h"
 #include "lib/YXMLDocument.h"
 #include "platform/DesktopTrash.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <fcntl.h>
 #include <map>
+#include <unistd.h>
 
 using namespace K390;
 namespace Pkg = ToolSetPackage;
@@ -171,9 +176,9 @@ juce::StringArray entriesOf (const juce::File& archive)
 }
 
 /** A zip file with `entries` (stored path, content); a content starting with "->" makes the
-    entry a symbolic link to the rest. */
+    entry a symbolic link to the rest. Stored as they are, or deflated at `level` (1 to 9). */
 juce::File makeZip (const juce::File& target, const std::vector<std::pair<juce::String, juce::String>>& entries,
-                    const juce::File& scratch)
+                    const juce::File& scratch, int level = 0)
 {
     juce::ZipFile::Builder builder;
     int n = 0;
@@ -185,7 +190,7 @@ juce::File makeZip (const juce::File& target, const std::vector<std::pair<juce::
             juce::File (content.substring (2)).createSymbolicLink (source, true);
         else
             source.replaceWithText (content);
-        builder.addFile (source, 0, path);
+        builder.addFile (source, level, path);
     }
     juce::FileOutputStream out (target);
     out.setPosition (0);
@@ -193,6 +198,77 @@ juce::File makeZip (const juce::File& target, const std::vector<std::pair<juce::
     double progress = 0;
     builder.writeToStream (out, &progress);
     return target;
+}
+/** A copy of `zip` with the uncompressed size its central directory gives `entry` set to `size`. */
+juce::File withClaimedSize (const juce::File& zip, const juce::String& entry, juce::uint32 size, const juce::File& copy)
+{
+    juce::MemoryBlock bytes;
+    zip.loadFileAsData (bytes);
+    auto* data = static_cast<juce::uint8*> (bytes.getData());
+    const auto name = entry.toStdString();
+
+    for (size_t i = 0; i + 46 + name.size() <= bytes.getSize(); ++i)
+        if (data[i] == 'P' && data[i + 1] == 'K' && data[i + 2] == 1 && data[i + 3] == 2
+            && std::memcmp (data + i + 46, name.data(), name.size()) == 0)
+            for (int b = 0; b < 4; ++b)
+                data[i + 24 + (size_t) b] = (juce::uint8) ((size >> (8 * b)) & 0xff);
+
+    copy.replaceWithData (bytes.getData(), bytes.getSize());
+    return copy;
+}
+
+/** A copy of `file` with the first run of `from` in it changed to `to` (as long). */
+juce::File withBytesChanged (const juce::File& file, const char* from, const char* to, const juce::File& copy)
+{
+    juce::MemoryBlock bytes;
+    file.loadFileAsData (bytes);
+    auto* data = static_cast<char*> (bytes.getData());
+    const auto length = std::strlen (from);
+
+    for (size_t i = 0; i + length <= bytes.getSize(); ++i)
+        if (std::memcmp (data + i, from, length) == 0)
+        {
+            std::memcpy (data + i, to, length);
+            break;
+        }
+
+    copy.replaceWithData (bytes.getData(), bytes.getSize());
+    return copy;
+}
+
+/** A copy of the first `length` bytes of `file`. */
+juce::File cutShort (const juce::File& file, size_t length, const juce::File& copy)
+{
+    juce::MemoryBlock bytes;
+    file.loadFileAsData (bytes);
+    copy.replaceWithData (bytes.getData(), juce::jmin (length, bytes.getSize()));
+    return copy;
+}
+
+/** A file of `name` given as bytes (not decoded) in `folder`, holding `text`. */
+void rawFile (const juce::File& folder, const char* name, const char* text)
+{
+    folder.createDirectory();
+    const auto path = folder.getFullPathName().toStdString() + "/" + name;
+    const int fd = ::open (path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE (fd, 0) << path;
+    EXPECT_EQ (::write (fd, text, std::strlen (text)), (ssize_t) std::strlen (text));
+    ::close (fd);
+}
+
+/** The private work folders this process has in the system's temporary folder. */
+int ownWorkFolders()
+{
+    const auto prefix = juce::String (Temporaries::workFolderPrefix) + Temporaries::newTag().substring (0, 8);
+    return juce::File::getSpecialLocation (juce::File::tempDirectory)
+        .getNumberOfChildFiles (juce::File::findDirectories, prefix + "*");
+}
+
+double secondsOf (const std::function<void()>& work)
+{
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
 }
 } // namespace
 
@@ -407,8 +483,15 @@ TEST (ToolSetPackage, PackagesWithoutWhatTheyShouldHoldAreRefused)
 
     ScriptedQuestions q;
     const auto before = home.userTree();
-    EXPECT_EQ (home.import (notAPackage, Pkg::Kind::toolSet, q).outcome, Pkg::Outcome::noToolSet);
-    EXPECT_EQ (home.import (notAPackage, Pkg::Kind::rhythm, q).outcome, Pkg::Outcome::noSong);
+    // A file that is no package at all is not taken for an empty one: it is damaged.
+    for (const auto kind : { Pkg::Kind::toolSet, Pkg::Kind::rhythm })
+    {
+        const auto junk = home.import (notAPackage, kind, q);
+        EXPECT_EQ (junk.outcome, Pkg::Outcome::invalidPackage);
+        EXPECT_TRUE (junk.error.contains ("not a readable package")) << junk.error;
+        EXPECT_TRUE (junk.error.contains ("damaged")) << junk.error;
+    }
+
     EXPECT_EQ (home.import (emptyZip, Pkg::Kind::rhythm, q).outcome, Pkg::Outcome::noSong);
     EXPECT_EQ (home.import (home.scratch / "missing.yts", Pkg::Kind::toolSet, q).outcome, Pkg::Outcome::missingPackage);
     EXPECT_EQ (home.import (home.scratch.get(), Pkg::Kind::toolSet, q).outcome, Pkg::Outcome::missingPackage);
@@ -439,6 +522,25 @@ TEST (ToolSetPackage, HostilePackagesWriteNothingAndSayWhy)
         dotDot.replaceWithData (bytes.getData(), bytes.getSize());
     }
 
+    // Damaged packages: a zip whose content or sizes do not match its directory, cut short,
+    // garbage or empty, and a container cut short.
+    const auto take = juce::String::repeatedString ("x", 300);
+    const auto storedZip = makeZip (scratch.getChildFile ("stored.yts"),
+                                    { { "toolsets/X.xml", goodDoc }, { "toolsets/X/take.wav", take } }, scratch);
+    const auto deflatedZip = makeZip (scratch.getChildFile ("deflated.yts"),
+                                      { { "toolsets/X.xml", goodDoc }, { "toolsets/X/take.wav", take } }, scratch, 9);
+    const auto container = scratch.getChildFile ("whole.yts");
+    {
+        const auto tree = scratch.getChildFile ("tree2");
+        write (tree.getChildFile ("toolsets/X.xml"), goodDoc);
+        write (tree.getChildFile ("toolsets/X/RecorderSetting/take.wav"), take);
+        ASSERT_TRUE (ArchiveWriter().archive (tree, container));
+    }
+    const auto garbage = scratch.getChildFile ("garbage.yts");
+    write (garbage, juce::String::repeatedString ("garbage ", 100));
+    const auto empty = scratch.getChildFile ("empty.yts");
+    ASSERT_TRUE (empty.create());
+
     struct Case
     {
         const char* what;
@@ -448,6 +550,25 @@ TEST (ToolSetPackage, HostilePackagesWriteNothingAndSayWhy)
     };
 
     const Case cases[] = {
+        { "a zip with one byte of an entry changed",
+          withBytesChanged (storedZip, "xxxxxxxx", "xxxxyxxx", scratch.getChildFile ("flipped.yts")),
+          Pkg::Kind::toolSet, "does not match its check sum" },
+        { "a stored zip entry claiming 10 of its 300 bytes",
+          withClaimedSize (storedZip, "toolsets/X/take.wav", 10, scratch.getChildFile ("short-stored.yts")),
+          Pkg::Kind::toolSet, "\"toolsets/X/take.wav\" holds more than the 10 bytes its directory claims" },
+        { "a deflated zip entry claiming 10 of its 300 bytes",
+          withClaimedSize (deflatedZip, "toolsets/X/take.wav", 10, scratch.getChildFile ("short-deflated.yts")),
+          Pkg::Kind::toolSet, "\"toolsets/X/take.wav\" holds more than the 10 bytes its directory claims" },
+        { "a deflated zip entry claiming more than it holds",
+          withClaimedSize (deflatedZip, "toolsets/X/take.wav", 400, scratch.getChildFile ("long-deflated.yts")),
+          Pkg::Kind::toolSet, "holds 300 of the 400 bytes" },
+        { "a zip cut short", cutShort (storedZip, (size_t) storedZip.getSize() - 30, scratch.getChildFile ("cut.yts")),
+          Pkg::Kind::toolSet, "damaged" },
+        { "garbage", garbage, Pkg::Kind::toolSet, "no zip directory" },
+        { "an empty file", empty, Pkg::Kind::rhythm, "it is empty" },
+        { "a container cut short",
+          cutShort (container, (size_t) container.getSize() - 200, scratch.getChildFile ("cut-container.yts")),
+          Pkg::Kind::toolSet, "is damaged" },
         { "a zip entry climbing out with ..",
           makeZip (scratch.getChildFile ("climb.yts"),
                    { { "toolsets/X.xml", goodDoc }, { "toolsets/../../outside/target.txt", "owned" } }, scratch),
@@ -486,6 +607,7 @@ TEST (ToolSetPackage, HostilePackagesWriteNothingAndSayWhy)
         EXPECT_EQ (result.outcome, Pkg::Outcome::invalidPackage);
         EXPECT_TRUE (result.error.contains (c.reason)) << result.error;
         EXPECT_TRUE (result.error.contains (c.package.getFileName())) << result.error;
+        EXPECT_FALSE (result.error.containsAnyOf ("\r\n")) << "one line";
         EXPECT_EQ (home.userTree(), before);
         EXPECT_EQ (treeOf (outside), beforeOutside);
         EXPECT_EQ (outside.getChildFile ("target.txt").loadFileAsString(), "keep");
@@ -690,4 +812,180 @@ TEST (ToolSetPackage, AnOverwritingImportKilledAfterAnyRenameIsFinishedAtTheNext
 
         EXPECT_EQ (Pkg::recoverInterruptedImports (home.folders, &home.trash), 0) << "the journal is gone";
     }
+}
+
+TEST (ToolSetPackage, ExportEndsWithThePackageOrTheReasonWhateverTheToolSetHolds)
+{
+    constexpr juce::int64 takeBytes = 300 * 1000 * 1000;
+
+    struct Case
+    {
+        const char* what;
+        std::function<void (const juce::File& folder)> add;
+        const char* refusal; // a part of the reason; none when it exports
+    };
+
+    const Case cases[] = {
+        { "a 300 MB take",
+          [] (const juce::File& folder)
+          {
+              const auto take = folder.getChildFile ("RecorderSetting/Take-300MB.wav");
+              ASSERT_TRUE (take.create());
+              ASSERT_EQ (::truncate (take.getFullPathName().toRawUTF8(), takeBytes), 0);
+          },
+          nullptr },
+        { "65 nested folders",
+          [] (const juce::File& folder)
+          {
+              auto deep = folder;
+              for (int i = 0; i < 65; ++i)
+                  deep = deep.getChildFile ("d");
+              write (deep.getChildFile ("take.wav"), "RIFF deep");
+          },
+          "folders are nested more than 64 deep" },
+        { "a name with a backslash",
+          [] (const juce::File& folder) { rawFile (folder.getChildFile ("RecorderSetting"), "take\\1.wav", "RIFF"); },
+          "it holds a backslash" },
+        { "a name that is not UTF-8",
+          [] (const juce::File& folder) { rawFile (folder.getChildFile ("RecorderSetting"), "take\xe9.wav", "RIFF"); },
+          "its name is not valid UTF-8" },
+    };
+
+    // The baseline, measured here: exporting the Tool Set as it is, and copying what the largest
+    // case adds once (an export reads every file and writes it twice).
+    double plainSeconds = 0, copySeconds = 0;
+    {
+        Home home;
+        JamSource jam (home);
+        plainSeconds = secondsOf ([&] { ASSERT_TRUE (jam.exportTo (home.scratch / "Plain.yts").ok()); });
+        const auto big = home.scratch / "big.wav";
+        ASSERT_TRUE (big.create());
+        ASSERT_EQ (::truncate (big.getFullPathName().toRawUTF8(), takeBytes), 0);
+        copySeconds = secondsOf ([&] { ASSERT_TRUE (FileKeeping::copyRegularFile (big, home.scratch / "copy.wav")); });
+    }
+
+    const auto workFoldersBefore = ownWorkFolders();
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        Home home;
+        JamSource jam (home);
+        c.add (jam.folder);
+        const auto package = home.scratch / "Jam.yts";
+        Pkg::Result result;
+
+        const auto seconds = secondsOf ([&] { result = jam.exportTo (package); });
+        EXPECT_LT (seconds, 20 * (plainSeconds + 2 * copySeconds)) << "it ends, and within a few copies' time";
+        EXPECT_EQ (ownWorkFolders(), workFoldersBefore) << "the private folder goes with the export";
+
+        if (c.refusal == nullptr)
+        {
+            ASSERT_TRUE (result.ok()) << result.error;
+            juce::int64 stored = -1;
+            ArchiveReader::forEachEntry (package,
+                                         [&] (const ArchiveReader::Entry& e)
+                                         {
+                                             if (e.path == "toolsets/Jam/RecorderSetting/Take-300MB.wav")
+                                                 stored = e.size;
+                                         });
+            EXPECT_EQ (stored, takeBytes);
+        }
+        else
+        {
+            EXPECT_EQ (result.outcome, Pkg::Outcome::fileError);
+            EXPECT_TRUE (result.error.contains (c.refusal)) << result.error;
+            EXPECT_TRUE (result.error.contains (jam.folder.getFullPathName()))
+                << "names the Tool Set's own folder: " << result.error;
+            EXPECT_FALSE (result.error.contains (Temporaries::workFolderPrefix)) << result.error;
+            EXPECT_FALSE (package.exists());
+        }
+    }
+}
+
+TEST (ToolSetPackage, APackageClaimingMoreThanItCouldHoldIsRefusedBeforeAnythingIsWritten)
+{
+    Home home;
+    const auto scratch = home.scratch.get();
+
+    // Deflated zeros: a small package whose entries truly unpack to far more than its size.
+    const auto zeros = juce::String::repeatedString ("0", 2 * 1024 * 1024);
+    const auto expanding =
+        makeZip (scratch.getChildFile ("zeros.yts"),
+                 { { "toolsets/Z.xml", "<Project/>" }, { "toolsets/Z/take.wav", zeros } }, scratch, 9);
+    ASSERT_LT (expanding.getSize() * PackageUnpacker::maxExpansion, 2 * 1024 * 1024);
+
+    // Two entries claiming 2.25 GiB each in the directory.
+    const auto small =
+        makeZip (scratch.getChildFile ("claims.yts"),
+                 { { "toolsets/C.xml", "<Project/>" }, { "toolsets/C/a.wav", "RIFF" }, { "toolsets/C/b.wav", "RIFF" } },
+                 scratch, 9);
+    auto huge = withClaimedSize (small, "toolsets/C/a.wav", 0x90000000u, scratch.getChildFile ("huge1.yts"));
+    huge = withClaimedSize (huge, "toolsets/C/b.wav", 0x90000000u, scratch.getChildFile ("huge.yts"));
+    const auto free = scratch.getBytesFreeOnVolume();
+    const bool roomForTwoCopies = free > 2 * (juce::int64) 0x90000000u * 2 + PackageUnpacker::spareDiskBytes;
+
+    const struct
+    {
+        const char* what;
+        juce::File package;
+        const char* reason;
+    } cases[] = {
+        { "more than 100 times its own size", expanding, "more than 100 times the package's own size" },
+        { "more than 4 GiB", huge, roomForTwoCopies ? "more than the 4096 MB a package may hold" : "disk has free" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        PackageUnpacker unpacker (c.package);
+        unpacker.setDestination (home.folders.toolSets);
+        ASSERT_TRUE (unpacker.getStatus().wasOk());
+        const auto result = unpacker.run();
+        ASSERT_TRUE (result.failed());
+        EXPECT_TRUE (result.getErrorMessage().contains (c.reason)) << result.getErrorMessage();
+        EXPECT_TRUE (result.getErrorMessage().contains (c.package.getFullPathName())) << result.getErrorMessage();
+        EXPECT_TRUE (treeOf (unpacker.getFolder()).empty()) << "nothing was written";
+    }
+}
+
+TEST (ToolSetPackage, BothCopiesOfAPackageAreCountedAgainstTheFreeSpace)
+{
+    Home home;
+    const auto scratch = home.scratch.get();
+
+    // Entries claiming, all together, about three quarters of what the disk has free: one copy
+    // fits, two do not.
+    const auto free = scratch.getBytesFreeOnVolume() - PackageUnpacker::spareDiskBytes;
+    ASSERT_GT (free, 0);
+    const juce::int64 claimed = juce::jmin ((juce::int64) 0xf0000000LL, free * 3 / 4);
+    const int count = (int) juce::jmax ((juce::int64) 1, free * 3 / 4 / claimed);
+    const auto declared = claimed * count;
+    ASSERT_LT (declared, free);
+    ASSERT_GT (2 * declared, free);
+
+    std::vector<std::pair<juce::String, juce::String>> entries{ { "toolsets/T.xml", "<Project/>" } };
+    for (int i = 0; i < count; ++i)
+        entries.push_back ({ "toolsets/T/take" + juce::String (i) + ".wav", "RIFF" });
+    auto package = makeZip (scratch.getChildFile ("t0.yts"), entries, scratch, 9);
+    for (int i = 0; i < count; ++i)
+        package = withClaimedSize (package, "toolsets/T/take" + juce::String (i) + ".wav", (juce::uint32) claimed,
+                                   scratch.getChildFile ("t" + juce::String (i + 1) + ".yts"));
+
+    // Unpacked alone it would fit (it is refused for another reason); with its copy into the user
+    // folders on the same disk it does not.
+    {
+        PackageUnpacker alone (package);
+        const auto result = alone.run();
+        ASSERT_TRUE (result.failed());
+        EXPECT_FALSE (result.getErrorMessage().contains ("disk has free")) << result.getErrorMessage();
+    }
+
+    PackageUnpacker unpacker (package);
+    unpacker.setDestination (home.folders.toolSets);
+    const auto result = unpacker.run();
+    ASSERT_TRUE (result.failed());
+    EXPECT_TRUE (result.getErrorMessage().contains ("with its copy into the user folders")) << result.getErrorMessage();
+    EXPECT_TRUE (result.getErrorMessage().contains ("more than the disk has free")) << result.getErrorMessage();
+    EXPECT_TRUE (treeOf (unpacker.getFolder()).empty()) << "nothing was written";
 }

@@ -127,6 +127,30 @@ TEST_F (DownloadSectionTest, ARefusedDownloadTellsTheUserAndLeavesTheItemNotDown
     EXPECT_TRUE (dialogs.asked[0].text.contains ("ended after")) << dialogs.asked[0].text;
 }
 
+TEST_F (DownloadSectionTest, ACancelledDownloadIsToldAsTheUsersOwnDoingWithoutAnAddress)
+{
+    auto& groups = section().getPatchsetList();
+    const int blues = find (groups, "Blues.xml");
+    ASSERT_GE (blues, 0);
+
+    // The user cancels the progress window before the fetch gets anywhere.
+    section().runWithProgress = [this] (const std::function<void (DL_Core&)>& work)
+    {
+        DL_Core core (server.getBaseUrl());
+        core.cancel();
+        work (core);
+    };
+
+    groups.clickItem (blues, badgePoint());
+
+    EXPECT_FALSE (groups.getItem (blues)->downloaded);
+    ASSERT_EQ (dialogs.asked.size(), 1u);
+    EXPECT_EQ (dialogs.asked[0].kind, "info") << "not an error";
+    EXPECT_TRUE (dialogs.asked[0].text.contains ("was cancelled")) << dialogs.asked[0].text;
+    EXPECT_FALSE (dialogs.asked[0].text.contains ("http")) << dialogs.asked[0].text;
+    EXPECT_FALSE (rig.folders.userFolder ("patchgroupP4").getChildFile ("Blues.xml").exists());
+}
+
 TEST_F (DownloadSectionTest, ServerSettingRefusesOtherSchemesAndAnEmptyOneShowsHowToSetIt)
 {
     EXPECT_FALSE (section().setServer ("file:///etc"));

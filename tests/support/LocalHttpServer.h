@@ -12,8 +12,9 @@ namespace QelTest
 
 /** A small HTTP/1.1 server on 127.0.0.1 (a free port) that serves a folder, one connection at a
     time, for download tests. A path can be given a fault instead of its file: another status,
-    a body cut short of its announced length, a body of a given size, or a body sent without a
-    length. It stops with the object; every connection it accepts is answered and closed. */
+    a body cut short of its announced length, a body of a given size, a body sent without a
+    length, or a body sent slowly. It stops with the object; every connection it accepts is
+    answered and closed. */
 class LocalHttpServer : private juce::Thread
 {
 public:
@@ -21,17 +22,19 @@ public:
     {
         enum Kind
         {
-            status,     // answers `code` with a short text
-            truncated,  // announces `bytes` but sends half of the file's content, then closes
-            sized,      // a body of `bytes` bytes with its length announced
+            status,      // answers `code` with a short text
+            truncated,   // announces `bytes` but sends half of the file's content, then closes
+            sized,       // a body of `bytes` bytes with its length announced
             unannounced, // a body of `bytes` bytes without a length (ended by closing)
-            redirect     // answers `code` with `location` as the Location header
+            redirect,    // answers `code` with `location` as the Location header
+            trickle      // a body of `bytes` bytes with its length announced, sent at `bytesPerSecond`
         };
 
         Kind kind = status;
         int code = 404;
         juce::int64 bytes = 0;
         juce::String location = {};
+        int bytesPerSecond = 0;
     };
 
     explicit LocalHttpServer (const juce::File& rootToServe) : juce::Thread ("test http server"), root (rootToServe)
@@ -140,6 +143,9 @@ private:
         if (hasFault && fault.kind == Fault::redirect)
             return send (client, fault.code, "Moved", juce::MemoryBlock ("moved", 5), 5, "Location: " + fault.location + "\r\n");
 
+        if (hasFault && fault.kind == Fault::trickle)
+            return trickle (client, fault.bytes, fault.bytesPerSecond);
+
         if (! exists && ! (hasFault && (fault.kind == Fault::sized || fault.kind == Fault::unannounced)))
             return send (client, 404, "Not Found", juce::MemoryBlock ("missing", 7), 7);
 
@@ -156,6 +162,32 @@ private:
         }
 
         send (client, 200, "OK", body, (juce::int64) body.getSize());
+    }
+
+    /** Announces `bytes` bytes and sends them a tenth of a second's worth at a time, until all are
+        sent, the client goes away or the server stops. */
+    void trickle (juce::StreamingSocket& client, juce::int64 bytes, int bytesPerSecond)
+    {
+        juce::String head;
+        head << "HTTP/1.1 200 OK\r\nContent-Length: " << bytes
+             << "\r\nContent-Type: application/octet-stream\r\nConnection: close\r\n\r\n";
+        client.write (head.toRawUTF8(), (int) head.getNumBytesAsUTF8());
+
+        const int chunk = juce::jmax (1, bytesPerSecond / 10);
+        const juce::HeapBlock<char> filler ((size_t) chunk, true);
+
+        for (juce::int64 sent = 0; sent < bytes && ! threadShouldExit();)
+        {
+            const int n = (int) juce::jmin ((juce::int64) chunk, bytes - sent);
+
+            if (client.write (filler.get(), n) != n)
+                break;
+
+            sent += n;
+            wait (100);
+        }
+
+        client.close();
     }
 
     static void send (juce::StreamingSocket& client, int code, const juce::String& text, const juce::MemoryBlock& body,

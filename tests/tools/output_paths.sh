@@ -2,8 +2,9 @@
 # Every command-line tool that writes, against every kind of thing at its output path: only a
 # regular file (or nothing) is ever replaced; a folder, a FIFO, a device node or a link to one is
 # refused with exit status 1 and one line naming it, and is left as it was; an empty name is bad
-# usage (2). No temporary file is ever left beside the output. Then: a render stopped by SIGTERM
-# or SIGINT leaves nothing behind, and a full disk is reported with the system's reason.
+# usage (2). No temporary file is ever left beside the output, and a folder that does not exist is
+# not made (a mixdown refuses it). Then: a render stopped by SIGTERM or SIGINT leaves nothing
+# behind, and a full disk is reported with the system's reason.
 #   output_paths.sh BIN_DIR FIXTURE_INSTRUMENT
 set -euo pipefail
 bin="$1" instrument="$2"
@@ -47,6 +48,7 @@ run_tool() {
         archive-pack) timeout 60 "$bin/qel-archive" pack "$work/in/tree" "$out" ;;
         archive-extract) timeout 60 "$bin/qel-archive" extract "$work/in/tree.yrc" "$out" ;;
         render-instrument) timeout 60 "$bin/qel-render-instrument" "$out" --kit 0 ;;
+        toolset-mixdown) timeout 120 "$bin/qel-toolset" mixdown "1970 BLUES ROCK" "$out" ;;
     esac >"$work/stdout" 2>"$work/stderr" || status=$?
     grep -v '^JUCE v' "$work/stderr" >"$work/err" || true
 }
@@ -93,6 +95,7 @@ while read -r tool kind expected after says; do
     make_kind "$kind" out
     target="$dir/out"
     [ "$kind" != empty ] || target=""
+    [ "$kind" != no-folder ] || target="$dir/typo/out"
 
     run_tool "$tool" "$target"
     check "$row: exit status" "$expected" "$status"
@@ -162,6 +165,15 @@ render-instrument file          1 old_file     $work/case/render-instrument-file
 render-instrument fifo          1 fifo         $work/case/render-instrument-fifo/out:_is_a_FIFO
 render-instrument device        1 device_1,3   $work/case/render-instrument-device/out:_is_a_character_device
 render-instrument empty         2 -            usage:
+toolset-mixdown   file          0 new_file     -
+toolset-mixdown   missing       0 new_file     -
+toolset-mixdown   link          0 new_file     -
+toolset-mixdown   directory     1 directory_of_0 $work/case/toolset-mixdown-directory/out:_is_a_directory
+toolset-mixdown   fifo          1 fifo         $work/case/toolset-mixdown-fifo/out:_is_a_FIFO
+toolset-mixdown   link-to-fifo  1 symbolic_link $work/case/toolset-mixdown-link-to-fifo/out:_is_a_FIFO
+toolset-mixdown   device        1 device_1,3   $work/case/toolset-mixdown-device/out:_is_a_character_device
+toolset-mixdown   empty         2 -            a_name_is_empty
+toolset-mixdown   no-folder     1 nothing      $work/case/toolset-mixdown-no-folder/typo/out:_cannot_be_written:_its_folder_$work/case/toolset-mixdown-no-folder/typo_does_not_exist
 EOF
 
 # A file extracted never replaces anything but a regular file either: a FIFO where the archive
@@ -197,6 +209,31 @@ for signal in TERM INT; do
     check "SIG$signal: nothing left beside OUT" "long.wav" "$(ls -A "$dir" | tr '\n' ' ' | sed 's/ $//')"
     check "SIG$signal: OUT kept" "old file" "$(describe "$dir/long.wav")"
 done
+
+# A mixdown stopped the same ways: Ctrl+C and SIGTERM cancel it (the tool's own "cancelled"),
+# SIGHUP ends it; either way nothing is left beside OUT and the file there keeps its content.
+while read -r signal expected; do
+    dir="$work/case/mixdown-signal-$signal"
+    mkdir -p "$dir"
+    printf 'old content\n' >"$dir/old.wav"
+    "$bin/qel-toolset" mixdown "1970 BLUES ROCK" "$dir/old.wav" >/dev/null 2>&1 &
+    pid=$!
+    for _ in $(seq 600); do
+        [ "$(ls -A "$dir" | wc -l)" -gt 1 ] && break
+        sleep 0.05
+    done
+    [ "$(ls -A "$dir" | wc -l)" -gt 1 ] || fail "mixdown SIG$signal: no temporary file was written"
+    kill -"$signal" "$pid" 2>/dev/null || true
+    status=0
+    wait "$pid" || status=$?
+    check "mixdown SIG$signal: exit status" "$expected" "$status"
+    check "mixdown SIG$signal: nothing left beside OUT" "old.wav" "$(ls -A "$dir" | tr '\n' ' ' | sed 's/ $//')"
+    check "mixdown SIG$signal: OUT kept" "old file" "$(describe "$dir/old.wav")"
+done <<EOF
+INT 1
+TERM 1
+HUP 129
+EOF
 
 #------------------------------------------------------------------------------
 # A full disk: a small file system of our own (in a mount namespace, as root or through a user

@@ -2,7 +2,9 @@
 # qel-content-index and qel-download end to end: a content folder of two patch groups and two
 # rhythms from the presets the build stages is indexed and served on 127.0.0.1 by Python's
 # http.server; the client lists it, downloads into a fresh home, and refuses a missing file, a
-# file:// URL and a hostile name with one line each (exit 1). Bad usage and no server exit 2.
+# file:// URL and a hostile name with one line each (exit 1). Bad usage and no server exit 2. A
+# server that trickles or never ends is left with the limit named (the limits scaled down for the
+# test), and get is refused while Qel Tools runs.
 #   qel_download.sh QEL_CONTENT_INDEX QEL_DOWNLOAD SHARE_DIR
 set -euo pipefail
 indexer="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
@@ -10,7 +12,9 @@ client="$(cd "$(dirname "$2")" && pwd)/$(basename "$2")"
 share="$(cd "$3" && pwd)"
 work="$(mktemp -d)"
 server=""
-trap '[ -n "$server" ] && kill "$server" 2>/dev/null; rm -rf "$work"' EXIT
+slow=""
+holder=""
+trap 'for p in $server $slow $holder; do kill "$p" 2>/dev/null; done; rm -rf "$work"' EXIT
 failures=0
 
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
@@ -154,6 +158,66 @@ check "refused items: the old file kept" "$before" "$(md5sum "$user/patchgroupP4
 [ -e "$user/patchgroupP4/Gone.xml" ] && fail "a refused item left a file"
 leftovers="$(find "$user" -name '.*' | wc -l)"
 check "refused items: no temporary left" 0 "$leftovers"
+
+# Not while Qel Tools runs: get writes the user folders (list only reads them).
+( exec 9<>"$XDG_RUNTIME_DIR/qel-tools.lock" && flock 9 && printf 'qel-tools %s\n' "$BASHPID" >"$XDG_RUNTIME_DIR/qel-tools.lock" && exec sleep 60 ) >/dev/null 2>&1 &
+holder=$!
+for _ in $(seq 200); do grep -q "^qel-tools $holder\$" "$XDG_RUNTIME_DIR/qel-tools.lock" 2>/dev/null && break; sleep 0.05; done
+before="$(find "$user" -type f | sort | xargs -d '\n' md5sum)"
+run "$client" --server "$base" get Blues
+check "get while Qel Tools runs: exit status" 1 "$status"
+check "get while Qel Tools runs: the reason" 1 "$(grep -c 'Qel Tools is running; quit it first' "$work/err" || true)"
+check "get while Qel Tools runs: nothing written" "$before" "$(find "$user" -type f | sort | xargs -d '\n' md5sum)"
+run "$client" --server "$base" list
+check "list while Qel Tools runs: exit status" 0 "$status"
+kill "$holder"; wait "$holder" 2>/dev/null || true; holder=""
+
+# Servers that never finish: one trickling 150 bytes a second, one steady but endless. With the
+# limits scaled to a fiftieth (an index may take 1.2 s, at least 1024 bytes a second over each
+# 0.6 s) each request ends, saying which limit it exceeded.
+slow_port=""
+for candidate in $(shuf -i 20000-50000 -n 20); do
+    if ! (exec 3<>"/dev/tcp/127.0.0.1/$candidate") 2>/dev/null; then slow_port="$candidate"; break; fi
+done
+python3 - "$slow_port" <<'PY' >/dev/null 2>&1 &
+import http.server, socketserver, sys, time
+class Slow(http.server.BaseHTTPRequestHandler):
+    def do_GET(self):
+        rate = 150 if self.path.startswith('/trickle') else 8192
+        self.send_response(200)
+        self.send_header('Content-Length', str(4 * 1024 * 1024))
+        self.end_headers()
+        try:
+            for _ in range(600):
+                self.wfile.write(b'<' * (rate // 10)); self.wfile.flush(); time.sleep(0.1)
+        except (BrokenPipeError, ConnectionResetError):
+            pass
+    def log_message(self, *args):
+        pass
+socketserver.ThreadingTCPServer.allow_reuse_address = True
+socketserver.ThreadingTCPServer.daemon_threads = True
+socketserver.ThreadingTCPServer(('127.0.0.1', int(sys.argv[1])), Slow).serve_forever()
+PY
+slow=$!
+for _ in $(seq 50); do (exec 3<>"/dev/tcp/127.0.0.1/$slow_port") 2>/dev/null && break; sleep 0.1; done
+# The bound: ten times what a listing from the good server takes in this run, plus the index's
+# scaled deadline.
+start=$(date +%s%N)
+run "$client" --server "$base" list
+bound_ms=$((10 * (($(date +%s%N) - start) / 1000000 + 60000 / 50)))
+while IFS='|' read -r path says; do
+    start=$(date +%s%N)
+    QEL_DOWNLOAD_TIME_SCALE=0.02 run timeout 60 "$client" --server "http://127.0.0.1:$slow_port/$path" list
+    ms=$((($(date +%s%N) - start) / 1000000))
+    check "a server that $path: exit status" 1 "$status"
+    check "a server that $path: one line" 1 "$(wc -l <"$work/err")"
+    grep -qF -- "$says" "$work/err" || fail "a server that $path: the line lacks '$says': $(cat "$work/err")"
+    [ "$ms" -lt "$bound_ms" ] || fail "a server that $path held the tool for $ms ms (bound $bound_ms ms)"
+done <<'EOF'
+trickle|arrived slower than the slowest rate a download may have, 1024 bytes a second
+steady|took longer than the 1.2 s allowed for the index
+EOF
+kill "$slow"; wait "$slow" 2>/dev/null || true; slow=""
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures failed"

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # qel-toolset end to end, on fresh homes filled from the presets the build stages: list and the
-# demos, export, import on another home with the clash options, hostile packages, the mixdown of a
-# demo against its song rendered alone, the instance lock and bad usage.
+# demos, export, import on another home with the clash options, hostile and damaged packages, the
+# mixdown of a demo against its song rendered alone, the instance lock, exports that must end (a
+# large take, deep folders, names a package cannot hold), signals during an export and an import,
+# the sweep of what a killed run left, an empty jam's mixdown, and bad usage.
 #   qel_toolset.sh QEL_TOOLSET QEL_RENDER_SONG
 set -euo pipefail
 tool="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
@@ -14,10 +16,11 @@ failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 check() { [ "$2" = "$3" ] || fail "$1"$'\n'"  expected: $2"$'\n'"  actual:   $3"; }
 
-# use_home NAME: a home of its own (documents, runtime and state folders, trash).
+# use_home NAME: a home of its own (documents, runtime, state and temporary folders, trash).
 use_home() {
     export HOME="$work/$1" XDG_RUNTIME_DIR="$work/$1/run" XDG_STATE_HOME="$work/$1/state" XDG_DATA_HOME="$work/$1/data"
-    mkdir -p "$HOME/Documents" "$XDG_RUNTIME_DIR" "$XDG_STATE_HOME"
+    export TMPDIR="$work/$1/tmp"
+    mkdir -p "$HOME/Documents" "$XDG_RUNTIME_DIR" "$XDG_STATE_HOME" "$TMPDIR"
     chmod 700 "$XDG_RUNTIME_DIR"
     user="$HOME/Documents/Yosk/Qel Tools"
 }
@@ -126,14 +129,34 @@ z('absolute.yts', [('toolsets/X.xml', doc), (w + '/evil.txt', 'owned')])
 z('link.yts', [('toolsets/X.xml', doc)], ('toolsets/X', w))
 z('pattern.yrp', [('song/S.xml', '<Song><SongName>S</SongName></Song>'),
                   ('rhythm/P.xml', '<RhythmPattern><ID>P</ID><FileName>../../../evil.txt</FileName></RhythmPattern>')])
+# Damaged: a byte of an entry changed, an entry claiming 10 of its 300 bytes, cut short, garbage.
+z('good.yts', [('toolsets/X.xml', doc), ('toolsets/X/take.wav', 'x' * 300)])
+good = open(os.path.join(w, 'good.yts'), 'rb').read()
+open(os.path.join(w, 'flipped.yts'), 'wb').write(good.replace(b'x' * 8, b'xxxxyxxx', 1))
+at = good.rindex(b'PK\x01\x02')  # the take's entry in the directory, its size at 24
+open(os.path.join(w, 'claims10.yts'), 'wb').write(good[:at + 24] + (10).to_bytes(4, 'little') + good[at + 28:])
+open(os.path.join(w, 'cut.yts'), 'wb').write(good[:len(good) // 2])
+open(os.path.join(w, 'garbage.yts'), 'wb').write(b'garbage ' * 100)
+open(os.path.join(w, 'empty.yts'), 'wb').write(b'')
 PY
 before="$(snapshot)"
-for package in climb.yts absolute.yts link.yts pattern.yrp; do
+for package in climb.yts absolute.yts link.yts pattern.yrp flipped.yts claims10.yts cut.yts garbage.yts empty.yts; do
     run import "$package"
     check "hostile $package: exit status" 1 "$status"
     check "hostile $package: one line on stderr" 1 "$(wc -l <"$work/err")"
     check "hostile $package: the line names the package" 1 "$(grep -c "$package" "$work/err" || true)"
 done
+# The damaged ones say which entry and why, never that the package holds no Tool Set.
+while IFS='|' read -r package says; do
+    run import "$package"
+    grep -qF -- "$says" "$work/err" || fail "damaged $package: the line lacks '$says': $(cat "$work/err")"
+done <<'EOF'
+flipped.yts|the entry "toolsets/X/take.wav" does not match its check sum
+claims10.yts|the entry "toolsets/X/take.wav" holds more than the 10 bytes its directory claims
+cut.yts|not a readable package: no zip directory was found at its end: it is damaged
+garbage.yts|not a readable package: no zip directory was found at its end: it is damaged
+empty.yts|not a readable package: it is empty
+EOF
 check "hostile packages write nothing in the user folders" "$before" "$(snapshot)"
 [ ! -e "$work/evil.txt" ] && [ -z "$(find "$work" -name evil.txt)" ] || fail "a hostile package wrote outside"
 
@@ -151,6 +174,104 @@ run mixdown "1970 BLUES ROCK" locked.wav
 check "mixdown while Qel Tools runs: exit status" 1 "$status"
 [ ! -e "$work/locked.wav" ] || fail "mixdown while Qel Tools runs wrote a file"
 kill "$holder"; wait "$holder" 2>/dev/null || true; holder=""
+
+# Exports that once never ended: each ends with the package or its reason, within a bound taken
+# from this run (the plain Tool Set's export and a copy of the take), and leaves no private folder.
+use_home d
+run list >/dev/null
+demo="$user/toolsets/1970 BLUES ROCK"
+for name in BIG DEEP SLASH LATIN; do
+    cp -r "$demo" "$user/toolsets/$name" && cp "$demo.xml" "$user/toolsets/$name.xml"
+done
+mkdir -p "$user/toolsets/BIG/RecorderSetting"
+truncate -s 300M "$user/toolsets/BIG/RecorderSetting/Take-300MB.wav"
+deep="$user/toolsets/DEEP"
+for _ in $(seq 65); do deep="$deep/d"; done
+mkdir -p "$deep" && echo RIFF >"$deep/take.wav"
+mkdir -p "$user/toolsets/SLASH/RecorderSetting" "$user/toolsets/LATIN/RecorderSetting"
+echo RIFF >"$user/toolsets/SLASH/RecorderSetting/take\1.wav"
+echo RIFF >"$user/toolsets/LATIN/RecorderSetting/take$(printf '\351').wav"
+
+# timed COMMAND...: runs it, its time in $ms.
+timed() { local start; start=$(date +%s%N); "$@"; ms=$((($(date +%s%N) - start) / 1000000)); }
+timed run export "1970 BLUES ROCK" plain.yts
+plain_ms=$ms
+check "export of the plain demo: exit status" 0 "$status"
+timed sh -c 'cat "$1" >"$2"' sh "$user/toolsets/BIG/RecorderSetting/Take-300MB.wav" "$work/take-copy.wav"
+copy_ms=$ms
+rm -f "$work/take-copy.wav"
+bound_ms=$((20 * (plain_ms + 2 * copy_ms)))
+while IFS='|' read -r name expected says; do
+    rm -f "$work/$name.yts"
+    timed run export "$name" "$name.yts"
+    check "export $name: exit status" "$expected" "$status"
+    [ "$ms" -lt "$bound_ms" ] || fail "export $name took ${ms} ms, more than ${bound_ms} ms (20 times this run's baseline)"
+    check "export $name: no private folder left" "" "$(ls -A "$TMPDIR")"
+    if [ "$expected" -eq 0 ]; then
+        [ "$(stat -c %s "$work/$name.yts")" -gt 314572800 ] || fail "export $name: the package lacks the take"
+    else
+        check "export $name: one line" 1 "$(wc -l <"$work/err")"
+        grep -qF -- "$says" "$work/err" || fail "export $name: the line lacks '$says': $(cat "$work/err")"
+        grep -qF -- "$user/toolsets/$name" "$work/err" || fail "export $name: the line does not name the Tool Set's folder: $(cat "$work/err")"
+        [ ! -e "$work/$name.yts" ] || fail "export $name: a refused export wrote a package"
+    fi
+done <<'EOF'
+BIG|0|
+DEEP|1|folders are nested more than 64 deep
+SLASH|1|it holds a backslash
+LATIN|1|its name is not valid UTF-8
+EOF
+
+# SIGTERM ends an export under way, and a signal leaves nothing it made: not the private folder,
+# not the package's temporary.
+(cd "$work" && exec "$tool" export BIG sig.yts) >/dev/null 2>&1 &
+pid=$!
+for _ in $(seq 300); do [ -n "$(ls -A "$TMPDIR")" ] && break; sleep 0.02; done
+kill -TERM "$pid" 2>/dev/null || true
+status=0
+wait "$pid" || status=$?
+check "SIGTERM during export: ended by it" 143 "$status"
+check "SIGTERM during export: no private folder left" "" "$(ls -A "$TMPDIR")"
+check "SIGTERM during export: nothing beside the package" "" "$(ls -A "$work" | grep -e '^\.sig\.yts' -e '^sig\.yts' || true)"
+
+# SIGTERM during an overwriting import: no hidden copy in the Tool Sets folder, no private folder.
+for signal in TERM INT HUP; do
+    (cd "$work" && exec "$tool" import BIG.yts --overwrite) >/dev/null 2>&1 &
+    pid=$!
+    for _ in $(seq 500); do ls -A "$user/toolsets" | grep -q '^\.BIG\.import-' && break; sleep 0.01; done
+    kill -"$signal" "$pid" 2>/dev/null || true
+    status=0
+    wait "$pid" || status=$?
+    check "SIG$signal during import --overwrite: ended by it" $((128 + $(kill -l "$signal"))) "$status"
+    check "SIG$signal during import --overwrite: no hidden copy left" "" "$(ls -A "$user/toolsets" | grep '^\.' || true)"
+    check "SIG$signal during import --overwrite: no private folder left" "" "$(ls -A "$TMPDIR")"
+    [ -f "$user/toolsets/BIG/RecorderSetting/Take-300MB.wav" ] || fail "SIG$signal during import --overwrite: the Tool Set is gone"
+done
+
+# What a killed run left (kill -9 runs no handler): the next run that takes the lock sweeps the
+# leftovers of ended programs older than a day, into the trash when they could hold a Tool Set.
+ended=3ffffffe01234567
+mkdir -p "$user/toolsets/.BIG.import-$ended" "$TMPDIR/Qel Tools Temporary-$ended-AbCdEf"
+echo RIFF >"$user/toolsets/.BIG.import-$ended/take.wav"
+echo half >"$user/toolsets/.BIG.xml.tmp-$ended"
+echo half >"$user/song/.Funk.xml.tmp-$ended"
+echo young >"$user/song/.Young.xml.tmp-$ended"
+touch -d '2 days ago' "$user/toolsets/.BIG.import-$ended" "$user/toolsets/.BIG.xml.tmp-$ended" \
+    "$user/song/.Funk.xml.tmp-$ended" "$TMPDIR/Qel Tools Temporary-$ended-AbCdEf"
+run export "1970 BLUES ROCK" swept.yts
+check "after a kill: exit status" 0 "$status"
+check "after a kill: the old half-written files removed, the young one kept" ".Young.xml.tmp-$ended" \
+    "$( (ls -A "$user/toolsets"; ls -A "$user/song") | grep "$ended" || true)"
+check "after a kill: the old private folder removed" "" "$(ls -A "$TMPDIR")"
+[ -f "$XDG_DATA_HOME/Trash/files/.BIG.import-$ended/take.wav" ] || fail "after a kill: the staged copy is not in the trash"
+
+# A jam with nothing to play is not mixed down.
+mkdir -p "$user/toolsets/Empty"
+printf '<?xml version="1.0" encoding="UTF-8"?>\n<Project><Name>Empty</Name></Project>\n' >"$user/toolsets/Empty.xml"
+run mixdown Empty empty.wav
+check "mixdown of an empty jam: exit status" 1 "$status"
+grep -q "nothing to mix down" "$work/err" || fail "mixdown of an empty jam: $(cat "$work/err")"
+[ ! -e "$work/empty.wav" ] || fail "mixdown of an empty jam wrote a file"
 
 # Bad usage: exit 2, nothing done.
 for args in "bogus" "list --bogus" "list --demos extra" "export" "export NAME" "import" "import blues.txt" \

@@ -328,6 +328,15 @@ bool SectionDownload::ReqDownload (DL_ItemInfo& itemInList)
     const auto target = folders;
     runWithProgress ([&result, &item, target] (DL_Core& core) { result = core.downloadItem (item, target); });
 
+    // The user's own cancel is told as such, not as an error naming an address.
+    if (DL_Core::wasCancelled (result))
+    {
+        lastMessage = "The download of \"" + item.name + "\" was cancelled; nothing was changed.";
+        juce::Logger::writeToLog (lastMessage);
+        Utilities::YMessageBox (lastMessage, false);
+        return false;
+    }
+
     if (result.failed())
     {
         report ("\"" + item.name + "\" was not downloaded: " + result.getErrorMessage() + ".");
