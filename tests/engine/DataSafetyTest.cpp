@@ -6,6 +6,7 @@
 #include "audio/Recorder.h"
 #include "audio/Synchronizer.h"
 #include "lib/YException.h"
+#include "main/DemoJam.h"
 #include "main/InstController.h"
 #include "support/AppRig.h"
 #include "support/FileSizeLimit.h"
@@ -91,7 +92,7 @@ struct SafetyRig
     {
         JamArray::Ptr jam;
         rig.call (IC::GetJamArray, 0, &jam);
-        auto* r = jam != nullptr ? dynamic_cast<Recorder*> (jam->getRecorder (0)) : nullptr;
+        auto* r = jam != nullptr ? dynamic_cast<Recorder*> (jam->getRecorder (which)) : nullptr;
         EXPECT_NE (r, nullptr);
         return *r;
     }
@@ -157,6 +158,7 @@ struct SafetyRig
     AppRig rig;
     QelTest::ScriptedDialogs dialogs;
     std::map<juce::int64, int> input;
+    int which = 0; // the recorder recording
 };
 
 /** How a recording is cut off. */
@@ -185,6 +187,7 @@ TEST (DataSafety, NoRecordedSampleIsLostHoweverTheRecordingEnds)
         Ending ending;
         KeptIn keptIn;
         bool userTold;
+        bool addedSinceSave = false; // the recording is in a recorder the saved document does not list
     };
 
     const Case cases[] = {
@@ -193,6 +196,9 @@ TEST (DataSafety, NoRecordedSampleIsLostHoweverTheRecordingEnds)
         { "kill -9 while recording, then start again", Ending::killed, KeptIn::recovered, false },
         { "disk full during a recording", Ending::diskFull, KeptIn::take, true },
         { "merge failure", Ending::mergeFails, KeptIn::recovered, true },
+        { "a recorder added since the save, quit", Ending::quitCommand, KeptIn::take, false, true },
+        { "a recorder added since the save, signal", Ending::teardown, KeptIn::take, false, true },
+        { "a recorder added since the save, kill -9", Ending::killed, KeptIn::recovered, false, true },
     };
 
     for (const auto& c : cases)
@@ -200,6 +206,13 @@ TEST (DataSafety, NoRecordedSampleIsLostHoweverTheRecordingEnds)
         SCOPED_TRACE (c.name);
         SafetyRig s;
         const int L = SafetyRig::latency();
+
+        // "+ Recorder" after the save: the document lists one recorder, the jam holds two.
+        if (c.addedSinceSave)
+        {
+            ASSERT_EQ (s.rig.call (IC::AddJamItem, PlayableItem::RecorderItem), -1);
+            s.which = 1;
+        }
 
         // The take before this recording, file by file.
         std::map<juce::String, WavContent> before;
@@ -311,10 +324,11 @@ TEST (DataSafety, NoRecordedSampleIsLostHoweverTheRecordingEnds)
             }
         }
 
-        // The next start.
+        // The next start: a recorder the document did not list is there with the others.
         const auto told = s.dialogs.errors();
         s.dialogs.asked.clear();
         s.rig.start();
+        EXPECT_EQ (s.rig.call (IC::GetRecorderCount), c.addedSinceSave ? 2 : 1);
         auto& r = s.recorder();
         const auto& take = r.getStatus().currentTake;
         const auto recovered = s.recoveredFiles();
@@ -390,5 +404,38 @@ TEST (DataSafety, NoRecordedSampleIsLostHoweverTheRecordingEnds)
         // Arming again never costs what was kept.
         s.record (0.2);
         EXPECT_EQ (readWav (holder).left, kept.left);
+    }
+}
+
+TEST (DataSafety, TheDemoJamLeavesASavedToolSetOfTheUsersAsItIs)
+{
+    SafetyRig s;
+    const auto document = Project::documentOf (s.toolSet());
+
+    // Every file of the Tool Set with its content.
+    const auto contents = [&]
+    {
+        std::map<juce::String, juce::String> files;
+        files[document.getFileName()] = document.loadFileAsString();
+
+        for (const auto& e : juce::RangedDirectoryIterator (s.toolSet(), true, "*", juce::File::findFiles))
+            files[e.getFile().getRelativePathFrom (s.toolSet())] = e.getFile().loadFileAsString();
+
+        return files;
+    };
+
+    const auto before = contents();
+
+    // Started with the demo jam, again and again.
+    for (int start = 0; start < 3; ++start)
+    {
+        SCOPED_TRACE ("start " + juce::String (start));
+        openDemoJam (*s.rig.controller);
+        s.rig.step (SafetyRig::blocksIn (0.5));
+        EXPECT_EQ (s.rig.call (IC::GetRecorderCount), 1) << "no recorder added";
+        shared().StopImmediately();
+        s.rig.stop();
+        EXPECT_EQ (contents(), before);
+        s.rig.start();
     }
 }
