@@ -123,7 +123,7 @@ class Transaction
 public:
     Transaction (Trash* trashToUse, const juce::File& journalFolder)
         : trash (trashToUse),
-          journal (journalFolder.getChildFile (juce::String (ToolSetPackage::journalPrefix) + randomSuffix() + ".xml"))
+          journal (journalFolder.getChildFile (juce::String (ToolSetPackage::journalPrefix) + Temporaries::newTag() + ".xml"))
     {
     }
 

@@ -19,11 +19,15 @@ private:
     juce::String message;
 };
 
-#define QEL_DECLARE_EXCEPTION(Name, text)                                                                              \
+/** A kind of error with a fixed message; with a `detail` (the file and the reason), the detail
+    follows the message on a line of its own. */
+#define QEL_DECLARE_EXCEPTION(Name, fixedText)                                                                         \
     class Name : public YException                                                                                     \
     {                                                                                                                  \
     public:                                                                                                            \
+        static constexpr const char* text = fixedText;                                                                 \
         Name() : YException (text) {}                                                                                  \
+        explicit Name (const juce::String& detail) : YException (juce::String (text) + "\n" + detail) {}               \
     };
 
 QEL_DECLARE_EXCEPTION (YExceptionInvalidProjData, "Toolset load error.")

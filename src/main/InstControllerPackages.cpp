@@ -110,19 +110,17 @@ bool InstController::_importZipFile (const juce::File& package, ToolSetPackage::
         case ToolSetPackage::Outcome::missingPackage: // in the log only
             return false;
 
+        // The file and the reason, in the message box as in the log.
         case ToolSetPackage::Outcome::noToolSet:
-            juce::Logger::writeToLog (result.error);
-            YExceptionZipImpNoToolSet().showErrorDialog();
+            YExceptionZipImpNoToolSet (result.error).showErrorDialog();
             return false;
 
         case ToolSetPackage::Outcome::noSong:
-            juce::Logger::writeToLog (result.error);
-            YExceptionZipImpNoSong().showErrorDialog();
+            YExceptionZipImpNoSong (result.error).showErrorDialog();
             return false;
 
         case ToolSetPackage::Outcome::invalidPackage:
-            juce::Logger::writeToLog ("Package import refused: " + result.error);
-            YExceptionInvalidProjData().showErrorDialog();
+            YExceptionInvalidProjData ("Package import refused: " + result.error).showErrorDialog();
             return false;
 
         default:

@@ -82,6 +82,20 @@ juce::StringArray unlistedRecorderSettings (const juce::File& folder, const juce
     return found;
 }
 
+/** Why `document` cannot be opened as a Tool Set, in words for the user. */
+juce::String whyNotAToolSet (const juce::File& document)
+{
+    if (! document.existsAsFile())
+        return "there is no such file";
+
+    juce::XmlDocument xml (document);
+
+    if (xml.getDocumentElement() == nullptr)
+        return "it is not a document the application can read (" + xml.getLastParseError() + ")";
+
+    return "it is not a Tool Set of this pedal";
+}
+
 /** Reads the document of the Tool Set with folder `folder` into `into` (a copy of the current
     Tool Set); false when it is missing, unreadable or made for another device. */
 bool readToolSetDocument (const juce::File& folder, Project& into)
@@ -359,7 +373,8 @@ bool InstController::_replaceProjectWith (const juce::File& folder)
     if (! _readProject (folder.getFullPathName(), loaded))
     {
         juce::Logger::writeToLog (logToolSetRead);
-        YExceptionInvalidProjData().showErrorDialog();
+        const auto document = Project::documentOf (folder);
+        YExceptionInvalidProjData (document.getFullPathName() + ": " + whyNotAToolSet (document)).showErrorDialog();
         return false;
     }
 

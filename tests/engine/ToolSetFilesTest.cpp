@@ -135,7 +135,8 @@ TEST (ToolSetFiles, AnUnreadableDocumentLeavesTheToolSetAndItsItemsAsTheyWere)
 
     EXPECT_EQ (t.project().Name, "Current");
     EXPECT_EQ (t.c().DirectCall (IC::GetRecorderCount, 0, 0, 0, nullptr), 1) << "the jam items stay";
-    EXPECT_EQ (t.dialogs.errors(), juce::StringArray ({ "Toolset load error." }));
+    EXPECT_EQ (t.dialogs.errors(),
+               juce::StringArray ({ "Toolset load error.\n" + other.getFullPathName() + ": it is not a Tool Set of this pedal" }));
     EXPECT_TRUE (log.lines.contains ("Failed reading toolset file."));
 
     // A readable one clears the items and loads.

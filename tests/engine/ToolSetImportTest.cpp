@@ -235,7 +235,13 @@ TEST (ToolSetImport, ErrorsOfTheCommandsAreShownAndChangeNothing)
 
         dialogs.files = { file.getFullPathName() };
         c.importToolSet (c2.rhythm);
-        EXPECT_EQ (dialogs.errors(), juce::StringArray (c2.shown));
+
+        // The kind of error, then the file and the reason on a line of its own.
+        ASSERT_EQ (dialogs.errors().size(), 1);
+        const auto shown = dialogs.errors()[0];
+        EXPECT_EQ (shown.upToFirstOccurrenceOf ("\n", false, false), c2.shown);
+        EXPECT_TRUE (shown.contains (file.getFullPathName())) << shown;
+        EXPECT_GT (shown.fromFirstOccurrenceOf (file.getFullPathName(), false, false).length(), 2) << shown;
         EXPECT_EQ (toolsets.getNumberOfChildFiles (juce::File::findFilesAndDirectories), before);
     }
 }
