@@ -149,9 +149,16 @@ SectionDownload::SectionDownload (EngineOwner* c) : controller (c)
         K390::centreOnMainWindow (window);
 
         if (auto* field = window.getTextEditor ("url"))
+        {
             K390::focusWhenShown (*field);
+            K390::forwardKeysWhileUnfocused (window, *field);
+        }
 
-        if (window.runModalLoop() != 1)
+        const int answer = window.runModalLoop();
+        window.setVisible (false);
+        K390::giveFocusBackToMainWindow();
+
+        if (answer != 1)
             return false;
 
         url = window.getTextEditorContents ("url").trim();

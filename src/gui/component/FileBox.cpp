@@ -50,7 +50,7 @@ juce::TextEditor* FileBox::getNameField() const
     return nullptr;
 }
 
-void FileBox::focusName()
+void FileBox::selectName()
 {
     auto* field = getNameField();
 
@@ -59,11 +59,18 @@ void FileBox::focusName()
 
     // Selecting all on focus would take the extension too.
     field->setSelectAllWhenFocused (false);
-    field->grabKeyboardFocus();
-
     const auto text = field->getText();
     const int dot = text.lastIndexOfChar ('.');
     field->setHighlightedRegion ({ 0, dot > 0 ? dot : text.length() });
+}
+
+void FileBox::focusName()
+{
+    if (auto* field = getNameField())
+    {
+        selectName();
+        field->grabKeyboardFocus();
+    }
 }
 
 juce::File FileBox::getChosenFile() const
@@ -79,22 +86,23 @@ juce::File FileBox::getChosenFile() const
 bool FileBox::run (juce::File& chosen)
 {
     // Once the dialog is up and active, inside its modal loop: the focus, then the selection.
+    // The proposed name is selected before the field has the focus, once: selected again later,
+    // what the user typed by then would be selected and typed over.
     if (auto* field = getNameField())
     {
-        field->setSelectAllWhenFocused (false);
-        juce::Component::SafePointer<juce::FileChooserDialogBox> shown (dialog.get());
-        K390::focusWhenShown (*field, [this, shown]
-        {
-            if (shown != nullptr)
-                focusName();
-        });
+        selectName();
+        K390::forwardKeysWhileUnfocused (*dialog, *field);
+        K390::focusWhenShown (*field);
     }
 
     // The framework's size for the box, centred on the main window rather than on the screen.
     dialog->setSize (600, 500);
     K390::centreOnMainWindow (*dialog);
 
-    if (! dialog->showAt (dialog->getX(), dialog->getY(), dialog->getWidth(), dialog->getHeight()))
+    const bool chose = dialog->showAt (dialog->getX(), dialog->getY(), dialog->getWidth(), dialog->getHeight());
+    K390::giveFocusBackToMainWindow();
+
+    if (! chose)
         return false;
 
     chosen = getChosenFile();

@@ -29,8 +29,10 @@ public:
     /** The file the dialog would open or save now (saving: with the extension). */
     juce::File getChosenFile() const;
 
-    /** Gives the name field the keyboard focus and selects the name in it without its extension.
-        Done once the dialog is the active window. */
+    /** Selects the name in the name field without its extension (done before the dialog shows). */
+    void selectName();
+
+    /** Gives the name field the keyboard focus with the name selected. */
     void focusName();
 
     /** The dialog window and its name field (for tests). */

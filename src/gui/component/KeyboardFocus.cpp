@@ -121,8 +121,50 @@ private:
     juce::uint32 settledSince = 0;
 };
 
+class KeyForwarder : private juce::KeyListener, private juce::ComponentListener
+{
+public:
+    KeyForwarder (juce::Component& w, juce::Component& t) : window (&w), target (&t)
+    {
+        w.addKeyListener (this);
+        w.addComponentListener (this);
+    }
+
+    ~KeyForwarder() override
+    {
+        if (auto* w = window.getComponent())
+        {
+            w->removeKeyListener (this);
+            w->removeComponentListener (this);
+        }
+    }
+
+private:
+    bool keyPressed (const juce::KeyPress& key, juce::Component*) override
+    {
+        auto* t = target.getComponent();
+
+        if (t == nullptr || ! t->isShowing() || t->hasKeyboardFocus (true))
+            return false;
+
+        // The key goes where it was meant to, and the focus with it.
+        t->grabKeyboardFocus();
+        return t->keyPressed (key);
+    }
+
+    void componentBeingDeleted (juce::Component& c) override
+    {
+        c.removeKeyListener (this);
+        c.removeComponentListener (this);
+        window = nullptr;
+        delete this;
+    }
+
+    juce::Component::SafePointer<juce::Component> window, target;
+};
+
 /** The application's main window: the largest window on the desktop that is not `except`. */
-juce::Component* mainWindowBesides (const juce::Component& except)
+juce::Component* mainWindowBesides (const juce::Component* except)
 {
     juce::Component* best = nullptr;
     auto& desktop = juce::Desktop::getInstance();
@@ -131,7 +173,7 @@ juce::Component* mainWindowBesides (const juce::Component& except)
     {
         auto* c = desktop.getComponent (i);
 
-        if (c == &except || ! c->isVisible() || dynamic_cast<juce::DocumentWindow*> (c) == nullptr)
+        if (c == except || ! c->isVisible() || dynamic_cast<juce::DocumentWindow*> (c) == nullptr)
             continue;
 
         if (best == nullptr || c->getWidth() * c->getHeight() > best->getWidth() * best->getHeight())
@@ -147,9 +189,28 @@ void focusWhenShown (juce::Component& target, std::function<void()> then)
     new FocusWhenShown (target, std::move (then)); // deletes itself
 }
 
+void forwardKeysWhileUnfocused (juce::Component& window, juce::Component& target)
+{
+    new KeyForwarder (window, target); // deletes itself with the window
+}
+
+void giveFocusBackToMainWindow()
+{
+    auto* main = mainWindowBesides (nullptr);
+
+    if (main == nullptr || ! main->isShowing() || juce::Component::getCurrentlyModalComponent() != nullptr)
+        return;
+
+    if (auto* peer = main->getPeer(); peer != nullptr && ! peer->isFocused())
+    {
+        main->toFront (true);
+        peer->grabFocus();
+    }
+}
+
 void centreOnMainWindow (juce::Component& window)
 {
-    auto* main = mainWindowBesides (window);
+    auto* main = mainWindowBesides (&window);
 
     if (main == nullptr)
     {

@@ -141,6 +141,7 @@ int runWindow (YDialogWindow& window)
     window.setVisible (false);
     window.removeFromDesktop();
     window.clearContentComponent();
+    K390::giveFocusBackToMainWindow();
     return result;
 }
 } // namespace
@@ -193,6 +194,8 @@ void YRunPlainDialog (const juce::String& title, juce::Component& content, juce:
 
     const std::unique_ptr<juce::DialogWindow> dialog (options.create());
     dialog->runModalLoop();
+    dialog->setVisible (false);
+    K390::giveFocusBackToMainWindow();
 }
 
 int runMessageBox (const juce::String& message, YDialogType type)
@@ -204,6 +207,7 @@ int runMessageBox (const juce::String& message, YDialogType type)
     window.setContentNonOwned (&dialog, true);
     K390::centreOnMainWindow (window);
     K390::focusWhenShown (dialog);
+    K390::forwardKeysWhileUnfocused (window, dialog);
     runWindow (window);
     return dialog.getResult();
 }

@@ -23,6 +23,8 @@ TimeInputWindow* TimeInputWindow::show (juce::Point<int> screenPosition, Callbac
                              juce::ModalCallbackFunction::create (
                                  [safe] (int result)
                                  {
+                                     K390::giveFocusBackToMainWindow();
+
                                      if (result != 0 && safe != nullptr && safe->callback)
                                      {
                                          const double seconds = secondsOf (safe->field.getText());

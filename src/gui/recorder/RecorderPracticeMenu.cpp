@@ -151,6 +151,7 @@ void RecorderPracticeMenu::askWithWindow (const juce::String& question, const ju
     {
         editor->setInputRestrictions (RecorderPractice::maxNameLength);
         focusWhenShown (*editor);
+        forwardKeysWhileUnfocused (*window, *editor);
     }
 
     juce::Component::SafePointer<juce::AlertWindow> safe (window);
@@ -160,6 +161,8 @@ void RecorderPracticeMenu::askWithWindow (const juce::String& question, const ju
                                  {
                                      if (result != 0 && safe != nullptr && answer)
                                          answer (safe->getTextEditorContents ("name"));
+
+                                     giveFocusBackToMainWindow();
                                  }),
                              true);
 }

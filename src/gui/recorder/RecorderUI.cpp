@@ -1,5 +1,6 @@
 #include "RecorderUI.h"
 
+#include "gui/component/KeyboardFocus.h"
 #include "look/Palette.h"
 #include "ResImages.h"
 #include "audio/DspMain.h"
@@ -33,6 +34,12 @@ LabelRecorder::LabelRecorder() : juce::Label ("RecorderName", {})
     setJustificationType (juce::Justification::centredLeft);
     setMinimumHorizontalScale (0.8f);
     setTooltip ("Double-click to rename");
+}
+
+void LabelRecorder::editorShown (juce::TextEditor* editor)
+{
+    if (editor != nullptr)
+        K390::focusWhenShown (*editor);
 }
 
 juce::TextEditor* LabelRecorder::createEditorComponent()

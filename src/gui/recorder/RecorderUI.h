@@ -28,6 +28,10 @@ public:
 
 protected:
     juce::TextEditor* createEditorComponent() override;
+
+    /** The field takes the keyboard focus once the window is active (a click that activates the
+        window opens the field before the display has given the window the focus). */
+    void editorShown (juce::TextEditor* editor) override;
 };
 
 /** A recorder's panel in the jam section: power, name, new and import, undo and redo of takes,

@@ -1,5 +1,6 @@
 #include "RhythmerWidgets.h"
 
+#include "gui/component/KeyboardFocus.h"
 #include "JamLogic.h"
 #include "look/Palette.h"
 #include "lib/PictureScale.h"
@@ -90,6 +91,12 @@ LabelRhythmer::LabelRhythmer() : juce::Label ("Rhythmer", {})
     setJustificationType (juce::Justification::centredLeft);
     setColour (juce::Label::textColourId, Palette::accent);
     setTooltip ("Tempo: click to type it, or point at BPM to drag");
+}
+
+void LabelRhythmer::editorShown (juce::TextEditor* editor)
+{
+    if (editor != nullptr)
+        K390::focusWhenShown (*editor);
 }
 
 juce::TextEditor* LabelRhythmer::createEditorComponent()

@@ -107,6 +107,10 @@ public:
 
 protected:
     juce::TextEditor* createEditorComponent() override;
+
+    /** The field takes the keyboard focus once the window is active (a click that activates the
+        window opens the field before the display has given the window the focus). */
+    void editorShown (juce::TextEditor* editor) override;
 };
 
 /** The tempo slider that appears over the tempo field; hidden when the mouse leaves it. A press
