@@ -84,7 +84,10 @@ private:
         recorder.pollPunchOut();
 
         if (! recorder.needsPunchOutPolling())
+        {
             stopTimer();
+            recorder.releaseUnusedRecordFile();
+        }
     }
 
     Recorder& recorder;
@@ -564,6 +567,18 @@ std::unique_ptr<WaveFile> Recorder::takeRecordFile()
     return std::move (recordFile);
 }
 
+void Recorder::releaseUnusedRecordFile()
+{
+    // Only an idle track, and only a file that never took a frame: a recording, even one whose
+    // punch-out is still to come, is finished by completeRecording().
+    if (recState.load() != Idle || punchOutPending.load() || recordFile == nullptr
+        || recordFile->getFirstWrittenPosition() >= 0 || recordFile->_getUnrecordedSize() > 0
+        || recordFile->getDroppedFrames() > 0 || recordFile->hasFailed())
+        return;
+
+    takeRecordFile().reset(); // closed outside the lock
+}
+
 void Recorder::RecPressed (bool on)
 {
     if (! on)
@@ -586,6 +601,7 @@ void Recorder::RecPressed (bool on)
             PunchOut();
         }
 
+        releaseUnusedRecordFile();
         return;
     }
 
@@ -673,13 +689,10 @@ void Recorder::completeRecording()
 
     if (first < 0 || end <= first)
     {
+        // Nothing was written: the file is closed (a bare header, which the next arming
+        // replaces), and with it go its FIFO and writer thread.
         if (whole)
-        {
-            // Nothing was written: the file stays, ready for the next recording.
-            const LocateHold sl;
-            recordFile = std::move (file);
             return;
-        }
 
         const auto reason = file->getFailureReason();
         file.reset();

@@ -260,6 +260,11 @@ public:
         track is idle with no punch-out left to pick up. Message thread. */
     bool isPunchOutPumpRunning() const noexcept;
 
+    /** Whether the track holds a record file with its streaming FIFO and writer thread: from
+        arming until the recording is finished, or until the track is idle again without having
+        recorded. Message thread. */
+    bool holdsRecordFile() const noexcept { return recordFile != nullptr; }
+
     int getNumUndo() const { return status->history->getNumUndo(); }
     int getNumRedo() const { return status->history->getNumRedo(); }
 
@@ -288,6 +293,10 @@ private:
     bool needsPunchOutPolling() const noexcept;
     void requestPunchOut() noexcept;
     std::unique_ptr<WaveFile> takeRecordFile();
+    /** An idle track closes a record file that took nothing (armed, then disarmed or stopped
+        before the punch-in), so that it does not keep its streaming FIFO and writer thread until
+        the next arming. Message thread. */
+    void releaseUnusedRecordFile();
 
     /** The work of a punch-out; throws as finishRecording() does. */
     void completeRecording();

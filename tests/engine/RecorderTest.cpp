@@ -441,9 +441,9 @@ TEST (Recorder, SpeedsPlaySlowerOnTheTracksOwnTransport)
     }
 }
 
-// A Tool Set holds up to 64 tracks: one that is never slowed or transposed must not pay for the
-// time stretch module's buffers.
-TEST (Recorder, ATrackHoldsNoStretchStageUntilItIsSlowedOrTransposed)
+// A Tool Set holds up to 64 tracks: one that is never slowed, transposed or armed must not pay
+// for the time stretch module's buffers nor for a streaming FIFO and its writer thread.
+TEST (Recorder, AnIdleTrackHoldsNoStretchStageNorRecordFileUntilItNeedsThem)
 {
     const struct
     {
@@ -481,9 +481,11 @@ TEST (Recorder, ATrackHoldsNoStretchStageUntilItIsSlowedOrTransposed)
         RecorderRig rig;
         auto& r = *rig.recorder;
         EXPECT_FALSE (r.hasSpeedStage()) << "a new track";
+        EXPECT_FALSE (r.holdsRecordFile()) << "a new track";
 
         c.change (r);
         EXPECT_EQ (r.hasSpeedStage(), c.needsStage) << c.what;
+        EXPECT_FALSE (r.holdsRecordFile()) << c.what;
 
         // Set back to normal, a stage made stays for the next time (the audio thread may hold it).
         r.setSpeed (100);
@@ -492,15 +494,40 @@ TEST (Recorder, ATrackHoldsNoStretchStageUntilItIsSlowedOrTransposed)
         EXPECT_EQ (r.hasSpeedStage(), c.needsStage) << c.what;
     }
 
-    // A track that records needs no stage either.
+    // Arming makes the record file; a track idle again without having recorded lets go of it,
+    // whether it was disarmed or the transport stopped before its punch-in.
     RecorderRig rig;
     auto& r = *rig.recorder;
     r.RecPressed (true);
+    EXPECT_TRUE (r.holdsRecordFile()) << "armed";
+    r.RecPressed (false);
+    EXPECT_FALSE (r.holdsRecordFile()) << "disarmed while stopped";
+
+    r.setPunchRange ({ 40000, 50000, true });
+    r.RecPressed (true);
+    rig.startFromZero();
+    rig.runTo (5000);
+    EXPECT_TRUE (r.holdsRecordFile()) << "armed, waiting for the punch-in";
+    RecorderRig::shared().Stop();
+
+    for (int i = 0; i < 3; ++i)
+        rig.block (256);
+
+    ASSERT_EQ (r.getRecordingState(), Recorder::Idle);
+    RecorderRig::pump();
+    EXPECT_FALSE (r.holdsRecordFile()) << "the transport stopped before the punch-in";
+    EXPECT_EQ (r.getStatus().currentTake.size(), 0);
+
+    // A recording keeps its file until it is finished, then lets go of it too.
+    r.setPunchRange ({});
+    r.RecPressed (true);
     rig.startFromZero();
     rig.runTo (30000);
+    EXPECT_TRUE (r.holdsRecordFile()) << "recording";
     r.RecPressed (false);
     rig.stop();
     ASSERT_EQ (r.getStatus().currentTake.size(), 1);
+    EXPECT_FALSE (r.holdsRecordFile()) << "finished";
     EXPECT_FALSE (r.hasSpeedStage()) << "recording needs no stage";
 
     // The stage made when it is first slowed plays the take slowed at once, on the track's own
