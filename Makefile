@@ -66,6 +66,7 @@ bench: deps
 	$(BUILD_DIR)/bin/qel-bench-documents
 	$(BUILD_DIR)/bin/qel-bench-floor
 	$(BUILD_DIR)/bin/qel-bench-recorder
+	$(BUILD_DIR)/bin/qel-bench-idle-recorders
 	$(BUILD_DIR)/bin/qel-bench-wav
 	$(BUILD_DIR)/bin/qel-bench-stretch
 	$(BUILD_DIR)/bin/qel-bench-tuner

@@ -84,7 +84,10 @@ private:
         recorder.pollPunchOut();
 
         if (! recorder.needsPunchOutPolling())
+        {
             stopTimer();
+            recorder.releaseUnusedRecordFile();
+        }
     }
 
     Recorder& recorder;
@@ -94,7 +97,6 @@ private:
 Recorder::Recorder (EngineOwner* ownerToUse)
     : PlayableItem (RecorderItem, ownerToUse),
       status (std::make_unique<RecorderStatus>()),
-      speedStage (std::make_unique<SpeedStage> (ownerToUse)),
       levelStage (std::make_unique<TypeLibVolumePdl> (ownerToUse)),
       analyser (new FreqRes16Band (analyserGain)),
       dummy (&getDummyState())
@@ -190,7 +192,9 @@ void Recorder::prepare (double newSampleRate, int newBlockSize)
     blockSize = newBlockSize;
     levelStage->setSampleRate (newSampleRate);
     levelStage->setBlockSize (newBlockSize);
-    speedStage->prepare (newSampleRate, newBlockSize);
+
+    if (auto* stage = speedStage.load (std::memory_order_acquire))
+        stage->prepare (newSampleRate, newBlockSize);
 
     // A short decaying tone per beat, higher on the first; 25 ms at the device's rate.
     const auto makeClick = [newSampleRate] (std::vector<float>& click, double hz)
@@ -385,10 +389,10 @@ void Recorder::processPlay (juce::uint32 position, const float** in, float** out
 
     bool feedInput = false;
 
-    if (playsThroughSpeedStage())
+    if (auto* stage = shiftingStage())
     {
         if (st.practice.trainer.on)
-            followTrainer (position);
+            followTrainer (position, *stage);
 
         // Slowed or transposed: the take is read from where the module's reading stands, which
         // follows the transport's position block by block; after a jump, a stop or a loop the
@@ -396,18 +400,18 @@ void Recorder::processPlay (juce::uint32 position, const float** in, float** out
         // reads, so it reads that much ahead: what sounds is the take at the transport's position.
         if (slowedNext < 0 || std::abs (slowedNext - (juce::int64) position) > 1)
         {
-            speedStage->reset();
+            stage->reset();
             slowedNext = position;
         }
 
-        const auto ahead = speedStage->getReadAhead();
+        const auto ahead = stage->getReadAhead();
 
         for (int done = 0; done < count;)
         {
-            const int n = juce::jmin (count - done, speedStage->getCapacity());
+            const int n = juce::jmin (count - done, stage->getCapacity());
             bool unused = false;
             renderBlock (slowedNext + ahead, in, out, offset + done, n, false, unused);
-            slowedNext += speedStage->process (out, offset + done, n);
+            slowedNext += stage->process (out, offset + done, n);
             done += n;
         }
     }
@@ -420,7 +424,7 @@ void Recorder::processPlay (juce::uint32 position, const float** in, float** out
     finishBlock (in, out, offset, count, feedInput);
 }
 
-void Recorder::followTrainer (juce::uint32 position) noexcept
+void Recorder::followTrainer (juce::uint32 position, SpeedStage& stage) noexcept
 {
     const auto& loop = status->loop;
 
@@ -434,7 +438,7 @@ void Recorder::followTrainer (juce::uint32 position) noexcept
     if (const int wanted = trainer.getSpeed(); wanted != appliedSpeed.load (std::memory_order_relaxed))
     {
         getCurrentState()->setSpeedInBlock (wanted);
-        speedStage->setSpeed (wanted);
+        stage.setSpeed (wanted);
         appliedSpeed.store (wanted, std::memory_order_relaxed);
     }
 }
@@ -563,6 +567,18 @@ std::unique_ptr<WaveFile> Recorder::takeRecordFile()
     return std::move (recordFile);
 }
 
+void Recorder::releaseUnusedRecordFile()
+{
+    // Only an idle track, and only a file that never took a frame: a recording, even one whose
+    // punch-out is still to come, is finished by completeRecording().
+    if (recState.load() != Idle || punchOutPending.load() || recordFile == nullptr
+        || recordFile->getFirstWrittenPosition() >= 0 || recordFile->_getUnrecordedSize() > 0
+        || recordFile->getDroppedFrames() > 0 || recordFile->hasFailed())
+        return;
+
+    takeRecordFile().reset(); // closed outside the lock
+}
+
 void Recorder::RecPressed (bool on)
 {
     if (! on)
@@ -585,6 +601,7 @@ void Recorder::RecPressed (bool on)
             PunchOut();
         }
 
+        releaseUnusedRecordFile();
         return;
     }
 
@@ -672,13 +689,10 @@ void Recorder::completeRecording()
 
     if (first < 0 || end <= first)
     {
+        // Nothing was written: the file is closed (a bare header, which the next arming
+        // replaces), and with it go its FIFO and writer thread.
         if (whole)
-        {
-            // Nothing was written: the file stays, ready for the next recording.
-            const LocateHold sl;
-            recordFile = std::move (file);
             return;
-        }
 
         const auto reason = file->getFailureReason();
         file.reset();
@@ -885,7 +899,10 @@ void Recorder::applySpeed (int percent)
     if (slowed && (percent < RecorderStatus::slowestSpeed || percent > RecorderStatus::normalSpeed))
         percent = RecorderStatus::normalSpeed, slowed = false;
 
-    if ((slowed || status->practice.trainer.on) && ! speedStage->isAvailable())
+    // The stage is made the first time it is asked for, never for a track at normal speed.
+    const bool wantsStage = slowed || status->practice.trainer.on;
+
+    if (wantsStage && ! needSpeedStage().isAvailable())
     {
         juce::Logger::writeToLog ("The time stretch module is missing: the recorder plays at normal speed.");
         slowed = false;
@@ -916,7 +933,10 @@ void Recorder::applySpeed (int percent)
     getCurrentState()->SetSpeed (slowed ? percent : 0);
     appliedSpeed = slowed ? percent : 0;
     status->speed = ownSpeed;
-    speedStage->setSpeed (appliedSpeed);
+
+    if (auto* stage = speedStage.load (std::memory_order_acquire))
+        stage->setSpeed (appliedSpeed);
+
     slowedNext = -1;
     lastPlayed = -1;
 }
@@ -934,29 +954,54 @@ void Recorder::setPitch (int cents)
     cents = juce::jlimit (-RecorderStatus::maxPitch, RecorderStatus::maxPitch, cents);
     int playing = cents;
 
-    // The setting keeps the transposition for when the module is there again.
-    if (cents != 0 && ! speedStage->isAvailable())
+    // The setting keeps the transposition for when the module is there again. No transposition
+    // asks for no stage.
+    if (cents != 0 && ! needSpeedStage().isAvailable())
     {
         juce::Logger::writeToLog ("The time stretch module is missing: the recorder plays at the take's pitch.");
         playing = 0;
     }
 
+    auto* stage = speedStage.load (std::memory_order_acquire);
     const LocateHold sl;
-    const auto aheadBefore = speedStage->getReadAhead();
-    const bool throughBefore = playsThroughSpeedStage();
+    const auto aheadBefore = stage != nullptr ? stage->getReadAhead() : 0;
+    const bool throughBefore = shiftingStage() != nullptr;
     appliedPitch = playing;
     status->pitch = cents;
-    speedStage->setPitch (playing);
+
+    if (stage != nullptr)
+        stage->setPitch (playing);
 
     // Starting, stopping or changing the read-ahead moves where the take is read: the module
     // starts afresh there. A change of pitch alone glides on.
-    if (throughBefore != playsThroughSpeedStage() || aheadBefore != speedStage->getReadAhead())
+    if (throughBefore != (shiftingStage() != nullptr) || (stage != nullptr && aheadBefore != stage->getReadAhead()))
         slowedNext = -1;
 }
 
-bool Recorder::playsThroughSpeedStage() const noexcept
+SpeedStage* Recorder::shiftingStage() const noexcept
 {
-    return speedStage->isAvailable() && (appliedSpeed != 0 || (appliedPitch != 0 && ! inDummyState()));
+    auto* stage = speedStage.load (std::memory_order_acquire);
+
+    if (stage == nullptr || ! stage->isAvailable())
+        return nullptr;
+
+    return appliedSpeed != 0 || (appliedPitch != 0 && ! inDummyState()) ? stage : nullptr;
+}
+
+SpeedStage& Recorder::needSpeedStage()
+{
+    if (auto* stage = speedStage.load (std::memory_order_acquire))
+        return *stage;
+
+    // Loaded, sized and set to normal here, on the message thread; the audio thread sees it only
+    // once it is whole, and plays unshifted until then.
+    auto made = std::make_unique<SpeedStage> (getOwner());
+    made->prepare (sampleRate, blockSize);
+    made->setSpeed (appliedSpeed.load());
+    made->setPitch (appliedPitch);
+    ownedSpeedStage = std::move (made);
+    speedStage.store (ownedSpeedStage.get(), std::memory_order_release);
+    return *ownedSpeedStage;
 }
 
 void Recorder::setLevel (int level)
@@ -1012,7 +1057,11 @@ void Recorder::setLoopRange (const LocateRange& range)
 }
 
 //==============================================================================
-bool Recorder::isPractising() const noexcept { return status->practice.trainer.on && speedStage->isAvailable(); }
+bool Recorder::isPractising() const noexcept
+{
+    const auto* stage = speedStage.load (std::memory_order_acquire);
+    return status->practice.trainer.on && stage != nullptr && stage->isAvailable();
+}
 
 void Recorder::setTrainer (const SpeedTrainerSettings& settings)
 {

@@ -198,6 +198,10 @@ public:
     /** Whether the trainer drives the speed now (it is on and the stretch module is there). */
     bool isPractising() const noexcept;
 
+    /** Whether the track holds its time stretch stage: made the first time the track is slowed,
+        transposed or put on the trainer, never before. Any thread. */
+    bool hasSpeedStage() const noexcept { return speedStage.load (std::memory_order_acquire) != nullptr; }
+
     /** The named loops, in the order they were added. */
     const std::vector<NamedLoop>& getNamedLoops() const noexcept { return status->practice.loops; }
 
@@ -256,6 +260,11 @@ public:
         track is idle with no punch-out left to pick up. Message thread. */
     bool isPunchOutPumpRunning() const noexcept;
 
+    /** Whether the track holds a record file with its streaming FIFO and writer thread: from
+        arming until the recording is finished, or until the track is idle again without having
+        recorded. Message thread. */
+    bool holdsRecordFile() const noexcept { return recordFile != nullptr; }
+
     int getNumUndo() const { return status->history->getNumUndo(); }
     int getNumRedo() const { return status->history->getNumRedo(); }
 
@@ -273,13 +282,21 @@ private:
     bool inDummyState() const noexcept { return getCurrentState() == dummy; }
     void clearFades();
     void applySpeed (int percent);
-    /** Whether the take plays through the time stretch module (slowed or transposed). */
-    bool playsThroughSpeedStage() const noexcept;
+    /** The time stretch stage when the take plays through it (slowed, transposed or on the
+        trainer), else null. Any thread. */
+    SpeedStage* shiftingStage() const noexcept;
+    /** The stage, made and prepared the first time it is needed and kept from then on (message
+        thread; see speedStage). */
+    SpeedStage& needSpeedStage();
     void applySettings();
     void pollPunchOut();
     bool needsPunchOutPolling() const noexcept;
     void requestPunchOut() noexcept;
     std::unique_ptr<WaveFile> takeRecordFile();
+    /** An idle track closes a record file that took nothing (armed, then disarmed or stopped
+        before the punch-in), so that it does not keep its streaming FIFO and writer thread until
+        the next arming. Message thread. */
+    void releaseUnusedRecordFile();
 
     /** The work of a punch-out; throws as finishRecording() does. */
     void completeRecording();
@@ -302,7 +319,7 @@ private:
     void finishBlock (const float** in, float** out, int offset, int count, bool feedInput) noexcept;
     /** At the start of a block on the trainer: a new loop pass moves the climb on, and the speed
         it asks for is given to the transport and the stretch module. */
-    void followTrainer (juce::uint32 position) noexcept;
+    void followTrainer (juce::uint32 position, SpeedStage& stage) noexcept;
     void writeSettingIfPlaced();
     /** Adds the count-in click of a loop pass to `count` samples from `offset`, the first being
         `elapsed` samples into the count-in of `st`. */
@@ -310,7 +327,14 @@ private:
 
     std::unique_ptr<RecorderStatus> status;
     std::unique_ptr<WaveFile> recordFile;
-    std::unique_ptr<SpeedStage> speedStage;
+    /** The time stretch stage (the module with its delay lines and resampler, about a megabyte)
+        is made only once the track is slowed, transposed or put on the trainer, on the message
+        thread; a track that never is holds none of it. Made and prepared before speedStage
+        publishes it, and kept until the track is deleted. */
+    std::unique_ptr<SpeedStage> ownedSpeedStage;
+    /** ownedSpeedStage for the audio thread and any reader: null until it is made, when the take
+        plays unshifted (as at normal speed). */
+    std::atomic<SpeedStage*> speedStage{ nullptr };
     std::unique_ptr<TypeLibVolumePdl> levelStage;
     FreqRes16Band::Ptr analyser;
     PlayState* const dummy;

@@ -28,6 +28,12 @@ printf '%s' "$ours" | grep -q "^qel-tools: unknown option '--no-such-option'" ||
 export XDG_RUNTIME_DIR="$home/run"
 mkdir -p "$XDG_RUNTIME_DIR"
 
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+
+# The longest quit of a started application in this run, from SIGTERM to its end: the measure
+# of how long a quit takes on this machine and build.
+slowest_quit_ms=0
+
 run_until_ready() {
     "$app" --simulated-pedal "$@" &
     pid=$!
@@ -54,8 +60,12 @@ run_until_ready() {
     [ "$second_rc" -eq 1 ] || fail "a second copy started (exit $second_rc)"
     printf '%s\n' "$second" | grep -v '^JUCE v' | grep -q "already running" || fail "the second copy said: $second"
 
+    local term_sent
+    term_sent=$(now_ms)
     kill -TERM "$pid"
     wait "$pid" || fail "the application did not end cleanly on SIGTERM"
+    local quit_ms=$(($(now_ms) - term_sent))
+    [ "$quit_ms" -le "$slowest_quit_ms" ] || slowest_quit_ms=$quit_ms
 
     # The audio ran: the engine counts the blocks it mixed.
     blocks=$(grep -o 'Audio blocks processed: [0-9]*' "$settings/ErrLogP4v.log" | tail -n 1 | grep -o '[0-9]*$')
@@ -124,16 +134,23 @@ wait "$pid" || fail "the application did not end cleanly on SIGHUP"
 [ -f "$XDG_DATA_HOME/Trash/files/.Jam.import-$ended/take.wav" ] || fail "the old staged copy is not in the trash"
 grep -q "Moved the leftover .*\.Jam\.import-$ended" "$settings/ErrLogP4v.log" || fail "the log does not name what was swept"
 
-# SIGTERM half a second after the start, while it is still starting, ends it within two seconds.
+# SIGTERM half a second after the start, while it is still starting, ends it at once, or (had the
+# start finished by then) as a quit of the started application does: within five times the
+# slowest quit measured above, and never less than two seconds (the check looks every 0.1 s).
+quit_limit_ms=$((5 * slowest_quit_ms > 2000 ? 5 * slowest_quit_ms : 2000))
+echo "INFO: the slowest quit took $slowest_quit_ms ms; SIGTERM during start-up has $quit_limit_ms ms"
 "$app" --simulated-pedal 2>/dev/null &
 pid=$!
 sleep 0.5
+term_sent=$(now_ms)
 kill -TERM "$pid"
-for _ in $(seq 1 20); do
-    kill -0 "$pid" 2>/dev/null || break
+while kill -0 "$pid" 2>/dev/null && [ $(($(now_ms) - term_sent)) -lt "$quit_limit_ms" ]; do
     sleep 0.1
 done
-kill -0 "$pid" 2>/dev/null && { kill -KILL "$pid"; fail "SIGTERM during start-up did not end the application within 2 s"; }
+kill -0 "$pid" 2>/dev/null && {
+    kill -KILL "$pid"
+    fail "SIGTERM during start-up did not end the application within $quit_limit_ms ms (a started one quit within $slowest_quit_ms ms)"
+}
 wait "$pid" 2>/dev/null || true
 
 echo "ok"

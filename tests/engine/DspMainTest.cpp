@@ -279,13 +279,27 @@ TEST (DspMain, StopAllWaitsOnlyWhileAFadeOutIsPending)
     auto pending = [&]
     { return shared.getPendingCommand() != PlayState::NoCommand || own.getPendingCommand() != PlayState::NoCommand; };
 
-    // Nothing plays: no waiting (a pause of a stop's longest wait per call would take 4 s here).
+    // What one wait costs on this machine: a stop that no block completes waits out its limit.
+    own.Start();
+    const auto waitBegan = juce::Time::getMillisecondCounterHiRes();
+    own.Stop();
+    const auto oneWait = juce::Time::getMillisecondCounterHiRes() - waitBegan;
+    ASSERT_TRUE (pending()) << "no block ran: the stop is still to be completed";
+
+    for (int i = 0; i < 100 && pending(); ++i)
+        e.run (256);
+
+    ASSERT_TRUE (shared.isStopped() && own.isStopped());
+
+    // Nothing plays: no waiting. Twenty calls that each waited would take twenty such waits;
+    // together they must not take half of one.
     const auto before = juce::Time::getMillisecondCounterHiRes();
 
     for (int i = 0; i < 20; ++i)
         e.dsp.stopAll();
 
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - before, 10.0 * PlayState::stopWaitMs);
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - before, 0.5 * oneWait)
+        << "one wait took " << oneWait << " ms";
 
     // Both transports play. Each stop fades out over the blocks after it; stopAll returns once
     // both fades have ended, and not before. The blocks run here, only while a stop is pending.

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <functional>
 #include <future>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -438,6 +439,110 @@ TEST (Recorder, SpeedsPlaySlowerOnTheTracksOwnTransport)
         EXPECT_EQ (r.getStatus().speed, 0);
         EXPECT_EQ (r.getLocalState().getPosition(), 0u);
     }
+}
+
+// A Tool Set holds up to 64 tracks: one that is never slowed, transposed or armed must not pay
+// for the time stretch module's buffers nor for a streaming FIFO and its writer thread.
+TEST (Recorder, AnIdleTrackHoldsNoStretchStageNorRecordFileUntilItNeedsThem)
+{
+    const struct
+    {
+        const char* what;
+        std::function<void (Recorder&)> change;
+        bool needsStage;
+    } cases[] = {
+        { "speed 100", [] (Recorder& r) { r.setSpeed (100); }, false },
+        { "speed 0 (normal)", [] (Recorder& r) { r.setSpeed (0); }, false },
+        { "no transposition", [] (Recorder& r) { r.setPitch (0); }, false },
+        { "a trainer that is off", [] (Recorder& r) { r.setTrainer ({}); }, false },
+        { "level, pan and mute",
+          [] (Recorder& r)
+          {
+              r.setLevel (50);
+              r.setBalance (20);
+              r.setMute (true);
+          },
+          false },
+        { "speed 75", [] (Recorder& r) { r.setSpeed (75); }, true },
+        { "transposed a semitone up", [] (Recorder& r) { r.setPitch (100); }, true },
+        { "transposed down", [] (Recorder& r) { r.setPitch (-300); }, true },
+        { "the trainer on",
+          [] (Recorder& r)
+          {
+              SpeedTrainerSettings t;
+              t.on = true;
+              r.setTrainer (t);
+          },
+          true },
+    };
+
+    for (const auto& c : cases)
+    {
+        RecorderRig rig;
+        auto& r = *rig.recorder;
+        EXPECT_FALSE (r.hasSpeedStage()) << "a new track";
+        EXPECT_FALSE (r.holdsRecordFile()) << "a new track";
+
+        c.change (r);
+        EXPECT_EQ (r.hasSpeedStage(), c.needsStage) << c.what;
+        EXPECT_FALSE (r.holdsRecordFile()) << c.what;
+
+        // Set back to normal, a stage made stays for the next time (the audio thread may hold it).
+        r.setSpeed (100);
+        r.setPitch (0);
+        r.setTrainer ({});
+        EXPECT_EQ (r.hasSpeedStage(), c.needsStage) << c.what;
+    }
+
+    // Arming makes the record file; a track idle again without having recorded lets go of it,
+    // whether it was disarmed or the transport stopped before its punch-in.
+    RecorderRig rig;
+    auto& r = *rig.recorder;
+    r.RecPressed (true);
+    EXPECT_TRUE (r.holdsRecordFile()) << "armed";
+    r.RecPressed (false);
+    EXPECT_FALSE (r.holdsRecordFile()) << "disarmed while stopped";
+
+    r.setPunchRange ({ 40000, 50000, true });
+    r.RecPressed (true);
+    rig.startFromZero();
+    rig.runTo (5000);
+    EXPECT_TRUE (r.holdsRecordFile()) << "armed, waiting for the punch-in";
+    RecorderRig::shared().Stop();
+
+    for (int i = 0; i < 3; ++i)
+        rig.block (256);
+
+    ASSERT_EQ (r.getRecordingState(), Recorder::Idle);
+    RecorderRig::pump();
+    EXPECT_FALSE (r.holdsRecordFile()) << "the transport stopped before the punch-in";
+    EXPECT_EQ (r.getStatus().currentTake.size(), 0);
+
+    // A recording keeps its file until it is finished, then lets go of it too.
+    r.setPunchRange ({});
+    r.RecPressed (true);
+    rig.startFromZero();
+    rig.runTo (30000);
+    EXPECT_TRUE (r.holdsRecordFile()) << "recording";
+    r.RecPressed (false);
+    rig.stop();
+    ASSERT_EQ (r.getStatus().currentTake.size(), 1);
+    EXPECT_FALSE (r.holdsRecordFile()) << "finished";
+    EXPECT_FALSE (r.hasSpeedStage()) << "recording needs no stage";
+
+    // The stage made when it is first slowed plays the take slowed at once, on the track's own
+    // transport, as a track made slowed does.
+    r.setSpeed (75);
+    ASSERT_TRUE (r.hasSpeedStage());
+    r.Start();
+    rig.played.clear();
+    const auto before = rig.clock();
+
+    for (int i = 0; i < 40; ++i)
+        rig.block (256);
+
+    EXPECT_NEAR ((double) r.getLocalState().getPosition() / (double) (rig.clock() - before), 0.707107, 0.005);
+    EXPECT_GT (*std::max_element (rig.played.begin(), rig.played.end()), 0.01f) << "the take sounds";
 }
 
 TEST (Recorder, ImportMakesATakeOfOneRegionAndKeepsTheRest)

@@ -565,8 +565,23 @@ TEST (ToolSetStartup, APipeAsTheSettingsFileIsRefusedWithoutWaiting)
 
 TEST (ToolSetStartup, FilesLinkedToADeviceAreNeverCopied)
 {
+    // What each folder holds after the same start from an ordinary first start, measured here:
+    // a link to a device may cost a few lines of log, never a copy of what the device gives.
+    constexpr int sizeFactor = 4;
+
     {
         SCOPED_TRACE ("the settings file");
+        juce::int64 ordinary = 0;
+
+        {
+            AppRig rig;
+            rig.folders.createUserFolders();
+            rig.start();
+            rig.stop();
+            ordinary = sizeOfFolder (rig.settingFile().getParentDirectory());
+            ASSERT_GT (ordinary, 0) << "the first start writes its settings and log";
+        }
+
         AppRig rig;
         rig.folders.createUserFolders();
         ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (rig.settingFile(), true));
@@ -576,10 +591,22 @@ TEST (ToolSetStartup, FilesLinkedToADeviceAreNeverCopied)
         EXPECT_TRUE (rig.logText().contains ("not kept aside: it is a device")) << rig.logText();
         EXPECT_FALSE (rig.settingFile().getSiblingFile ("QelToolsP4v.xml.bad").exists());
         rig.stop();
-        EXPECT_LT (sizeOfFolder (rig.settingFile().getParentDirectory()), 1024 * 1024);
+        EXPECT_LT (sizeOfFolder (rig.settingFile().getParentDirectory()), sizeFactor * ordinary)
+            << "an ordinary first start left " << ordinary << " bytes";
     }
     {
         SCOPED_TRACE ("the simulated pedal's memory file");
+        juce::int64 ordinary = 0;
+
+        {
+            QelTest::ScratchFolder fresh;
+            Sim::SimPedal pedal (Sim::SimPedal::AudioClock::stepped);
+            const auto problem = pedal.getMidi().useMemoryFile (fresh / "simulated-pedal-memory.xml", false);
+            EXPECT_TRUE (problem.isEmpty()) << problem;
+            ordinary = sizeOfFolder (fresh.get());
+            ASSERT_GT (ordinary, 0) << "a new memory file holds the factory memory";
+        }
+
         QelTest::ScratchFolder scratch;
         const auto file = scratch / "simulated-pedal-memory.xml";
         ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (file, true));
@@ -589,7 +616,8 @@ TEST (ToolSetStartup, FilesLinkedToADeviceAreNeverCopied)
         const auto problem = pedal.getMidi().useMemoryFile (file, false);
         EXPECT_TRUE (problem.contains ("not kept aside: it is a device")) << problem;
         EXPECT_FALSE ((scratch / "simulated-pedal-memory.xml.bad").exists());
-        EXPECT_LT (sizeOfFolder (scratch.get()), 1024 * 1024);
+        EXPECT_LT (sizeOfFolder (scratch.get()), sizeFactor * ordinary)
+            << "a new memory file took " << ordinary << " bytes";
     }
 }
 
