@@ -82,7 +82,7 @@ int main (int argc, char** argv)
         {
         }
 
-        controller._saveProject (rig.folders.userFolder ("toolsets").getChildFile ("Bench").getFullPathName());
+        controller.toolSets().saveInto (rig.folders.userFolder ("toolsets").getChildFile ("Bench").getFullPathName());
         controller.DirectCall (InstController::AddJamItem, PlayableItem::RhythmMachine, 0, 0, nullptr);
 
         for (int i = 0; i < recorders; ++i)

@@ -127,13 +127,13 @@ int main (int argc, char** argv)
 
     // A Tool Set with a rhythm machine and two recorders, one with a take of the guitar.
     const auto toolSet = rig.folders.userFolder ("toolsets").getChildFile ("Locks");
-    c._saveProject (toolSet.getFullPathName()); // items added to a saved Tool Set join it
+    c.toolSets().saveInto (toolSet.getFullPathName()); // items added to a saved Tool Set join it
     rig.call (IC::AddJamItem, PlayableItem::RhythmMachine);
 
     while (rig.call (IC::GetRecorderCount) < 2)
         rig.call (IC::AddJamItem, PlayableItem::RecorderItem);
 
-    if (rhythm() == nullptr || ! rhythm()->hasDrumInstance() || ! c._saveProject (toolSet.getFullPathName()))
+    if (rhythm() == nullptr || ! rhythm()->hasDrumInstance() || ! c.toolSets().saveInto (toolSet.getFullPathName()))
     {
         std::fprintf (stderr, "the Tool Set could not be made\n");
         return 1;
@@ -149,7 +149,7 @@ int main (int argc, char** argv)
         recorder->RecPressed (false);
         transport.Stop();
         transport.Zero();
-        c._saveProject (toolSet.getFullPathName());
+        c.toolSets().saveInto (toolSet.getFullPathName());
     }
 
     setLocateHoldProbe (keepLongest);
@@ -205,7 +205,7 @@ int main (int argc, char** argv)
         "load the Tool Set", rounds, [&] { settle(); },
         [&]
         {
-            c._loadProject (toolSet.getFullPathName());
+            c.toolSets().load (toolSet.getFullPathName());
             settle();
         });
 

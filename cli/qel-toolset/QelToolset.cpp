@@ -20,14 +20,16 @@
 #include "audio/ToolSetMixdown.h"
 #include "lib/AppInfo.h"
 #include "lib/AppSetting.h"
+#include "lib/DemoToolSets.h"
 #include "lib/OutputFile.h"
 #include "lib/SongManager.h"
 #include "lib/Temporaries.h"
 #include "lib/ToolSetPackage.h"
 #include "lib/YXMLDocument.h"
-#include "main/InstController.h"
 #include "platform/DesktopTrash.h"
 #include "platform/InstanceLock.h"
+
+#include <juce_events/juce_events.h>
 
 #include <atomic>
 #include <csignal>
@@ -141,7 +143,7 @@ int runList (const Tool& tool, const juce::StringArray& args)
 
     if (demos)
     {
-        printNames (InstController::findDemoProjects());
+        printNames (DemoToolSets::find());
         return exitDone;
     }
 

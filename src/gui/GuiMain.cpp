@@ -3,6 +3,10 @@
 #include "../main/InstController.h"
 #include "look/MainLayout.h"
 #include "Download/SectionDownload.h"
+#include "AppCommands.h"
+#include "../main/CommandIds.h"
+#include "../main/PedalLink.h"
+#include "../main/ToolSetFiles.h"
 #include "Librarian/SectionLibrarian.h"
 #include "Search/SectionSearch.h"
 #include "SectionPedalAssign.h"
@@ -33,6 +37,7 @@ const juce::Rectangle<int> noticeBounds{MainLayout::jamSection.x + 8,
 
 GuiMain::GuiMain (InstController* c)
     : controller (c),
+      commands (c != nullptr ? std::make_unique<AppCommands> (*c) : nullptr),
       stageShown (c != nullptr && c->getSettings().Character)
 {
     const juce::MessageManagerLock mml;
@@ -232,7 +237,7 @@ void GuiMain::setWindowShown (bool shown)
 void GuiMain::updatePedalNotice()
 {
     const bool attached = controller->DirectCall (InstController::IsDeviceAttached, 0, 0, 0, nullptr) != 0;
-    const auto& busy = controller->getAudioBusyNotice();
+    const auto& busy = controller->pedal().getAudioBusyNotice();
 
     if (! attached)
         pedalNotice.setText (PedalNotice::title, PedalNotice::detail);
@@ -272,7 +277,7 @@ juce::PopupMenu GuiMain::getMenuForIndex (int index, const juce::String&)
             menu.addCommandItem (commands, Ids::mixDown);
             menu.addSeparator();
 
-            if (const int demos = controller->getDemoList().size(); demos > 0)
+            if (const int demos = controller->toolSets().getDemoList().size(); demos > 0)
             {
                 juce::PopupMenu demo;
 
@@ -316,11 +321,15 @@ juce::PopupMenu GuiMain::getMenuForIndex (int index, const juce::String&)
 
 juce::ApplicationCommandTarget* GuiMain::getNextCommandTarget() { return findFirstTargetParentComponent(); }
 
-void GuiMain::getAllCommands (juce::Array<juce::CommandID>& commands) { controller->getAllCommands (commands); }
+void GuiMain::getAllCommands (juce::Array<juce::CommandID>& ids)
+{
+    if (commands != nullptr)
+        commands->getAllCommands (ids);
+}
 
 SectionLibrarian* GuiMain::librarianFor (juce::CommandID commandID) const
 {
-    if (commandID != CommandIds::undo && commandID != CommandIds::redo)
+    if (controller == nullptr || (commandID != CommandIds::undo && commandID != CommandIds::redo))
         return nullptr;
 
     const auto next = controller->nextHistoryStep (commandID == CommandIds::undo);
@@ -332,8 +341,8 @@ void GuiMain::getCommandInfo (juce::CommandID commandID, juce::ApplicationComman
     // Undo and Redo belong to the history of what the user did last, wherever the focus is.
     if (auto* librarian = librarianFor (commandID))
         librarian->getCommandInfo (commandID, result);
-    else
-        controller->getCommandInfo (commandID, result);
+    else if (commands != nullptr)
+        commands->getCommandInfo (commandID, result);
 }
 
 bool GuiMain::perform (const InvocationInfo& info)
@@ -341,7 +350,7 @@ bool GuiMain::perform (const InvocationInfo& info)
     if (auto* librarian = librarianFor (info.commandID))
         return librarian->perform (info);
 
-    return controller->perform (info);
+    return commands != nullptr && commands->perform (info);
 }
 
 //==============================================================================

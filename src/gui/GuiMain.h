@@ -14,6 +14,7 @@ class SectionEditor;
 
 namespace K390
 {
+class AppCommands;
 class CompareOverlay;
 class SectionLibrarian;
 class SectionJam;
@@ -120,6 +121,7 @@ private:
     SectionLibrarian* librarianFor (juce::CommandID commandID) const;
 
     InstController* controller;
+    std::unique_ptr<AppCommands> commands;
     bool stageShown = false; // the characters' 3D stage setting the jam section last showed
     std::unique_ptr<SectionTab> tabSection;
     std::unique_ptr<SectionProj> projectSection;

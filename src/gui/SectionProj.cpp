@@ -1,5 +1,7 @@
 #include "SectionProj.h"
 
+#include "../main/CommandIds.h"
+
 #include "../lib/AppInfo.h"
 #include "../main/InstController.h"
 #include "GuiMain.h"

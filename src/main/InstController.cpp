@@ -1,10 +1,15 @@
+// The controller: the start-up and the shut-down, the settings, the Tool Set's history and the
+// state the parts share, and the messages for the message thread. The direct calls are in
+// InstControllerCalls.cpp.
+
 #include "InstController.h"
 
-#include "../audio/BackupProgress.h"
+#include "JamControl.h"
+#include "PedalLink.h"
+#include "ToolSetFiles.h"
 #include "../audio/DspLoader.h"
 #include "../audio/DspMain.h"
 #include "../audio/MidiMain.h"
-#include "../audio/Rhythmer.h"
 #include "../audio/Recorder.h"
 #include "../audio/Synchronizer.h"
 #include "../lib/AppInfo.h"
@@ -12,15 +17,10 @@
 #include "../lib/FileCopyThread.h"
 #include "../lib/FileKeeping.h"
 #include "../lib/FlyWeight.h"
-#include "../lib/Utilities.h"
-#include "../lib/YException.h"
-#include "../lib/YXMLDocument.h"
-#include "PedalAudioOpener.h"
-#include "../platform/SoundCardUsers.h"
+#include "../lib/InstContMes.h"
 #include "../lib/ToolSetPackage.h"
-#include "../platform/DesktopTrash.h"
-#include "../platform/PedalIdentity.h"
-#include "../platform/PedalMidiPort.h"
+#include "../lib/Utilities.h"
+#include "../lib/YXMLDocument.h"
 #include "../platform/PlatformBackend.h"
 
 #include <cerrno>
@@ -87,16 +87,17 @@ InstController::InstController (PlatformBackend& backendToUse, ControllerUi& uiT
 
     ui.showSplash();
 
-    attached = QelAcquire();
+    link = std::make_unique<PedalLink> (*this, backend, ui);
+    link->lookForPedal();
 
     if (userFoldersMissing())
     {
-        presetsCopied = true;
+        firstStart = true;
         FileCopyThread copier (this);
         copier.startThread();
         ui.runProgress (copier, true);
         copier.stopThread (-1);
-        _reportUnwritableUserFolders();
+        reportUnwritableUserFolders();
     }
 
     logger = std::make_unique<juce::FileLogger> (juce::File (AppInfo::getSettingPath (false)).getChildFile (logFileName),
@@ -107,42 +108,29 @@ InstController::InstController (PlatformBackend& backendToUse, ControllerUi& uiT
     patches.init();
     songs.init();
 
-    dsp = new DspMain (this);
+    jamControl = std::make_unique<JamControl> (*this);
     Synchronizer::getInstance()->getState().setController (this);
-    dsp->setItemFactory ([this] (PlayableItem::PlayableItemType type) -> PlayableItem::Ptr
-    {
-        if (type == PlayableItem::RhythmMachine)
-            return new Rhythmer (this);
 
-        if (type == PlayableItem::RecorderItem)
-            return new Recorder (this);
-
-        return nullptr;
-    });
-
-    midi = std::make_unique<MidiMain> (this);
-    midi->setLog (backend.getMidiLog());
-    midiPorts = backend.createMidiPorts (deviceManager);
-
-    trash = std::make_unique<DesktopTrash> (DesktopTrash::homeTrashFolder());
+    link->makeMidi();
+    files = std::make_unique<ToolSetFiles> (*this);
 
     // A deleted patch group goes where tidied recorder files go (a trash folder beside it when the
     // desktop trash cannot take it).
-    patches.setTrash ([this] (const juce::File& f) { return _moveToTrash (f, f.getParentDirectory()); });
+    patches.setTrash ([this] (const juce::File& f) { return files->moveToTrash (f, f.getParentDirectory()); });
 
-    _readSettingFile();
+    readSettingFile();
 
     // An import a kill interrupted while it renamed its files into place is finished first, so
     // that the Tool Set opened next is whole.
-    ToolSetPackage::recoverInterruptedImports (ToolSetPackage::Folders::user(), trash.get());
+    ToolSetPackage::recoverInterruptedImports (ToolSetPackage::Folders::user(), files->getTrash());
 
-    if (! _loadProject (_startupProjectFolder()))
+    if (! files->load (files->startupFolder()))
     {
         settings.CurrentProject.clear();
         project.New();
     }
 
-    dsp->updateByProject (project);
+    getDspMain()->updateByProject (project);
 
     history = std::make_unique<MementoCareTaker<Project>> (this, -1);
     history->Init();
@@ -164,30 +152,15 @@ InstController::InstController (PlatformBackend& backendToUse, ControllerUi& uiT
     history->onChange = follow (UndoOrder::History::toolSet);
     patches.getHistory().onChange = follow (UndoOrder::History::library);
 
-    backend.addAudioDeviceTypes (deviceManager);
-
-    // Nothing is opened here: a setup that names no device keeps the framework from trying its
-    // default one. The pedal is the only device this application uses; connecting looks for it
-    // in every device type (_openAudio).
-    juce::XmlElement noDevice ("DEVICESETUP");
-    noDevice.setAttribute ("audioInputDeviceName", juce::String());
-    noDevice.setAttribute ("audioOutputDeviceName", juce::String());
-    deviceManager.initialise (2, 2, &noDevice, false);
-
-    if (! attached.load())
-        juce::Logger::writeToLog (logNoPedal);
-
-    backup = std::make_unique<BackupProgress> (this, [this] (ProgressWindowListener& listener)
-                                               { ui.runProgress (listener, false); });
-
-    _connect (attached, true);
+    link->prepareDevices();
+    link->connectAtStart();
 
     mainView = ui.createMainView (*this);
     mainViewExists = true;
     midiView = mainView.get();
-    rebuildDemoList();
+    files->rebuildDemoList();
 
-    devConnection = std::make_unique<DevConnection> (this, backend.createHotPlugMonitor());
+    link->startWatching();
 
     ui.closeSplash (splashMinimumMs);
 }
@@ -199,31 +172,18 @@ InstController::~InstController()
 
     // The watcher goes first, so that no connection in progress can switch editor mode on again
     // after it has been left.
-    shuttingDown = true;
-    shutdownSignal.signal();
-    midiTryDone.signal();
-    devConnection.reset();
-
-    midi->exitSlaveMode();
-
-    if (tunerVisible.load())
-        midi->reqExitBypass();
-
-    _connect (false, true);
+    link->shutDown (tunerVisible.load());
     midiView = nullptr;
 
-    // No MIDI reaches it any more.
-    backup.reset();
-    juce::Logger::writeToLog ("Audio blocks processed: " + juce::String (dsp->getBlocksProcessed()));
+    juce::Logger::writeToLog ("Audio blocks processed: " + juce::String (getDspMain()->getBlocksProcessed()));
 
-    _writeSettingFile();
+    writeSettingFile();
 
     history.reset();
-    midiPorts.reset();
-    midi.reset();
+    link->release();
     Synchronizer::getInstance()->getState().setController (nullptr);
-    delete dsp;
-    dsp = nullptr;
+    files.reset();
+    jamControl.reset();
     DspLoader::deleteInstance();
 
     mainViewExists = false;
@@ -236,7 +196,7 @@ InstController::~InstController()
 }
 
 //==============================================================================
-void InstController::_reportUnwritableUserFolders()
+void InstController::reportUnwritableUserFolders()
 {
     for (const auto& path : userFolders())
     {
@@ -259,7 +219,7 @@ void InstController::_reportUnwritableUserFolders()
     }
 }
 
-void InstController::_readSettingFile()
+void InstController::readSettingFile()
 {
     const auto file = AppSetting::getSettingFile();
 
@@ -291,7 +251,7 @@ void InstController::_readSettingFile()
     }
 }
 
-void InstController::_writeSettingFile()
+void InstController::writeSettingFile()
 {
     juce::XmlElement root (AppSetting::rootTag);
     settings.WriteXML (&root);
@@ -305,681 +265,116 @@ void InstController::_writeSettingFile()
     }
 }
 
-void InstController::useTrash (std::unique_ptr<Trash> trashToUse) { trash = std::move (trashToUse); }
+//==============================================================================
+DspMain* InstController::getDspMain() noexcept { return jamControl != nullptr ? &jamControl->getDsp() : nullptr; }
 
+MidiMain* InstController::getMidiMain() noexcept { return link != nullptr ? link->getMidiMain() : nullptr; }
+
+bool InstController::isPedalAttached() const noexcept { return link != nullptr && link->isPedalAttached(); }
+
+Project InstController::copyOfProject() const
+{
+    const juce::ScopedLock sl (project.editBuf.getLock());
+    return project;
+}
+
+Project* InstController::CreateMemento() { return new Project (copyOfProject()); }
+
+void InstController::RestoreMemento (Project* m)
+{
+    std::unique_ptr<Project> snapshot (m);
+
+    if (snapshot == nullptr)
+        return;
+
+    const juce::ScopedLock sl (project.editBuf.getLock());
+    project.New();
+    project = *snapshot;
+}
+
+bool InstController::askIfEdited()
+{
+    if (! project.edited)
+        return true;
+
+    return Utilities::YMessageBoxOkCancel (askEditedText);
+}
+
+void InstController::postUpdate (int state) { RequestMessage (new InstContUpdateUI (state)); }
+
+void InstController::pauseJamSection()
+{
+    if (mainView != nullptr)
+        mainView->stopUpdatingJamSection();
+}
+
+void InstController::resumeJamSection()
+{
+    if (mainView != nullptr)
+        mainView->startUpdatingJamSection();
+}
+
+void InstController::finishAllRecordings (bool inDialogs)
+{
+    if (jamControl != nullptr)
+        jamControl->finishAllRecordings (inDialogs);
+}
+
+//==============================================================================
 void InstController::setTunerVisible (bool visible)
 {
     tunerVisible = visible;
-    _applyTunerFeed();
+    applyTunerFeed();
 }
 
 void InstController::setTunerPaused (bool paused)
 {
     tunerPaused = paused;
-    _applyTunerFeed();
+    applyTunerFeed();
 }
 
-void InstController::_applyTunerFeed()
+void InstController::applyTunerFeed()
 {
     // The audio thread reads the flags for its feed; the pitches are pumped only while they are used.
-    if (dsp != nullptr)
+    if (auto* dsp = getDspMain())
         dsp->getTuner().deliverReports (isTunerFeedOn());
 }
 
 //==============================================================================
-void InstController::_connect (bool connect, bool withMidi)
+std::optional<UndoOrder::History> InstController::nextHistoryStep (bool undo) const
 {
-    // The device manager calls DspMain and its change listeners on this thread.
-    jassert (juce::MessageManager::existsAndIsLockedByCurrentThread());
+    const bool toolSetCan = history != nullptr && (undo ? history->getNumUndo() >= 2 : history->getNumRedo() > 0);
+    auto& library = const_cast<PatchManager&> (patches).getHistory();
+    const bool libraryCan = undo ? library.canUndo() : library.canRedo();
+    return undo ? undoOrder.nextUndo (toolSetCan, libraryCan) : undoOrder.nextRedo (toolSetCan, libraryCan);
+}
 
-    if (connect)
-    {
-        _openAudio();
+void InstController::undoOrRedo (bool undo)
+{
+    if (history == nullptr || (undo ? history->getNumUndo() < 2 : history->getNumRedo() == 0))
+        return;
 
-        // Whether or not the audio came up.
-        if (withMidi)
-            _connectMidi();
-    }
+    pauseJamSection();
+    getDspMain()->stopAll();
+
+    if (undo)
+        history->Undo();
     else
-    {
-        if (withMidi)
-            _disconnectMidi();
+        history->Redo();
 
-        _closeAudio();
-    }
+    link->sendEditBuf (&project.editBuf); // the pedal follows
+    getDspMain()->updateByProject (project);
+    postUpdate (UpdateAll);
+    resumeJamSection();
 }
 
-bool InstController::_isAudioOpen()
-{
-    auto* device = deviceManager.getCurrentAudioDevice();
-    return device != nullptr && device->isOpen();
-}
-
-void InstController::_openAudio()
-{
-    // Each connection looks again: a JACK server may have started, or a sound server let go.
-    _refreshDeviceList();
-
-    const auto holders =
-        SoundCardUsers::usersOfCards (juce::File (SoundCardUsers::defaultProcAsound), PedalIdentity::audioDeviceName,
-                                      juce::File (SoundCardUsers::defaultProc));
-    std::vector<AudioCandidates::TypeListing> listings;
-
-    for (auto* type : deviceManager.getAvailableDeviceTypes())
-        listings.push_back ({ type->getTypeName(), type->getDeviceNames (true), type->getDeviceNames (false) });
-
-    const auto candidates = AudioCandidates::list (listings, PedalIdentity::audioDeviceName, settings.AudioDeviceType,
-                                                   AudioCandidates::isJackServer (holders));
-    PedalAudioOpener opener (deviceManager, settings.BufferSize, presetsCopied.load());
-    const auto result = AudioCandidates::openFirst (candidates, opener);
-
-    for (const auto& line : result.log)
-        juce::Logger::writeToLog (line);
-
-    audioBusy = AudioCandidates::describeBusy (candidates, result, holders);
-
-    if (! audioBusy.isEmpty())
-    {
-        juce::Logger::writeToLog (audioBusy.text);
-        std::cerr << "qel-tools: " << audioBusy.text << std::endl;
-    }
-
-    if (result.opened < 0)
-    {
-        juce::Logger::writeToLog (logAudioInit);
-        DspMain::s_isConnected = false;
-        return;
-    }
-
-    settings.AudioDeviceType = candidates[result.opened].typeName;
-    deviceManager.addAudioCallback (dsp);
-    DspMain::s_isConnected = true;
-    presetsCopied = false;
-}
-
-void InstController::_closeAudio()
-{
-    juce::AudioDeviceManager::AudioDeviceSetup setup;
-    deviceManager.getAudioDeviceSetup (setup);
-    setup.inputDeviceName = {};
-    setup.outputDeviceName = {};
-    setup.bufferSize = 0;
-    setup.sampleRate = 0;
-    deviceManager.setAudioDeviceSetup (setup, false);
-
-    deviceManager.removeAudioCallback (dsp);
-    deviceManager.closeAudioDevice();
-    DspMain::s_isConnected = false;
-    audioBusy = {};
-}
-
-//==============================================================================
-bool InstController::QelAcquire() { return backend.isPedalPresent(); }
-
-void InstController::_connectMidi()
-{
-    for (int attempt = 0; attempt < midiSearchTries; ++attempt)
-    {
-        if (attempt > 0)
-            backend.pause (midiSearchPauseMs, shutdownSignal);
-
-        if (shuttingDown.load())
-            return;
-
-        if (_tryConnectMidi())
-            return;
-    }
-
-    juce::Logger::writeToLog (logMidiInit);
-}
-
-bool InstController::_tryConnectMidi()
-{
-    // The default output is about to be replaced: nothing may send through the old one.
-    midi->setMidiOutput (nullptr);
-
-    if (! _searchConnectMidi (PedalIdentity::productName))
-        return false;
-
-    auto* output = midiPorts->getDefaultOutput();
-
-    if (output == nullptr)
-        return false;
-
-    midi->setMidiOutput (output);
-    midi->enterSlaveMode();
-    midi->sendEditBuf (&project.editBuf);
-    return true;
-}
-
-void InstController::_disconnectMidi()
-{
-    // The pedal may be another one when it comes back.
-    if (backup != nullptr)
-        backup->forgetMemory();
-
-    midiPorts->removeInputCallback (midi.get());
-    midi->setMidiOutput (nullptr);
-    _searchMidiInputDisable (PedalIdentity::productName);
-    midiPorts->setDefaultOutput ({});
-}
-
-bool InstController::_searchConnectMidi (const juce::String& name)
-{
-    return PedalMidiPort::connect (*midiPorts, name, midi.get()).isNotEmpty();
-}
-
-bool InstController::_searchMidiInputDisable (const juce::String& name) { return PedalMidiPort::disableInput (*midiPorts, name); }
-
-void InstController::_refreshDeviceList()
-{
-    for (auto* type : deviceManager.getAvailableDeviceTypes())
-        type->scanForDevices();
-}
-
-namespace
-{
-/** A change of the pedal's presence, handed from the hot-plug watcher to the message thread,
-    which owns the device manager. */
-struct DeviceChangeMessage : public juce::Message
-{
-    DeviceChangeMessage (bool nowAttached, int midiAttempt) : attached (nowAttached), attempt (midiAttempt) {}
-    const bool attached;
-    /** After an attach: which try of the MIDI port search this is (0 also opens the audio). */
-    const int attempt;
-};
-} // namespace
-
-void InstController::devChanged()
-{
-    const bool now = QelAcquire();
-
-    if (now == attached.load())
-        return;
-
-    attached = now;
-
-    // The device manager, its callbacks and the settings belong to the message thread. A message
-    // still queued when the controller goes is dropped by the framework.
-    if (! now)
-    {
-        postMessage (new DeviceChangeMessage (false, 0));
-        return;
-    }
-
-    // The USB audio device needs this time to appear.
-    backend.pause (attachPauseMs, shutdownSignal);
-
-    // The MIDI ports may come up later than the audio device. The message thread makes each try
-    // of the search (the first one opens the audio as well) and answers at once; the pauses
-    // between the tries are spent here, so that the message thread never waits for them.
-    for (int attempt = 0; attempt < midiSearchTries; ++attempt)
-    {
-        if (attempt > 0)
-        {
-            backend.pause (midiSearchPauseMs, shutdownSignal);
-
-            // Unplugged meanwhile: the monitor's next notification disconnects.
-            if (! QelAcquire())
-                return;
-        }
-
-        midiTryDone.reset();
-
-        if (shuttingDown.load())
-            return;
-
-        postMessage (new DeviceChangeMessage (true, attempt));
-        midiTryDone.wait();
-
-        if (shuttingDown.load() || midiTryConnected.load())
-            return;
-    }
-}
-
-void InstController::_applyDeviceChange (bool nowAttached, int attempt)
-{
-    jassert (juce::MessageManager::getInstance()->isThisTheMessageThread());
-
-    // A later change that has already been seen makes this one stale; its own message follows.
-    const bool current = ! shuttingDown.load() && nowAttached == attached.load();
-
-    if (! nowAttached)
-    {
-        if (current)
-        {
-            _connect (false, true);
-            _postUpdate (UpdateProj);
-        }
-
-        return;
-    }
-
-    bool connected = false;
-
-    if (current)
-    {
-        if (attempt == 0)
-            _openAudio();
-
-        connected = _tryConnectMidi();
-
-        if (! connected && attempt == midiSearchTries - 1)
-            juce::Logger::writeToLog (logMidiInit);
-
-        // The audio came up (or not) with the first try; a later one changes only the MIDI link.
-        if (attempt == 0 || connected)
-            _postUpdate (UpdateProj);
-    }
-
-    // The hot-plug watcher waits for this answer before its next try.
-    midiTryConnected = connected;
-    midiTryDone.signal();
-}
-
-void InstController::midiReceived (MidiRecvEv* ev)
-{
-    const std::unique_ptr<MidiRecvEv> owned (ev);
-
-    if (ev == nullptr)
-        return;
-
-    if (ev->kind == RecvPrmChg)
-    {
-        const auto& change = static_cast<const MidiRecvPrmChg*> (ev)->prmChg;
-
-        if (EditBuf::isValid (change.module, change.prm))
-        {
-            const juce::ScopedLock sl (project.editBuf.getLock());
-            project.editBuf.setPrm (change.module, change.prm, change.value);
-        }
-    }
-    else if (ev->kind == RecvEditBuf)
-    {
-        const juce::ScopedLock sl (project.editBuf.getLock());
-        project.editBuf = static_cast<const MidiRecvEditBuf*> (ev)->buf;
-    }
-
-    // The main view is published for this thread once it exists and withdrawn before it goes.
-    if (auto* view = midiView.load())
-        view->midiReceived (*ev);
-
-    if (backup != nullptr)
-        backup->midiReceived (*ev);
-}
-
-//==============================================================================
-int InstController::DirectCall (int code, int a, int b, int c, void* p)
-{
-    juce::ignoreUnused (b, c);
-
-    switch (code)
-    {
-        case GetAppSetting:
-            jassert (p != nullptr);
-
-            if (p != nullptr)
-                *static_cast<AppSetting**> (p) = &settings;
-
-            return -1;
-
-        case SetEditedSnapshot:
-            if (history != nullptr)
-                history->Flush();
-
-            project.edited = true;
-            return -1;
-
-        case ResetHistory:
-            if (history != nullptr)
-                history->Init();
-
-            project.edited = false;
-            return -1;
-
-        case SetEdited:
-            project.edited = true;
-            return -1;
-
-        case IsEdited:
-            return project.edited ? -1 : 0;
-
-        case PrepareToClose:
-            if (! _askIfEdited())
-                return 0;
-
-            finishAllRecordings (true);
-            _stopJam();
-            dsp->stopAll();
-
-            // The rhythm panel lets its machine go (its stages stop) before the windows close.
-            if (auto jam = dsp->copyJamArray(); jam != nullptr && jam->getRhythmItem() != nullptr)
-                if (auto* panel = jam->getRhythmItem()->getPanel())
-                    panel->jamItemClose();
-
-            return -1;
-
-        case SetMasterLevel:
-            settings.MasterLv = a;
-            dsp->setMaster ((float) a / 100.0f);
-            return -1;
-
-        case GetMasterLevel:
-            return settings.MasterLv;
-
-        case GetMasterDb:
-            if (p != nullptr)
-                *static_cast<juce::String*> (p) = dsp->getMasterdB();
-
-            return -1;
-
-        case GetLongestSong:
-            jassert (p != nullptr);
-
-            if (p != nullptr)
-                *static_cast<juce::int64*> (p) = (juce::int64) dsp->getLongestSong();
-
-            return -1;
-
-        case GetLongestRecording:
-        {
-            const auto length = dsp->getLongestSongOfRecorders();
-
-            if (p != nullptr)
-                *static_cast<juce::int64*> (p) = (juce::int64) length;
-
-            return length != 0 ? -1 : 0;
-        }
-
-        case ReadInputPeak:
-        case ReadOutputPeak:
-        {
-            if (! juce::isPositiveAndNotGreaterThan (a, 1))
-                return -1;
-
-            const bool input = code == ReadInputPeak;
-            const float peak = input ? dsp->readInputPeak (a) : dsp->readOutputPeak (a);
-
-            if (peak == -1.0f)
-                return -1;
-
-            // The meter's scale: 511 at full scale, square-root law.
-            const int value = (int) (511.0 * std::sqrt ((double) peak));
-
-            if (input)
-                dsp->resetInputPeak (a);
-            else
-                dsp->resetOutputPeak (a);
-
-            return value;
-        }
-
-        case PreProcStoppedOrLooped:
-        case PostProcStoppedOrLooped:
-            dsp->stoppedOrLooped();
-            return -1;
-
-        case LocateHadJumped:
-            dsp->locateHadJumped (Synchronizer::getInstance()->getState().getPosition());
-            return -1;
-
-        case GetPatchManager:
-            jassert (p != nullptr);
-
-            if (p != nullptr)
-                *static_cast<PatchManager**> (p) = &patches;
-
-            return -1;
-
-        case StartBackup:
-        case StartRestore:
-            jassert (p != nullptr);
-
-            if (b == PedalRun::tag)
-                return _pedalRun (code == StartRestore, *static_cast<PedalRun*> (p));
-
-            return _backupOrRestore (code == StartRestore, static_cast<PatchSet*> (p), a);
-
-        case GetSongManager:
-            jassert (p != nullptr);
-
-            if (p != nullptr)
-                *static_cast<SongManager**> (p) = &songs;
-
-            return -1;
-
-        case IsSongEdited:
-            return dsp->isSongEdited() ? -1 : 0;
-
-        case ReadSong:
-        {
-            jassert (p != nullptr);
-
-            if (p == nullptr)
-                return 0;
-
-            _stopJam();
-            const bool read = dsp->songRead (*static_cast<juce::String*> (p), settings.CurrentProject);
-
-            // The Tool Set keeps its copy of the song as the rhythm machine's setting file.
-            if (read && ! songPreview.load() && settings.CurrentProject.isNotEmpty())
-            {
-                if (project.SongFile.isEmpty())
-                    project.SongFile.add ({});
-
-                project.SongFile.set (0, juce::String (Rhythmer::settingFileBase) + "." + Rhythmer::settingFileExtension);
-            }
-
-            _postUpdate (UpdateJam);
-            RequestMessage (new InstContRepaintUI (RepaintAll));
-            _startJam();
-            return read ? -1 : 0;
-        }
-
-        case ReadPattern:
-        {
-            jassert (p != nullptr);
-            const bool read = p != nullptr && dsp->readOnePattern (*static_cast<juce::String*> (p));
-            _postUpdate (UpdateJam);
-            return read ? -1 : 0;
-        }
-
-        case SongPreviewEnter:
-            songPreview = true;
-            _stopJam();
-            dsp->songPreviewEnter();
-            return -1;
-
-        case SongPreviewExit:
-            dsp->songPreviewExit();
-            _startJam();
-            songPreview = false;
-            return -1;
-
-        case SongPreviewPlay:
-            dsp->songPreviewPlay();
-            return -1;
-
-        case SongPreviewZero:
-            dsp->songPreviewZero();
-            return -1;
-
-        case GetJamArray:
-            jassert (p != nullptr);
-
-            if (p != nullptr)
-                *static_cast<juce::ReferenceCountedObjectPtr<JamArray>*> (p) = dsp->copyJamArray();
-
-            return -1;
-
-        case AddJamItem:
-            return _addJamItem (a);
-
-        case RemoveJamItem:
-            return _removeJamItem (a, b);
-
-        case IsRecordingOrWaiting:
-            return dsp->doRecOrRecWaitExists() ? 1 : 0;
-
-        case HasRhythmMachine:
-            return dsp->doRhythmMachineExists() ? -1 : 0;
-
-        case RecorderExcludingControl:
-            jassert (p != nullptr);
-            dsp->recorderExcludingControl (static_cast<PlayableItem*> (p));
-            return -1;
-
-        case GetRecorderCount:
-            return dsp->copyJamArray()->getNumRecorders();
-
-        case SetEditBuf:
-            jassert (p != nullptr);
-
-            if (p != nullptr)
-            {
-                // Edits the history does not hold yet (a knob turned on the pedal, say) become a
-                // step of their own first, so that the patch replacing them is one Undo away from
-                // them.
-                _keepUnrecordedEdits();
-
-                {
-                    const juce::ScopedLock sl (project.editBuf.getLock());
-                    project.editBuf = *static_cast<EditBuf*> (p);
-                }
-
-                _postUpdate (UpdateEditor);
-                _postUpdate (UpdatePedalAssign);
-            }
-
-            return -1;
-
-        case SetCurrentPatch:
-            jassert (p != nullptr);
-
-            if (p != nullptr)
-            {
-                project.CurrentPatchSet = *static_cast<juce::String*> (p);
-                project.CurrentPatchIdx = a;
-            }
-
-            return -1;
-
-        case GetTunerLib:
-            jassert (p != nullptr);
-
-            if (p != nullptr)
-                *static_cast<TunerLib**> (p) = &tuner;
-
-            return -1;
-
-        case IsTunerVisible:
-            return (! mainViewExists.load() || isTunerFeedOn()) ? -1 : 0;
-
-        case SnapshotAndRefresh:
-            // Before a patch group's audition: the Tool Set as it is, to come back to.
-            if (history != nullptr)
-                history->Flush();
-
-            _postUpdate (UpdateAll);
-            return -1;
-
-        case UndoAndSend:
-            // After the audition: the Tool Set and the pedal return to the snapshot.
-            _stopJam();
-
-            if (history != nullptr)
-                history->Undo();
-
-            if (midi != nullptr)
-                midi->sendEditBuf (&project.editBuf);
-
-            _postUpdate (UpdateAll);
-            _startJam();
-            return -1;
-
-        case NotifyUrlRequest:
-        case Reserved43:
-            return -1;
-
-        case UpdateDownloadState:
-            if (mainView != nullptr)
-                mainView->UpdateDLState();
-
-            return -1;
-
-        case IsDeviceAttached:
-            return attached.load() ? -1 : 0;
-
-        case SendPrmChg:
-        case SendEditBuf:
-        case ReqIdentity:
-        case ReqEditBuf:
-        case ReqPatchDataInfo:
-        case ReqOnePatch:
-        case DumpOnePatch:
-        case StartAllDump:
-        case SendEndOfData:
-            midi->sendRequest (code, a, p);
-            return -1;
-
-        case ReqEnterBypass:
-        case ReqExitBypass:
-            // The tuner section may come and go while the application shuts down, after the
-            // MIDI handler has gone.
-            if (midi != nullptr)
-                code == ReqEnterBypass ? midi->reqEnterBypass() : midi->reqExitBypass();
-
-            return -1;
-
-        default:
-            // Codes outside the table are programming errors.
-            jassertfalse;
-            return 0;
-    }
-}
-
-int InstController::_pedalRun (bool restore, PedalRun& run)
-{
-    if (run.group == nullptr || backup == nullptr)
-        return 0;
-
-    // A recent reading answers without the pedal (and without stopping the audio).
-    std::vector<EditBuf> recent;
-
-    if (! restore && run.recentMs > 0 && backup->getRecentMemory (run.recentMs, recent))
-        return backup->start (run, false) ? -1 : 0;
-
-    deviceManager.removeAudioCallback (dsp);
-    const bool done = backup->start (run, restore);
-
-    if (_isAudioOpen())
-        deviceManager.addAudioCallback (dsp);
-
-    return done ? -1 : 0;
-}
-
-int InstController::_backupOrRestore (bool restore, PatchSet* group, int limit)
-{
-    if (group == nullptr || backup == nullptr)
-        return 0;
-
-    // No audio is processed while the worker talks to the pedal.
-    deviceManager.removeAudioCallback (dsp);
-    const bool done = restore ? backup->startRestore (group, limit) : backup->startBackup (group);
-
-    if (_isAudioOpen())
-        deviceManager.addAudioCallback (dsp);
-
-    return done ? -1 : 0;
-}
-
-void InstController::_keepUnrecordedEdits()
+void InstController::keepUnrecordedEdits()
 {
     if (history == nullptr || ! history->isEnabled())
         return;
 
     bool recorded = false;
-    const auto current = _copyOfProject();
+    const auto current = copyOfProject();
     history->forEachUndo ([&recorded, &current, first = true] (const Project& snapshot) mutable
     {
         if (first)
@@ -995,88 +390,74 @@ void InstController::_keepUnrecordedEdits()
     }
 }
 
-int InstController::_addJamItem (int type)
+void InstController::setPatchParameter (int place, int parameter, int value)
 {
-    int result = -1;
+    if (! EditBuf::isValid (place, parameter))
+        return;
 
-    if (type == PlayableItem::RhythmMachine)
     {
-        if (project.SongFile.isEmpty())
-            project.SongFile.add ({});
-
-        project.SongFile.set (0, {});
-
-        if (! dsp->addItem (PlayableItem::RhythmMachine))
-            return 0;
-
-        // The new rhythm machine wrote its song into the Tool Set folder as its setting file.
-        if (settings.CurrentProject.isNotEmpty() && dsp->doRhythmMachineExists())
-            project.SongFile.set (0, juce::String (Rhythmer::settingFileBase) + "." + Rhythmer::settingFileExtension);
-    }
-    else if (type == PlayableItem::RecorderItem)
-    {
-        if (dsp->copyJamArray()->getNumRecorders() >= maxRecorders)
-        {
-            juce::Logger::writeToLog ("A Tool Set holds at most " + juce::String (maxRecorders)
-                                      + " recorders: no recorder was added.");
-            return 0;
-        }
-
-        project.RecorderFile.add ({});
-        result = dsp->addItem (PlayableItem::RecorderItem) ? -1 : 0;
-
-        if (settings.CurrentProject.isNotEmpty())
-        {
-            const auto snapshot = dsp->copyJamArray();
-
-            if (const int count = snapshot->getNumRecorders(); count > 0)
-            {
-                auto* recorder = snapshot->getRecorder (count - 1);
-
-                if (recorder->writeSetting (settings.CurrentProject))
-                    project.RecorderFile.set (recorder->getIndex(), recorder->getSettingFileName());
-                else
-                    YExceptionRecorderFileWrite().showErrorDialog();
-            }
-        }
-
-        if (result == 0)
-            return 0;
+        const juce::ScopedLock sl (project.editBuf.getLock());
+        project.editBuf.setPrm (place, parameter, value);
     }
 
-    _postUpdate (UpdateJam);
-    return result;
+    PrmChg change;
+    change.module = (juce::uint8) place;
+    change.prm = (juce::uint8) parameter;
+    change.value = (juce::uint16) juce::jlimit (0, (int) std::numeric_limits<juce::uint16>::max(), value);
+
+    if (auto* midi = getMidiMain())
+        midi->sendPrmChg (&change);
+
+    project.edited = true;
 }
 
-int InstController::_removeJamItem (int type, int index)
+void InstController::storePedalEdit (const MidiRecvEv& ev)
 {
-    if (type == PlayableItem::RhythmMachine && ! project.SongFile.isEmpty())
-        project.SongFile.remove (0);
-    else if (type == PlayableItem::RecorderItem && ! project.RecorderFile.isEmpty())
-        project.RecorderFile.remove (index);
+    if (ev.kind == RecvPrmChg)
+    {
+        const auto& change = static_cast<const MidiRecvPrmChg&> (ev).prmChg;
 
-    if (! dsp->removeItem ((PlayableItem::PlayableItemType) type, index))
-        return 0;
+        if (EditBuf::isValid (change.module, change.prm))
+        {
+            const juce::ScopedLock sl (project.editBuf.getLock());
+            project.editBuf.setPrm (change.module, change.prm, change.value);
+        }
+    }
+    else if (ev.kind == RecvEditBuf)
+    {
+        const juce::ScopedLock sl (project.editBuf.getLock());
+        project.editBuf = static_cast<const MidiRecvEditBuf&> (ev).buf;
+    }
 
-    _postUpdate (UpdateJam);
-    return -1;
+    // The main view is published for this thread once it exists and withdrawn before it goes.
+    if (auto* view = midiView.load())
+        view->midiReceived (ev);
 }
 
 //==============================================================================
-void InstController::finishAllRecordings (bool inDialogs)
+void InstController::toggleStage()
 {
-    if (dsp == nullptr)
-        return;
-
-    for (const auto& problem : dsp->finishAllRecordings())
-    {
-        if (inDialogs)
-            Utilities::YMessageBox (problem, true);
-        else
-            std::cerr << "qel-tools: " << problem << std::endl;
-    }
+    // The jam section makes its characters again when it sees the setting change.
+    settings.Character = ! settings.Character;
+    postUpdate (UpdateJam);
 }
 
+void InstController::toggleAutoRun() { settings.EasyBoot = ! settings.EasyBoot; }
+
+void InstController::showVersion() { ui.showVersion (getMidiMain()->getVersion()); }
+
+void InstController::showCpuMeter() { ui.showCpuMeter(); }
+
+bool InstController::exitCommand()
+{
+    if (DirectCall (PrepareToClose, 0, 0, 0, nullptr) == 0)
+        return false;
+
+    ui.requestQuit();
+    return true;
+}
+
+//==============================================================================
 void InstController::RequestMessage (InstContMesBase* m)
 {
     jassert (m != nullptr);
@@ -1089,7 +470,7 @@ void InstController::RequestMessage (InstContMesBase* m)
     switch (m->sync)
     {
         case MesSync:
-            juce::MessageManager::getInstance()->callFunctionOnMessageThread (_uiThreadPort, m);
+            juce::MessageManager::getInstance()->callFunctionOnMessageThread (uiThreadPort, m);
             break;
 
         case MesAsync:
@@ -1102,7 +483,7 @@ void InstController::RequestMessage (InstContMesBase* m)
     }
 }
 
-void* InstController::_uiThreadPort (void* m)
+void* InstController::uiThreadPort (void* m)
 {
     auto* message = static_cast<InstContMesBase*> (m);
     jassert (message != nullptr && message->controller != nullptr);
@@ -1112,39 +493,23 @@ void* InstController::_uiThreadPort (void* m)
 
 void InstController::handleMessage (const juce::Message& message)
 {
-    if (const auto* change = dynamic_cast<const DeviceChangeMessage*> (&message))
-    {
-        _applyDeviceChange (change->attached, change->attempt);
-        return;
-    }
-
     const auto* m = dynamic_cast<const InstContMesBase*> (&message);
 
-    // A recorder's recording ended on the audio thread: finish it, unless the recorder has left
-    // the jam meanwhile (the message's reference kept it alive until now).
+    if (m == nullptr || m->controller != this)
+        return;
+
     // A recording that could not be kept whole: the user hears of it whatever is on the screen.
-    if (m != nullptr && m->controller == this && m->type == MesRecorderError)
+    if (m->type == MesRecorderError)
     {
         Utilities::YMessageBox (static_cast<const InstContMesRecorderError*> (m)->message, true);
         return;
     }
 
-    if (m != nullptr && m->controller == this && m->type == MesPunchOut)
+    // A recorder's recording ended on the audio thread: finish it, unless the recorder has left
+    // the jam meanwhile (the message's reference kept it alive until now).
+    if (m->type == MesPunchOut)
     {
-        if (auto* recorder = static_cast<const InstContMesPunchOut*> (m)->getRecorder())
-        {
-            const auto jam = dsp->copyJamArray();
-
-            for (int i = 0; i < jam->getNumRecorders(); ++i)
-                if (jam->getRecorder (i) == recorder)
-                {
-                    recorder->PunchOut();
-
-                    // The panel releases its record button and shows the new take at once.
-                    if (auto* panel = recorder->getPanel())
-                        panel->UpdateAndDrawReq();
-                }
-        }
+        jamControl->punchOutEnded (static_cast<const InstContMesPunchOut*> (m)->getRecorder());
 
         if (mainView != nullptr)
             mainView->updateToolTip();
@@ -1152,7 +517,7 @@ void InstController::handleMessage (const juce::Message& message)
         return;
     }
 
-    if (m == nullptr || m->controller != this || mainView == nullptr)
+    if (mainView == nullptr)
         return;
 
     switch (m->type)

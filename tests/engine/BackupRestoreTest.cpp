@@ -23,9 +23,9 @@ constexpr juce::uint8 onePatchRequest = 0x09, storedPatch = 0x08, endOfData = 0x
 /** The backup worker talking to the simulated pedal through its ports, as qel-pedal does. The
     progress runner polls the worker like the progress window and calls `onPoll` each time (a test
     cancels from there, as a user closing the window would). */
-struct PedalLink
+struct PedalLinkRig
 {
-    PedalLink()
+    PedalLinkRig()
     {
         EXPECT_TRUE (session.connect());
 
@@ -118,7 +118,7 @@ TEST (BackupRestore, BackupReadsAsManyPatchesAsThePedalHoldsUpToTheGroupsHundred
     for (int memory : { 0, 3, 120 })
     {
         SCOPED_TRACE (memory);
-        PedalLink link;
+        PedalLinkRig link;
         QelTest::ScriptedDialogs dialogs;
         link.sim().setMemorySize (memory);
 
@@ -159,12 +159,12 @@ TEST (BackupRestore, RestoreWritesTheGroupUpToThePedalsSizeAndTheLimitThenEndsTh
                            Case{ 100, 40, 40 }, Case{ 50, 100, 50 } })
     {
         SCOPED_TRACE (juce::String (c.memory) + " patches, limit " + juce::String (c.limit));
-        PedalLink link;
+        PedalLinkRig link;
         link.sim().setMemorySize (c.memory);
         const auto before = link.sim().getStoredPatch (c.memory - 1);
 
         PatchSet group;
-        PedalLink::fillGroup (group);
+        PedalLinkRig::fillGroup (group);
         ASSERT_TRUE (link.worker().startRestore (&group, c.limit));
 
         EXPECT_EQ (link.sentOf (storedPatch), c.written);
@@ -221,14 +221,14 @@ TEST (BackupRestore, EveryFaultEndsTheRunWithItsOwnText)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        PedalLink link;
+        PedalLinkRig link;
         QelTest::ScriptedDialogs dialogs;
         QelTest::LogCapture log;
         c.fault (link.sim());
 
         const auto memoryBefore = link.sim().getStoredPatch (50);
         PatchSet group;
-        PedalLink::fillGroup (group);
+        PedalLinkRig::fillGroup (group);
         const auto groupBefore = group.getPatch (50).patch;
 
         EXPECT_FALSE (c.restore ? link.worker().startRestore (&group, 100) : link.worker().startBackup (&group));
@@ -257,7 +257,7 @@ TEST (BackupRestore, ACancelEndsAtOnceAndARestoreStillEndsItsWrite)
     for (bool restore : { false, true })
     {
         SCOPED_TRACE (restore ? "restore" : "backup");
-        PedalLink link;
+        PedalLinkRig link;
         QelTest::ScriptedDialogs dialogs;
 
         // Answers slow enough for the poll to catch the run part of the way through.
@@ -270,7 +270,7 @@ TEST (BackupRestore, ACancelEndsAtOnceAndARestoreStillEndsItsWrite)
         };
 
         PatchSet group;
-        PedalLink::fillGroup (group);
+        PedalLinkRig::fillGroup (group);
         EXPECT_FALSE (restore ? link.worker().startRestore (&group, 100) : link.worker().startBackup (&group));
         EXPECT_EQ (link.worker().getErrorText(), BackupProgress::errCanceled);
         EXPECT_GE (link.worker().getCount(), 5);
@@ -279,7 +279,7 @@ TEST (BackupRestore, ACancelEndsAtOnceAndARestoreStillEndsItsWrite)
     }
 
     // A pedal that does not answer the write's end replaces the cancel by its own time-out.
-    PedalLink link;
+    PedalLinkRig link;
     QelTest::ScriptedDialogs dialogs;
     link.sim().setSilent (Request::endWrite, true);
     link.sim().setReplyDelay (Request::writePatch, 2);
@@ -295,7 +295,7 @@ TEST (BackupRestore, ACancelEndsAtOnceAndARestoreStillEndsItsWrite)
 
 TEST (BackupRestore, EachRunStartsWithoutTheLastOnesOutcome)
 {
-    PedalLink link;
+    PedalLinkRig link;
     QelTest::ScriptedDialogs dialogs;
     PatchSet group;
 
@@ -311,7 +311,7 @@ TEST (BackupRestore, EachRunStartsWithoutTheLastOnesOutcome)
 
 TEST (BackupRestore, SinglePlacesAndTheInfoRun)
 {
-    PedalLink link;
+    PedalLinkRig link;
     QelTest::ScriptedDialogs dialogs;
     link.sim().setMemorySize (20);
 
@@ -338,14 +338,14 @@ TEST (BackupRestore, SinglePlacesAndTheInfoRun)
 
 TEST (BackupRestore, ARestoreReadsEveryWrittenPatchBackAndNamesThoseThatDiffer)
 {
-    PedalLink link;
+    PedalLinkRig link;
     QelTest::ScriptedDialogs dialogs;
 
     // The pedal acknowledges the write of place 37 but stores something else there: only reading
     // it back shows it. Every written patch is still read back.
     link.sim().setCorruptWriteOf (37);
     PatchSet group;
-    PedalLink::fillGroup (group);
+    PedalLinkRig::fillGroup (group);
     EXPECT_FALSE (link.worker().startRestore (&group, 100));
 
     const juce::String expected ("\n99 of 100 verified; read back differently: D7 \"G37\".");
@@ -375,13 +375,13 @@ TEST (BackupRestore, ARestoreReadsEveryWrittenPatchBackAndNamesThoseThatDiffer)
 
 TEST (BackupRestore, ARestoreOfChosenPlacesWritesThoseAndNoOther)
 {
-    PedalLink link;
+    PedalLinkRig link;
     QelTest::ScriptedDialogs dialogs;
     link.sim().setMemorySize (20);
     const auto untouched = link.sim().getStoredPatch (4);
 
     PatchSet group;
-    PedalLink::fillGroup (group);
+    PedalLinkRig::fillGroup (group);
     link.sim().clearWrittenLog();
     ASSERT_TRUE (link.worker().startRestoreOf (&group, std::vector<int>{ 17, 3, 9, 3 }));
     EXPECT_EQ (link.sim().getWrittenLog(), (std::vector<int>{ 3, 9, 17 }));
@@ -401,7 +401,7 @@ TEST (BackupRestore, ARestoreOfChosenPlacesWritesThoseAndNoOther)
 
 TEST (BackupRestore, AWholeReadingOfTheMemoryAnswersForAWhileAndFollowsLaterRestores)
 {
-    PedalLink link;
+    PedalLinkRig link;
     QelTest::ScriptedDialogs dialogs;
 
     PatchSet read;
@@ -425,7 +425,7 @@ TEST (BackupRestore, AWholeReadingOfTheMemoryAnswersForAWhileAndFollowsLaterRest
 
     // A verified restore brings it up to date; one that failed makes it forgotten.
     PatchSet group;
-    PedalLink::fillGroup (group);
+    PedalLinkRig::fillGroup (group);
     PedalRun restore{ &group, { 4 } };
     ASSERT_TRUE (link.worker().start (restore, true));
     EXPECT_EQ (restore.resultLine, "1 of 1 verified");
@@ -444,7 +444,7 @@ TEST (BackupRestore, AWholeReadingOfTheMemoryAnswersForAWhileAndFollowsLaterRest
 TEST (RestorePreview, ListsThePlacesARestoreWouldChangeWithBothNames)
 {
     PatchSet group;
-    PedalLink::fillGroup (group);
+    PedalLinkRig::fillGroup (group);
     EditBuf empty;
     empty.New();
 
@@ -499,7 +499,7 @@ TEST (RestorePreview, ListsThePlacesARestoreWouldChangeWithBothNames)
         SCOPED_TRACE (c.what);
         auto pedal = same;
         PatchSet g;
-        PedalLink::fillGroup (g);
+        PedalLinkRig::fillGroup (g);
         c.change (pedal, g);
 
         const auto preview = RestorePreview::compare (pedal, g, c.limit);
@@ -527,7 +527,7 @@ TEST (RestorePreview, ListsThePlacesARestoreWouldChangeWithBothNames)
 
 TEST (RestorePreview, RestoringOnlyTheChangedPlacesWritesExactlyThose)
 {
-    PedalLink link;
+    PedalLinkRig link;
     QelTest::ScriptedDialogs dialogs;
 
     PatchSet read;
@@ -587,7 +587,7 @@ TEST (BackupRestore, TheControllerRunsThemWithTheAudioDetached)
     EXPECT_EQ (rig.call (InstController::StartBackup, 0, &group), -1);
     EXPECT_EQ (group.getPatch (99).patch, rig.pedal.getMidi().getStoredPatch (99));
 
-    PedalLink::fillGroup (group);
+    PedalLinkRig::fillGroup (group);
     EXPECT_EQ (rig.call (InstController::StartRestore, 60, &group), -1);
     EXPECT_EQ (rig.pedal.getMidi().getStoredPatch (59), group.getPatch (59).patch);
     EXPECT_NE (rig.pedal.getMidi().getStoredPatch (60), group.getPatch (60).patch);

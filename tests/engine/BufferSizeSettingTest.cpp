@@ -1,6 +1,5 @@
 #include "audio/BufferSizeSetting.h"
 #include "audio/DspMain.h"
-#include "main/CommandIds.h"
 #include "support/AppRig.h"
 
 #include <gtest/gtest.h>
@@ -83,7 +82,7 @@ TEST (BufferSizeSetting, TheDeviceReopensWithTheNewSizeOrKeepsItsOwn)
     QelTest::AppRig rig;
     rig.folders.createUserFolders();
     auto& c = rig.start();
-    auto& manager = c.getAudioDeviceManager();
+    auto& manager = c.pedal().getAudioDeviceManager();
     ASSERT_NE (manager.getCurrentAudioDevice(), nullptr);
     const int before = manager.getCurrentAudioDevice()->getCurrentBufferSizeSamples();
     const int other = before == 1024 ? 256 : 1024;
@@ -100,30 +99,4 @@ TEST (BufferSizeSetting, TheDeviceReopensWithTheNewSizeOrKeepsItsOwn)
 
     manager.closeAudioDevice();
     EXPECT_EQ (B::setDeviceSetting (manager, 512, 44100.0), 0);
-}
-
-TEST (BufferSizeSetting, TheConnectionCommandKeepsTheAppliedSizeAndShowsTheDeviceType)
-{
-    QelTest::AppRig rig;
-    rig.folders.createUserFolders();
-    auto& c = rig.start();
-    const auto type = c.getSettings().AudioDeviceType;
-    ASSERT_TRUE (type.isNotEmpty());
-
-    // Closed without a change: the setting stays as it was.
-    const int before = c.getSettings().BufferSize;
-    EXPECT_TRUE (c.perform (juce::ApplicationCommandTarget::InvocationInfo (CommandIds::connectionSetting)));
-    EXPECT_EQ (c.getSettings().BufferSize, before);
-
-    rig.ui.connectionSize = 2048;
-    EXPECT_TRUE (c.perform (juce::ApplicationCommandTarget::InvocationInfo (CommandIds::connectionSetting)));
-    EXPECT_EQ (c.getSettings().BufferSize, 2048);
-    EXPECT_EQ (rig.ui.connectionDeviceTypes.joinIntoString ("|"), type + "|" + type);
-    EXPECT_EQ (c.getAudioDeviceManager().getCurrentAudioDevice()->getCurrentBufferSizeSamples(), 2048);
-    EXPECT_EQ (rig.step (1), 1) << "the engine runs on the device";
-
-    // Without an open device the panel is not shown.
-    EXPECT_TRUE (c.perform (juce::ApplicationCommandTarget::InvocationInfo (CommandIds::connect)));
-    EXPECT_TRUE (c.perform (juce::ApplicationCommandTarget::InvocationInfo (CommandIds::connectionSetting)));
-    EXPECT_EQ (rig.ui.connectionDeviceTypes.size(), 2);
 }

@@ -331,7 +331,7 @@ TEST (DeviceConnection, HotPlugFollowsThePedal)
         EXPECT_EQ (rig.call (IC::IsDeviceAttached), s.attached ? -1 : 0);
         EXPECT_EQ (DspMain::s_isConnected.load(), s.attached) << s.what;
         EXPECT_EQ (c.getMidiMain()->hasMidiOutput(), s.attached) << s.what;
-        EXPECT_EQ (c.getAudioDeviceManager().getCurrentAudioDevice() != nullptr, s.attached) << s.what;
+        EXPECT_EQ (c.pedal().getAudioDeviceManager().getCurrentAudioDevice() != nullptr, s.attached) << s.what;
         EXPECT_EQ (rig.backend.getPauses(), s.pauses) << s.what;
         EXPECT_EQ (receivedByPedal (rig), s.pedalReceived) << s.what;
     }
@@ -354,8 +354,8 @@ TEST (DeviceConnection, AfterAnAttachTheMidiSearchPausesOnTheWatcherThreadNotThe
     };
 
     const Case cases[] = {
-        { "the ports come up at the fourth try", 3, { IC::attachPauseMs, 200, 200, 200 }, true },
-        { "the ports never come up", 1000, { IC::attachPauseMs, 200, 200, 200, 200, 200, 200, 200, 200, 200 }, false },
+        { "the ports come up at the fourth try", 3, { PedalLink::attachPauseMs, 200, 200, 200 }, true },
+        { "the ports never come up", 1000, { PedalLink::attachPauseMs, 200, 200, 200, 200, 200, 200, 200, 200, 200 }, false },
     };
 
     for (const auto& c : cases)
@@ -415,7 +415,7 @@ TEST (DeviceConnection, APedalPluggedInDuringStartUpIsConnected)
     ASSERT_TRUE (AppRig::waitFor ([&c] { return DspMain::s_isConnected.load() && c.getMidiMain()->hasMidiOutput(); }));
     EXPECT_TRUE (c.isPedalAttached());
     EXPECT_EQ (receivedByPedal (rig), list ({ editorOn, identityRequest, defaultEditBuffer }));
-    EXPECT_EQ (rig.backend.getPauses(), std::vector<int> { IC::attachPauseMs });
+    EXPECT_EQ (rig.backend.getPauses(), std::vector<int> { PedalLink::attachPauseMs });
 }
 
 TEST (DeviceConnection, AConnectionStillQueuedAtExitIsDropped)
@@ -429,7 +429,7 @@ TEST (DeviceConnection, AConnectionStillQueuedAtExitIsDropped)
     juce::WaitableEvent attachPaused;
     rig.backend.onPause = [&attachPaused] (int ms, juce::WaitableEvent&)
     {
-        if (ms == IC::attachPauseMs)
+        if (ms == PedalLink::attachPauseMs)
             attachPaused.signal();
     };
 
@@ -456,14 +456,14 @@ TEST (DeviceConnection, ShutDownEndsThePauseAfterAnAttachAtOnce)
     rig.folders.createUserFolders();
     rig.backend.onPause = [] (int ms, juce::WaitableEvent& wakeUp)
     {
-        if (ms == IC::attachPauseMs)
+        if (ms == PedalLink::attachPauseMs)
             wakeUp.wait (60000); // far longer than the watcher is waited for
     };
 
     rig.pedal.unplug();
     rig.start();
     rig.pedal.plug();
-    ASSERT_TRUE (AppRig::waitFor ([&rig] { return rig.backend.getPauses() == std::vector<int> { IC::attachPauseMs }; }));
+    ASSERT_TRUE (AppRig::waitFor ([&rig] { return rig.backend.getPauses() == std::vector<int> { PedalLink::attachPauseMs }; }));
 
     rig.stop();
 

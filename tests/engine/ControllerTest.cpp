@@ -39,7 +39,7 @@ TEST (ControllerStartup, FirstStartCreatesTheUserFoldersLogAndOpensThePedalAudio
     EXPECT_TRUE (rig.folders.userFolder ("song").getChildFile ("Preset.xml").existsAsFile());
     EXPECT_TRUE (rig.logText().contains ("Qel Tools P4v log start:"));
 
-    auto* device = c.getAudioDeviceManager().getCurrentAudioDevice();
+    auto* device = c.pedal().getAudioDeviceManager().getCurrentAudioDevice();
     ASSERT_NE (device, nullptr);
     EXPECT_EQ (device->getName(), "USB Audio CODEC ");
     EXPECT_EQ (device->getCurrentSampleRate(), 44100.0);
@@ -81,7 +81,7 @@ TEST (ControllerStartup, StoredBufferSizeIsRoundedToWhatTheDeviceOffers)
         rig.settingFile().replaceWithText ("<Setting><BufferSize>" + juce::String (c.stored) + "</BufferSize></Setting>");
 
         auto& controller = rig.start();
-        EXPECT_EQ (controller.getAudioDeviceManager().getCurrentAudioDevice()->getCurrentBufferSizeSamples(), c.expected)
+        EXPECT_EQ (controller.pedal().getAudioDeviceManager().getCurrentAudioDevice()->getCurrentBufferSizeSamples(), c.expected)
             << "stored " << c.stored;
         EXPECT_EQ (controller.getSettings().BufferSize, c.expected);
     }
@@ -95,7 +95,7 @@ TEST (ControllerStartup, UnpluggedPedalOpensNothingAndTheLogSaysHowToRunWithoutI
     auto& c = rig.start();
 
     EXPECT_FALSE (c.isPedalAttached());
-    EXPECT_EQ (c.getAudioDeviceManager().getCurrentAudioDevice(), nullptr);
+    EXPECT_EQ (c.pedal().getAudioDeviceManager().getCurrentAudioDevice(), nullptr);
     EXPECT_FALSE (DspMain::s_isConnected.load());
     EXPECT_FALSE (rig.logText().contains (IC::logAudioInit)) << "not a failure: there is nothing to open";
     EXPECT_TRUE (rig.logText().contains ("--simulated-pedal"));

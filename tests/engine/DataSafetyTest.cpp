@@ -81,7 +81,7 @@ struct SafetyRig
         rig.pedal.setGuitarPluckInterval (0.4);
         rig.pedal.setGuitarLevel (0.5f);
         rig.start();
-        EXPECT_TRUE (rig.controller->_saveProject (toolSet().getFullPathName()));
+        EXPECT_TRUE (rig.controller->toolSets().saveInto (toolSet().getFullPathName()));
     }
 
     juce::File toolSet() const { return rig.folders.userFolder ("toolsets").getChildFile ("Takes"); }

@@ -289,7 +289,7 @@ TEST (JackAudio, ThePedalAsAJackClientIsChosenProcessesBlocksAndItsInputMeterSee
     auto& c = rig.start();
 
     ASSERT_TRUE (c.isPedalAttached());
-    auto& devices = c.getAudioDeviceManager();
+    auto& devices = c.pedal().getAudioDeviceManager();
     ASSERT_NE (devices.getCurrentAudioDevice(), nullptr) << rig.logText();
     EXPECT_EQ (devices.getCurrentAudioDeviceType(), "JACK");
     EXPECT_EQ (devices.getCurrentAudioDevice()->getName(), "USB Audio CODEC");
@@ -345,7 +345,7 @@ TEST (JackAudio, AJackServerAtAnotherRateIsPassedOverAndTheLogSaysWhy)
     auto& c = rig.start();
 
     EXPECT_TRUE (c.isPedalAttached());
-    EXPECT_EQ (c.getAudioDeviceManager().getCurrentAudioDevice(), nullptr);
+    EXPECT_EQ (c.pedal().getAudioDeviceManager().getCurrentAudioDevice(), nullptr);
     EXPECT_FALSE (DspMain::s_isConnected.load());
     EXPECT_TRUE (pedalClient.readersOfCapture().isEmpty()) << "the probe let go of the pedal's ports";
 
@@ -354,5 +354,5 @@ TEST (JackAudio, AJackServerAtAnotherRateIsPassedOverAndTheLogSaysWhy)
         log.contains ("Audio: JACK \"USB Audio CODEC\" did not open: it runs at 48000 Hz, and the pedal at 44100 Hz."))
         << log;
     EXPECT_TRUE (log.contains (InstController::logAudioInit));
-    EXPECT_TRUE (c.getAudioBusyNotice().isEmpty()) << "nothing was busy";
+    EXPECT_TRUE (c.pedal().getAudioBusyNotice().isEmpty()) << "nothing was busy";
 }

@@ -51,7 +51,7 @@ struct JamRig
         rig.pedal.setGuitarPluckInterval (1.0);
         rig.pedal.setGuitarLevel (0.5f);
         start();
-        EXPECT_TRUE (c()._saveProject (folder().getFullPathName()));
+        EXPECT_TRUE (c().toolSets().saveInto (folder().getFullPathName()));
     }
 
     void start()
@@ -367,7 +367,7 @@ TEST (RecorderJam, ATakeSurvivesSavingAndOpeningTheToolSetAgain)
     ASSERT_EQ (jam.recorder().getStatus().currentTake.size(), 2);
     const auto newest = jam.regionSamples (0);
     const auto oldest = jam.regionSamples (1);
-    ASSERT_TRUE (jam.c()._saveProject (jam.folder().getFullPathName()));
+    ASSERT_TRUE (jam.c().toolSets().saveInto (jam.folder().getFullPathName()));
 
     // The application quits and starts again: the Tool Set opens with its recorder and take.
     jam.rig.stop();
@@ -455,7 +455,7 @@ TEST (RecorderJam, SavingMovesOnlyTheWavFilesNoTakeRefersToToTheTrash)
     folder.getChildFile ("notes.txt").replaceWithText ("kept: not a wav");
     const auto referenced = r.getReferencedFiles();
 
-    jam.c().saveProject();
+    jam.c().toolSets().save();
 
     for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*.wav"))
         EXPECT_TRUE (referenced.contains (entry.getFile().getFileName())) << entry.getFile().getFileName();

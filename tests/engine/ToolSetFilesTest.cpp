@@ -1,3 +1,4 @@
+#include "lib/DemoToolSets.h"
 #include "support/AppRig.h"
 #include "support/FakeItem.h"
 #include "support/ScriptedDialogs.h"
@@ -44,7 +45,7 @@ struct ToolSetRig
     void saveAs (const juce::String& name)
     {
         dialogs.files.push_back (toolsets().getChildFile (name + ".xml").getFullPathName());
-        c().saveProjectAs();
+        c().toolSets().saveAs();
     }
 
     AppRig rig;
@@ -131,7 +132,7 @@ TEST (ToolSetFiles, AnUnreadableDocumentLeavesTheToolSetAndItsItemsAsTheyWere)
     const auto other = t.toolsets().getChildFile ("Other.xml");
     writeDocument (other, "Other", "X9");
     QelTest::LogCapture log;
-    t.c()._openProjectFromMenu (other);
+    t.c().toolSets().openDocument (other);
 
     EXPECT_EQ (t.project().Name, "Current");
     EXPECT_EQ (t.c().DirectCall (IC::GetRecorderCount, 0, 0, 0, nullptr), 1) << "the jam items stay";
@@ -141,7 +142,7 @@ TEST (ToolSetFiles, AnUnreadableDocumentLeavesTheToolSetAndItsItemsAsTheyWere)
 
     // A readable one clears the items and loads.
     writeDocument (other, "Other");
-    t.c()._openProjectFromMenu (other);
+    t.c().toolSets().openDocument (other);
     EXPECT_EQ (t.project().Name, "Other");
     EXPECT_EQ (t.c().DirectCall (IC::GetRecorderCount, 0, 0, 0, nullptr), 0);
     EXPECT_EQ (t.c().getSettings().CurrentProject, t.toolsets().getChildFile ("Other").getFullPathName());
@@ -151,7 +152,7 @@ TEST (ToolSetFiles, SaveAsCopiesTheFolderButNeverIntoItself)
 {
     ToolSetRig t;
     t.saveAs ("Jam");
-    t.c().saveProject(); // the recorder made from the new Tool Set writes its setting
+    t.c().toolSets().save(); // the recorder made from the new Tool Set writes its setting
     const auto jam = t.toolsets().getChildFile ("Jam");
     jam.getChildFile ("take.wav").replaceWithText ("data");
     const int entries = jam.getNumberOfChildFiles (juce::File::findFilesAndDirectories);
@@ -163,7 +164,7 @@ TEST (ToolSetFiles, SaveAsCopiesTheFolderButNeverIntoItself)
 
     // Into a folder inside the Tool Set's own folder: refused.
     t.dialogs.files.push_back (jam.getChildFile ("Inner.xml").getFullPathName());
-    t.c().saveProjectAs();
+    t.c().toolSets().saveAs();
     EXPECT_EQ (t.dialogs.errors(), juce::StringArray ({ "File error." }));
     EXPECT_FALSE (jam.getChildFile ("Inner").exists());
     EXPECT_EQ (t.c().getSettings().CurrentProject, jam.getFullPathName());
@@ -199,7 +200,7 @@ TEST (ToolSetFiles, SavingMovesToTheTrashRecorderFilesOnlyTheHistoryRefersTo)
     t.c().DirectCall (IC::SetEditedSnapshot, 0, 0, 0, nullptr);
     ASSERT_TRUE (jam.getChildFile ("RecorderSetting1.xml").existsAsFile()) << "nothing moves before the save";
 
-    t.c().saveProject();
+    t.c().toolSets().save();
 
     EXPECT_FALSE (jam.getChildFile ("RecorderSetting1.xml").exists());
     EXPECT_FALSE (jam.getChildFile ("RecorderSetting1").exists());
@@ -220,14 +221,14 @@ TEST (ToolSetFiles, NewToolSetIsNamedAfterItsFileWithoutForbiddenCharacters)
     t.project().edited = true;
 
     t.dialogs.answers.push_back (0); // Cancel at "edited, are you sure?"
-    t.c().newProject();
+    t.c().toolSets().newToolSet();
     EXPECT_EQ (t.dialogs.asked.back().text, "Toolset has been edited. Are you sure?");
     EXPECT_EQ (t.project().Name, "New Tool Set");
     EXPECT_TRUE (t.project().edited);
 
     t.dialogs.answers.push_back (1);
     t.dialogs.files.push_back (t.toolsets().getChildFile ("My*Tool?Set.xml").getFullPathName());
-    t.c().newProject();
+    t.c().toolSets().newToolSet();
     EXPECT_EQ (t.project().Name, "MyToolSet");
     EXPECT_FALSE (t.project().edited);
     EXPECT_TRUE (t.toolsets().getChildFile ("My*Tool?Set.xml").existsAsFile());
@@ -318,7 +319,7 @@ TEST (ToolSetFiles, DemoToolSetsAreFoundByPresetNameOrMark)
 
     juce::StringArray names;
 
-    for (const auto& f : InstController::findDemoProjects())
+    for (const auto& f : DemoToolSets::find())
         names.add (f.getFileNameWithoutExtension());
 
     EXPECT_EQ (names, juce::StringArray ({ "1970 BLUES ROCK", "Marked" }));

@@ -86,7 +86,7 @@ TEST (DemoToolSets, TheMenuListsTheTwentyDemosAndEachOpensWithItsPatchSongAndCou
     auto& c = *rig.controller;
 
     juce::StringArray listed;
-    for (const auto& d : c.getDemoList())
+    for (const auto& d : c.toolSets().getDemoList())
         listed.add (d.getFileNameWithoutExtension());
     juce::StringArray expected (demoNames, (int) std::size (demoNames));
     expected.sort (false);
@@ -94,10 +94,10 @@ TEST (DemoToolSets, TheMenuListsTheTwentyDemosAndEachOpensWithItsPatchSongAndCou
 
     juce::StringArray songNames;
 
-    for (const auto& demo : c.getDemoList())
+    for (const auto& demo : c.toolSets().getDemoList())
     {
         SCOPED_TRACE (demo.getFileName().toStdString());
-        c.loadDemoProject (demo);
+        c.toolSets().openDemo (demo);
         EXPECT_TRUE (rig.logText().indexOf (IC::logToolSetRead) < 0);
         EXPECT_EQ (c.getProject().Name, demo.getFileNameWithoutExtension());
         EXPECT_GT (c.getProject().PreCount, 0);
@@ -139,7 +139,7 @@ TEST (ToolSetImport, AnExportedToolSetOpensWholeOnAFreshHomeAndJoinsTheDemoMenuW
         ShippedRig home;
         QelTest::ScriptedDialogs dialogs;
         auto& c = *home.controller;
-        c.loadDemoProject (c.getDemoList()[0]);
+        c.toolSets().openDemo (c.toolSets().getDemoList()[0]);
         const auto folder = juce::File (c.getSettings().CurrentProject);
         ASSERT_TRUE (folder.isDirectory());
 
@@ -152,19 +152,19 @@ TEST (ToolSetImport, AnExportedToolSetOpensWholeOnAFreshHomeAndJoinsTheDemoMenuW
 
         package = carried / "Carried.yts";
         dialogs.files = { package.getFullPathName() };
-        c.exportToolSet();
+        c.toolSets().exportPackage();
         ASSERT_TRUE (package.existsAsFile()) << dialogs.errors().joinIntoString ("; ");
     }
 
     ShippedRig fresh;
     fresh.folders.userFolder ("toolsets").deleteRecursively();
     fresh.folders.userFolder ("toolsets").createDirectory();
-    fresh.controller->rebuildDemoList();
-    ASSERT_TRUE (fresh.controller->getDemoList().isEmpty());
+    fresh.controller->toolSets().rebuildDemoList();
+    ASSERT_TRUE (fresh.controller->toolSets().getDemoList().isEmpty());
 
     QelTest::ScriptedDialogs dialogs;
     dialogs.files = { package.getFullPathName() };
-    fresh.controller->importToolSet (false);
+    fresh.controller->toolSets().importPackage (false);
     EXPECT_TRUE (dialogs.errors().isEmpty()) << dialogs.errors().joinIntoString ("; ");
 
     auto& c = *fresh.controller;
@@ -177,7 +177,7 @@ TEST (ToolSetImport, AnExportedToolSetOpensWholeOnAFreshHomeAndJoinsTheDemoMenuW
     EXPECT_GT (fresh.rhythm()->getSongNotes().size(), 0);
 
     // The imported Tool Set is a demo: the menu lists it now.
-    ASSERT_EQ (c.getDemoList().size(), 1);
+    ASSERT_EQ (c.toolSets().getDemoList().size(), 1);
 }
 
 TEST (ToolSetImport, ErrorsOfTheCommandsAreShownAndChangeNothing)
@@ -191,7 +191,7 @@ TEST (ToolSetImport, ErrorsOfTheCommandsAreShownAndChangeNothing)
     // Export of a Tool Set never saved: "Default" is proposed, and the missing folder is shown.
     c.getSettings().CurrentProject = {};
     dialogs.files = { rig.folders.documents().getChildFile ("x.yts").getFullPathName() };
-    c.exportToolSet();
+    c.toolSets().exportPackage();
     ASSERT_FALSE (dialogs.asked.empty());
     EXPECT_EQ (dialogs.asked.front().text,
                rig.folders.documents().getChildFile ("Default.yts").getFullPathName() + " yts");
@@ -234,7 +234,7 @@ TEST (ToolSetImport, ErrorsOfTheCommandsAreShownAndChangeNothing)
         }
 
         dialogs.files = { file.getFullPathName() };
-        c.importToolSet (c2.rhythm);
+        c.toolSets().importPackage (c2.rhythm);
 
         // The kind of error, then the file and the reason on a line of its own.
         ASSERT_EQ (dialogs.errors().size(), 1);

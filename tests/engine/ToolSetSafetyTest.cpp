@@ -110,7 +110,7 @@ struct SafetyRig
     bool saveAs (const juce::String& name)
     {
         dialogs.files.push_back (toolsets().getChildFile (name + ".xml").getFullPathName());
-        c().saveProjectAs();
+        c().toolSets().saveAs();
         return c().getSettings().CurrentProject == toolsets().getChildFile (name).getFullPathName();
     }
 
@@ -265,21 +265,21 @@ TEST (ToolSetSafety, ClosingARecorderWithATakeAsksAndTheSaveMovesItsFilesToTheTr
 
     // Cancel keeps the recorder; OK removes it. The empty recorder goes without a question.
     t.dialogs.answers = { 0 };
-    EXPECT_FALSE (t.c().closeRecorder (0));
+    EXPECT_FALSE (t.c().jam().closeRecorder (0));
     EXPECT_EQ (t.recorders(), 2);
     ASSERT_EQ (t.dialogs.asked.size(), 1u);
     EXPECT_EQ (t.dialogs.asked[0].text, "Close Recorder 1 and move its takes to the trash?");
 
     t.dialogs.answers = { 1 };
-    EXPECT_TRUE (t.c().closeRecorder (0));
+    EXPECT_TRUE (t.c().jam().closeRecorder (0));
     t.rig.call (IC::SetEditedSnapshot);
-    EXPECT_TRUE (t.c().closeRecorder (0));
+    EXPECT_TRUE (t.c().jam().closeRecorder (0));
     t.rig.call (IC::SetEditedSnapshot);
     EXPECT_EQ (t.recorders(), 0);
     EXPECT_EQ (t.dialogs.asked.size(), 2u) << "a recorder without a take closes without a question";
     EXPECT_TRUE (jam.getChildFile (setting).existsAsFile()) << "nothing moves before the save";
 
-    t.c().saveProject();
+    t.c().toolSets().save();
 
     const auto settingStem = juce::File (setting).getFileNameWithoutExtension();
     EXPECT_FALSE (jam.getChildFile (setting).exists());
@@ -317,8 +317,8 @@ TEST (ToolSetSafety, ARecorderSettingThatCannotBeReadIsNeverTidiedAway)
     ASSERT_EQ (t.recorders(), 1);
 
     QelTest::LogCapture log;
-    t.c().saveProject();
-    t.c().saveProject();
+    t.c().toolSets().save();
+    t.c().toolSets().save();
 
     EXPECT_NE (t.recorder()->getSettingFileName(), setting.getFileName());
     EXPECT_EQ (setting.loadFileAsString(), damaged);
@@ -340,16 +340,16 @@ TEST (ToolSetSafety, RecordingsTheRecorderRecoveredStayWhereTheyAre)
     const auto before = wavFiles (takes);
 
     // An unreferenced WAV goes to the trash, a recovered one stays, in a live recorder's folder...
-    t.c().saveProject();
+    t.c().toolSets().save();
     EXPECT_TRUE (recovered.existsAsFile());
     EXPECT_FALSE (takes.getChildFile ("stray.wav").exists());
     EXPECT_TRUE (t.trashFiles().getChildFile ("stray.wav").existsAsFile());
 
     // ... and in the folder of a recorder that was closed: the rest of it goes.
     t.dialogs.answers = { 1 };
-    ASSERT_TRUE (t.c().closeRecorder (0));
+    ASSERT_TRUE (t.c().jam().closeRecorder (0));
     t.rig.call (IC::SetEditedSnapshot);
-    t.c().saveProject();
+    t.c().toolSets().save();
     EXPECT_TRUE (recovered.existsAsFile());
     EXPECT_FALSE (takes.getChildFile ("Audio.wav").exists());
     EXPECT_TRUE (t.trashFiles().getChildFile ("Audio.wav").existsAsFile());
@@ -394,7 +394,7 @@ TEST (ToolSetSafety, SaveAsThatCannotBeWrittenKeepsTheCurrentToolSet)
         const auto before = wavFiles (jam);
 
         t.dialogs.files.push_back (c.target (t.toolsets()).getFullPathName());
-        t.c().saveProjectAs();
+        t.c().toolSets().saveAs();
 
         ASSERT_EQ (t.dialogs.errors().size(), 1);
         EXPECT_TRUE (t.dialogs.errors()[0].contains (c.reason)) << t.dialogs.errors()[0];
@@ -420,7 +420,7 @@ TEST (ToolSetSafety, SaveAsOverAnotherToolSetPutsThatOneInTheTrash)
     const auto oldTakes = wavFiles (t.toolsets().getChildFile ("Old"));
 
     t.dialogs.answers = { 1 };
-    ASSERT_TRUE (t.c().closeRecorder (0));
+    ASSERT_TRUE (t.c().jam().closeRecorder (0));
     t.rig.call (IC::AddJamItem, PlayableItem::RecorderItem);
     ASSERT_TRUE (t.saveAs ("New"));
     t.record (0.2);
@@ -466,23 +466,23 @@ TEST (ToolSetSafety, RecInAToolSetNeverSavedOffersToSaveItFirst)
         auto* r = t.recorder();
         ASSERT_NE (r, nullptr);
         t.dialogs.answers = { 0 };
-        EXPECT_FALSE (t.c().recPressed (*r, true));
+        EXPECT_FALSE (t.c().jam().recPressed (*r, true));
         EXPECT_EQ (r->getRecordingState(), Recorder::Idle);
         ASSERT_EQ (t.dialogs.asked.size(), 2u);
         EXPECT_EQ (t.dialogs.asked[0].kind, "okCancel");
         EXPECT_TRUE (t.dialogs.asked[0].text.contains ("has not been saved yet")) << t.dialogs.asked[0].text;
         EXPECT_EQ (t.dialogs.asked[1].kind, "info");
-        EXPECT_EQ (t.dialogs.asked[1].text, IC::notRecordedText);
+        EXPECT_EQ (t.dialogs.asked[1].text, JamControl::notRecordedText);
         EXPECT_TRUE (wavFiles (t.rig.folders.documents()).empty());
     }
     {
         SCOPED_TRACE ("the Save As dialog cancelled: the same");
         SafetyRig t;
         t.dialogs.answers = { 1 };
-        EXPECT_FALSE (t.c().recPressed (*t.recorder(), true));
+        EXPECT_FALSE (t.c().jam().recPressed (*t.recorder(), true));
         ASSERT_EQ (t.dialogs.asked.size(), 3u);
         EXPECT_EQ (t.dialogs.asked[1].kind, "save");
-        EXPECT_EQ (t.dialogs.asked[2].text, IC::notRecordedText);
+        EXPECT_EQ (t.dialogs.asked[2].text, JamControl::notRecordedText);
         EXPECT_TRUE (t.c().getSettings().CurrentProject.isEmpty());
     }
     {
@@ -491,7 +491,7 @@ TEST (ToolSetSafety, RecInAToolSetNeverSavedOffersToSaveItFirst)
         t.dialogs.answers = { 1 };
         t.dialogs.files.push_back (t.toolsets().getChildFile ("Take One.xml").getFullPathName());
         auto* r = t.recorder();
-        EXPECT_TRUE (t.c().recPressed (*r, true));
+        EXPECT_TRUE (t.c().jam().recPressed (*r, true));
         EXPECT_EQ (r->getRecordingState(), Recorder::Armed);
 
         // The dialog proposed the Tool Set's name in the user Tool Set folder.
@@ -504,7 +504,7 @@ TEST (ToolSetSafety, RecInAToolSetNeverSavedOffersToSaveItFirst)
         shared().Jump (0);
         shared().Start();
         t.rig.step (40);
-        EXPECT_FALSE (t.c().recPressed (*r, false));
+        EXPECT_FALSE (t.c().jam().recPressed (*r, false));
         shared().StopImmediately();
 
         const auto take = folder.getChildFile ("RecorderSetting/Audio.wav");
@@ -535,7 +535,7 @@ TEST (ToolSetSafety, ASaveThatWritesNothingSaysSoOnceWithTheFilesAndTheReason)
     document.deleteFile();
     document.createDirectory();
 
-    t.c().saveProject();
+    t.c().toolSets().save();
     ASSERT_EQ (t.dialogs.errors().size(), 1) << t.dialogs.errors().joinIntoString ("\n");
     const auto error = t.dialogs.errors()[0];
     EXPECT_TRUE (error.startsWith ("File error: could not write RhythmerSetting.xml, RecorderSetting0.xml and "

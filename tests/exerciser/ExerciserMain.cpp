@@ -23,6 +23,7 @@
 #include "sim/SimPedal.h"
 
 #include <iostream>
+#include <thread>
 
 #include <X11/Xlib.h>
 
@@ -115,9 +116,8 @@ public:
 
         quitting = true;
 
-        // Once the step that asked has returned and its messages have run: a quit posted from
-        // inside a step's own message is lost in the framework's message queue.
-        juce::Timer::callAfterDelay (50, [] { quit(); });
+        // Once the step that asked has returned and its messages have run.
+        juce::Timer::callAfterDelay (50, [this] { finishQuit(); });
     }
 
     /** As the application's: the commands reach the main component while nothing has the focus. */
@@ -127,6 +127,26 @@ public:
     }
 
 private:
+    /** The application goes as at a real quit (the main window, and with it the controller and
+        the engine), then the framework's loop is asked to end. Its quit message has been seen to
+        get lost when the quit came from inside a step's own message; the process then ends by
+        itself once the application's shut-down has run. */
+    void finishQuit()
+    {
+        window.reset();
+        backend.reset();
+        pedal.reset();
+
+        std::thread ([]
+        {
+            std::this_thread::sleep_for (std::chrono::seconds (10));
+            std::cout << "the framework's loop did not end after the quit; the application had shut down" << std::endl;
+            std::_Exit (0);
+        }).detach();
+
+        quit();
+    }
+
     /** After the last step: the Exit command, as the user would quit (unsaved edits dropped). */
     void quitNormally()
     {

@@ -13,7 +13,7 @@ TEST (ConnectionPanel, OffersTheDeviceSizesShowsTheLatencyAndAppliesAChosenSize)
     GuiRig rig;
     rig.folders.createUserFolders();
     auto& c = rig.start();
-    auto& manager = c.getAudioDeviceManager();
+    auto& manager = c.pedal().getAudioDeviceManager();
     ASSERT_NE (manager.getCurrentAudioDevice(), nullptr);
 
     AudioBufferSizeSettingComponent panel (manager, "JACK");

@@ -258,7 +258,7 @@ TEST_F (DownloadSectionTest, RhythmAuditionPreviewsTheSongFromThePrivateFolderAn
             return transport.getState() == K390::PlayState::Stopped;
         }));
     EXPECT_FALSE (section().isPreviewing());
-    EXPECT_FALSE (rig.controller->isSongPreviewActive());
+    EXPECT_FALSE (rig.controller->jam().isSongPreviewActive());
     EXPECT_FALSE (DL_Core::getAuditionFolder().getChildFile (item.songFile).exists());
 
     rhythms.clickItem (ballad, auditionPoint());
@@ -267,7 +267,7 @@ TEST_F (DownloadSectionTest, RhythmAuditionPreviewsTheSongFromThePrivateFolderAn
     EXPECT_TRUE (folder.isAChildOf (rig.folders.documents().getParentDirectory()));
     EXPECT_TRUE (folder.getChildFile (item.songFile).existsAsFile());
     EXPECT_TRUE (section().isPreviewing());
-    EXPECT_TRUE (rig.controller->isSongPreviewActive());
+    EXPECT_TRUE (rig.controller->jam().isSongPreviewActive());
     EXPECT_TRUE (rhythms.getItem (ballad)->auditioning);
     EXPECT_TRUE (dialogs.asked.empty()) << dialogs.asked[0].text;
     EXPECT_FALSE (rig.folders.userFolder ("song").getChildFile (item.songFile).exists()) << "not downloaded";
@@ -278,7 +278,7 @@ TEST_F (DownloadSectionTest, RhythmAuditionPreviewsTheSongFromThePrivateFolderAn
 
     rhythms.clickItem (ballad, auditionPoint());
     EXPECT_FALSE (section().isPreviewing());
-    EXPECT_FALSE (rig.controller->isSongPreviewActive());
+    EXPECT_FALSE (rig.controller->jam().isSongPreviewActive());
     EXPECT_FALSE (rhythms.getItem (ballad)->auditioning);
 
     // Leaving the section, from over its list, ends a preview; leaving the list into the section
@@ -296,7 +296,7 @@ TEST_F (DownloadSectionTest, RhythmAuditionPreviewsTheSongFromThePrivateFolderAn
     EXPECT_TRUE (section().isPreviewing());
     section().mouseExit (exitAt ({ -40, 20 })); // out of the section
     EXPECT_FALSE (section().isPreviewing());
-    EXPECT_FALSE (rig.controller->isSongPreviewActive());
+    EXPECT_FALSE (rig.controller->jam().isSongPreviewActive());
 }
 
 TEST (DownloadListItem, ALongCommentLineIsCutAtItsEndToTheWidthDrawn)

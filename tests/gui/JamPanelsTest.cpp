@@ -119,7 +119,7 @@ struct PanelRig
             {
             }
 
-            EXPECT_TRUE (rig.controller->_saveProject (folder().getFullPathName()));
+            EXPECT_TRUE (rig.controller->toolSets().saveInto (folder().getFullPathName()));
         }
 
         section().UpdateAndDrawReq();
@@ -576,7 +576,7 @@ TEST (JamPanels, AJamSurvivesSavingAndOpeningItsToolSetAgain)
     AppRig::pump (50);
     ASSERT_TRUE (jam.recorderPanel (0).getFoldState() == JamItem::Folded);
 
-    ASSERT_TRUE (jam.rig.controller->_saveProject (jam.folder().getFullPathName()));
+    ASSERT_TRUE (jam.rig.controller->toolSets().saveInto (jam.folder().getFullPathName()));
 
     auto check = [&jam] (const char* when)
     {
@@ -594,7 +594,7 @@ TEST (JamPanels, AJamSurvivesSavingAndOpeningItsToolSetAgain)
     };
 
     // Opened again in the same session: the items and their panels stay, folded or not.
-    ASSERT_TRUE (jam.rig.controller->_loadProject (jam.folder().getFullPathName()));
+    ASSERT_TRUE (jam.rig.controller->toolSets().load (jam.folder().getFullPathName()));
     AppRig::pump (50);
     jam.section().UpdateAndDrawReq();
     check ("reopened");
@@ -711,7 +711,7 @@ TEST (JamPanels, RecInAToolSetNeverSavedSavesItFirstAndArms)
     rec.triggerClick();
     AppRig::pump (20);
     EXPECT_FALSE (rec.getToggleState());
-    EXPECT_EQ (dialogs.asked.back().text, IC::notRecordedText);
+    EXPECT_EQ (dialogs.asked.back().text, JamControl::notRecordedText);
 
     // Saved as "Friday": armed, and the project section shows the new name.
     const auto toolsets = rig.folders.userFolder ("toolsets");

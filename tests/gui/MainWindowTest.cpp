@@ -1,4 +1,5 @@
 #include "gui/MainWindow.h"
+#include "main/CommandIds.h"
 #include "gui/GuiMain.h"
 #include "gui/WindowPlacement.h"
 #include "gui/component/VersionInf.h"

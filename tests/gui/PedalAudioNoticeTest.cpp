@@ -1,6 +1,7 @@
 // The pedal's audio held by another program: the window's notice says so, the MIDI side works,
 // and Device > Connect opens the audio once it is free.
 
+#include "gui/AppCommands.h"
 #include "support/GuiRig.h"
 #include "audio/MidiMain.h"
 #include "main/CommandIds.h"
@@ -64,7 +65,7 @@ public:
 /** Device > Connect, as the menu carries it out. */
 bool connect (InstController& c)
 {
-    return c.perform (juce::ApplicationCommandTarget::InvocationInfo (CommandIds::connect));
+    return AppCommands (c).perform (juce::ApplicationCommandTarget::InvocationInfo (CommandIds::connect));
 }
 
 /** GuiRig's application with the held device type. */
@@ -112,19 +113,19 @@ TEST (PedalAudioNotice, ABusyDeviceIsToldInTheWindowTheMidiSideWorksAndConnectOp
     // Attached, but the audio is held: the MIDI side is connected all the same.
     EXPECT_TRUE (c.isPedalAttached());
     EXPECT_FALSE (DspMain::s_isConnected.load());
-    EXPECT_EQ (c.getAudioDeviceManager().getCurrentAudioDevice(), nullptr);
+    EXPECT_EQ (c.pedal().getAudioDeviceManager().getCurrentAudioDevice(), nullptr);
     EXPECT_TRUE (c.getMidiMain()->hasMidiOutput());
     EXPECT_TRUE (rig.pedal.getMidi().isEditorMode());
 
     const auto& notice = rig.main().getPedalNotice();
     EXPECT_TRUE (rig.main().isPedalNoticeShown());
     EXPECT_EQ (notice.getTitle(), "The pedal's audio is in use");
-    EXPECT_EQ (notice.getDetail(), c.getAudioBusyNotice().detail);
+    EXPECT_EQ (notice.getDetail(), c.pedal().getAudioBusyNotice().detail);
     EXPECT_TRUE (notice.getDetail().startsWith ("By ")) << notice.getDetail();
 
     const auto log = rig.logText();
     EXPECT_TRUE (log.contains ("did not open: " + busyText.dropLastCharacters (1))) << log;
-    EXPECT_TRUE (log.contains (c.getAudioBusyNotice().text)) << log;
+    EXPECT_TRUE (log.contains (c.pedal().getAudioBusyNotice().text)) << log;
     EXPECT_TRUE (log.contains (InstController::logAudioInit));
 
     // Let go: Device > Connect opens the audio and the notice goes.
@@ -132,7 +133,7 @@ TEST (PedalAudioNotice, ABusyDeviceIsToldInTheWindowTheMidiSideWorksAndConnectOp
     ASSERT_TRUE (connect (c));
     ASSERT_TRUE (AppRig::waitFor ([&rig] { return ! rig.main().isPedalNoticeShown(); }));
     EXPECT_TRUE (DspMain::s_isConnected.load());
-    EXPECT_TRUE (c.getAudioBusyNotice().isEmpty());
+    EXPECT_TRUE (c.pedal().getAudioBusyNotice().isEmpty());
     EXPECT_EQ (c.getSettings().AudioDeviceType, Sim::SimAudioDeviceType::typeName);
 
     // Held again while closed: Connect closes, the next one finds it busy and says so again.

@@ -586,15 +586,15 @@ TEST (SearchSection, LoadsAPresetPatchToThePedalAndPreviewsASong)
     auto& songs = search->getRhythmList();
     songs.mouseDown (
         mouseAt (songs, songs.getCellBounds (0, 0).getPosition() + SearchLayout::playArea.rect().getCentre()));
-    EXPECT_TRUE (controller.isSongPreviewActive());
+    EXPECT_TRUE (controller.jam().isSongPreviewActive());
     EXPECT_EQ (songs.getPreviewingRow(), 0);
 
     // What reading the song posts (the jam's update, a repaint) leaves the preview playing.
     AppRig::pump (400);
-    EXPECT_TRUE (controller.isSongPreviewActive());
+    EXPECT_TRUE (controller.jam().isSongPreviewActive());
     EXPECT_EQ (songs.getPreviewingRow(), 0);
 
     songs.CheckAttract (0, SearchLayout::playArea.rect().getCentre());
-    EXPECT_FALSE (controller.isSongPreviewActive());
+    EXPECT_FALSE (controller.jam().isSongPreviewActive());
     rig.stop();
 }

@@ -301,7 +301,7 @@ TEST (SectionProj, ControlsFollowTheControllerAndTheFolderButtonRevealsTheToolSe
     EXPECT_EQ (juce::URL (launched[1]).getLocalFile(), rig.folders.userFolder ("toolsets")) << "no Tool Set yet";
 
     const auto folder = rig.folders.userFolder ("toolsets").getChildFile ("Odd name; $(x)");
-    ASSERT_TRUE (c._saveProject (folder.getFullPathName()));
+    ASSERT_TRUE (c.toolSets().saveInto (folder.getFullPathName()));
     section.getFolderButton().triggerClick();
     AppRig::pump (30);
     EXPECT_EQ (juce::URL (launched[1]).getLocalFile(), folder) << "the folder travels as one argument";

@@ -239,7 +239,7 @@ TEST (AudioThread, LiveAudioSurvivesItemsToolSetsKnobsAndReplugsFromEveryThread)
     auto& c = rig.start();
 
     const auto folder = rig.folders.userFolder ("toolsets").getChildFile ("Stress");
-    ASSERT_TRUE (c._saveProject (folder.getFullPathName()));
+    ASSERT_TRUE (c.toolSets().saveInto (folder.getFullPathName()));
 
     std::atomic<bool> running { true };
     std::thread knobs ([&rig, &running]
@@ -291,7 +291,7 @@ TEST (AudioThread, LiveAudioSurvivesItemsToolSetsKnobsAndReplugsFromEveryThread)
                 break;
             default:
                 if (step % 5 == 0)
-                    c._loadProject (folder.getFullPathName());
+                    c.toolSets().load (folder.getFullPathName());
                 break;
         }
 
@@ -347,7 +347,7 @@ TEST (AudioThread, LiveAudioSurvivesItemsToolSetsKnobsAndReplugsFromEveryThread)
     ASSERT_EQ (jam->getNumRecorders(), 1);
     auto* recorder = recorderOf (jam, 0);
     ASSERT_NE (recorder, nullptr);
-    ASSERT_TRUE (c._saveProject (folder.getFullPathName()));
+    ASSERT_TRUE (c.toolSets().saveInto (folder.getFullPathName()));
     transport.Zero();
     recorder->RecPressed (true);
     transport.Start();
@@ -721,7 +721,7 @@ TEST (AudioThread, UndoAndRedoOfTakesWhilePlaybackRuns)
     rig.folders.createUserFolders();
     installRecorderModules (rig.folders);
     auto& c = rig.start();
-    ASSERT_TRUE (c._saveProject (rig.folders.userFolder ("toolsets").getChildFile ("Undo").getFullPathName()));
+    ASSERT_TRUE (c.toolSets().saveInto (rig.folders.userFolder ("toolsets").getChildFile ("Undo").getFullPathName()));
 
     JamArray::Ptr jam;
     rig.call (IC::GetJamArray, 0, &jam);
@@ -782,7 +782,7 @@ TEST (AudioThread, LiveAudioWithRecordersRecordingUndoingAndChangingSpeed)
         });
 
     const auto folder = rig.folders.userFolder ("toolsets").getChildFile ("Stress");
-    ASSERT_TRUE (c._saveProject (folder.getFullPathName()));
+    ASSERT_TRUE (c.toolSets().saveInto (folder.getFullPathName()));
     rig.call (IC::AddJamItem, PlayableItem::RhythmMachine);
     rig.call (IC::AddJamItem, PlayableItem::RecorderItem);
 
@@ -844,7 +844,7 @@ TEST (AudioThread, LiveAudioWithRecordersRecordingUndoingAndChangingSpeed)
                     break;
                 case 10:
                     if (step % 10 == 0)
-                        c._saveProject (folder.getFullPathName());
+                        c.toolSets().saveInto (folder.getFullPathName());
                     break;
                 default:
                     if (r != nullptr)

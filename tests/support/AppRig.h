@@ -4,6 +4,9 @@
 #include "TempFolders.h"
 #include "audio/DspMain.h"
 #include "main/InstController.h"
+#include "main/JamControl.h"
+#include "main/PedalLink.h"
+#include "main/ToolSetFiles.h"
 #include "platform/DesktopTrash.h"
 #include "sim/SimBackend.h"
 
@@ -79,7 +82,7 @@ public:
     K390::InstController& start()
     {
         controller = std::make_unique<K390::InstController> (backend, ui);
-        controller->useTrash (std::make_unique<K390::DesktopTrash> (folders.trash()));
+        controller->toolSets().useTrash (std::make_unique<K390::DesktopTrash> (folders.trash()));
         return *controller;
     }
 

@@ -43,7 +43,7 @@ public:
     K390::InstController& start()
     {
         controller = std::make_unique<K390::InstController> (backend, ui);
-        controller->useTrash (std::make_unique<K390::DesktopTrash> (folders.trash()));
+        controller->toolSets().useTrash (std::make_unique<K390::DesktopTrash> (folders.trash()));
         commands.registerAllCommandsForTarget (ui.main);
         return *controller;
     }

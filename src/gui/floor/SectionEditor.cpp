@@ -494,10 +494,12 @@ void SectionEditor::typeChangeChosen (int positionPlusOne, int item)
 }
 
 //==============================================================================
-bool SectionEditor::CreateMidiPrm (const FloorHitTest* h, K390::PrmChg& change)
+std::vector<K390::PrmChg> SectionEditor::changesFor (const FloorHitTest* h)
 {
+    std::vector<K390::PrmChg> out;
+
     if (h == nullptr || h->ctrl == nullptr || h->panel == nullptr)
-        return false;
+        return out;
 
     Map::ControlEdit edit;
     edit.position = positionOfPanel (h->panel);
@@ -507,30 +509,40 @@ bool SectionEditor::CreateMidiPrm (const FloorHitTest* h, K390::PrmChg& change)
     edit.cabinet = currentCabinet;
     edit.panel = _panelValues (h->panel->getTypeLib());
 
-    const auto changes = Map::toPedal (edit);
+    // Changes that lead the control's own (the gate module switched on before the gate) come
+    // first, then the control's own.
+    for (const auto& c : Map::toPedal (edit))
+    {
+        K390::PrmChg change;
+        change.module = (juce::uint8) c.module;
+        change.prm = (juce::uint8) c.prm;
+        change.value = (juce::uint16) juce::jlimit (0, (int) std::numeric_limits<juce::uint16>::max(), c.value);
+        out.push_back (change);
+    }
+
+    return out;
+}
+
+void SectionEditor::sendChanges (const std::vector<K390::PrmChg>& changes)
+{
+    for (const auto& change : changes)
+        SendPrmChg (change.module, change.prm, change.value, true, true);
+}
+
+bool SectionEditor::CreateMidiPrm (const FloorHitTest* h, K390::PrmChg& change)
+{
+    auto changes = changesFor (h);
 
     if (changes.empty())
         return false;
 
-    // Changes that lead the control's own (the gate module switched on before the gate) go
-    // at once, each when it changes the patch.
-    for (size_t i = 0; i + 1 < changes.size(); ++i)
-        SendPrmChg (changes[i].module, changes[i].prm, changes[i].value, true, true);
-
-    const auto& last = changes.back();
-    change.module = (juce::uint8) last.module;
-    change.prm = (juce::uint8) last.prm;
-    change.value = (juce::uint16) juce::jlimit (0, (int) std::numeric_limits<juce::uint16>::max(), last.value);
+    change = changes.back();
+    changes.pop_back();
+    sendChanges (changes);
     return true;
 }
 
-void SectionEditor::PrmChange (const FloorHitTest* h)
-{
-    K390::PrmChg change;
-
-    if (CreateMidiPrm (h, change))
-        SendPrmChg (change, true, true);
-}
+void SectionEditor::PrmChange (const FloorHitTest* h) { sendChanges (changesFor (h)); }
 
 void SectionEditor::SendPrmChg (int module, int prm, int value, bool store, bool onlyIfChanged)
 {
@@ -546,19 +558,20 @@ void SectionEditor::SendPrmChg (K390::PrmChg& change, bool store, bool onlyIfCha
     if (controller == nullptr || ! K390::EditBuf::isValid (change.module, change.prm))
         return;
 
+    if (onlyIfChanged)
     {
         auto& patch = _patch();
         const juce::ScopedLock sl (patch.getLock());
 
-        if (onlyIfChanged && patch.getPrm (change.module, change.prm) == (int) change.value)
+        if (patch.getPrm (change.module, change.prm) == (int) change.value)
             return;
-
-        if (store)
-            patch.setPrm (change.module, change.prm, change.value);
     }
 
     // Sent at once, on this thread: no trip through the message queue before the pedal hears it.
-    controller->DirectCall (K390::InstController::SendPrmChg, 0, 0, 0, &change);
+    if (store)
+        controller->setPatchParameter (change.module, change.prm, change.value);
+    else
+        controller->DirectCall (K390::InstController::SendPrmChg, 0, 0, 0, &change);
 }
 
 //==============================================================================
@@ -687,12 +700,15 @@ void SectionEditor::_timeEntered (TypeUI& panel, CtrlBase& ctrl)
     h.ctrl = &ctrl;
 
     const auto before = patchSnapshot();
+    std::vector<K390::PrmChg> changes;
 
     {
         const juce::ScopedLock sl (chain.getLock());
         floor->request (FloorThreadRequestObj::changedCtrls, &panel);
-        PrmChange (&h);
+        changes = changesFor (&h);
     }
+
+    sendChanges (changes);
 
     if (controller != nullptr && patchSnapshot() != before)
         controller->DirectCall (K390::InstController::SetEditedSnapshot, 0, 0, 0, nullptr);
@@ -835,11 +851,17 @@ void SectionEditor::mouseDown (const juce::MouseEvent& e)
             gestureActive = true;
             dragAllowed = ! e.mods.isCommandDown();
 
-            const juce::ScopedLock sl (chain.getLock());
-            hit.ctrl->mouseDown (ce);
-            floor->request (FloorThreadRequestObj::changedCtrls, hit.panel);
-            _showTooltipFor (hit.panel, hit.ctrl, e.getScreenPosition(), false);
-            PrmChange (&hit);
+            std::vector<K390::PrmChg> changes;
+
+            {
+                const juce::ScopedLock sl (chain.getLock());
+                hit.ctrl->mouseDown (ce);
+                floor->request (FloorThreadRequestObj::changedCtrls, hit.panel);
+                _showTooltipFor (hit.panel, hit.ctrl, e.getScreenPosition(), false);
+                changes = changesFor (&hit);
+            }
+
+            sendChanges (changes);
             break;
         }
 
@@ -868,15 +890,22 @@ void SectionEditor::mouseDrag (const juce::MouseEvent& e)
     if (hit.kind != FloorHitTest::onControl || ! dragAllowed || ! gestureActive)
         return;
 
-    const juce::ScopedLock sl (chain.getLock());
-    hit.ctrl->mouseDrag (_ctrlEvent (e));
+    std::vector<K390::PrmChg> changes;
 
-    if (! tooltipShown)
-        _setCursor (YCURSOR_HANDPOINT);
+    {
+        const juce::ScopedLock sl (chain.getLock());
+        hit.ctrl->mouseDrag (_ctrlEvent (e));
 
-    _showTooltipFor (hit.panel, hit.ctrl, e.getScreenPosition(), ! tooltipShown);
-    floor->request (FloorThreadRequestObj::changedCtrls, hit.panel);
-    PrmChange (&hit);
+        if (! tooltipShown)
+            _setCursor (YCURSOR_HANDPOINT);
+
+        _showTooltipFor (hit.panel, hit.ctrl, e.getScreenPosition(), ! tooltipShown);
+        floor->request (FloorThreadRequestObj::changedCtrls, hit.panel);
+        changes = changesFor (&hit);
+    }
+
+    // Stored, sent and the Tool Set marked edited in one call, with the floor's lock released.
+    sendChanges (changes);
 }
 
 void SectionEditor::mouseUp (const juce::MouseEvent& e)
@@ -892,6 +921,8 @@ void SectionEditor::_finishGesture (const juce::MouseEvent* e)
         gestureActive = false;
         return;
     }
+
+    std::vector<K390::PrmChg> changes;
 
     {
         const juce::ScopedLock sl (chain.getLock());
@@ -909,9 +940,10 @@ void SectionEditor::_finishGesture (const juce::MouseEvent* e)
         if (tooltipShown)
             _showTooltipFor (hit.panel, hit.ctrl, ce.screenPosition, false);
 
-        PrmChange (&hit);
+        changes = changesFor (&hit);
     }
 
+    sendChanges (changes);
     _recordUndoStep();
     hit = {};
     gestureActive = false;

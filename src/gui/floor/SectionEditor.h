@@ -77,9 +77,10 @@ public:
         parameter changes and edit buffers are posted to the message thread. */
     void midiReceived (const K390::MidiRecvEv& ev);
 
-    /** Sends a parameter change to the pedal (direct call 45). With `onlyIfChanged`, a value
-        equal to the edit buffer's is neither sent nor stored; with `store`, the edit buffer takes
-        it (under its lock). Nothing without a controller. */
+    /** Sends a parameter change to the pedal. With `onlyIfChanged`, a value equal to the edit
+        buffer's is neither sent nor stored; with `store`, the controller stores it, sends it and
+        marks the Tool Set edited in one call (InstController::setPatchParameter), else it is only
+        sent. Nothing without a controller. Never call it with the floor's chain lock held. */
     void SendPrmChg (K390::PrmChg& change, bool store, bool onlyIfChanged);
     void SendPrmChg (int module, int prm, int value, bool store, bool onlyIfChanged);
 
@@ -121,10 +122,19 @@ public:
         follows it) change, the whole patch is sent and an undo step recorded. */
     void typeChangeChosen (int positionPlusOne, int item);
 
-    /** The parameter change for the control of `hit`; false when the control sends nothing. */
+    /** The parameter changes the control of `hit` makes, the control's own last (those before
+        it lead: the gate module switched on before the gate). Under the chain lock. */
+    std::vector<K390::PrmChg> changesFor (const FloorHitTest* hit);
+
+    /** Each change stored, sent and the Tool Set marked edited, where it changes the patch.
+        Outside the chain lock. */
+    void sendChanges (const std::vector<K390::PrmChg>& changes);
+
+    /** The control's own parameter change for `hit` (the leading ones are sent at once); false
+        when the control sends nothing. */
     bool CreateMidiPrm (const FloorHitTest* hit, K390::PrmChg& change);
 
-    /** CreateMidiPrm, then SendPrmChg (stored, only if changed). */
+    /** changesFor, then sendChanges. */
     void PrmChange (const FloorHitTest* hit);
 
     /** Moves the panels after a parameter change from the pedal. Message thread. */

@@ -5,6 +5,7 @@
 #include "ResImages.h"
 #include "audio/DspMain.h"
 #include "audio/Recorder.h"
+#include "main/JamControl.h"
 #include "gui/rhythmer/JamImages.h"
 #include "lib/AppInfo.h"
 #include "lib/Dialogs.h"
@@ -410,7 +411,7 @@ bool RecorderUI::jamItemClose()
         return false;
 
     // Asks first when the recorder holds a take: the next save moves it to the trash.
-    return controller->closeRecorder (recorder->getIndex());
+    return controller->jam().closeRecorder (recorder->getIndex());
 }
 
 //==============================================================================
@@ -430,7 +431,7 @@ void RecorderUI::onRecord()
     {
         // The controller offers to save a Tool Set that has no folder for the recording yet.
         const Recorder::Ptr keep (recorder);
-        setRecordToggle (controller->recPressed (*recorder, arm));
+        setRecordToggle (controller->jam().recPressed (*recorder, arm));
         return;
     }
 

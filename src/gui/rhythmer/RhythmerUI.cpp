@@ -816,7 +816,7 @@ void RhythmerUI::makeCharacters (bool andStart)
         stage.getDummy().onClick = [this]
         {
             if (controller != nullptr)
-                controller->perform (juce::ApplicationCommandTarget::InvocationInfo (CommandIds::drummerAndBassist));
+                controller->toggleStage();
         };
     };
 

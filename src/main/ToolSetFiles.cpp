@@ -1,15 +1,21 @@
-// The controller's Tool Set file handling: loading, saving, the menu procedures and the tidying of
-// recorder files no longer referred to.
+// The Tool Set as files: the document and its folder, the menu's file commands, packages and the
+// mixdown, and the tidying of recorder files the Tool Set no longer refers to.
+
+#include "ToolSetFiles.h"
 
 #include "InstController.h"
-
+#include "JamControl.h"
+#include "PedalLink.h"
 #include "../audio/DspMain.h"
 #include "../audio/MidiMain.h"
 #include "../audio/Recorder.h"
 #include "../audio/RecorderStatus.h"
+#include "../audio/Rhythmer.h"
 #include "../lib/AppInfo.h"
+#include "../lib/DemoToolSets.h"
 #include "../lib/Dialogs.h"
 #include "../lib/FileKeeping.h"
+#include "../lib/InstContMes.h"
 #include "../lib/Utilities.h"
 #include "../lib/YException.h"
 #include "../lib/YXMLDocument.h"
@@ -19,15 +25,6 @@ namespace K390
 {
 namespace
 {
-/** The preset names of the demo Tool Sets. */
-const char* const demoNames[] = {
-    "1965 LIVERPOOL",          "1968 PSYCHEDELIC",        "1969 BRITISH HARD ROCK",  "1970 BLUES ROCK",
-    "1970 HEAVY METAL",        "1972 BRITISH HARD ROCK",  "1975 ROCK OPERAS",        "1976 ROCK INSTRUMENTS",
-    "1977 FUSION INSTRUMENTS", "1978 AMERICAN HARD ROCK", "1980 HEAVY METAL",        "1981 NEO ROCKABILLY",
-    "1983 UK ROCK",            "1984 BLUES ROCK",         "1984 PROGRESSIVE INSTRUMENTS", "1987 L.A. METAL",
-    "1987 ROCK INSTRUMENTS",   "1989 EUROPEAN HARD ROCK", "1991 HEAVY METAL",        "1999 LATIN ROCK",
-};
-
 /** The folder of the Tool Set whose document is `document`. */
 juce::File folderOfDocument (const juce::File& document)
 {
@@ -111,44 +108,26 @@ bool readToolSetDocument (const juce::File& folder, Project& into)
 } // namespace
 
 //==============================================================================
-Project* InstController::CreateMemento() { return new Project (_copyOfProject()); }
-
-void InstController::RestoreMemento (Project* m)
+ToolSetFiles::ToolSetFiles (InstController& c)
+    : controller (c),
+      project (c.getProject()),
+      settings (c.getSettings()),
+      trash (std::make_unique<DesktopTrash> (DesktopTrash::homeTrashFolder()))
 {
-    std::unique_ptr<Project> snapshot (m);
-
-    if (snapshot == nullptr)
-        return;
-
-    const juce::ScopedLock sl (project.editBuf.getLock());
-    project.New();
-    project = *snapshot;
 }
 
-bool InstController::_askIfEdited()
-{
-    if (! project.edited)
-        return true;
+ToolSetFiles::~ToolSetFiles() = default;
 
-    return Utilities::YMessageBoxOkCancel (askEditedText);
-}
+MementoCareTaker<Project>* ToolSetFiles::history() const { return controller.getHistory(); }
 
-void InstController::_postUpdate (int state) { RequestMessage (new InstContUpdateUI (state)); }
+DspMain* ToolSetFiles::dsp() const { return controller.getDspMain(); }
 
-void InstController::_stopJam()
-{
-    if (mainView != nullptr)
-        mainView->stopUpdatingJamSection();
-}
+void ToolSetFiles::useTrash (std::unique_ptr<Trash> trashToUse) { trash = std::move (trashToUse); }
 
-void InstController::_startJam()
-{
-    if (mainView != nullptr)
-        mainView->startUpdatingJamSection();
-}
+void ToolSetFiles::rebuildDemoList() { demoList = DemoToolSets::find(); }
 
 //==============================================================================
-juce::String InstController::_startupProjectFolder() const
+juce::String ToolSetFiles::startupFolder() const
 {
     // Only the last component of the stored path is used, absolute or relative, so that a path
     // from another machine finds the Tool Set of the same name here, and a relative entry cannot
@@ -166,18 +145,12 @@ juce::String InstController::_startupProjectFolder() const
     return AppInfo::getProjectPath (false) + juce::File::getSeparatorString() + name;
 }
 
-Project InstController::_copyOfProject() const
-{
-    const juce::ScopedLock sl (project.editBuf.getLock());
-    return project;
-}
-
-bool InstController::_readProject (const juce::String& folderPath, Project& into) const
+bool ToolSetFiles::read (const juce::String& folderPath, Project& into) const
 {
     if (folderPath.isEmpty())
         return false;
 
-    into = _copyOfProject();
+    into = controller.copyOfProject();
 
     if (! readToolSetDocument (juce::File (folderPath), into))
         return false;
@@ -198,27 +171,27 @@ bool InstController::_readProject (const juce::String& folderPath, Project& into
 
     // Every recorder holds its modules, buffers and take in memory: a document naming thousands
     // would exhaust it.
-    if (into.RecorderFile.size() > maxRecorders)
+    if (into.RecorderFile.size() > InstController::maxRecorders)
     {
         juce::Logger::writeToLog ("The Tool Set " + Project::documentOf (juce::File (folderPath)).getFullPathName()
                                   + " names " + juce::String (into.RecorderFile.size()) + " recorders; only the first "
-                                  + juce::String (maxRecorders) + " are opened, the others are left as they are.");
-        into.RecorderFile.removeRange (maxRecorders, into.RecorderFile.size());
+                                  + juce::String (InstController::maxRecorders) + " are opened, the others are left as they are.");
+        into.RecorderFile.removeRange (InstController::maxRecorders, into.RecorderFile.size());
     }
 
     return true;
 }
 
-void InstController::_takeLoadedProject (const juce::String& folderPath, const Project& loaded)
+void ToolSetFiles::take (const juce::String& folderPath, const Project& loaded)
 {
     {
         const juce::ScopedLock sl (project.editBuf.getLock());
         project = loaded;
     }
 
-    if (history != nullptr)
+    if (history() != nullptr)
     {
-        history->Clear();
+        history()->Clear();
 
         // A Tool Set that took in recorders its document did not list stays edited, so that the
         // next save lists them.
@@ -226,23 +199,23 @@ void InstController::_takeLoadedProject (const juce::String& folderPath, const P
     }
 
     settings.CurrentProject = juce::File (folderPath).getFullPathName();
-    dsp->updateByProject (project);
-    midi->sendEditBuf (&project.editBuf); // the pedal takes the Tool Set's patch
-    _postUpdate (UpdateAll);
+    dsp()->updateByProject (project);
+    controller.pedal().sendEditBuf (&project.editBuf); // the pedal takes the Tool Set's patch
+    controller.postUpdate (UpdateAll);
 }
 
-bool InstController::_loadProject (const juce::String& folderPath)
+bool ToolSetFiles::load (const juce::String& folderPath)
 {
     Project loaded;
 
-    if (! _readProject (folderPath, loaded))
+    if (! read (folderPath, loaded))
         return false;
 
-    _takeLoadedProject (folderPath, loaded);
+    take (folderPath, loaded);
     return true;
 }
 
-bool InstController::_saveProject (const juce::String& folderPath)
+bool ToolSetFiles::saveInto (const juce::String& folderPath)
 {
     if (folderPath.isEmpty())
         return false;
@@ -263,7 +236,7 @@ bool InstController::_saveProject (const juce::String& folderPath)
 
     // What could not be written is told once, with the reason, after everything was tried.
     juce::Array<juce::File> unwritten;
-    const auto snapshot = dsp->copyJamArray();
+    const auto snapshot = dsp()->copyJamArray();
 
     if (auto* rhythm = snapshot->getRhythmItem())
     {
@@ -312,22 +285,22 @@ bool InstController::_saveProject (const juce::String& folderPath)
         unwritten.add (document);
 
     if (! unwritten.isEmpty())
-        _reportUnwritten (unwritten, written);
+        reportUnwritten (unwritten, written);
 
     if (! written)
         return false;
 
     settings.CurrentProject = folder.getFullPathName();
-    dsp->updateByProject (project);
+    dsp()->updateByProject (project);
 
-    if (history != nullptr)
-        history->Clear();
+    if (history() != nullptr)
+        history()->Clear();
 
     project.edited = false;
     return true;
 }
 
-void InstController::_reportUnwritten (const juce::Array<juce::File>& files, bool documentWritten)
+void ToolSetFiles::reportUnwritten (const juce::Array<juce::File>& files, bool documentWritten)
 {
     // Grouped by folder: "a.xml and b.xml in /x/Jam, and /x/Jam.xml".
     juce::StringArray folders, groups;
@@ -358,60 +331,49 @@ void InstController::_reportUnwritten (const juce::Array<juce::File>& files, boo
         .showErrorDialog();
 }
 
-void InstController::_openProjectFromMenu (const juce::File& document)
+void ToolSetFiles::openDocument (const juce::File& document)
 {
     // Read and check the document before anything is cleared, so a bad file leaves the current
     // Tool Set and its jam items as they were.
-    if (! _replaceProjectWith (folderOfDocument (document)))
-        _postUpdate (UpdateAll);
+    if (! replaceWith (folderOfDocument (document)))
+        controller.postUpdate (UpdateAll);
 }
 
-bool InstController::_replaceProjectWith (const juce::File& folder)
+bool ToolSetFiles::replaceWith (const juce::File& folder)
 {
     Project loaded;
 
-    if (! _readProject (folder.getFullPathName(), loaded))
+    if (! read (folder.getFullPathName(), loaded))
     {
-        juce::Logger::writeToLog (logToolSetRead);
+        juce::Logger::writeToLog (InstController::logToolSetRead);
         const auto document = Project::documentOf (folder);
         YExceptionInvalidProjData (document.getFullPathName() + ": " + whyNotAToolSet (document)).showErrorDialog();
         return false;
     }
 
-    clearJamItems();
-    _takeLoadedProject (folder.getFullPathName(), loaded);
+    controller.jam().clearItems();
+    take (folder.getFullPathName(), loaded);
     return true;
 }
 
 //==============================================================================
-void InstController::clearJamItems()
+void ToolSetFiles::newToolSet()
 {
-    if (DirectCall (HasRhythmMachine, 0, 0, 0, nullptr) != 0)
-        DirectCall (RemoveJamItem, PlayableItem::RhythmMachine, 0, 0, nullptr);
-
-    for (int i = project.RecorderFile.size(); --i >= 0;)
-        DirectCall (RemoveJamItem, PlayableItem::RecorderItem, 0, 0, nullptr);
-
-    dsp->updateByProject (project);
-}
-
-void InstController::newProject()
-{
-    if (! _askIfEdited())
+    if (! controller.askIfEdited())
         return;
 
-    _stopJam();
-    dsp->stopAll();
+    controller.pauseJamSection();
+    dsp()->stopAll();
 
     juce::String chosen;
     const auto proposed =
-        AppInfo::getProjectPath (false) + juce::File::getSeparatorString() + newToolSetFileName + ".xml";
+        AppInfo::getProjectPath (false) + juce::File::getSeparatorString() + InstController::newToolSetFileName + ".xml";
 
     if (Utilities::SFileDialogSave (proposed, "xml", chosen))
     {
         const juce::File document (chosen);
 
-        clearJamItems();
+        controller.jam().clearItems();
 
         {
             const juce::ScopedLock sl (project.editBuf.getLock());
@@ -419,34 +381,34 @@ void InstController::newProject()
             project.Name = Project::filterName (document.getFileNameWithoutExtension());
         }
 
-        dsp->updateByProject (project);
+        dsp()->updateByProject (project);
 
-        if (history != nullptr)
-            history->Clear();
+        if (history() != nullptr)
+            history()->Clear();
 
         project.edited = false;
 
         const auto folder = folderOfDocument (document).getFullPathName();
 
-        if (_saveProject (folder))
+        if (saveInto (folder))
         {
-            midi->sendEditBuf (&project.editBuf); // the pedal's patch becomes the default patch
+            controller.pedal().sendEditBuf (&project.editBuf); // the pedal's patch becomes the default patch
             settings.CurrentProject = folder;
         }
 
-        _postUpdate (UpdateAll);
+        controller.postUpdate (UpdateAll);
     }
 
-    _startJam();
+    controller.resumeJamSection();
 }
 
-void InstController::openProject()
+void ToolSetFiles::open()
 {
-    if (! _askIfEdited())
+    if (! controller.askIfEdited())
         return;
 
-    _stopJam();
-    dsp->stopAll();
+    controller.pauseJamSection();
+    dsp()->stopAll();
 
     juce::String chosen;
 
@@ -455,31 +417,31 @@ void InstController::openProject()
                                                              : AppInfo::getProjectPath (true);
 
     if (Utilities::SFileDialogOpen (start, "xml", chosen))
-        _openProjectFromMenu (juce::File (chosen));
+        openDocument (juce::File (chosen));
 
-    _startJam();
+    controller.resumeJamSection();
 }
 
-void InstController::saveProject()
+void ToolSetFiles::save()
 {
     if (settings.CurrentProject.isEmpty())
     {
-        saveProjectAs();
+        saveAs();
         return;
     }
 
-    _stopJam();
-    dsp->stopAll();
+    controller.pauseJamSection();
+    dsp()->stopAll();
 
-    const auto historyFiles = _collectHistoryRecorderFiles();
+    const auto historyFiles = collectHistoryRecorderFiles();
 
-    if (_saveProject (settings.CurrentProject))
-        _cleanupRecorders (historyFiles);
+    if (saveInto (settings.CurrentProject))
+        cleanupRecorders (historyFiles);
 
-    _startJam();
+    controller.resumeJamSection();
 }
 
-juce::String InstController::_proposedDocument() const
+juce::String ToolSetFiles::proposedDocument() const
 {
     if (settings.CurrentProject.isNotEmpty())
         return settings.CurrentProject + ".xml";
@@ -488,25 +450,25 @@ juce::String InstController::_proposedDocument() const
     auto name = Project::filterName (project.Name).trim();
 
     if (name.isEmpty() || ! Project::isPlainFileName (name + ".xml"))
-        name = newToolSetFileName;
+        name = InstController::newToolSetFileName;
 
     return AppInfo::getProjectPath (false) + juce::File::getSeparatorString() + name + ".xml";
 }
 
-void InstController::saveProjectAs()
+void ToolSetFiles::saveAs()
 {
-    _stopJam();
-    dsp->stopAll();
+    controller.pauseJamSection();
+    dsp()->stopAll();
 
     juce::String chosen;
 
-    if (Utilities::SFileDialogSave (_proposedDocument(), "xml", chosen))
-        _saveProjectAs (juce::File (chosen));
+    if (Utilities::SFileDialogSave (proposedDocument(), "xml", chosen))
+        saveAsDocument (juce::File (chosen));
 
-    _startJam();
+    controller.resumeJamSection();
 }
 
-bool InstController::_saveProjectAs (const juce::File& chosenDocument)
+bool ToolSetFiles::saveAsDocument (const juce::File& chosenDocument)
 {
     const auto current = settings.CurrentProject;
     const auto target = folderOfDocument (chosenDocument);
@@ -554,10 +516,10 @@ bool InstController::_saveProjectAs (const juce::File& chosenDocument)
         // folder and document, so that its recordings can still be had back.
         if (copied.wasOk() && target.exists())
         {
-            copied = _moveToTrash (target, target.getParentDirectory());
+            copied = moveToTrash (target, target.getParentDirectory());
 
             if (copied.wasOk() && document.existsAsFile())
-                copied = _moveToTrash (document, target.getParentDirectory());
+                copied = moveToTrash (document, target.getParentDirectory());
         }
 
         if (copied.wasOk() && ! partial.moveFileTo (target))
@@ -572,8 +534,8 @@ bool InstController::_saveProjectAs (const juce::File& chosenDocument)
         }
     }
 
-    const auto before = _copyOfProject();
-    const auto historyFiles = _collectHistoryRecorderFiles();
+    const auto before = controller.copyOfProject();
+    const auto historyFiles = collectHistoryRecorderFiles();
 
     // Saved under a new name, the Tool Set is called by it (as "New" names it).
     if (moving)
@@ -582,7 +544,7 @@ bool InstController::_saveProjectAs (const juce::File& chosenDocument)
         project.Name = Project::filterName (chosenDocument.getFileNameWithoutExtension());
     }
 
-    if (! _saveProject (target.getFullPathName()))
+    if (! saveInto (target.getFullPathName()))
     {
         // The items follow the Tool Set that stays current again.
         {
@@ -591,64 +553,36 @@ bool InstController::_saveProjectAs (const juce::File& chosenDocument)
         }
 
         if (current.isNotEmpty())
-            dsp->updateByProject (project);
+            dsp()->updateByProject (project);
 
         return false;
     }
 
-    _cleanupRecorders (historyFiles);
-    _postUpdate (UpdateAll);
+    cleanupRecorders (historyFiles);
+    controller.postUpdate (UpdateAll);
     return true;
 }
 
-void InstController::loadDemoProject (const juce::File& document)
+void ToolSetFiles::openDemo (const juce::File& document)
 {
-    if (! _askIfEdited())
+    if (! controller.askIfEdited())
         return;
 
-    _stopJam();
-    dsp->stopAll();
+    controller.pauseJamSection();
+    dsp()->stopAll();
 
-    _replaceProjectWith (
+    replaceWith (
         juce::File (AppInfo::getProjectPath (true)).getChildFile (document.getFileNameWithoutExtension()));
-    _startJam();
-}
-
-juce::Array<juce::File> InstController::findDemoProjects()
-{
-    juce::Array<juce::File> demos;
-    const juce::File folder (AppInfo::getProjectPath (false));
-
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*.xml", juce::File::findFiles))
-    {
-        const auto file = entry.getFile();
-        bool isDemo = false;
-
-        for (auto* name : demoNames)
-            isDemo = isDemo || file.getFileNameWithoutExtension() == name;
-
-        if (! isDemo)
-        {
-            YXMLDocument xml (file);
-            Project candidate;
-            isDemo = candidate.ReadXML (xml.getRoot()) && candidate.demo;
-        }
-
-        if (isDemo)
-            demos.add (file);
-    }
-
-    demos.sort();
-    return demos;
+    controller.resumeJamSection();
 }
 
 //==============================================================================
-juce::StringArray InstController::_collectHistoryRecorderFiles() const
+juce::StringArray ToolSetFiles::collectHistoryRecorderFiles() const
 {
     juce::StringArray names;
 
-    if (history != nullptr)
-        history->forEachSnapshot ([&names] (const Project& snapshot)
+    if (history() != nullptr)
+        history()->forEachSnapshot ([&names] (const Project& snapshot)
         {
             for (const auto& n : snapshot.RecorderFile)
                 if (n.isNotEmpty())
@@ -658,7 +592,7 @@ juce::StringArray InstController::_collectHistoryRecorderFiles() const
     return names;
 }
 
-juce::Result InstController::_moveToTrash (const juce::File& item, const juce::File& toolSetFolder)
+juce::Result ToolSetFiles::moveToTrash (const juce::File& item, const juce::File& toolSetFolder)
 {
     auto moved = trash->moveToTrash (item);
 
@@ -685,7 +619,7 @@ juce::Result InstController::_moveToTrash (const juce::File& item, const juce::F
     return moved;
 }
 
-void InstController::_sweepTakeFolder (const juce::File& takes, const juce::File& toolSetFolder)
+void ToolSetFiles::sweepTakeFolder (const juce::File& takes, const juce::File& toolSetFolder)
 {
     juce::Array<juce::File> others;
     bool holdsRecovered = false;
@@ -700,23 +634,23 @@ void InstController::_sweepTakeFolder (const juce::File& takes, const juce::File
 
     if (! holdsRecovered)
     {
-        _moveToTrash (takes, toolSetFolder);
+        moveToTrash (takes, toolSetFolder);
         return;
     }
 
     // The recovered recordings stay where the recorder put them and where the log said they are.
     for (const auto& f : others)
-        _moveToTrash (f, toolSetFolder);
+        moveToTrash (f, toolSetFolder);
 }
 
-void InstController::_cleanupRecorders (const juce::StringArray& names)
+void ToolSetFiles::cleanupRecorders (const juce::StringArray& names)
 {
     const juce::File folder (settings.CurrentProject);
 
     if (settings.CurrentProject.isEmpty() || ! folder.isDirectory())
         return;
 
-    const auto jam = dsp->copyJamArray();
+    const auto jam = dsp()->copyJamArray();
     juce::StringArray inUse;
 
     for (int i = 0; i < jam->getNumRecorders(); ++i)
@@ -743,13 +677,13 @@ void InstController::_cleanupRecorders (const juce::StringArray& names)
         }
 
         if (setting.existsAsFile())
-            _moveToTrash (setting, folder);
+            moveToTrash (setting, folder);
 
         if (takes.isDirectory())
-            _sweepTakeFolder (takes, folder);
+            sweepTakeFolder (takes, folder);
     }
 
-    // WAV files in each recorder's folder that neither its take nor its take history (nor its
+    // WAV files in each recorder's folder that neither its take nor its take history() (nor its
     // recording in progress) refers to.
     for (int i = 0; i < jam->getNumRecorders(); ++i)
     {
@@ -771,78 +705,251 @@ void InstController::_cleanupRecorders (const juce::StringArray& names)
                 unreferenced.add (entry.getFile());
 
         for (const auto& f : unreferenced)
-            _moveToTrash (f, folder);
+            moveToTrash (f, folder);
     }
 }
 
 //==============================================================================
-bool InstController::_holdsTake (const Recorder& recorder)
+
+namespace
 {
-    if (recorder.getDataFolder().isEmpty())
-        return false;
-
-    const juce::File takes (recorder.getDataFolder());
-
-    for (const auto& name : recorder.getReferencedFiles())
-        if (name != Recorder::recordFileName && takes.getChildFile (name).existsAsFile())
-            return true;
-
-    return false;
-}
-
-bool InstController::closeRecorder (int index)
+/** The questions of an import, asked in the application's dialogs. */
+class DialogQuestions : public ToolSetPackage::Questions
 {
-    const auto jam = dsp->copyJamArray();
-    const Recorder::Ptr recorder (dynamic_cast<Recorder*> (jam->getRecorder (index)));
-
-    if (recorder == nullptr)
-        return DirectCall (RemoveJamItem, PlayableItem::RecorderItem, index, 0, nullptr) != 0;
-
-    if (_holdsTake (*recorder)
-        && ! Utilities::YMessageBoxOkCancel ("Close " + recorder->getName() + " and move its takes to the trash?"))
-        return false;
-
-    return DirectCall (RemoveJamItem, PlayableItem::RecorderItem, index, 0, nullptr) != 0;
-}
-
-bool InstController::recPressed (Recorder& recorder, bool on)
-{
-    const Recorder::Ptr keep (&recorder);
-
-    // A recording is kept in the Tool Set's folder: a Tool Set never saved has none yet.
-    if (on && settings.CurrentProject.isEmpty())
+public:
+    Answer askOverwrite (const juce::File&, const juce::String& text) override
     {
-        if (! Utilities::YMessageBoxOkCancel (recorder.getName()
-                                              + " records into the Tool Set's folder, and this Tool "
-                                                "Set has not been saved yet. Save it now?"))
+        switch (Utilities::YMessageBoxOkCancelRename (text))
         {
-            Utilities::YMessageBox (notRecordedText, false);
-            return false;
-        }
-
-        saveProjectAs();
-
-        if (settings.CurrentProject.isEmpty())
-        {
-            Utilities::YMessageBox (notRecordedText, false);
-            return false;
+            case 1:
+                return overwrite;
+            case 2:
+                return rename;
+            default:
+                return cancel;
         }
     }
 
-    try
+    bool chooseName (const juce::File& proposal, juce::File& chosen) override
     {
-        recorder.RecPressed (on);
+        juce::String result;
+
+        if (! Utilities::SFileDialogSave (proposal.getFullPathName(), "xml", result))
+            return false;
+
+        chosen = juce::File (result);
+        return true;
     }
-    catch (const YException& e)
+};
+} // namespace
+
+bool ToolSetFiles::exportTo (const juce::File& target)
+{
+    ToolSetPackage::ExportSource source;
+
+    if (settings.CurrentProject.isNotEmpty())
+        source.folder = juce::File (settings.CurrentProject);
+
+    source.project = controller.copyOfProject();
+    source.songs = &controller.getSongManager().getList();
+
+    // The song the rhythm machine plays, as it stands now (it may not have been saved yet).
+    const auto jam = dsp()->copyJamArray();
+    const auto* rhythmer = jam != nullptr ? dynamic_cast<const Rhythmer*> (jam->getRhythmItem()) : nullptr;
+
+    if (rhythmer != nullptr)
+        source.rhythmSong = &rhythmer->getSong();
+
+    const auto result = ToolSetPackage::exportPackage (source, juce::File (AppInfo::getRhythmPath (false)), target);
+
+    if (result.outcome == ToolSetPackage::Outcome::noToolSetFolder)
     {
-        e.showErrorDialog();
+        YExceptionProjectFolderNeeded().showErrorDialog();
         return false;
     }
 
-    if (on)
-        DirectCall (RecorderExcludingControl, 0, 0, 0, static_cast<PlayableItem*> (&recorder));
+    if (! result.ok())
+    {
+        juce::Logger::writeToLog ("Package export failed: " + result.error);
+        Utilities::YMessageBox ("The Tool Set could not be exported.\n" + result.error, true);
+        return false;
+    }
 
-    return recorder.getRecordingState() != Recorder::Idle;
+    return true;
+}
+
+bool ToolSetFiles::importFrom (const juce::File& package, ToolSetPackage::Kind kind, juce::String& name)
+{
+    DialogQuestions questions;
+
+    // The unpacking runs on its own thread under a progress window; closing the window asks it to
+    // stop between entries and waits for it.
+    const auto unpack = [this] (PackageUnpacker& unpacker)
+    {
+        PackageUnpackThread thread (unpacker);
+        thread.startThread();
+        controller.getUi().runProgress (thread, false);
+
+        if (! thread.isProgressEnd())
+            thread.cancelProgressWindow();
+
+        return thread.getResult();
+    };
+
+    const auto result =
+        ToolSetPackage::importPackage (package, kind, ToolSetPackage::Folders::user(), questions, trash.get(), unpack);
+
+    switch (result.outcome)
+    {
+        case ToolSetPackage::Outcome::done:
+            break;
+
+        case ToolSetPackage::Outcome::cancelled:
+        case ToolSetPackage::Outcome::missingPackage: // in the log only
+            return false;
+
+        // The file and the reason, in the message box as in the log.
+        case ToolSetPackage::Outcome::noToolSet:
+            YExceptionZipImpNoToolSet (result.error).showErrorDialog();
+            return false;
+
+        case ToolSetPackage::Outcome::noSong:
+            YExceptionZipImpNoSong (result.error).showErrorDialog();
+            return false;
+
+        case ToolSetPackage::Outcome::invalidPackage:
+            YExceptionInvalidProjData ("Package import refused: " + result.error).showErrorDialog();
+            return false;
+
+        default:
+            juce::Logger::writeToLog ("Package import failed: " + result.error);
+            Utilities::YMessageBox ("The package could not be imported; nothing was changed.\n" + result.error, true);
+            return false;
+    }
+
+    for (const auto& song : result.songsImported)
+        controller.getSongManager().songListImport (song);
+
+    if (kind == ToolSetPackage::Kind::toolSet)
+    {
+        rebuildDemoList();
+
+        if (controller.getMainView() != nullptr)
+            controller.getMainView()->commandsChanged();
+    }
+
+    name = result.imported.getFullPathName();
+    return true;
+}
+
+void ToolSetFiles::importPackage (bool rhythm)
+{
+    if (! controller.askIfEdited())
+        return;
+
+    controller.pauseJamSection();
+    dsp()->stopAll();
+
+    juce::String chosen, name;
+    const auto kind = rhythm ? ToolSetPackage::Kind::rhythm : ToolSetPackage::Kind::toolSet;
+
+    if (Utilities::SFileDialogOpen ({}, rhythm ? ToolSetPackage::rhythmExtension : ToolSetPackage::toolSetExtension,
+                                    chosen)
+        && importFrom (juce::File (chosen), kind, name))
+    {
+        if (rhythm)
+            controller.jam().readSong (name);
+        else
+            openDocument (juce::File (name));
+
+        controller.postUpdate (UpdateAll);
+        controller.RequestMessage (new InstContRepaintUI (RepaintAll));
+    }
+
+    controller.resumeJamSection();
+}
+
+void ToolSetFiles::exportPackage()
+{
+    controller.pauseJamSection();
+    dsp()->stopAll();
+
+    auto name = settings.CurrentProject.isEmpty() ? juce::String() : Project::filterName (project.Name).trim();
+
+    if (name.isEmpty() || ! Project::isPlainFileName (name))
+        name = "Default";
+
+    const auto proposal =
+        juce::File (AppInfo::getExportPath()).getChildFile (name + "." + ToolSetPackage::toolSetExtension);
+    juce::String chosen;
+
+    if (Utilities::SFileDialogSave (proposal.getFullPathName(), ToolSetPackage::toolSetExtension, chosen))
+        exportTo (juce::File (chosen));
+
+    controller.resumeJamSection();
+}
+
+
+
+juce::File ToolSetFiles::proposedMixDownFile()
+{
+    // The user's documents folder: the one that holds "Yosk/Qel Tools".
+    const auto documents = juce::File (AppInfo::getUserRoot()).getParentDirectory().getParentDirectory();
+    return documents.getChildFile (juce::String (mixDownDefaultName) + ".wav");
+}
+
+void ToolSetFiles::mixDown()
+{
+    if (controller.jam().isSongPreviewActive() || ! DspMain::s_isConnected.load())
+        return;
+
+    dsp()->stopAll();
+
+    juce::String chosen;
+
+    if (! Utilities::SFileDialogSave (proposedMixDownFile().getFullPathName(), "wav", chosen) || chosen.isEmpty())
+        return;
+
+    juce::File target (chosen);
+
+    if (! target.hasFileExtension ("wav"))
+        target = target.withFileExtension ("wav");
+
+    controller.pauseJamSection();
+
+    // The render runs the engine's callback itself; the device must not run it meanwhile, and gets
+    // it back only once the render (and the clean-up of a cancelled one) has ended.
+    auto& thread = dsp()->getMixDown();
+    bool started = false;
+
+    controller.pedal().withoutAudioCallback ([&]
+    {
+        started = dsp()->startMixDown (target);
+
+        if (started)
+        {
+            controller.getUi().runProgress (thread, false);
+
+            if (! thread.isProgressEnd())
+                thread.cancelProgressWindow();
+
+            thread.waitUntilEnded();
+        }
+    });
+
+    controller.resumeJamSection();
+    controller.postUpdate (UpdateJam);
+
+    if (! started)
+    {
+        YExceptionWavWrite ("A mixdown is still running.").showErrorDialog();
+        return;
+    }
+
+    const auto outcome = thread.getOutcome();
+
+    if (outcome.status == MixDown::Outcome::failed)
+        YExceptionWavWrite (outcome.error).showErrorDialog();
 }
 
 } // namespace K390

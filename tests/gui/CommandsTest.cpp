@@ -1,4 +1,6 @@
 #include "audio/MidiMain.h"
+#include "gui/AppCommands.h"
+#include "main/CommandIds.h"
 #include "support/AppRig.h"
 #include "support/ScriptedDialogs.h"
 
@@ -14,7 +16,7 @@ namespace
 juce::ApplicationCommandInfo infoOf (InstController& c, int id)
 {
     juce::ApplicationCommandInfo info (id);
-    c.getCommandInfo (id, info);
+    AppCommands (c).getCommandInfo (id, info);
     return info;
 }
 
@@ -27,7 +29,11 @@ bool isTicked (InstController& c, int id)
     return (infoOf (c, id).flags & juce::ApplicationCommandInfo::isTicked) != 0;
 }
 
-bool perform (InstController& c, int id) { return c.perform (juce::ApplicationCommandTarget::InvocationInfo (id)); }
+bool perform (InstController& c, int id)
+{
+    AppCommands commands (c);
+    return commands.perform (juce::ApplicationCommandTarget::InvocationInfo (id));
+}
 
 /** What a state should enable and tick; every other fixed command is checked disabled and not
     ticked. */
@@ -105,13 +111,13 @@ TEST (Commands, EnabledAndTickedStatesFollowTheApplication)
 
     // Connect toggles the audio device and shows a tick exactly while one is open.
     EXPECT_TRUE (perform (c, Ids::connect));
-    EXPECT_FALSE (c.isAudioDeviceOpen());
+    EXPECT_FALSE (c.pedal().isAudioOpen());
     EXPECT_FALSE (DspMain::s_isConnected.load());
     expectCommands (c, { "audio closed", plus (fileAndHelp, { Ids::connect, Ids::redo }), { Ids::autoRun } });
     EXPECT_TRUE (c.getMidiMain()->hasMidiOutput()) << "MIDI stays connected";
 
     EXPECT_TRUE (perform (c, Ids::connect));
-    EXPECT_TRUE (c.isAudioDeviceOpen());
+    EXPECT_TRUE (c.pedal().isAudioOpen());
     EXPECT_EQ (rig.step (2), 2) << "the engine runs again";
     expectCommands (c, { "audio open again",
                          plus (fileAndHelp, { Ids::connect, Ids::mixDown, Ids::connectionSetting, Ids::redo }),
@@ -119,7 +125,7 @@ TEST (Commands, EnabledAndTickedStatesFollowTheApplication)
 
     // A song preview disables every command, Exit included, and hides the auto run tick.
     writeDemo (rig.folders.userFolder ("toolsets"), "Demo One");
-    c.rebuildDemoList();
+    c.toolSets().rebuildDemoList();
     EXPECT_EQ (rig.call (IC::SongPreviewEnter), -1);
     expectCommands (c, { "song preview", {}, { Ids::connect } });
     EXPECT_FALSE (isEnabled (c, Ids::demoFirst));
@@ -128,7 +134,7 @@ TEST (Commands, EnabledAndTickedStatesFollowTheApplication)
 
     // Without the pedal there is nothing to connect to.
     rig.pedal.unplug();
-    ASSERT_TRUE (AppRig::waitFor ([&c] { return ! c.isPedalAttached() && ! c.isAudioDeviceOpen(); }));
+    ASSERT_TRUE (AppRig::waitFor ([&c] { return ! c.isPedalAttached() && ! c.pedal().isAudioOpen(); }));
     expectCommands (c, { "pedal unplugged", plus (fileAndHelp, { Ids::redo }), { Ids::autoRun } });
 }
 
@@ -139,7 +145,7 @@ TEST (Commands, FixedCommandsComeInOrderWithTheirKeysThenOnePerDemoToolSet)
     auto& c = rig.start();
 
     juce::Array<juce::CommandID> ids;
-    c.getAllCommands (ids);
+    AppCommands (c).getAllCommands (ids);
     ASSERT_EQ (ids.size(), 17);
 
     const struct
@@ -197,7 +203,7 @@ TEST (Commands, FixedCommandsComeInOrderWithTheirKeysThenOnePerDemoToolSet)
     auto& again = rig.start();
 
     ids.clear();
-    again.getAllCommands (ids);
+    AppCommands (again).getAllCommands (ids);
     ASSERT_EQ (ids.size(), 19);
     EXPECT_EQ (ids[17], 0x2100);
     EXPECT_EQ (ids[18], 0x2101);
@@ -357,4 +363,30 @@ TEST (ControllerMessages, MessagesHandledBeforeTheMainComponentExistsAreDropped)
     ASSERT_EQ (rig.ui.view->calls.size(), 1u);
     EXPECT_EQ (rig.ui.view->calls[0].what, "downloadState");
     juce::ignoreUnused (c);
+}
+
+TEST (BufferSizeSetting, TheConnectionCommandKeepsTheAppliedSizeAndShowsTheDeviceType)
+{
+    QelTest::AppRig rig;
+    rig.folders.createUserFolders();
+    auto& c = rig.start();
+    const auto type = c.getSettings().AudioDeviceType;
+    ASSERT_TRUE (type.isNotEmpty());
+
+    // Closed without a change: the setting stays as it was.
+    const int before = c.getSettings().BufferSize;
+    EXPECT_TRUE (perform (c, CommandIds::connectionSetting));
+    EXPECT_EQ (c.getSettings().BufferSize, before);
+
+    rig.ui.connectionSize = 2048;
+    EXPECT_TRUE (perform (c, CommandIds::connectionSetting));
+    EXPECT_EQ (c.getSettings().BufferSize, 2048);
+    EXPECT_EQ (rig.ui.connectionDeviceTypes.joinIntoString ("|"), type + "|" + type);
+    EXPECT_EQ (c.pedal().getAudioDeviceManager().getCurrentAudioDevice()->getCurrentBufferSizeSamples(), 2048);
+    EXPECT_EQ (rig.step (1), 1) << "the engine runs on the device";
+
+    // Without an open device the panel is not shown.
+    EXPECT_TRUE (perform (c, CommandIds::connect));
+    EXPECT_TRUE (perform (c, CommandIds::connectionSetting));
+    EXPECT_EQ (rig.ui.connectionDeviceTypes.size(), 2);
 }
