@@ -7,6 +7,7 @@
 #include "../main/DemoJam.h"
 #include "../main/InstController.h"
 #include "../lib/Interruption.h"
+#include "../lib/VersionText.h"
 #include "../platform/InstanceLock.h"
 #include "../platform/LinuxBackend.h"
 #include "../sim/SimBackend.h"
@@ -239,7 +240,7 @@ int main (int argc, char* argv[])
 
     if (g_options.version)
     {
-        std::cout << "Qel Tools " << QEL_VERSION_TEXT << std::endl;
+        std::cout << K390::VersionText::forProgram ("qel-tools") << std::flush;
         return 0;
     }
 
