@@ -7,7 +7,8 @@ runs `PROGRAM --help` and writes OUTPUT (troff, section 1): NAME from NAME and S
 from the first line ("usage: ..." or "Usage: ..."); DESCRIPTION from the rest, where a line
 indented by two spaces that starts with an option or a word followed by two spaces is an entry
 of a list (lines indented further continue it), a line ending in a colon is a heading and any
-other line is text; then the exit statuses the project's tools share and SEE ALSO."""
+other line is text; then the exit statuses the project's tools share, COPYRIGHT from the lines of
+`PROGRAM --version` after its first, and SEE ALSO."""
 
 import datetime
 import os
@@ -44,6 +45,14 @@ def main():
 
     if result.returncode != 0 or not result.stdout.strip():
         print("ManPage.py: %s --help failed" % program, file=sys.stderr)
+        return 1
+
+    version_run = subprocess.run([program, "--version"], capture_output=True, text=True, env=environment,
+                                 check=False)
+    version_lines = version_run.stdout.rstrip("\n").split("\n")
+
+    if version_run.returncode != 0 or len(version_lines) < 2:
+        print("ManPage.py: %s --version failed" % program, file=sys.stderr)
         return 1
 
     lines = result.stdout.rstrip("\n").split("\n")
@@ -91,6 +100,8 @@ def main():
         ".SH EXIT STATUS",
         "0 when it did what was asked, 1 when the input was bad or the run failed (one line on",
         "standard error says why), 2 when the command line was wrong.",
+        ".SH COPYRIGHT",
+        "\n.br\n".join(escape(line) for line in version_lines[1:]),
         ".SH SEE ALSO",
         ", ".join("\\fB%s\\fR(1)" % escape(p) for p in ("qel-tools", "qel-archive", "qel-pedal", "qel-pitch",
                                                 "qel-render-instrument", "qel-render-song", "qel-stretch",

@@ -2,7 +2,9 @@
 # the Debian 12 packages of the libraries the programs link (found by dpkg-shlibdeps), plus the
 # X11 libraries the framework opens at run time, which no linker sees.
 
-# Debian's documentation of the package: its copyright and its changelog, compressed.
+# Debian's documentation of the package: its copyright and its changelog, compressed, and the
+# pictures of the application that the README shows (the AppStream metadata names no screenshot
+# address while the project has no home on the web).
 set(QEL_DOC_DIR ${CMAKE_BINARY_DIR}/generated/doc)
 file(MAKE_DIRECTORY ${QEL_DOC_DIR})
 add_custom_command(
@@ -15,12 +17,19 @@ add_custom_command(
 add_custom_target(qel_package_doc ALL DEPENDS ${QEL_DOC_DIR}/changelog.gz)
 install(FILES ${CMAKE_SOURCE_DIR}/resources/package/copyright ${QEL_DOC_DIR}/changelog.gz
         DESTINATION share/doc/qel-tools)
+install(FILES ${CMAKE_SOURCE_DIR}/docs/main-window.png ${CMAKE_SOURCE_DIR}/docs/editor.png
+              ${CMAKE_SOURCE_DIR}/docs/jam.png ${CMAKE_SOURCE_DIR}/docs/librarian.png
+              ${CMAKE_SOURCE_DIR}/docs/tuner.png
+        DESTINATION share/doc/qel-tools/screenshots)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME qel-tools)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "The Qel Tools developers")
-set(CPACK_PACKAGE_CONTACT "The Qel Tools developers <qel-tools@qeltools.github.io>")
+# A Debian package must name its maintainer with a mail address. The project has none yet: the
+# address is in the domain reserved for addresses that do not exist (RFC 6761), so that it
+# promises no reader an answer. No Homepage field either, for the same reason.
+set(CPACK_PACKAGE_CONTACT "The Qel Tools developers <nobody@qel-tools.invalid>")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "editor, librarian and jam partner for the P4v effects pedal")
@@ -37,7 +46,6 @@ reports and offline rendering.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://qeltools.github.io/")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libx11-6, libxext6, libxcursor1, libxinerama1, libxrandr2, libxrender1")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-inter | fonts-liberation, xdg-utils")

@@ -1,5 +1,7 @@
 #include "CliTool.h"
 
+#include "lib/VersionText.h"
+
 #include <iostream>
 
 namespace K390::Cli
@@ -16,6 +18,8 @@ juce::StringArray arguments (int argc, const char* const* argv)
 
 bool isHelp (const juce::String& argument) { return argument == "--help" || argument == "-h"; }
 
+bool isVersion (const juce::String& argument) { return argument == "--version"; }
+
 juce::File argumentFile (const juce::String& argument)
 {
     return juce::File::getCurrentWorkingDirectory().getChildFile (argument);
@@ -24,6 +28,12 @@ juce::File argumentFile (const juce::String& argument)
 int Tool::help (const juce::String& details) const
 {
     std::cout << usage << "\n" << details << std::flush;
+    return exitDone;
+}
+
+int Tool::version() const
+{
+    std::cout << VersionText::forProgram (name) << std::flush;
     return exitDone;
 }
 

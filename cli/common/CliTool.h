@@ -2,8 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
-/** What every installed command-line tool shares: how it reads its arguments, answers --help,
-    reports an error in one line on stderr and ends with one of three exit statuses. */
+/** What every installed command-line tool shares: how it reads its arguments, answers --help
+    and --version, reports an error in one line on stderr and ends with one of three exit statuses. */
 namespace K390::Cli
 {
 /** The exit statuses of every tool. */
@@ -22,6 +22,9 @@ juce::StringArray arguments (int argc, const char* const* argv);
 
 /** Whether `argument` asks for the help text ("--help" or "-h"). */
 bool isHelp (const juce::String& argument);
+
+/** Whether `argument` asks for the version and licence ("--version"). */
+bool isVersion (const juce::String& argument);
 
 /** `argument` as a file: an absolute path, or a path from the working folder. */
 juce::File argumentFile (const juce::String& argument);
@@ -50,6 +53,10 @@ public:
     /** Writes the usage line and then `details` (as they are, line breaks included) on stdout;
         answers exitDone. */
     int help (const juce::String& details = {}) const;
+
+    /** Writes the version text on stdout, as GNU tools do: "<name> (Qel Tools) <version>", then
+        the copyright, the licence and the warranty (lib/VersionText.h); answers exitDone. */
+    int version() const;
 
     /** Writes "<name>: message" on stderr; answers exitFailed. */
     int fail (const juce::String& message) const;

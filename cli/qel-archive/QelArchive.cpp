@@ -42,6 +42,9 @@ int main (int argc, char** argv)
     const auto args = arguments (argc, argv);
     const auto command = args[0];
 
+    if (isVersion (command) && args.size() == 1)
+        return tool.version();
+
     if (isHelp (command) && args.size() == 1)
         return tool.help ("Packs, lists and extracts the resource archives (.yrc) of Qel Tools.\n"
                           "  pack FOLDER FILE     every file below FOLDER into the archive FILE\n"

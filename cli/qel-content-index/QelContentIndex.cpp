@@ -29,6 +29,9 @@ int main (int argc, char** argv)
 {
     const auto args = arguments (argc, argv);
 
+    if (args.size() == 1 && isVersion (args[0]))
+        return tool.version();
+
     if (args.size() == 1 && isHelp (args[0]))
         return tool.help ("Writes the download index of a content folder for a Qel Tools download server.\n"
                           "  FOLDER            holds patchgroups/*.xml and rhythms/NAME/ folders (one song\n"

@@ -53,6 +53,9 @@ int main (int argc, char** argv)
 {
     auto args = arguments (argc, argv);
 
+    if (args.size() == 1 && isVersion (args[0]))
+        return tool.version();
+
     if (args.size() == 1 && isHelp (args[0]))
         return tool.help ("Lists and downloads the patch groups and rhythms of a Qel Tools download server.\n"
                           "  --server URL   the server's base URL (http or https); by default the one set\n"

@@ -286,6 +286,9 @@ int main (int argc, char** argv)
         if (isHelp (arg))
             return tool.help (juce::String ("\n") + helpText);
 
+        if (isVersion (arg))
+            return tool.version();
+
         if (arg == "--simulated-pedal")
             simulated = true;
         else if (arg == "--simulated-pedal-reset")

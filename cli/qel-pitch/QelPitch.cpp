@@ -124,6 +124,9 @@ int main (int argc, char** argv)
         const auto& arg = args[i];
         const bool hasValue = i + 1 < args.size();
 
+        if (isVersion (arg) && args.size() == 1)
+            return tool.version();
+
         if (isHelp (arg) && args.size() == 1)
         {
             juce::String details;

@@ -202,6 +202,9 @@ int main (int argc, char** argv)
 {
     const auto args = arguments (argc, argv);
 
+    if (args.contains ("--version"))
+        return tool.version();
+
     if (args.contains ("--help") || args.contains ("-h"))
         return tool.help ("Writes kit-K-Name.wav (every drum, then a groove) and bass-P-Name.wav (a bass line\n"
                           "with drums) for every kit and bass program, or only the one asked for.\n");

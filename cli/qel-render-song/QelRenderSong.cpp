@@ -92,6 +92,9 @@ int main (int argc, char** argv)
     if (args.contains ("--help"))
         return tool.help (help);
 
+    if (args.contains ("--version"))
+        return tool.version();
+
     juce::StringArray positional;
     K390::SongRenderer::Options options;
 

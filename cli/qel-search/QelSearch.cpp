@@ -61,6 +61,9 @@ int main (int argc, char** argv)
 {
     const auto args = arguments (argc, argv);
 
+    if (args.size() == 1 && isVersion (args[0]))
+        return tool.version();
+
     if (args.size() == 1 && isHelp (args[0]))
         return tool.help (details);
 

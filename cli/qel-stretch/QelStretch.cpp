@@ -186,6 +186,9 @@ int main (int argc, char** argv)
     {
         const auto& arg = args[i];
 
+        if (isVersion (arg))
+            return tool.version();
+
         if (isHelp (arg))
             return tool.help (
                 "Plays IN through the time stretch module as a slowed recorder does and writes the result\n"

@@ -408,6 +408,9 @@ int main (int argc, char** argv)
     auto args = arguments (argc, argv);
     const auto command = args[0];
 
+    if (isVersion (command) && args.size() == 1)
+        return tool.version();
+
     if (isHelp (command) && args.size() == 1)
     {
         juce::String details ("Tool Sets of Qel Tools from a terminal.\n");

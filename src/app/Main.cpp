@@ -9,6 +9,7 @@
 #include "../main/InstController.h"
 #include "../lib/Interruption.h"
 #include "../lib/Temporaries.h"
+#include "../lib/VersionText.h"
 #include "../platform/AlsaMessages.h"
 #include "../platform/InstanceLock.h"
 #include "../platform/LinuxBackend.h"
@@ -254,7 +255,7 @@ int main (int argc, char* argv[])
 
     if (g_options.version)
     {
-        std::cout << "Qel Tools " << QEL_VERSION_TEXT << std::endl;
+        std::cout << K390::VersionText::forProgram ("qel-tools") << std::flush;
         return 0;
     }
 

@@ -2,7 +2,8 @@
 # The Debian package of `make deb`, packed from this build tree: its control fields and contents,
 # installed into a throwaway root with dpkg, started from there (--screenshot, under the display
 # the test runs on), removed again leaving nothing behind, and checked by lintian (no errors),
-# appstreamcli (the metainfo), desktop-file-validate (the desktop entry) and man (the pages).
+# appstreamcli (the metainfo), desktop-file-validate (the desktop entry) and man (the pages). Its
+# copyright file is machine-readable and names the project's licence, as the metainfo does.
 set -euo pipefail
 
 build="$1"
@@ -43,6 +44,7 @@ expect "/usr/share/icons/hicolor/scalable/apps/$id.svg"
 expect "/usr/share/applications/$id.desktop"
 expect "/usr/share/metainfo/$id.metainfo.xml"
 expect /usr/share/doc/qel-tools/copyright
+for picture in main-window editor jam librarian tuner; do expect "/usr/share/doc/qel-tools/screenshots/$picture.png"; done
 expect /usr/share/qel-tools/resources/Common.yrc
 expect /usr/share/qel-tools/resources/Embedded2x.yrc
 
@@ -71,6 +73,48 @@ for rules in "$root"/lib/udev/rules.d/* "$root"/usr/lib/udev/rules.d/*; do
         || fail "$rules does not give the pedal to the user at the seat (TAG+=\"uaccess\" for its vendor and product)"
     grep -Eq 'MODE="0?666"|GROUP=' "$rules" && fail "$rules opens the device by mode or group"
 done
+
+# The licence, where the package says it: the metainfo and the copyright file (DEP-5: a header
+# paragraph, then Files paragraphs whose every licence name has a stand-alone License paragraph
+# with its text, the whole package under the project's own).
+grep -q '<project_license>GPL-3.0-or-later</project_license>' "$root/usr/share/metainfo/$id.metainfo.xml" \
+    || fail "the metainfo names another project licence"
+python3 - "$root/usr/share/doc/qel-tools/copyright" <<'PY' || fail "the copyright file is not DEP-5 as the package needs it"
+import re
+import sys
+
+text = open(sys.argv[1], encoding="utf-8").read()
+paragraphs = [p for p in re.split(r"\n\s*\n", text.strip()) if p.strip()]
+
+def fields(paragraph):
+    result, name = {}, None
+    for line in paragraph.split("\n"):
+        if line.startswith((" ", "\t")) and name:
+            result[name] += "\n" + line.strip()
+        else:
+            name, _, value = line.partition(":")
+            if not _ or not re.fullmatch(r"[A-Za-z][A-Za-z0-9-]*", name):
+                sys.exit("not a field: %r" % line)
+            result[name] = value.strip()
+    return result
+
+header, rest = fields(paragraphs[0]), [fields(p) for p in paragraphs[1:]]
+if header.get("Format") != "https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/":
+    sys.exit("the first paragraph has no Format field of copyright-format 1.0")
+files = [p for p in rest if "Files" in p]
+texts = {p["License"].split("\n")[0]: p["License"] for p in rest if "Files" not in p}
+if not files or files[0]["Files"] != "*" or files[0].get("License") != "GPL-3+":
+    sys.exit("the first Files paragraph does not put the package (*) under GPL-3+")
+for p in files:
+    if not p.get("Copyright") or not p.get("License"):
+        sys.exit("Files: %s lacks Copyright or License" % p["Files"])
+    for name in re.split(r"\s+(?:and|or)\s+", p["License"].split("\n")[0]):
+        if "\n" not in p["License"] and "\n" not in texts.get(name, ""):
+            sys.exit("Files: %s names %s, whose text is nowhere" % (p["Files"], name))
+for name, body in texts.items():
+    if name.startswith("GPL") and "/usr/share/common-licenses/GPL-3" not in body:
+        sys.exit("License: %s does not point to /usr/share/common-licenses/GPL-3" % name)
+PY
 
 desktop-file-validate "$root/usr/share/applications/$id.desktop" || fail "desktop-file-validate"
 grep -qx "Icon=$id" "$root/usr/share/applications/$id.desktop" || fail "the desktop entry names another icon"

@@ -7,6 +7,7 @@
 #include "gui/rhythmer/SectionJam.h"
 #include "main/InstController.h"
 #include "gui/Screenshot.h"
+#include "look/Palette.h"
 #include "sim/SimBackend.h"
 #include "support/AppRig.h"
 #include "support/ScriptedDialogs.h"
@@ -196,6 +197,24 @@ TEST (VersionInf, ShowsTheApplicationsAndThePedalsVersions)
     EXPECT_EQ (window.getSystemLine(), "System version: " + AppInfo::getVersionInfo());
     EXPECT_EQ (window.getPedalLine(), "MPU version: 2.03");
     EXPECT_EQ (VersionInf ({}).getPedalLine(), "MPU version: unknown") << "before the pedal has answered";
+}
+
+TEST (VersionInf, ShowsTheCopyrightTheLicenceAndTheFrameworksCreditWhereTheyFit)
+{
+    const auto lines = VersionInf::getLicenceLines();
+    ASSERT_EQ (lines.size(), 3);
+    EXPECT_EQ (lines[0], "Copyright (C) 2026 The Qel Tools developers");
+    EXPECT_EQ (lines[1], "License GPLv3+: GNU GPL version 3 or later");
+    EXPECT_TRUE (lines[2].contains (juce::SystemStats::getJUCEVersion())) << lines[2];
+    EXPECT_TRUE (lines[2].contains ("GPLv3")) << lines[2];
+
+    // Every line whole, in the type it is drawn in, inside the window.
+    VersionInf window ({"2.03"});
+    const auto area = VersionInf::getLicenceArea();
+    EXPECT_TRUE (window.getLocalBounds().contains (area)) << area.toString();
+
+    for (const auto& line : lines)
+        EXPECT_LE (Palette::font (Palette::smallSize).getStringWidthFloat (line), (float) area.getWidth()) << line;
 }
 
 TEST (Screenshot, WritesTheWholeWindowOnceItIsPaintedThenAsksToQuit)

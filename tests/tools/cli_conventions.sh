@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # What every installed command-line tool shares (cli/common): --help answers with the usage line
-# on stdout and exit status 0; a call without arguments is bad usage (2) with the usage line on
-# stderr and nothing on stdout; names on the command line are read as UTF-8, so what a tool
-# writes lands at the name the user typed.
-#   cli_conventions.sh BIN_DIR
+# on stdout and exit status 0; --version answers as GNU programs do, the application's too ("<name>
+# (Qel Tools) VERSION", then the copyright, the licence and the warranty, the same for all); a
+# call without arguments is bad usage (2) with the usage line on stderr and nothing on stdout;
+# names on the command line are read as UTF-8, so what a tool writes lands at the name the user
+# typed.
+#   cli_conventions.sh BIN_DIR VERSION
 set -euo pipefail
 bin="$(cd "$1" && pwd)"
+version="$2"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 failures=0
@@ -40,6 +43,20 @@ for tool in qel-archive qel-pedal qel-pitch qel-stretch qel-render-song qel-rend
     check "$tool without arguments: exit status" 2 "$status"
     check "$tool without arguments: the usage line on stderr" 1 "$(grep -c "^usage: $tool " "$work/err" || true)"
     check "$tool without arguments: nothing on stdout" "" "$(cat "$work/out")"
+done
+
+# --version: what the application says, each tool says, but for the first line.
+run qel-tools --version
+licence="$(tail -n +2 "$work/out")"
+for tool in qel-tools qel-archive qel-pedal qel-pitch qel-stretch qel-render-song qel-render-instrument qel-toolset \
+    qel-search qel-download qel-content-index; do
+    run "$tool" --version
+    check "$tool --version: exit status" 0 "$status"
+    check "$tool --version: the first line" "$tool (Qel Tools) $version" "$(head -1 "$work/out")"
+    check "$tool --version: the copyright line" "Copyright (C) 2026 The Qel Tools developers" "$(sed -n 2p "$work/out")"
+    check "$tool --version: the licence line" 1 "$(grep -c '^License GPLv3+: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>$' "$work/out" || true)"
+    check "$tool --version: the same text after the first line as qel-tools" "$licence" "$(tail -n +2 "$work/out")"
+    check "$tool --version: nothing on stderr" "" "$(cat "$work/err")"
 done
 
 # A name with a letter outside ASCII, in UTF-8 as the terminal passes it.

@@ -1,6 +1,8 @@
 #include "VersionInf.h"
 
 #include "../../lib/AppInfo.h"
+#include "../../lib/VersionText.h"
+#include "../../look/Palette.h"
 #include "ResImages.h"
 #include "YDialog.h"
 #include "gui/component/EmbeddedPictures.h"
@@ -12,6 +14,7 @@ namespace
 {
 constexpr int defaultWidth = 452;
 constexpr int defaultHeight = 283;
+constexpr int licenceLineHeight = 13;
 } // namespace
 
 VersionInf::VersionInf (const VersionInfo& p)
@@ -30,6 +33,14 @@ juce::String VersionInf::getPedalLine() const
     return "MPU version: " + (pedal.text.isNotEmpty() ? pedal.text : juce::String ("unknown"));
 }
 
+juce::StringArray VersionInf::getLicenceLines()
+{
+    return {VersionText::copyright, VersionText::licence,
+            "Made with " + juce::SystemStats::getJUCEVersion() + ", licensed under GPLv3"};
+}
+
+juce::Rectangle<int> VersionInf::getLicenceArea() { return {154, 241, 290, 3 * licenceLineHeight}; }
+
 void VersionInf::paint (juce::Graphics& g)
 {
     g.fillAll (juce::Colours::black);
@@ -41,6 +52,13 @@ void VersionInf::paint (juce::Graphics& g)
     g.setFont (12.5f);
     g.drawText (getSystemLine(), 8, 220, 300, 16, juce::Justification::centredLeft);
     g.drawText (getPedalLine(), 8, 234, 300, 16, juce::Justification::centredLeft);
+
+    g.setColour (Palette::textSecondary);
+    g.setFont (Palette::font (Palette::smallSize));
+    auto area = getLicenceArea();
+
+    for (const auto& line : getLicenceLines())
+        g.drawText (line, area.removeFromTop (licenceLineHeight), juce::Justification::centredRight);
 }
 
 void VersionInf::show (juce::Component* parent, const VersionInfo& pedal)

@@ -7,8 +7,9 @@
 namespace K390
 {
 
-/** The "Version Info" window: the application's picture with the application's version and the
-    pedal's firmware version. */
+/** The "Version Info" window (Help > Version): the application's picture with the application's
+    version and the pedal's firmware version, and beside them the copyright, the licence and the
+    framework's credit, as `--version` says them. */
 class VersionInf : public juce::Component
 {
 public:
@@ -19,9 +20,16 @@ public:
 
     void paint (juce::Graphics& g) override;
 
-    /** The two lines shown. */
+    /** The two version lines shown. */
     juce::String getSystemLine() const;
     juce::String getPedalLine() const;
+
+    /** The copyright, the licence and the framework's credit, one a line. */
+    static juce::StringArray getLicenceLines();
+
+    /** Where the licence lines are drawn, flush right: in the picture's bottom band, below its
+        pedal and beside the version lines. */
+    static juce::Rectangle<int> getLicenceArea();
 
 private:
     juce::Image image;
