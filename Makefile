@@ -1,3 +1,6 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Copyright (C) 2026 The Qel Tools developers
+
 # The two commands of the README:
 #   make run    installs what is missing, builds the application and starts it
 #   make test   installs what is missing, builds the test tree (sanitizers) and runs every test,

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 // Read throughput of resource archives: entries looked up by path (getBinary) in a packed archive
 // of many files, the way skin images and panel descriptions are read.
 //

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 // A full backup and a full restore of the pedal's 100 patches, in process, against the simulated
 // pedal with no added latency: the time is the device link's own (protocol handler, backup worker,
 // the pedal's answers) and the waits of the protocol.

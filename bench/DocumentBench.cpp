@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 // Start-up with oversized documents: the whole controller (headless, simulated pedal) started with
 // a settings file or a Tool Set document far larger than any the application writes, the way a
 // damaged or hostile file would reach it.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 // The cost of one DspMain audio callback, as a fraction of the block's time budget at 44100 Hz.
 //
 //     qel-bench-dsp [BLOCKS]

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 // The effects editor's floor drawing with the generated effects content and the default patch:
 //   - one changed control: the knob redrawn into the floor and the view composed for the screen,
 //     as after each step of a knob drag;

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 // What the application costs while nobody touches it: the real `qel-tools --simulated-pedal`
 // (the one beside this program) started as a child process with a fresh home, left alone, and
 // measured from outside through /proc:

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 // The floor under qel-bench-idle's figures: an empty window of the framework, nothing else. Its
 // window peer repaints from a vertical blank timer of its own, which is what an application at
 // rest costs at the least before it does anything. Started by qel-bench-idle as a child process

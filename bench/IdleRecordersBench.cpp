@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 // What recorders cost in memory while they wait: the resident size of this process (VmRSS) with
 // an empty jam, then with as many recorders as a Tool Set opens (64) prepared for the device and
 // played through a few audio callbacks while idle, then armed with the transport stopped (each

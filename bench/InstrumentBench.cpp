@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 // The drum-and-bass instrument's cost, loaded as the rhythm machine loads it: through the
 // framework's VST2 host, from the build tree's resources folder.
 //

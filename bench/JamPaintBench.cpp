@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 // The jam section's drawing while the jam plays: a rhythm machine and eight recorders on the
 // simulated pedal (stepped clock, a guitar on the input, one recorder recording it), one frame at
 // a time:
@@ -14,9 +17,10 @@
 #include "audio/Synchronizer.h"
 #include "gui/recorder/RecorderUI.h"
 #include "gui/rhythmer/RhythmerUI.h"
-#include "gui/rhythmer/SectionJam.h"
+#include "gui/SectionJam.h"
 #include "support/GuiRig.h"
 #include "support/SmfBytes.h"
+#include "support/RhythmFixture.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -49,18 +53,8 @@ void writeSong (const QelTest::TempFolders& folders)
                                        SmfBytes::event (1440, { 0x99, 38, 100 }), SmfBytes::endOfTrack() });
 
     for (const auto& root : { folders.contents(), folders.userRoot() })
-    {
-        root.getChildFile ("rhythm/A.mid").replaceWithData (bar.data(), bar.size());
-        root.getChildFile ("rhythm/A.xml")
-            .replaceWithText ("<RhythmPattern><ID>A</ID><FileName>A.mid</FileName><TimeSig>4/4</TimeSig>"
-                              "<BarLen>4</BarLen><Root>E</Root></RhythmPattern>");
-        root.getChildFile ("song/Song_8beat.xml")
-            .replaceWithText ("<Song><SongName>Eight</SongName><BPM>120</BPM><RhythmLv>100</RhythmLv>"
-                              "<BassLv>100</BassLv><Repeat>1</Repeat>"
-                              "<DispChord>E.......A.......B.......E.......</DispChord>"
-                              "<Events><SongEv><Type>0</Type><Position>0</Position><Prm>A</Prm></SongEv></Events>"
-                              "</Song>");
-    }
+        QelTest::OneBarSong { .midi = bar, .bars = 4, .extra = "<DispChord>E.......A.......B.......E.......</DispChord>" }
+            .writeInto (root);
 }
 } // namespace
 

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 // How long the message thread holds the transport lock (g_cLocateLock) while the user works with
 // the jam: the audio callback needs the same lock for every block, so a hold longer than a block
 // is a drop-out. Measured through the lock's hold-time probe (Locate.h) on the whole controller,
@@ -78,16 +81,7 @@ void installContent (const QelTest::TempFolders& folders)
     for (const auto* name : { "Dadori_Rovur.qel", "Rivizadoduv.qel", "rhythmmachine.so" })
         QelTest::installModule (QelTest::builtResources(), name, resources);
 
-    const auto bar = QelTest::RhythmFixture::oneBar();
-    folders.userFolder ("rhythm").getChildFile ("A.mid").replaceWithData (bar.data(), bar.size());
-    folders.userFolder ("rhythm").getChildFile ("A.xml").replaceWithText (
-        "<RhythmPattern><ID>A</ID><FileName>A.mid</FileName><TimeSig>4/4</TimeSig><BarLen>1</"
-        "BarLen><Root>C</Root></RhythmPattern>");
-    folders.userFolder ("song")
-        .getChildFile (Rhythmer::defaultSongFile)
-        .replaceWithText ("<Song><SongName>Eight</SongName><BPM>120</BPM><RhythmLv>100</RhythmLv><BassLv>100</BassLv>"
-                          "<Repeat>1</Repeat><Events><SongEv><Type>0</Type><Position>0</Position><Prm>A</Prm></SongEv>"
-                          "</Events></Song>");
+    QelTest::OneBarSong { .key = "C", .songFile = Rhythmer::defaultSongFile }.writeInto (folders.userRoot());
 }
 } // namespace
 

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 // The device link's own overhead, in process, against the simulated pedal:
 //   - a parameter change sent by MidiMain until it is in the simulated pedal's edit buffer;
 //   - a knob turned on the simulated pedal until the value is in the controller's edit buffer

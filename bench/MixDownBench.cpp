@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 // The mixdown's speed, with the installed content and instrument of the build tree:
 //
 //     qel-bench-mixdown [SONG]
@@ -15,6 +18,7 @@
 #include "audio/Synchronizer.h"
 #include "audio/ToolSetMixdown.h"
 #include "audio/WaveFile.h"
+#include "audio/WavStreamWriter.h"
 #include "lib/AppInfo.h"
 #include "lib/AppSetting.h"
 #include "lib/EngineOwner.h"
@@ -53,7 +57,7 @@ struct FolderOwner : EngineOwner
 
 bool writeTake (const juce::File& file, int index)
 {
-    WaveFile out (file, true);
+    WavStreamWriter out (file);
     const int frames = takeSeconds * 44100;
     std::vector<float> left ((size_t) frames), right ((size_t) frames);
     juce::Random random (index + 1);

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 // The cost of recorders in the audio callback, as a fraction of the block's time budget at 256
 // frames and 44100 Hz, with the allocations the callback made.
 //

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 // The search page's work on each keystroke: every preset patch and every song scored against the
 // free word and the chosen keywords, and the results ordered.
 //

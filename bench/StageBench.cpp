@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 // The drummer's and bassist's OpenGL stages at 92 x 75 with the generated meshes, drawn by the
 // display's OpenGL (Mesa's software renderer under Xvfb): one stage alone, then both together, as
 // the rhythm panel shows them.

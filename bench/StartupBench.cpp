@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 // Start-up to the first painted main window, as the application opens it on the simulated pedal
 // (real-time audio clock), with the user's folders in a private documents folder:
 //   - the first start, which creates the user folders from the presets;

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 // The time stretch module beside SoundTouch (Debian's libsoundtouch, here only) on the same
 // input: the processing cost per second of slowed audio, and, on a steady 440 Hz tone, the pitch
 // error (over the whole output, and the worst 2048-sample frame) and the level's ripple; then the

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 // The tuner's pitch detector (the module "Tuner.qel" as the application loads it) against
 // aubio's yin, yinfft and mcomb, on the same synthetic notes of stiff strings:
 //

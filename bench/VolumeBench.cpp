@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 // The volume pedal module's cost per sample, through the module loaded as the application loads
 // it (from the build tree's resources folder).
 //

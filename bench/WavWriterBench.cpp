@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 // How fast recordings reach the disk: the streaming writer (blocks queued as the audio thread
 // queues them, written by the "wav streaming thread") and the direct writer used by merging and
 // conversion, in MB/s and as a multiple of real time for one stereo track.
@@ -7,6 +10,7 @@
 // Writes SECONDS of audio (default 120) each way into a temporary folder.
 
 #include "audio/WaveFile.h"
+#include "audio/WavStreamWriter.h"
 
 #include <cstdio>
 #include <thread>
@@ -36,13 +40,13 @@ int main (int argc, char** argv)
         juce::int64 dropped = 0;
 
         {
-            K390::WaveFile out (folder.getChildFile ("streamed.wav"), true);
+            K390::WavStreamWriter out (folder.getChildFile ("streamed.wav"));
             out.startStreaming();
 
             // As fast as the writer takes it: a block whenever the FIFO has room.
             for (juce::int64 position = 0; position < total; position += block)
             {
-                while (out._getUnrecordedSize() > K390::WaveFile::defaultFifoFrames - 2 * block)
+                while (out._getUnrecordedSize() > K390::WavStreamWriter::defaultFifoFrames - 2 * block)
                     std::this_thread::yield();
 
                 out.processRec (position, 0, channels, block);
@@ -61,7 +65,7 @@ int main (int argc, char** argv)
         const auto start = juce::Time::getMillisecondCounterHiRes();
 
         {
-            K390::WaveFile out (folder.getChildFile ("direct.wav"), true);
+            K390::WavStreamWriter out (folder.getChildFile ("direct.wav"));
 
             for (juce::int64 position = 0; position < total; position += block)
                 out.writeFrames (position, channels, 0, block);

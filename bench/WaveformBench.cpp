@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 // The take's waveform on the recorder panel:
 //   - ready: from a region being added (update()) until its envelope is there, for a take of
 //     MINUTES minutes (the goal: under 200 ms for 10 minutes), and the envelope's memory;
@@ -11,6 +14,7 @@
 
 #include "audio/TakeStatus.h"
 #include "audio/WaveFile.h"
+#include "audio/WavStreamWriter.h"
 #include "gui/recorder/TakeWaveformView.h"
 
 #include <algorithm>
@@ -39,7 +43,7 @@ int main (int argc, char** argv)
         constexpr int block = 4096;
         std::vector<float> left (block), right (block);
         const float* channels[2] = { left.data(), right.data() };
-        K390::WaveFile out (file, true);
+        K390::WavStreamWriter out (file);
 
         for (juce::int64 at = 0; at < total; at += block)
         {
@@ -61,7 +65,7 @@ int main (int argc, char** argv)
 
     K390::TakeStatus take;
     auto region = std::make_unique<K390::OneRecord> (0u, (juce::uint32) total, "Audio.wav");
-    region->reader = std::make_unique<K390::WaveFile> (file, false);
+    region->reader = std::make_unique<K390::WaveFile> (file);
 
     if (! region->canPlay())
     {

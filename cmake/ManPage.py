@@ -1,4 +1,7 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Copyright (C) 2026 The Qel Tools developers
+
 """Writes a program's manual page from its --help text, so that the two say the same.
 
     ManPage.py PROGRAM NAME VERSION SUMMARY OUTPUT

@@ -1,3 +1,6 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Copyright (C) 2026 The Qel Tools developers
+
 # `make install PREFIX=...` and `make deb`: the build tree's layout, plus what a Linux desktop
 # expects of an application: the desktop entry, the icon in the hicolor theme, the AppStream
 # metainfo and a manual page for the application and each tool.
@@ -12,15 +15,21 @@ include(GNUInstallDirs)
 # The application's id: the desktop entry's, the icon's and the metainfo's name.
 set(QEL_APP_ID io.github.qeltools.QelTools)
 
-set(QEL_TOOLS qel-archive qel-pedal qel-pitch qel-render-instrument qel-render-song qel-stretch qel-toolset)
-list(APPEND QEL_TOOLS qel-search)
-list(APPEND QEL_TOOLS qel-download qel-content-index)
+# The tools and modules registered by qel_add_tool and qel_add_module (cmake/QelTargets.cmake).
+get_property(QEL_TOOLS GLOBAL PROPERTY QEL_TOOLS)
+get_property(QEL_MODULES GLOBAL PROPERTY QEL_MODULES)
+
+# The list of installed programs, for the tests of what every tool must do.
+file(WRITE ${CMAKE_BINARY_DIR}/generated/installed-tools.txt "qel-tools\n")
+foreach(tool IN LISTS QEL_TOOLS)
+    file(APPEND ${CMAKE_BINARY_DIR}/generated/installed-tools.txt "${tool}\n")
+endforeach()
+
 install(TARGETS qel-tools ${QEL_TOOLS} RUNTIME DESTINATION bin)
 
 # The effect modules and the instrument are shared objects: they belong under lib/, not share/.
 # The resources folder keeps a link to each, so the application finds them where it always looks.
 # (A folder below lib/qel-tools/, so that nothing takes them for libraries of the system.)
-set(QEL_MODULES volume-module stretch-module tuner-module rhythmmachine)
 install(DIRECTORY ${QEL_SHARE_DIR}/ DESTINATION share/qel-tools USE_SOURCE_PERMISSIONS
         PATTERN "*.qel" EXCLUDE PATTERN "*.so" EXCLUDE)
 install(TARGETS ${QEL_MODULES} LIBRARY DESTINATION lib/qel-tools/modules)
@@ -64,16 +73,9 @@ set(QEL_MAN_DIR ${CMAKE_BINARY_DIR}/generated/man)
 string(TIMESTAMP QEL_MAN_EPOCH "%s" UTC)
 
 set(QEL_MAN_qel-tools "editor, librarian and jam partner for the P4v multi-effects pedal")
-set(QEL_MAN_qel-archive "pack, list and extract the resource archives of Qel Tools")
-set(QEL_MAN_qel-pedal "back up, restore, read and store the patches of the P4v pedal")
-set(QEL_MAN_qel-pitch "print the pitch of a WAV file as the tuner of Qel Tools reads it")
-set(QEL_MAN_qel-render-instrument "render the rhythm instrument's drum kits and bass programs to WAV files")
-set(QEL_MAN_qel-render-song "render a rhythm song of Qel Tools to a WAV file")
-set(QEL_MAN_qel-stretch "slow a WAV file down without changing its pitch")
-set(QEL_MAN_qel-download "list and download the patch groups and rhythms of a Qel Tools download server")
-set(QEL_MAN_qel-content-index "build the download index of a content folder for a Qel Tools download server")
-set(QEL_MAN_qel-toolset "list, export and import the Tool Sets of Qel Tools")
-set(QEL_MAN_qel-search "find preset patches and songs of Qel Tools by keywords and free words")
+foreach(tool IN LISTS QEL_TOOLS)
+    get_property(QEL_MAN_${tool} GLOBAL PROPERTY QEL_MAN_SUMMARY_${tool})
+endforeach()
 
 set(man_pages)
 

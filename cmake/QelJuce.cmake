@@ -1,9 +1,13 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Copyright (C) 2026 The Qel Tools developers
+
 # The JUCE modules, compiled once into one static library that every target of the project links.
 #
 # Debian's JUCE package defines each module as an INTERFACE target carrying its sources. Linking
-# them PRIVATE into a static library compiles those sources exactly once, here; consumers get the
-# include path, the configuration definitions and the system libraries through qel_juce's PUBLIC
-# usage requirements instead.
+# them PRIVATE into a static library (qel_juce_code) compiles those sources exactly once, here;
+# consumers get the configuration definitions and the system libraries through its PUBLIC usage
+# requirements. It gives no include path: each layer of src/ sees only the modules it may use
+# (cmake/QelLayers.cmake). qel_juce adds the path of every module, for the tests and benchmarks.
 
 find_package(JUCE CONFIG REQUIRED)
 
@@ -23,10 +27,10 @@ set(QEL_JUCE_MODULES
     juce_cryptography
     juce_dsp)
 
-add_library(qel_juce STATIC)
+add_library(qel_juce_code STATIC)
 
 foreach(module IN LISTS QEL_JUCE_MODULES)
-    target_link_libraries(qel_juce PRIVATE juce::${module})
+    target_link_libraries(qel_juce_code PRIVATE juce::${module})
 endforeach()
 
 # One configuration for the whole project. These replace the per-project AppConfig.h.
@@ -56,23 +60,26 @@ set(QEL_JUCE_DEFINITIONS
     $<$<CONFIG:Debug>:_DEBUG=1>
     $<$<NOT:$<CONFIG:Debug>>:NDEBUG=1>)
 
-target_compile_definitions(qel_juce PUBLIC ${QEL_JUCE_DEFINITIONS})
+target_compile_definitions(qel_juce_code PUBLIC ${QEL_JUCE_DEFINITIONS})
 
 # What patchbays (qjackctl, PipeWire's graph, aconnect) show for the programs' JACK client and
 # ALSA sequencer client, instead of the framework's "JUCEJack" and "JUCE". Private: only the
 # framework's own sources read them.
-target_compile_definitions(qel_juce PRIVATE "JUCE_JACK_CLIENT_NAME=\"Qel Tools\"" "JUCE_ALSA_MIDI_NAME=\"Qel Tools\"")
-target_compile_features(qel_juce PUBLIC cxx_std_20)
-target_include_directories(qel_juce SYSTEM PUBLIC ${JUCE_MODULES_DIR})
+target_compile_definitions(qel_juce_code PRIVATE "JUCE_JACK_CLIENT_NAME=\"Qel Tools\"" "JUCE_ALSA_MIDI_NAME=\"Qel Tools\"")
+target_compile_features(qel_juce_code PUBLIC cxx_std_20)
+
+add_library(qel_juce INTERFACE)
+target_link_libraries(qel_juce INTERFACE qel_juce_code)
+target_include_directories(qel_juce SYSTEM INTERFACE ${JUCE_MODULES_DIR})
 
 # The VST2 host finds its SDK headers as pluginterfaces/vst2.x/; the project's VST layer answers
-# them (src/vst/VstSdk.h over Debian's fst header).
-target_include_directories(qel_juce PRIVATE ${CMAKE_SOURCE_DIR}/src/vst/shim)
+# them (src/vst/VstSdk.h over Debian's fst header), seen through that layer's include view.
+target_include_directories(qel_juce_code PRIVATE ${CMAKE_SOURCE_DIR}/src/vst/shim ${CMAKE_BINARY_DIR}/layers/vst)
 
 # JUCE's own sources are not ours to keep warning-free.
-target_compile_options(qel_juce PRIVATE -w)
+target_compile_options(qel_juce_code PRIVATE -w)
 
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(QEL_JUCE_SYSTEM REQUIRED IMPORTED_TARGET
     alsa freetype2 fontconfig libcurl gl glu x11 jack libpng libjpeg zlib)
-target_link_libraries(qel_juce PUBLIC PkgConfig::QEL_JUCE_SYSTEM Threads::Threads ${CMAKE_DL_LIBS} rt)
+target_link_libraries(qel_juce_code PUBLIC PkgConfig::QEL_JUCE_SYSTEM Threads::Threads ${CMAKE_DL_LIBS} rt)

@@ -1,3 +1,6 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Copyright (C) 2026 The Qel Tools developers
+
 # Packs each folder below FOLDER into DESTINATION/<name>.yrc with ARCHIVER (qel-archive), and
 # copies the files at the top of FOLDER into DESTINATION. Run with cmake -P.
 foreach(var ARCHIVER FOLDER DESTINATION)

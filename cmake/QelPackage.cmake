@@ -1,3 +1,6 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Copyright (C) 2026 The Qel Tools developers
+
 # `make deb`: a Debian package of what `make install` installs, by CPack. Its dependencies are
 # the Debian 12 packages of the libraries the programs link (found by dpkg-shlibdeps), plus the
 # X11 libraries the framework opens at run time, which no linker sees.

@@ -1,3 +1,6 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Copyright (C) 2026 The Qel Tools developers
+
 set(QEL_RESOURCES_SCRIPT_DIR ${CMAKE_CURRENT_LIST_DIR})
 
 # Resource archives packed at build time by qel-archive.

@@ -1,3 +1,6 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Copyright (C) 2026 The Qel Tools developers
+
 # Warnings for the project's own code (JUCE itself is compiled with -w in QelJuce.cmake).
 add_library(qel_warnings INTERFACE)
 target_compile_options(qel_warnings INTERFACE

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 // Archives are outside input (downloaded packages, resource files): whatever they hold, reading
 // and unpacking them must not crash, read outside the file or write outside the target folder.
 

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 // The download index comes from a server: whatever it holds, reading it, taking its file names
 // apart and checking them must not crash or read out of range.
 

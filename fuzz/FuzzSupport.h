@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 #pragma once
 
 // What the fuzz targets share: a silent log (the parsers log every refusal; the fuzzer does not

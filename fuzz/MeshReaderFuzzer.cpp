@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 // Mesh files come from the resource archives, which a user can replace: whatever a ".yx" block
 // holds, reading it must not crash or read outside the block, and a mesh either holds what its
 // counts declare or nothing at all.

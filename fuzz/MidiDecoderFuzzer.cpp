@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 // Messages from the pedal are outside input: whatever bytes arrive, decoding them must not crash,
 // and an event that comes out must hold only what the pedal can carry.
 

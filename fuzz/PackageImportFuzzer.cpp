@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 // Tool Set and rhythm packages are outside input (sent by other users, downloaded): whatever a
 // container or zip file holds, importing it must not crash, and nothing may be written outside the
 // user folders, nor left behind in the private unpacking folder.

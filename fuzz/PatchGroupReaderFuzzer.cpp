@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 // Patch group files and single patch files come from the user's folders, imports and downloads:
 // reading one must never crash, and what was read must survive being written and read again.
 

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 // A recorder's setting file is outside input: whatever it holds, reading it must not crash, and
 // its practice part (trainer, named loops) comes back the same after being written and read again.
 

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 // The settings file is outside input: whatever it holds, reading it must not crash.
 
 #include "lib/AppSetting.h"

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 // Pattern and count-in files come from the user's rhythm folder and from downloads: reading one
 // must stay inside its bytes and end, every note it gives carries MIDI-sized values, and no file
 // gives more notes, or later ones, than a pattern may hold.

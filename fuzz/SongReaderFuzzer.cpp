@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 // Song files and pattern descriptions come from the user's folders, packages and downloads:
 // reading one must never crash, and a song must survive being written and read again.
 

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 // Tool Set documents come from the user's disk and from imported packages: reading one must never
 // crash, and whatever was read must survive being written and read again unchanged.
 

@@ -1,7 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 // WAV files are outside input (imported by the user, or found in a Tool Set's folder): whatever
 // they hold, opening, playing and converting them must not crash or read outside the file.
 
 #include "audio/WaveFile.h"
+#include "audio/TakeOperations.h"
 #include "FuzzSupport.h"
 
 #include <cstddef>
@@ -27,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     const auto input = work.getChildFile ("input.wav");
     input.replaceWithData (data, size);
 
-    const K390::WaveFile reader (input, false);
+    const K390::WaveFile reader (input);
 
     // No more frames than the file's bytes can hold (a frame takes at least one byte, and a
     // convertible file's frame its channels' samples).
@@ -61,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     {
         const auto converted = work.getChildFile ("converted.wav");
 
-        if (reader._resampleTo (converted) && ! K390::WaveFile (converted, false).isPlayable())
+        if (K390::TakeOperations::resample (reader, converted) && ! K390::WaveFile (converted).isPlayable())
             std::abort();
 
         converted.deleteFile();

@@ -1,4 +1,7 @@
 #!/usr/bin/perl
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Copyright (C) 2026 The Qel Tools developers
+
 # Writes one seed larger than 64 KB for a fuzz target, at test time (nothing this big is
 # committed), so that every run of the readers concerned starts from a large, well-formed input:
 #

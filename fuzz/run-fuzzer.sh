@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Copyright (C) 2026 The Qel Tools developers
+
 # Runs one fuzz target: replays its regression inputs, then fuzzes for a while from its seeds.
 #   run-fuzzer.sh FUZZER SECONDS SEED_FOLDER REGRESSION_FOLDER WORK_FOLDER [MAX_LEN [LARGE_SEED_KIND]]
 # With LARGE_SEED_KIND, a seed larger than 64 KiB of that kind (large-seed.pl) is written into the

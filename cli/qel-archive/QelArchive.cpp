@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 // Packs, lists and unpacks the application's archives (".yrc" resource archives, Tool Set
 // packages) from the command line:
 //

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 // Builds what a download server for Qel Tools hosts, from a content folder:
 //
 //     qel-content-index FOLDER --base-url URL [--new NAME]...

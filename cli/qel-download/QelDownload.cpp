@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 // Lists and downloads the patch groups and rhythms a download server offers:
 //
 //     qel-download [--server URL] list          one item a line: kind, name, "new" or "-",

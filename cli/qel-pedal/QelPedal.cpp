@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 // The pedal from a terminal, for scripts and for a pedal on a machine without a screen:
 //
 //     qel-pedal [--simulated-pedal] [--simulated-pedal-reset] [--midi-log FILE] COMMAND

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 // Runs the tuner's pitch detector (the module "Tuner.qel" installed beside the tool) over a WAV
 // file, block by block as the audio callback feeds it, and prints one line per report:
 //
@@ -196,7 +199,7 @@ int main (int argc, char** argv)
     if (const auto readable = checkInputFile (file); readable.failed())
         return tool.fail ("cannot read " + path + ": " + readable.getErrorMessage());
 
-    const WaveFile reader (file, false);
+    const WaveFile reader (file);
 
     if (! reader.isRecognised())
         return tool.fail ("cannot read " + path + ": not a WAV file");

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 // Renders the drum-and-bass instrument's kits and bass programs to WAV files, to listen to them:
 //
 //     qel-render-instrument FOLDER [--kit K | --program P]

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 // Renders a rhythm song to a WAV file through the rhythm machine and its instrument, offline:
 //
 //     qel-render-song SONG OUT.wav [--bars N] [--tempo BPM] [--key K] [--instrument FILE]

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 // Slows a WAV file down without lowering its pitch, so that a solo can be learnt at a playable
 // speed, and transposes it independently of the speed:
 //
@@ -21,6 +24,7 @@
 #include "audio/SpeedStage.h"
 #include "audio/WavFormat.h"
 #include "audio/WaveFile.h"
+#include "audio/WavStreamWriter.h"
 #include "vst/StretchRate.h"
 #include "common/CliTool.h"
 #include "lib/AppInfo.h"
@@ -58,7 +62,7 @@ int stretch (const juce::File& in, const juce::File& out, double speed, int cent
     if (const auto writable = K390::OutputFile::checkTarget (out); writable.failed())
         return tool.fail (out.getFullPathName() + ": " + writable.getErrorMessage());
 
-    const K390::WaveFile reader (in, false);
+    const K390::WaveFile reader (in);
 
     if (! reader.isRecognised())
         return tool.fail (in.getFullPathName() + ": not a WAV file");
@@ -87,7 +91,7 @@ int stretch (const juce::File& in, const juce::File& out, double speed, int cent
     if (output.getStatus().failed())
         return tool.fail (out.getFullPathName() + ": " + output.getStatus().getErrorMessage());
 
-    auto writer = std::make_unique<K390::WaveFile> (output.getTemporary(), rate, reader.getNumChannels());
+    auto writer = std::make_unique<K390::WavStreamWriter> (output.getTemporary(), rate, reader.getNumChannels());
 
     // The reason of a failed write, which the WAV writer does not keep, is asked of the disk.
     auto writeFailed = [&output, &out]

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 // Tool Sets from a terminal, on the engine the application uses:
 //
 //     qel-toolset list [--demos]       the user's Tool Sets (or the demo Tool Sets), one name a line

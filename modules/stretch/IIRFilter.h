@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 #pragma once
 
 /** The design of one filter section: type, frequency (Hz; 0 or less means 20 Hz, and no more than

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 #include "TimeStretch.h"
 
 #include "vst/ModuleSupport.h"
@@ -15,7 +18,6 @@ using ModuleSupport::FlushToZeroScope;
 
 constexpr VstInt32 uniqueId = CCONST ('T', 'M', 'S', 'T');
 constexpr const char* effectName = "TimeStretch";
-constexpr const char* vendorName = "Qel Tools";
 constexpr const char* parameterNames[] = { "OUTPUT", "Count", "PITCH" };
 constexpr int displayLength = 8;
 constexpr int textLength = 64;
@@ -31,7 +33,7 @@ AudioEffect* createPluginFilter (audioMasterCallback host) { return new TimeStre
 Y_DEFINE_MODULE_ENTRIES (createPluginFilter)
 
 //==============================================================================
-TimeStretch::TimeStretch (audioMasterCallback host) : Y_TypeBase (host, numPrograms, numParameters)
+TimeStretch::TimeStretch (audioMasterCallback host) : ProgramModule (host, numParameters, effectName, textLength)
 {
     setNumInputs (2);
     setNumOutputs (2);
@@ -180,9 +182,9 @@ void TimeStretch::setParameter (VstInt32 index, float value)
     const std::lock_guard<std::recursive_mutex> guard (programLock);
 
     if (index == pitchParam)
-        programs[(size_t) curProgram].pitch = value;
+        currentSettings().pitch = value;
     else
-        programs[(size_t) curProgram].output = value;
+        currentSettings().output = value;
 }
 
 float TimeStretch::getParameter (VstInt32 index)
@@ -193,39 +195,10 @@ float TimeStretch::getParameter (VstInt32 index)
     return values[(size_t) index].load();
 }
 
-void TimeStretch::setProgram (VstInt32 program)
+void TimeStretch::applyProgram (const TimeStretchSettings& settings)
 {
-    if (program < 0 || program >= numPrograms)
-        return;
-
-    const std::lock_guard<std::recursive_mutex> guard (programLock);
-    curProgram = program;
-    values[outputParam].store (programs[(size_t) program].output);
-    values[pitchParam].store (programs[(size_t) program].pitch);
-}
-
-void TimeStretch::setProgramName (char* name)
-{
-    const std::lock_guard<std::recursive_mutex> guard (programLock);
-    copyText (programs[(size_t) curProgram].name, name, programNameLength);
-}
-
-void TimeStretch::getProgramName (char* name)
-{
-    const std::lock_guard<std::recursive_mutex> guard (programLock);
-    const auto& program = programs[(size_t) curProgram];
-
-    ModuleSupport::programDisplayName (name, program.name, (int) curProgram, programNameLength);
-}
-
-bool TimeStretch::getProgramNameIndexed (VstInt32, VstInt32 index, char* text)
-{
-    if (index < 0 || index >= numPrograms)
-        return false;
-
-    const std::lock_guard<std::recursive_mutex> guard (programLock);
-    copyText (text, programs[(size_t) index].name, programNameLength);
-    return true;
+    values[outputParam].store (settings.output);
+    values[pitchParam].store (settings.pitch);
 }
 
 //==============================================================================
@@ -269,24 +242,5 @@ bool TimeStretch::getParameterProperties (VstInt32 index, VstParameterProperties
     p->flags = kVstParameterUsesFloatStep;
     p->stepFloat = parameterStep;
     record->extra[0] = 1;
-    return true;
-}
-
-//==============================================================================
-bool TimeStretch::getEffectName (char* name)
-{
-    copyText (name, effectName, kVstMaxEffectNameLen);
-    return true;
-}
-
-bool TimeStretch::getProductString (char* text)
-{
-    copyText (text, effectName, textLength);
-    return true;
-}
-
-bool TimeStretch::getVendorString (char* text)
-{
-    copyText (text, vendorName, textLength);
     return true;
 }

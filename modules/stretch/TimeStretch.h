@@ -1,9 +1,12 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 #pragma once
 
 #include "IIRFilter.h"
 #include "PitchShifter.h"
 #include "StretchResampler.h"
-#include "vst/YTypeIF.h"
+#include "vst/ModuleBase.h"
 
 #include <array>
 #include <atomic>
@@ -36,7 +39,14 @@
     stalls processing. setSampleRate and setBlockSize (the only calls that allocate) take the lock that
     processing only tries: a block that finds it taken is silent.
 */
-class TimeStretch : public Y_TypeBase
+/** A program of the time stretch: its output level and pitch. */
+struct TimeStretchSettings
+{
+    float output = 1.0f;
+    float pitch = 0.5f;
+};
+
+class TimeStretch : public ModuleSupport::ProgramModule<TimeStretchSettings>
 {
 public:
     explicit TimeStretch (audioMasterCallback host);
@@ -50,8 +60,6 @@ public:
         numParameters = 3
     };
 
-    static constexpr int numPrograms = 16;
-    static constexpr int programNameLength = 24;
 
     /** The anti-alias low-pass: its corner as a fraction of the sample rate (at the stretched
         rate), and the design rate it starts with. */
@@ -65,20 +73,12 @@ public:
     void setParameter (VstInt32 index, float value) override;
     float getParameter (VstInt32 index) override;
 
-    void setProgram (VstInt32 program) override;
-    void setProgramName (char* name) override;
-    void getProgramName (char* name) override;
-    bool getProgramNameIndexed (VstInt32 category, VstInt32 index, char* text) override;
 
     void getParameterName (VstInt32 index, char* text) override;
     void getParameterLabel (VstInt32 index, char* label) override;
     void getParameterDisplay (VstInt32 index, char* text) override;
     bool getParameterProperties (VstInt32 index, VstParameterProperties* p) override;
 
-    bool getEffectName (char* name) override;
-    bool getProductString (char* text) override;
-    bool getVendorString (char* text) override;
-    VstInt32 getVendorVersion() override { return 1000; }
     VstPlugCategory getPlugCategory() override { return kPlugCategEffect; }
 
     int getNumOfInJacks() override { return 1; }
@@ -91,24 +91,16 @@ public:
     void getParameterDisplayOf (int index, float value, char* text) override;
 
 private:
-    struct Program
-    {
-        float output = 1.0f;
-        float pitch = 0.5f;
-        char name[programNameLength + 1] = "Init";
-    };
+    void applyProgram (const TimeStretchSettings& settings) override;
 
     void displayText (int index, float value, char* text) const;
     void designAntiAlias (double designRate, int glide) noexcept;
 
     /** Guards the buffers against a rate or block size change while processing. */
     std::recursive_mutex lock;
-    /** Guards the programs (message thread only; never taken for a Count change). */
-    std::recursive_mutex programLock;
 
     std::array<std::atomic<float>, numParameters> values;
     std::atomic<unsigned int> countChanges{ 0 };
-    std::array<Program, numPrograms> programs;
 
     double rate = -1.0;
     double ratio = 1.0;

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 #pragma once
 
 /** A triangle oscillator between 0 and 1 that lands exactly on both ends: reaching 1 it turns

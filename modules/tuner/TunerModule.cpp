@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 #include "TunerModule.h"
 
 #include "vst/ModuleSupport.h"
@@ -11,7 +14,6 @@ using ModuleSupport::FlushToZeroScope;
 
 constexpr VstInt32 uniqueId = CCONST ('T', 'U', 'N', 'R');
 constexpr const char* effectName = "Tuner";
-constexpr const char* vendorName = "Qel Tools";
 constexpr int textLength = 64;
 
 /** The rate a module works at until the host tells it its own. */
@@ -23,7 +25,7 @@ AudioEffect* createPluginFilter (audioMasterCallback host) { return new TunerMod
 Y_DEFINE_MODULE_ENTRIES (createPluginFilter)
 
 //==============================================================================
-TunerModule::TunerModule (audioMasterCallback host) : Y_TypeBase (host, 1, numParameters)
+TunerModule::TunerModule (audioMasterCallback host) : Named (effectName, textLength, host, 1, numParameters)
 {
     setNumInputs (2);
     setNumOutputs (2);
@@ -118,24 +120,5 @@ bool TunerModule::getParameterProperties (VstInt32 index, VstParameterProperties
     std::memset (record, 0, sizeof (Y_ParameterProperties));
     p->flags = kVstParameterIsSwitch;
     record->extra[0] = 1;
-    return true;
-}
-
-//==============================================================================
-bool TunerModule::getEffectName (char* name)
-{
-    copyText (name, effectName, kVstMaxEffectNameLen);
-    return true;
-}
-
-bool TunerModule::getProductString (char* text)
-{
-    copyText (text, effectName, textLength);
-    return true;
-}
-
-bool TunerModule::getVendorString (char* text)
-{
-    copyText (text, vendorName, textLength);
     return true;
 }

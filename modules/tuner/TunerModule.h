@@ -1,7 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 #pragma once
 
 #include "PitchTracker.h"
-#include "vst/YTypeIF.h"
+#include "vst/ModuleBase.h"
 
 #include <atomic>
 #include <mutex>
@@ -22,7 +25,7 @@
     skips a block that finds it taken. The listener is called from inside processDoubleReplacing.
     The switch is a lone atomic value, safe from any thread.
 */
-class TunerModule : public Y_TypeBase
+class TunerModule : public ModuleSupport::Named<Y_TypeBase>
 {
 public:
     explicit TunerModule (audioMasterCallback host);
@@ -47,10 +50,6 @@ public:
     bool getParameterProperties (VstInt32 index, VstParameterProperties* p) override;
     void getParameterDisplayOf (int index, float value, char* text) override;
 
-    bool getEffectName (char* name) override;
-    bool getProductString (char* text) override;
-    bool getVendorString (char* text) override;
-    VstInt32 getVendorVersion() override { return 1000; }
     VstPlugCategory getPlugCategory() override { return kPlugCategAnalysis; }
 
     int getNumOfInJacks() override { return 1; }

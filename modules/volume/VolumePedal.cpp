@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 #include "VolumePedal.h"
 
 #include "vst/ModuleSupport.h"
@@ -14,7 +17,6 @@ using ModuleSupport::FlushToZeroScope;
 
 constexpr VstInt32 uniqueId = CCONST ('V', 'O', 'L', 'M');
 constexpr const char* effectName = "VolumePedal";
-constexpr const char* vendorName = "Qel Tools";
 constexpr const char* parameterNames[] = { "On/Off", "Volume", "Type" };
 constexpr int displayLength = 8;
 constexpr int textLength = 64;
@@ -32,7 +34,7 @@ float VolumePedal::Curve::gain (double v) const noexcept
     return (float) (atOne + (atZero - atOne) * u);
 }
 
-VolumePedal::VolumePedal (audioMasterCallback host) : Y_TypeBase (host, numPrograms, numParameters)
+VolumePedal::VolumePedal (audioMasterCallback host) : ProgramModule (host, numParameters, effectName, textLength)
 {
     setNumInputs (2);
     setNumOutputs (2);
@@ -193,7 +195,7 @@ void VolumePedal::setParameter (VstInt32 index, float value)
 
     const std::lock_guard<std::recursive_mutex> guard (lock);
     values[(size_t) index].store (value);
-    programs[(size_t) curProgram].values[index] = value;
+    currentSettings().values[index] = value;
 }
 
 float VolumePedal::getParameter (VstInt32 index)
@@ -204,40 +206,12 @@ float VolumePedal::getParameter (VstInt32 index)
     return values[(size_t) index].load();
 }
 
-void VolumePedal::setProgram (VstInt32 program)
+void VolumePedal::applyProgram (const VolumePedalSettings& settings)
 {
-    if (program < 0 || program >= numPrograms)
-        return;
-
     const std::lock_guard<std::recursive_mutex> guard (lock);
-    curProgram = program;
 
     for (int i = 0; i < numParameters; ++i)
-        setParameter (i, programs[(size_t) program].values[i]);
-}
-
-void VolumePedal::setProgramName (char* name)
-{
-    const std::lock_guard<std::recursive_mutex> guard (lock);
-    copyText (programs[(size_t) curProgram].name, name, programNameLength);
-}
-
-void VolumePedal::getProgramName (char* name)
-{
-    const std::lock_guard<std::recursive_mutex> guard (lock);
-    const auto& program = programs[(size_t) curProgram];
-
-    ModuleSupport::programDisplayName (name, program.name, (int) curProgram, programNameLength);
-}
-
-bool VolumePedal::getProgramNameIndexed (VstInt32, VstInt32 index, char* text)
-{
-    if (index < 0 || index >= numPrograms)
-        return false;
-
-    const std::lock_guard<std::recursive_mutex> guard (lock);
-    copyText (text, programs[(size_t) index].name, programNameLength);
-    return true;
+        setParameter (i, settings.values[i]);
 }
 
 //==============================================================================
@@ -308,24 +282,5 @@ bool VolumePedal::getParameterProperties (VstInt32 index, VstParameterProperties
     }
 
     record->extra[0] = 1;
-    return true;
-}
-
-//==============================================================================
-bool VolumePedal::getEffectName (char* name)
-{
-    copyText (name, effectName, kVstMaxEffectNameLen);
-    return true;
-}
-
-bool VolumePedal::getProductString (char* text)
-{
-    copyText (text, effectName, textLength);
-    return true;
-}
-
-bool VolumePedal::getVendorString (char* text)
-{
-    copyText (text, vendorName, textLength);
     return true;
 }

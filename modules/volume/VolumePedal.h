@@ -1,6 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 #pragma once
 
-#include "vst/YTypeIF.h"
+#include "vst/ModuleBase.h"
 
 #include <array>
 #include <atomic>
@@ -19,7 +22,13 @@
     gain the previous block ended with. getParameter and the texts read single 32-bit values
     without it. Processing never allocates and takes blocks of any length.
 */
-class VolumePedal : public Y_TypeBase
+/** A program of the volume pedal: on/off, volume and curve type. */
+struct VolumePedalSettings
+{
+    float values[3] = { 1.0f, 1.0f, 0.5f };
+};
+
+class VolumePedal : public ModuleSupport::ProgramModule<VolumePedalSettings>
 {
 public:
     explicit VolumePedal (audioMasterCallback host);
@@ -33,8 +42,6 @@ public:
         numParameters = 3
     };
 
-    static constexpr int numPrograms = 16;
-    static constexpr int programNameLength = 24;
     static constexpr double fadeSeconds = 0.016;
 
     void processReplacing (float** inputs, float** outputs, VstInt32 sampleFrames) override {}
@@ -44,20 +51,12 @@ public:
     void setParameter (VstInt32 index, float value) override;
     float getParameter (VstInt32 index) override;
 
-    void setProgram (VstInt32 program) override;
-    void setProgramName (char* name) override;
-    void getProgramName (char* name) override;
-    bool getProgramNameIndexed (VstInt32 category, VstInt32 index, char* text) override;
 
     void getParameterName (VstInt32 index, char* text) override;
     void getParameterLabel (VstInt32 index, char* label) override;
     void getParameterDisplay (VstInt32 index, char* text) override;
     bool getParameterProperties (VstInt32 index, VstParameterProperties* p) override;
 
-    bool getEffectName (char* name) override;
-    bool getProductString (char* text) override;
-    bool getVendorString (char* text) override;
-    VstInt32 getVendorVersion() override { return 1000; }
     VstPlugCategory getPlugCategory() override { return kPlugCategEffect; }
 
     int getNumOfInJacks() override { return 1; }
@@ -73,11 +72,7 @@ public:
     int getFadeLength() const noexcept { return (int) falling.size(); }
 
 private:
-    struct Program
-    {
-        float values[numParameters] = { 1.0f, 1.0f, 0.5f };
-        char name[programNameLength + 1] = "Init";
-    };
+    void applyProgram (const VolumePedalSettings& settings) override;
 
     /** out = atOne + (atZero - atOne) * (scale * (v - offset)^exponent + added). */
     struct Curve
@@ -103,7 +98,6 @@ private:
 
     std::recursive_mutex lock;
     std::array<std::atomic<float>, numParameters> values;
-    std::array<Program, numPrograms> programs;
     double rate = -1.0;
     Curve curve;
 

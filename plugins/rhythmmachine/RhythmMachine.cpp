@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 #include "RhythmMachine.h"
 
 #include <cstring>
@@ -6,13 +9,12 @@ namespace
 {
 constexpr VstInt32 uniqueId = CCONST ('Q', 'r', 'h', 'y');
 constexpr const char* effectName = "Rhythm Machine";
-constexpr const char* vendorName = "Qel Tools";
 constexpr const char* programName = "Default";
 constexpr const char* selectedText = "selected";
 constexpr int textLength = 63;
 } // namespace
 
-RhythmMachine::RhythmMachine (audioMasterCallback host) : AudioEffectX (host, 1, numParameters)
+RhythmMachine::RhythmMachine (audioMasterCallback host) : Named (effectName, textLength, host, 1, numParameters)
 {
     setNumInputs (0);
     setNumOutputs (2);
@@ -174,23 +176,6 @@ bool RhythmMachine::getProgramNameIndexed (VstInt32, VstInt32 index, char* text)
     return true;
 }
 
-bool RhythmMachine::getEffectName (char* name)
-{
-    vst_strncpy (name, effectName, kVstMaxEffectNameLen);
-    return true;
-}
-
-bool RhythmMachine::getVendorString (char* text)
-{
-    vst_strncpy (text, vendorName, textLength);
-    return true;
-}
-
-bool RhythmMachine::getProductString (char* text)
-{
-    vst_strncpy (text, effectName, textLength);
-    return true;
-}
 
 VstInt32 RhythmMachine::canDo (char* text)
 {

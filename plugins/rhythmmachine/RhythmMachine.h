@@ -1,7 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 #pragma once
 
 #include "RhythmSynth.h"
 #include "vst/AudioEffectX.h"
+#include "vst/ModuleBase.h"
 
 #include <array>
 #include <atomic>
@@ -24,7 +28,7 @@
     the texts and setSampleRate/resume on any other thread, concurrently with processing.
     Selections, the sample rate and the reset that resume asks for are handed over through
     atomics and applied at the start of the next block. Processing never allocates or locks. */
-class RhythmMachine : public AudioEffectX
+class RhythmMachine : public ModuleSupport::Named<AudioEffectX>
 {
 public:
     explicit RhythmMachine (audioMasterCallback host);
@@ -53,10 +57,6 @@ public:
 
     void getProgramName (char* name) override;
     bool getProgramNameIndexed (VstInt32 category, VstInt32 index, char* text) override;
-    bool getEffectName (char* name) override;
-    bool getVendorString (char* text) override;
-    bool getProductString (char* text) override;
-    VstInt32 getVendorVersion() override { return 1000; }
     VstInt32 canDo (char* text) override;
     VstPlugCategory getPlugCategory() override { return kPlugCategSynth; }
     VstInt32 getNumMidiInputChannels() override { return 16; }

@@ -1,20 +1,23 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 // The application object and the program's entry point.
 
-#include "../gui/GuiMain.h"
-#include "../gui/MainWindow.h"
-#include "../gui/Screenshot.h"
-#include "../gui/WindowScale.h"
-#include "../main/CommandLine.h"
-#include "../main/DemoJam.h"
-#include "../main/InstController.h"
-#include "../lib/Interruption.h"
-#include "../lib/Temporaries.h"
-#include "../lib/VersionText.h"
-#include "../platform/AlsaMessages.h"
-#include "../platform/InstanceLock.h"
-#include "../platform/LinuxBackend.h"
-#include "../sim/SimBackend.h"
-#include "../sim/SimMemoryFile.h"
+#include "gui/GuiMain.h"
+#include "gui/MainWindow.h"
+#include "gui/Screenshot.h"
+#include "gui/WindowScale.h"
+#include "main/CommandLine.h"
+#include "main/DemoJam.h"
+#include "main/InstController.h"
+#include "lib/Interruption.h"
+#include "lib/Temporaries.h"
+#include "lib/VersionText.h"
+#include "platform/AlsaMessages.h"
+#include "platform/InstanceLock.h"
+#include "platform/LinuxBackend.h"
+#include "sim/SimBackend.h"
+#include "sim/SimMemoryFile.h"
 
 #include <jack/jack.h>
 

@@ -1,9 +1,12 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 #include "BackupProgress.h"
 
-#include "MidiCodec.h"
-#include "../lib/PatchSet.h"
-#include "../lib/ThreadName.h"
-#include "../lib/YException.h"
+#include "lib/MidiCodec.h"
+#include "lib/PatchSet.h"
+#include "lib/ThreadName.h"
+#include "lib/YException.h"
 
 #include <algorithm>
 #include <chrono>

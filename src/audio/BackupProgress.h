@@ -1,8 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 #pragma once
 
 #include "MidiRecvEv.h"
-#include "../lib/EngineOwner.h"
-#include "../lib/ProgressWindowListener.h"
+#include "lib/EngineOwner.h"
+#include "lib/ProgressWindowListener.h"
 
 #include <juce_core/juce_core.h>
 

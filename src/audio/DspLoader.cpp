@@ -1,8 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 #include "DspLoader.h"
 
-#include "../lib/ThreadName.h"
+#include "lib/ThreadName.h"
 
-#include "../lib/AppInfo.h"
+#include "lib/AppInfo.h"
 
 namespace K390
 {

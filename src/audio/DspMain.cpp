@@ -1,20 +1,16 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 #include "DspMain.h"
 
 #include "Locate.h"
 #include "Rhythmer.h"
 #include "Synchronizer.h"
-#include "../lib/EngineOwner.h"
-#include "../lib/YException.h"
+#include "lib/EngineOwner.h"
+#include "lib/YException.h"
 
 namespace K390
 {
-
-std::atomic<double> DspMain::s_sampleRate { 44100.0 };
-std::atomic<int> DspMain::s_blockSize { 512 };
-std::atomic<int> DspMain::s_inLatencyInSample { 0 };
-std::atomic<int> DspMain::s_outLatencyInSample { 0 };
-std::atomic<bool> DspMain::s_isConnected { false };
-HostPosition DspMain::s_posInf;
 
 namespace
 {

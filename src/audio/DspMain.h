@@ -1,10 +1,13 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 #pragma once
 
-#include "HostPosition.h"
+#include "DeviceState.h"
 #include "JamArray.h"
 #include "MixDown.h"
 #include "TypeLib.h"
-#include "../lib/Denormal.h"
+#include "lib/Denormal.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
@@ -29,7 +32,7 @@ class Project;
     message thread, which releases it. Items therefore never die on the audio thread. The audio
     thread takes no lock but g_cLocateLock, which it holds for the whole block.
 */
-class DspMain : public juce::AudioIODeviceCallback, private juce::Timer
+class DspMain : public juce::AudioIODeviceCallback, public DeviceState, private juce::Timer
 {
 public:
     explicit DspMain (EngineOwner* owner);
@@ -140,18 +143,6 @@ public:
     /** Releases the snapshots the audio thread has handed back (message thread). Runs on a timer;
         public so that tests and shutdown can call it. */
     void collectRetiredSnapshots();
-
-    //==============================================================================
-    // Device state, written when a device starts, read from any thread.
-    static std::atomic<double> s_sampleRate;
-    static std::atomic<int> s_blockSize;
-    static std::atomic<int> s_inLatencyInSample;
-    static std::atomic<int> s_outLatencyInSample;
-    /** True while DspMain is installed on an open device (set by the controller). */
-    static std::atomic<bool> s_isConnected;
-    /** The transport's position for hosted plug-ins: zeroed at construction, refreshed after
-        every block by Synchronizer::Forward(). */
-    static HostPosition s_posInf;
 
     /** The denormal flush every output sample goes through (see Denormal.h). */
     static void kill_denormal_by_quantization (float& x) noexcept { K390::kill_denormal_by_quantization (x); }

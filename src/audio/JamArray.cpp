@@ -1,10 +1,13 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 #include "JamArray.h"
 
 #include "Locate.h"
 
-#include "../lib/AppSetting.h"
-#include "../lib/Project.h"
-#include "../lib/EngineOwner.h"
+#include "lib/AppSetting.h"
+#include "lib/Project.h"
+#include "lib/EngineOwner.h"
 #include "Synchronizer.h"
 
 namespace K390

@@ -1,6 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 #include "Locate.h"
 
-#include "../lib/YXMLLib.h"
+#include "lib/YXMLLib.h"
 
 #include <atomic>
 

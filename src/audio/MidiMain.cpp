@@ -1,8 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 #include "MidiMain.h"
 
-#include "../lib/DirectCallCodes.h"
-#include "../platform/MidiLog.h"
-#include "../platform/MidiPorts.h"
+#include "lib/DirectCallCodes.h"
+#include "platform/MidiLog.h"
+#include "platform/MidiPorts.h"
 
 namespace K390
 {

@@ -1,6 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 #pragma once
 
-#include "MidiCodec.h"
+#include "lib/MidiCodec.h"
 #include "MidiRecvEv.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>

@@ -1,6 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 #pragma once
 
-#include "../lib/EditBuf.h"
+#include "lib/EditBuf.h"
 
 namespace K390
 {

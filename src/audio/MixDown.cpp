@@ -1,9 +1,14 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 #include "MixDown.h"
 
+#include "DeviceState.h"
 #include "DspMain.h"
 #include "Synchronizer.h"
 #include "WaveFile.h"
-#include "../lib/OutputFile.h"
+#include "WavStreamWriter.h"
+#include "lib/OutputFile.h"
 
 #include <vector>
 
@@ -50,7 +55,7 @@ void stopSharedTransportAtZero()
     shared.Zero();
 }
 
-juce::String describeWriteFailure (const WaveFile& writer, const juce::File& output)
+juce::String describeWriteFailure (const WavStreamWriter& writer, const juce::File& output)
 {
     const auto reason = writer.getFailureReason();
     return "cannot write " + output.getFullPathName() + (reason.isNotEmpty() ? " (" + reason + ")" : juce::String());
@@ -83,7 +88,7 @@ MixDown::Outcome MixDown::render (DspMain& dsp, const juce::File& output, const 
     stopSharedTransportAtZero();
 
     auto items = dsp.copyJamArray();
-    const int blockSize = juce::jmax (1, DspMain::s_blockSize.load());
+    const int blockSize = juce::jmax (1, DeviceState::s_blockSize.load());
     const auto longest = (juce::int64) dsp.getLongestSong();
     outcome.totalBlocks = (longest + blockSize - 1) / blockSize;
 
@@ -104,10 +109,10 @@ MixDown::Outcome MixDown::render (DspMain& dsp, const juce::File& output, const 
         // Written beside the target under a name of its own and renamed into place at the end,
         // by the rules of every output (a FIFO or a link to one at the target is refused).
         OutputFile file (output);
-        std::unique_ptr<WaveFile> writer;
+        std::unique_ptr<WavStreamWriter> writer;
 
         if (file.getStatus().wasOk())
-            writer = std::make_unique<WaveFile> (file.getTemporary(), true);
+            writer = std::make_unique<WavStreamWriter> (file.getTemporary());
 
         if (file.getStatus().failed())
         {

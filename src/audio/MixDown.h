@@ -1,6 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 #pragma once
 
-#include "../lib/ProgressWindowListener.h"
+#include "lib/ProgressWindowListener.h"
 
 #include <juce_core/juce_core.h>
 
@@ -52,7 +55,7 @@ public:
     };
 
     /** Renders `dsp`'s jam into `output`, ⌈longest song ÷ block size⌉ blocks of
-        DspMain::s_blockSize samples; fails with nothingToMixDown when that is none. `cancel` is read between blocks:
+        DeviceState::s_blockSize samples; fails with nothingToMixDown when that is none. `cancel` is read between blocks:
        once it is set the render ends after the block under way, and the temporary file is deleted.
 
         `dsp` must not be installed on a running audio device meanwhile (its callback runs on

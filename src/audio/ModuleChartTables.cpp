@@ -1,8 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 #include "ModuleChartTables.h"
 
 #include "TypeLib.h"
-#include "../lib/AppInfo.h"
-#include "../lib/ArchiveReader.h"
+#include "lib/AppInfo.h"
+#include "lib/ArchiveReader.h"
 
 namespace K390::LaderChart
 {

@@ -1,6 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 #pragma once
 
-#include "../lib/LaderChart.h"
+#include "lib/LaderChart.h"
 
 namespace K390
 {

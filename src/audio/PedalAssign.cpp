@@ -1,6 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 #include "PedalAssign.h"
 
-#include "../lib/EngineOwner.h"
+#include "lib/EngineOwner.h"
 
 #include <iterator>
 #include <utility>

@@ -1,7 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 #pragma once
 
 #include "MidiRecvEv.h"
-#include "../lib/EditBuf.h"
+#include "lib/EditBuf.h"
 
 #include <juce_core/juce_core.h>
 

@@ -1,8 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 #include "PedalSession.h"
 
-#include "../platform/PedalIdentity.h"
-#include "../platform/PedalMidiPort.h"
-#include "../platform/PlatformBackend.h"
+#include "platform/PedalIdentity.h"
+#include "platform/PedalMidiPort.h"
+#include "platform/PlatformBackend.h"
 
 namespace K390
 {

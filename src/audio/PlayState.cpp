@@ -1,9 +1,12 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 #include "PlayState.h"
 
-#include "../lib/EngineOwner.h"
-#include "DspMain.h"
+#include "lib/EngineOwner.h"
+#include "DeviceState.h"
 #include "Synchronizer.h"
-#include "../vst/StretchRate.h"
+#include "vst/StretchRate.h"
 
 #include <cmath>
 
@@ -15,14 +18,14 @@ PlayState::PlayState (bool isShared)
 {
 }
 
-bool PlayState::deviceRuns() noexcept { return DspMain::s_isConnected.load (std::memory_order_relaxed); }
+bool PlayState::deviceRuns() noexcept { return DeviceState::s_isConnected.load (std::memory_order_relaxed); }
 
 juce::uint32 PlayState::now() noexcept { return Synchronizer::getInstance()->getClock(); }
 
 int PlayState::fadeLength() noexcept
 {
     // 10 ms at the device's rate, in whole samples.
-    return juce::jmax (1, (int) DspMain::s_sampleRate.load (std::memory_order_relaxed) / 100);
+    return juce::jmax (1, (int) DeviceState::s_sampleRate.load (std::memory_order_relaxed) / 100);
 }
 
 int PlayState::getUsableTempo() const noexcept { return juce::jlimit (minTempo, maxTempo, getTempo()); }
@@ -45,7 +48,7 @@ juce::uint32 PlayState::beatsLength (int beats) const noexcept
     if (beats <= 0)
         return 0;
 
-    const auto rate = (juce::int64) DspMain::s_sampleRate.load (std::memory_order_relaxed);
+    const auto rate = (juce::int64) DeviceState::s_sampleRate.load (std::memory_order_relaxed);
     return (juce::uint32) ((juce::int64) beats * rate * 60 / getUsableTempo());
 }
 

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 #pragma once
 
 #include "Locate.h"
@@ -12,7 +15,7 @@ class EngineOwner;
     stopped, counting in or playing, and at which song position.
 
     Commands (Start, Stop, Zero, Skip, Jump, SetSpeed) are given on the message thread. While the
-    audio device runs (DspMain::s_isConnected) they change the state under g_cLocateLock and leave
+    audio device runs (DeviceState::s_isConnected) they change the state under g_cLocateLock and leave
     the 10 ms fade-out and the final change to the audio thread, which completes them in PreProc();
     without a running device they act at once. PreProc() and PostProc() run on the audio thread
     inside the block's lock.

@@ -1,8 +1,12 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 #include "PlayableItem.h"
 
-#include "../lib/Utilities.h"
-#include "DspMain.h"
+#include "lib/Utilities.h"
 #include "Synchronizer.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
 
 namespace K390
 {

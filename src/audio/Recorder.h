@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 #pragma once
 
 #include "FreqRes16Band.h"
@@ -6,8 +9,9 @@
 #include "SpeedStage.h"
 #include "SpeedTrainer.h"
 #include "TypeLib.h"
+#include "WavStreamWriter.h"
 #include "WaveFile.h"
-#include "../lib/InstContMes.h"
+#include "lib/InstContMes.h"
 
 #include <atomic>
 #include <memory>
@@ -292,7 +296,7 @@ private:
     void pollPunchOut();
     bool needsPunchOutPolling() const noexcept;
     void requestPunchOut() noexcept;
-    std::unique_ptr<WaveFile> takeRecordFile();
+    std::unique_ptr<WavStreamWriter> takeRecordFile();
     /** An idle track closes a record file that took nothing (armed, then disarmed or stopped
         before the punch-in), so that it does not keep its streaming FIFO and writer thread until
         the next arming. Message thread. */
@@ -326,7 +330,7 @@ private:
     void renderPassClick (const PlayState& st, juce::uint32 elapsed, float** out, int offset, int count) noexcept;
 
     std::unique_ptr<RecorderStatus> status;
-    std::unique_ptr<WaveFile> recordFile;
+    std::unique_ptr<WavStreamWriter> recordFile;
     /** The time stretch stage (the module with its delay lines and resampler, about a megabyte)
         is made only once the track is slowed, transposed or put on the trainer, on the message
         thread; a track that never is holds none of it. Made and prepared before speedStage
@@ -357,8 +361,11 @@ private:
 
     // Audio thread (and the message thread under g_cLocateLock).
     double currentPan = 50.0;
-    juce::int64 fadeInPoint = -1;
-    juce::int64 fadeOutPoint = -1;
+    /** A fade-in point that means: at the start of the next block; and no fade at all. */
+    static constexpr juce::int64 fadeAtNextBlock = -2;
+    static constexpr juce::int64 noFade = -1;
+    juce::int64 fadeInPoint = noFade;
+    juce::int64 fadeOutPoint = noFade;
     /** Slowed: where the next block's take begins if it continues this one; -1 when it does not. */
     juce::int64 slowedNext = -1;
     /** Recording: the timeline position where the queued input ends; -1 before the first block. */

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 #include "RecorderPractice.h"
 
 namespace K390
@@ -89,6 +92,42 @@ void RecorderPractice::writeTo (juce::XmlElement& recorder) const
     }
 
     practice->createNewChildElement (tagCountIn)->addTextElement (countIn ? "1" : "0");
+}
+
+int RecorderPractice::addLoop (const juce::String& name, juce::uint32 start, juce::uint32 end)
+{
+    const NamedLoop loop{ cleanName (name), start, end };
+
+    if (loop.name.isEmpty() || loop.end <= loop.start || (int) loops.size() >= maxLoops)
+        return -1;
+
+    loops.push_back (loop);
+    return (int) loops.size() - 1;
+}
+
+bool RecorderPractice::renameLoop (int index, const juce::String& name)
+{
+    const auto clean = cleanName (name);
+
+    if (! juce::isPositiveAndBelow (index, (int) loops.size()) || clean.isEmpty())
+        return false;
+
+    loops[(size_t) index].name = clean;
+    return true;
+}
+
+bool RecorderPractice::deleteLoop (int index)
+{
+    if (! juce::isPositiveAndBelow (index, (int) loops.size()))
+        return false;
+
+    loops.erase (loops.begin() + index);
+    return true;
+}
+
+const NamedLoop* RecorderPractice::getLoop (int index) const
+{
+    return juce::isPositiveAndBelow (index, (int) loops.size()) ? &loops[(size_t) index] : nullptr;
 }
 
 } // namespace K390

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 #pragma once
 
 #include "SpeedTrainer.h"
@@ -57,6 +60,19 @@ struct RecorderPractice
 
     /** `name` as a loop name: trimmed, line breaks made spaces, at most maxNameLength characters. */
     static juce::String cleanName (const juce::String& name);
+
+    /** Keeps the range start-end as a loop named `name` (cleaned as cleanName() does); answers
+        its index, or -1 when the name is empty, the range is none or the list is full. */
+    int addLoop (const juce::String& name, juce::uint32 start, juce::uint32 end);
+
+    /** Renames loop `index`; false for an index out of range or an empty name. */
+    bool renameLoop (int index, const juce::String& name);
+
+    /** Takes loop `index` out of the list; false for an index out of range. */
+    bool deleteLoop (int index);
+
+    /** Loop `index`, or null for an index out of range. */
+    const NamedLoop* getLoop (int index) const;
 };
 
 } // namespace K390

@@ -1,10 +1,13 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 #pragma once
 
 #include "Locate.h"
 #include "RecorderPractice.h"
 #include "TakeStatus.h"
-#include "../lib/Memento.h"
-#include "../lib/UserData.h"
+#include "lib/Memento.h"
+#include "lib/UserData.h"
 
 #include <memory>
 

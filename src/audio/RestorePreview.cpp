@@ -1,7 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 #include "RestorePreview.h"
 
-#include "MidiCodec.h"
-#include "../lib/PatchSet.h"
+#include "lib/MidiCodec.h"
+#include "lib/PatchSet.h"
 
 #include <cstring>
 

@@ -1,8 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 #pragma once
 
-#include "../lib/Note.h"
-#include "../lib/RhythmPattern.h"
-#include "../lib/Song.h"
+#include "lib/Note.h"
+#include "lib/RhythmPattern.h"
+#include "lib/Song.h"
 #include "PlayableItem.h"
 #include "SpeedTrainer.h"
 #include "TypeLib.h"
@@ -67,6 +70,8 @@ public:
         slowest tempo). */
     static constexpr int maxSongNotes = 262144;
     static constexpr int maxSongBeats = 32768;
+    /** The farthest the bass is transposed from the song's key, up or down, in semitones. */
+    static constexpr int maxSemitones = 6;
 
     /** The largest pattern description read (they are a few hundred bytes). */
     static constexpr juce::int64 maxPatternDescriptionSize = 64 * 1024;
@@ -117,6 +122,14 @@ public:
         clamped into it, with a log line. Writes the song into `toolSetFolder` as the setting file
         unless that is empty or this is a preview. The item should be stopped. Message thread. */
     bool readSetting (const juce::String& songPath, const juce::String& toolSetFolder) override;
+
+    /** The song's time line from its patterns in order (each with its parsed notes): each pattern
+        follows the previous one and lasts its bars (or, without a bar length, until its last
+        note); notes at or after its end are left out and note offs move to it; every note takes
+        its pattern's root; an end marker closes the line, whose notes are in time order. Answers
+        why the patterns make no song (none, or longer than maxSongBeats beats: `laid` is then
+        empty), or an empty text. Uses nothing of the machine. */
+    static juce::String layOut (const juce::OwnedArray<PatternInfo>& patterns, juce::OwnedArray<Note>& laid);
 
     /** Why the last readSetting() failed; empty after a success. */
     const juce::String& getLastError() const noexcept { return lastError; }

@@ -1,7 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 #include "SongRenderer.h"
 
-#include "../lib/AppInfo.h"
-#include "../lib/SongManager.h"
+#include "lib/AppInfo.h"
+#include "lib/SongManager.h"
 #include "DspMain.h"
 #include "Rhythmer.h"
 #include "Synchronizer.h"

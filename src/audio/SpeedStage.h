@@ -1,7 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 #pragma once
 
 #include "TypeLib.h"
-#include "../vst/StretchRate.h"
+#include "vst/StretchRate.h"
 
 #include <atomic>
 #include <memory>

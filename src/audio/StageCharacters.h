@@ -1,6 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 #pragma once
 
-#include "../lib/Note.h"
+#include "lib/Note.h"
 
 #include <juce_core/juce_core.h>
 

@@ -1,7 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 #include "Synchronizer.h"
 
-#include "DspMain.h"
-#include "../lib/Utilities.h"
+#include "DeviceState.h"
+#include "lib/Utilities.h"
 
 namespace K390
 {
@@ -19,14 +22,14 @@ void Synchronizer::Forward (int n)
     shared.PostProc (t);
 
     const int state = shared.getState();
-    DspMain::s_posInf.update (shared.getPosition(), DspMain::s_sampleRate.load (std::memory_order_relaxed),
+    DeviceState::s_posInf.update (shared.getPosition(), DeviceState::s_sampleRate.load (std::memory_order_relaxed),
                               shared.getUsableTempo(), getBeatsPerBar(),
                               state == PlayState::Playing || state == PlayState::CountingIn);
 }
 
 juce::int64 Synchronizer::snapToBeat (juce::int64 position) const noexcept
 {
-    return Utilities::SnappedSamplePos (position, shared.getTempo(), DspMain::s_sampleRate.load());
+    return Utilities::SnappedSamplePos (position, shared.getTempo(), DeviceState::s_sampleRate.load());
 }
 
 } // namespace K390

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 #pragma once
 
 #include "PlayState.h"
@@ -28,7 +31,7 @@ public:
     PlayState& getState() noexcept { return shared; }
 
     /** Advances the clock by `n` samples, ends the shared state's block (PlayState::PostProc) and
-        refreshes the hosted plug-ins' position record (DspMain::s_posInf). Audio thread. */
+        refreshes the hosted plug-ins' position record (DeviceState::s_posInf). Audio thread. */
     void Forward (int n);
 
     /** `position` rounded toward zero to a whole beat at the shared transport's tempo and the

@@ -1,9 +1,12 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 #include "TakeStatus.h"
 
 #include "Locate.h"
-#include "../lib/Project.h"
-#include "../lib/Utilities.h"
-#include "../lib/YXMLLib.h"
+#include "lib/Project.h"
+#include "lib/Utilities.h"
+#include "lib/YXMLLib.h"
 
 namespace K390
 {
@@ -169,7 +172,7 @@ void TakeStatus::openReaders (const juce::File& folder, const TakeStatus* loaded
         }
 
         if (r->reader == nullptr)
-            r->reader = std::make_unique<WaveFile> (path, false);
+            r->reader = std::make_unique<WaveFile> (path);
 
         if (r->reader != nullptr && ! r->reader->isPlayable())
         {

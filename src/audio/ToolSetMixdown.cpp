@@ -1,13 +1,16 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 #include "ToolSetMixdown.h"
 
 #include "DspMain.h"
 #include "Recorder.h"
 #include "Rhythmer.h"
 #include "Synchronizer.h"
-#include "../lib/AppSetting.h"
-#include "../lib/EngineOwner.h"
-#include "../lib/Project.h"
-#include "../lib/YXMLDocument.h"
+#include "lib/AppSetting.h"
+#include "lib/EngineOwner.h"
+#include "lib/Project.h"
+#include "lib/YXMLDocument.h"
 
 namespace K390
 {

@@ -1,16 +1,19 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 #include "TypeLib.h"
 
 #include "DspLoader.h"
-#include "DspMain.h"
+#include "DeviceState.h"
 #include "FxChain.h"
-#include "../lib/AppInfo.h"
-#include "../lib/ArchiveReader.h"
-#include "../lib/FlyWeight.h"
-#include "../lib/Utilities.h"
-#include "../lib/YXMLLib.h"
-#include "../lib/YXMLParser.h"
-#include "../lib/InstContMes.h"
-#include "../lib/EngineOwner.h"
+#include "lib/AppInfo.h"
+#include "lib/ArchiveReader.h"
+#include "lib/FlyWeight.h"
+#include "lib/Utilities.h"
+#include "lib/YXMLLib.h"
+#include "lib/YXMLParser.h"
+#include "lib/InstContMes.h"
+#include "lib/EngineOwner.h"
 
 #include <cstring>
 
@@ -106,8 +109,8 @@ void TypeLib::initDSP()
 
         if (module != nullptr)
         {
-            module->setBlockSize (DspMain::s_blockSize.load());
-            module->setSampleRate ((float) DspMain::s_sampleRate.load());
+            module->setBlockSize (DeviceState::s_blockSize.load());
+            module->setSampleRate ((float) DeviceState::s_sampleRate.load());
             module->setListner (listener.get());
 
             int count = juce::jmax (0, (int) module->getAeffect()->numParams);

@@ -1,6 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 #pragma once
 
-#include "../vst/VstSdk.h"
+#include "vst/VstSdk.h"
 
 namespace K390
 {

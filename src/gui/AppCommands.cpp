@@ -1,13 +1,16 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 // The menus' commands: names, keys, states and what each does.
 
 #include "AppCommands.h"
 
-#include "../audio/DspMain.h"
-#include "../main/CommandIds.h"
-#include "../main/InstController.h"
-#include "../main/JamControl.h"
-#include "../main/PedalLink.h"
-#include "../main/ToolSetFiles.h"
+#include "audio/DspMain.h"
+#include "main/CommandIds.h"
+#include "main/InstController.h"
+#include "main/JamControl.h"
+#include "main/PedalLink.h"
+#include "main/ToolSetFiles.h"
 
 namespace K390
 {

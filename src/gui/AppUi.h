@@ -1,6 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 #pragma once
 
-#include "../main/ControllerUi.h"
+#include "main/ControllerUi.h"
 
 #include <memory>
 

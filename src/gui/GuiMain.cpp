@@ -1,19 +1,22 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 #include "GuiMain.h"
 
-#include "../main/InstController.h"
+#include "main/InstController.h"
 #include "look/MainLayout.h"
 #include "Download/SectionDownload.h"
 #include "AppCommands.h"
-#include "../main/CommandIds.h"
-#include "../main/PedalLink.h"
-#include "../main/ToolSetFiles.h"
+#include "main/CommandIds.h"
+#include "main/PedalLink.h"
+#include "main/ToolSetFiles.h"
 #include "Librarian/SectionLibrarian.h"
 #include "Search/SectionSearch.h"
 #include "SectionPedalAssign.h"
 #include "Tuner/SectionTuner.h"
 #include "floor/CompareOverlay.h"
 #include "floor/SectionEditor.h"
-#include "rhythmer/SectionJam.h"
+#include "gui/SectionJam.h"
 #include "ResImages.h"
 #include "gui/component/EmbeddedPictures.h"
 #include "lib/PictureScale.h"

@@ -1,12 +1,15 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 #include "MainWindow.h"
 
 #include "AppUi.h"
 #include "GuiMain.h"
 #include "K390LookAndFeel.h"
 #include "WindowPlacement.h"
-#include "rhythmer/SectionJam.h"
+#include "gui/SectionJam.h"
 #include "component/GuiDialogService.h"
-#include "../main/InstController.h"
+#include "main/InstController.h"
 #include "look/Palette.h"
 
 HelloWorldWindow::HelloWorldWindow (K390::PlatformBackend& backend)

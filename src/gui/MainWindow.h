@@ -1,7 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 #pragma once
 
-#include "../lib/AppSetting.h"
-#include "../lib/Dialogs.h"
+#include "lib/AppSetting.h"
+#include "lib/Dialogs.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

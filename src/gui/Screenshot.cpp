@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 #include "Screenshot.h"
 
 #include "GuiMain.h"
@@ -5,10 +8,10 @@
 #include "Librarian/SectionLibrarian.h"
 #include "MainWindow.h"
 #include "floor/SectionEditor.h"
-#include "../lib/PatchManager.h"
-#include "../lib/PedalParamMap.h"
-#include "rhythmer/SectionJam.h"
-#include "../lib/OutputFile.h"
+#include "lib/PatchManager.h"
+#include "lib/PedalParamMap.h"
+#include "gui/SectionJam.h"
+#include "lib/OutputFile.h"
 #include "Tuner/SectionTuner.h"
 #include "Search/SectionSearch.h"
 

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 #include "SectionPedalAssign.h"
 
 #include "ResImages.h"
@@ -5,8 +8,8 @@
 #include "component/ToolTipEx.h"
 #include "control/Controls.h"
 #include "look/MainLayout.h"
-#include "../lib/PictureScale.h"
-#include "../main/InstController.h"
+#include "lib/PictureScale.h"
+#include "main/InstController.h"
 
 namespace K390
 {

@@ -1,7 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 #pragma once
 
-#include "../audio/PedalAssign.h"
-#include "../audio/MidiRecvEv.h"
+#include "audio/PedalAssign.h"
+#include "audio/MidiRecvEv.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,9 +1,12 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 #include "SectionProj.h"
 
-#include "../main/CommandIds.h"
+#include "main/CommandIds.h"
 
-#include "../lib/AppInfo.h"
-#include "../main/InstController.h"
+#include "lib/AppInfo.h"
+#include "main/InstController.h"
 #include "GuiMain.h"
 #include "K390LookAndFeel.h"
 #include "look/MainLayout.h"

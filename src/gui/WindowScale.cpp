@@ -1,8 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 #include "WindowScale.h"
 
-#include "../lib/AppSetting.h"
-#include "../lib/PictureScale.h"
-#include "../lib/YXMLDocument.h"
+#include "lib/AppSetting.h"
+#include "lib/PictureScale.h"
+#include "lib/YXMLDocument.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,6 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 #pragma once
 
-#include "../lib/UiScale.h"
+#include "lib/UiScale.h"
 
 /** Applies the window's scale at start-up, before any window or picture exists: chooses it
     (K390::UiScale) from `option` (the text after --scale, empty when absent), the saved setting,

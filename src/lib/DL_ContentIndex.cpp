@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 #include "DL_ContentIndex.h"
 
 #include "DL_Core.h"
@@ -8,6 +11,7 @@
 #include "Utilities.h"
 #include "YXMLDocument.h"
 
+#include <functional>
 #include <map>
 
 namespace
@@ -40,6 +44,96 @@ std::unique_ptr<juce::XmlElement> rootOf (const juce::File& file, const char* ta
         return nullptr;
 
     return std::make_unique<juce::XmlElement> (*root);
+}
+
+/** What the index lists of a rhythm folder: its files and its one song. */
+struct RhythmFolder
+{
+    juce::Array<juce::File> files;
+    juce::File songFile;
+    K390::Song song;
+};
+
+using Refuse = std::function<void (const juce::File&, const juce::String&)>;
+
+/** Reads the rhythm folder `rhythm` into `into`: every file must have a servable name, the folder
+    one song, every pattern one the rhythm machine can play with its MIDI file beside it, and the
+    song may play only the folder's patterns. What is wrong goes to `refuse`; false when the folder
+    cannot be listed. */
+bool readRhythmFolder (const juce::File& rhythm, const Refuse& refuse, RhythmFolder& into)
+{
+    juce::Array<juce::File> songs;
+    auto& files = into.files;
+    std::map<juce::String, K390::RhythmPattern> patterns;
+    bool readable = true;
+
+    for (const auto& file : visibleChildren (rhythm, juce::File::findFiles))
+    {
+        if (file.getFileName() == "comment.txt")
+            continue;
+
+        if (! DL_ContentIndex::isServableName (file.getFileName()))
+        {
+            refuse (file, "the name cannot be served as it stands (use letters, digits and ._-+())");
+            readable = false;
+            continue;
+        }
+
+        files.add (file);
+
+        if (! file.hasFileExtension ("xml"))
+            continue;
+
+        juce::String error;
+
+        if (rootOf (file, K390::Song::rootTag, error) != nullptr)
+            songs.add (file);
+        else if (auto pattern = rootOf (file, "RhythmPattern", error))
+        {
+            K390::RhythmPattern description;
+            description.ReadXML (pattern.get());
+
+            if (const auto limits = description.checkLimits(); limits.isNotEmpty())
+            {
+                refuse (file, "a pattern the rhythm machine cannot play: " + limits);
+                readable = false;
+            }
+            else if (! rhythm.getChildFile (description.fileName).existsAsFile())
+            {
+                refuse (file, "its MIDI file " + description.fileName + " is missing");
+                readable = false;
+            }
+
+            patterns[description.id] = description;
+        }
+    }
+
+    if (songs.size() != 1)
+    {
+        refuse (rhythm, "holds " + juce::String (songs.size()) + " song files, not one");
+        return false;
+    }
+
+    juce::String error;
+    auto songRoot = rootOf (songs[0], K390::Song::rootTag, error);
+    auto& song = into.song;
+
+    if (songRoot == nullptr || ! song.ReadXML (songRoot.get()))
+    {
+        refuse (songs[0], "not a song: " + (error.isNotEmpty() ? error : song.getReadError()));
+        return false;
+    }
+
+    for (auto* ev : song.events)
+        if (ev->type == K390::SongEv::PatternEvent && patterns.find (ev->prm) == patterns.end())
+        {
+            refuse (songs[0], "plays the pattern \"" + ev->prm + "\", which the folder lacks");
+            readable = false;
+            break;
+        }
+
+    into.songFile = songs[0];
+    return readable;
 }
 } // namespace
 
@@ -125,78 +219,14 @@ juce::Result DL_ContentIndex::build (const juce::File& folder, const juce::Strin
             continue;
         }
 
-        juce::Array<juce::File> songs, files;
-        std::map<juce::String, K390::RhythmPattern> patterns;
-        bool readable = true;
+        RhythmFolder folderRead;
 
-        for (const auto& file : visibleChildren (rhythm, juce::File::findFiles))
-        {
-            if (file.getFileName() == "comment.txt")
-                continue;
-
-            if (! isServableName (file.getFileName()))
-            {
-                refuse (file, "the name cannot be served as it stands (use letters, digits and ._-+())");
-                readable = false;
-                continue;
-            }
-
-            files.add (file);
-
-            if (! file.hasFileExtension ("xml"))
-                continue;
-
-            juce::String error;
-
-            if (rootOf (file, K390::Song::rootTag, error) != nullptr)
-                songs.add (file);
-            else if (auto pattern = rootOf (file, "RhythmPattern", error))
-            {
-                K390::RhythmPattern description;
-                description.ReadXML (pattern.get());
-
-                if (const auto limits = description.checkLimits(); limits.isNotEmpty())
-                {
-                    refuse (file, "a pattern the rhythm machine cannot play: " + limits);
-                    readable = false;
-                }
-                else if (! rhythm.getChildFile (description.fileName).existsAsFile())
-                {
-                    refuse (file, "its MIDI file " + description.fileName + " is missing");
-                    readable = false;
-                }
-
-                patterns[description.id] = description;
-            }
-        }
-
-        if (songs.size() != 1)
-        {
-            refuse (rhythm, "holds " + juce::String (songs.size()) + " song files, not one");
-            continue;
-        }
-
-        juce::String error;
-        auto songRoot = rootOf (songs[0], K390::Song::rootTag, error);
-        K390::Song song;
-
-        if (songRoot == nullptr || ! song.ReadXML (songRoot.get()))
-        {
-            refuse (songs[0], "not a song: " + (error.isNotEmpty() ? error : song.getReadError()));
-            continue;
-        }
-
-        for (auto* ev : song.events)
-            if (ev->type == K390::SongEv::PatternEvent && patterns.find (ev->prm) == patterns.end())
-            {
-                refuse (songs[0], "plays the pattern \"" + ev->prm + "\", which the folder lacks");
-                readable = false;
-                break;
-            }
-
-        if (! readable)
+        if (! readRhythmFolder (rhythm, refuse, folderRead))
             continue;
 
+        const auto& song = folderRead.song;
+        const auto& files = folderRead.files;
+        const auto& songFile = folderRead.songFile;
         const auto name = song.songName.isNotEmpty() ? song.songName : rhythm.getFileName();
         auto comment = commentFrom (rhythm.getChildFile ("comment.txt"));
         auto* item = addItem (rhythms, name, rhythm.getFileName(), comment.isNotEmpty() ? comment : song.comment);
@@ -208,7 +238,7 @@ juce::Result DL_ContentIndex::build (const juce::File& folder, const juce::Strin
             auto* url = urls->createNewChildElement ("Url");
             url->addTextElement (base + "/rhythms/" + rhythm.getFileName() + "/" + file.getFileName());
 
-            if (file == songs[0])
+            if (file == songFile)
                 url->setAttribute ("song", "true");
         }
 

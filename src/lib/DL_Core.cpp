@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 #include "DL_Core.h"
 
 #include "AppInfo.h"
@@ -400,30 +403,13 @@ double DL_Core::fileDeadline (const TimeLimits& limits, juce::int64 announcedByt
     return juce::jmax (limits.fileFloorSeconds, (double) bytes / limits.fileBytesPerSecond);
 }
 
-juce::Result DL_Core::fetch (const juce::String& url, juce::OutputStream& out, juce::int64 maxBytes, bool isIndex)
+juce::Result DL_Core::openFollowingRedirects (const juce::String& url, const std::function<juce::String()>& exceeded,
+                                              std::unique_ptr<juce::WebInputStream>& opened)
 {
-    // The whole request is watched: connecting, redirects and reading.
-    RequestWatch watch (timeLimits, isIndex ? timeLimits.indexSeconds : timeLimits.fileFloorSeconds,
-                        isIndex ? "the index" : "a file",
-                        [this]
-                        {
-                            const juce::ScopedLock sl (streamLock);
-
-                            if (activeStream != nullptr)
-                                activeStream->cancel();
-                        });
-
-    const auto limitExceeded = [&watch] (const juce::Result& otherwise)
-    {
-        const auto reason = watch.exceeded();
-        return reason.isNotEmpty() ? juce::Result::fail (reason) : otherwise;
-    };
-
     // Redirects are followed here, not by the transport, so that every address on the way is
     // checked as the first one is (the transport would follow other schemes too).
     constexpr int maxRedirects = 5;
     juce::String address = url;
-    std::unique_ptr<juce::WebInputStream> opened;
 
     for (int hop = 0;; ++hop)
     {
@@ -432,7 +418,7 @@ juce::Result DL_Core::fetch (const juce::String& url, juce::OutputStream& out, j
                        ? checked
                        : juce::Result::fail ("redirected to an address not followed: " + checked.getErrorMessage());
 
-        if (const auto reason = watch.exceeded(); reason.isNotEmpty())
+        if (const auto reason = exceeded(); reason.isNotEmpty())
             return juce::Result::fail (reason);
 
         opened = std::make_unique<juce::WebInputStream> (juce::URL (address), false);
@@ -460,7 +446,7 @@ juce::Result DL_Core::fetch (const juce::String& url, juce::OutputStream& out, j
         if (cancelled)
             return juce::Result::fail (cancelledText);
 
-        if (const auto reason = watch.exceeded(); reason.isNotEmpty())
+        if (const auto reason = exceeded(); reason.isNotEmpty())
             return juce::Result::fail (reason);
 
         if (status == 301 || status == 302 || status == 303 || status == 307 || status == 308)
@@ -483,8 +469,33 @@ juce::Result DL_Core::fetch (const juce::String& url, juce::OutputStream& out, j
         if (! connected || status == 0)
             return juce::Result::fail ("no answer from the server");
 
-        break;
+        return juce::Result::ok();
     }
+}
+
+juce::Result DL_Core::fetch (const juce::String& url, juce::OutputStream& out, juce::int64 maxBytes, bool isIndex)
+{
+    // The whole request is watched: connecting, redirects and reading.
+    RequestWatch watch (timeLimits, isIndex ? timeLimits.indexSeconds : timeLimits.fileFloorSeconds,
+                        isIndex ? "the index" : "a file",
+                        [this]
+                        {
+                            const juce::ScopedLock sl (streamLock);
+
+                            if (activeStream != nullptr)
+                                activeStream->cancel();
+                        });
+
+    const auto limitExceeded = [&watch] (const juce::Result& otherwise)
+    {
+        const auto reason = watch.exceeded();
+        return reason.isNotEmpty() ? juce::Result::fail (reason) : otherwise;
+    };
+
+    std::unique_ptr<juce::WebInputStream> opened;
+
+    if (auto result = openFollowingRedirects (url, [&watch] { return watch.exceeded(); }, opened); result.failed())
+        return result;
 
     auto& stream = *opened;
 

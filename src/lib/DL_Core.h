@@ -1,9 +1,13 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 #pragma once
 
 #include "DL_ItemInfo.h"
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace K390
@@ -201,6 +205,12 @@ public:
     std::function<void (double)> onProgress;
 
 private:
+    /** Opens `url`, following up to five redirects, every address on the way checked as the
+        first one is; the stream is `opened` once the server answers 200. `exceeded` says why the
+        request's time is up (empty while it is not). */
+    juce::Result openFollowingRedirects (const juce::String& url, const std::function<juce::String()>& exceeded,
+                                         std::unique_ptr<juce::WebInputStream>& opened);
+
     juce::Result refuse (const juce::String& url, const juce::String& reason) const;
     juce::Result checkItem (const DL_ItemInfo& item) const;
 

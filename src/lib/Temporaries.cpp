@@ -1,7 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 #include "Temporaries.h"
 
 #include "AppInfo.h"
-#include "../platform/DesktopTrash.h"
+#include "platform/DesktopTrash.h"
 
 #include <atomic>
 #include <cerrno>

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 #include "ToolSetPackage.h"
 
 #include "AppInfo.h"
@@ -10,7 +13,7 @@
 #include "Interruption.h"
 #include "Temporaries.h"
 #include "ZipReader.h"
-#include "../platform/DesktopTrash.h"
+#include "platform/DesktopTrash.h"
 
 #include <cstdlib>
 #include <vector>

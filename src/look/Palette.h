@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 #pragma once
 
 #include <juce_graphics/juce_graphics.h>
@@ -38,6 +41,22 @@ const juce::Colour textDisabled{0xff5c626c};
 const juce::Colour accent{0xfff2a33a};
 /** The accent in shadow: the lower end of its gradients. */
 const juce::Colour accentDark{0xffa8661a};
+
+//==============================================================================
+// Lists: the librarian's, the search's and the downloads' tables
+
+/** The colours of a list's cells, as they are and when chosen. */
+struct ListColours
+{
+    juce::Colour background, text, selectedBackground, selectedText;
+};
+
+/** A list whose chosen cell is lit in the accent. */
+const ListColours list{ well, textPrimary, accent, edge };
+/** A list of results, whose chosen row is only raised. */
+const ListColours resultList{ well, textPrimary, panelRaised, edge };
+/** The lines between a list's cells. */
+const juce::Colour listLine = panelBorder;
 
 //==============================================================================
 // LEDs, lit; each glows in its own hue

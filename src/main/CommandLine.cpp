@@ -1,6 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 #include "CommandLine.h"
 
-#include "../lib/UiScale.h"
+#include "lib/UiScale.h"
 
 #include <algorithm>
 

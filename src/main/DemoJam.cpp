@@ -1,11 +1,15 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 #include "DemoJam.h"
 
-#include "../audio/DspMain.h"
-#include "../audio/Recorder.h"
-#include "../audio/Rhythmer.h"
-#include "../audio/WaveFile.h"
-#include "../lib/YException.h"
-#include "../sim/PluckedStringSource.h"
+#include "audio/DspMain.h"
+#include "audio/Recorder.h"
+#include "audio/Rhythmer.h"
+#include "audio/WaveFile.h"
+#include "audio/WavStreamWriter.h"
+#include "lib/YException.h"
+#include "sim/PluckedStringSource.h"
 #include "InstController.h"
 
 namespace K390
@@ -24,7 +28,7 @@ bool writeDemoTake (const juce::File& file)
     strings.setPluckInterval (demoPluckSeconds);
     strings.setLevel (0.6f);
 
-    WaveFile out (file, true);
+    WavStreamWriter out (file);
     std::vector<float> mono (chunk);
     const float* both[2] = { mono.data(), mono.data() };
     const auto total = (juce::int64) (demoTakeSeconds * rate);

@@ -1,6 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 #include "DevConnection.h"
 
-#include "../lib/ThreadName.h"
+#include "lib/ThreadName.h"
 
 namespace K390
 {

@@ -1,6 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 #pragma once
 
-#include "../platform/HotPlugMonitor.h"
+#include "platform/HotPlugMonitor.h"
 
 #include <juce_core/juce_core.h>
 

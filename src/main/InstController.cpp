@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 // The controller: the start-up and the shut-down, the settings, the Tool Set's history and the
 // state the parts share, and the messages for the message thread. The direct calls are in
 // InstControllerCalls.cpp.
@@ -7,21 +10,21 @@
 #include "JamControl.h"
 #include "PedalLink.h"
 #include "ToolSetFiles.h"
-#include "../audio/DspLoader.h"
-#include "../audio/DspMain.h"
-#include "../audio/MidiMain.h"
-#include "../audio/Recorder.h"
-#include "../audio/Synchronizer.h"
-#include "../lib/AppInfo.h"
-#include "../lib/Dialogs.h"
-#include "../lib/FileCopyThread.h"
-#include "../lib/FileKeeping.h"
-#include "../lib/FlyWeight.h"
-#include "../lib/InstContMes.h"
-#include "../lib/ToolSetPackage.h"
-#include "../lib/Utilities.h"
-#include "../lib/YXMLDocument.h"
-#include "../platform/PlatformBackend.h"
+#include "audio/DspLoader.h"
+#include "audio/DspMain.h"
+#include "audio/MidiMain.h"
+#include "audio/Recorder.h"
+#include "audio/Synchronizer.h"
+#include "lib/AppInfo.h"
+#include "lib/Dialogs.h"
+#include "lib/FileCopyThread.h"
+#include "lib/FileKeeping.h"
+#include "lib/FlyWeight.h"
+#include "lib/InstContMes.h"
+#include "lib/ToolSetPackage.h"
+#include "lib/Utilities.h"
+#include "lib/YXMLDocument.h"
+#include "platform/PlatformBackend.h"
 
 #include <cerrno>
 #include <cstring>

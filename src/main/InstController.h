@@ -1,15 +1,18 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 #pragma once
 
 #include "ControllerUi.h"
-#include "../audio/MidiRecvEv.h"
-#include "../lib/AppSetting.h"
-#include "../lib/EngineOwner.h"
-#include "../lib/Memento.h"
-#include "../lib/PatchManager.h"
-#include "../lib/Project.h"
-#include "../lib/SongManager.h"
-#include "../lib/TunerLib.h"
-#include "../lib/UndoOrder.h"
+#include "audio/MidiRecvEv.h"
+#include "lib/AppSetting.h"
+#include "lib/EngineOwner.h"
+#include "lib/Memento.h"
+#include "lib/PatchManager.h"
+#include "lib/Project.h"
+#include "lib/SongManager.h"
+#include "lib/TunerLib.h"
+#include "lib/UndoOrder.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

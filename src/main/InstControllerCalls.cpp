@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 // The direct calls: a thin adapter from the numbered codes the screens and the engine use to the
 // named operations of the controller's parts. Three switches, one per topic.
 
@@ -6,11 +9,11 @@
 #include "JamControl.h"
 #include "PedalLink.h"
 #include "ToolSetFiles.h"
-#include "../audio/BackupProgress.h"
-#include "../audio/DspMain.h"
-#include "../audio/ItemPanel.h"
-#include "../audio/MidiMain.h"
-#include "../audio/Synchronizer.h"
+#include "audio/BackupProgress.h"
+#include "audio/DspMain.h"
+#include "audio/ItemPanel.h"
+#include "audio/MidiMain.h"
+#include "audio/Synchronizer.h"
 
 #include <cmath>
 
@@ -325,54 +328,12 @@ int InstController::callPedal (int code, int a, int b, void* p, bool& handled)
             break;
     }
 
-    if (midi == nullptr)
-    {
-        handled = false;
-        return 0;
-    }
+    // The messages to the pedal: MidiMain knows which code sends which.
+    if (midi != nullptr && midi->sendRequest (code, a, p))
+        return -1;
 
-    switch (code)
-    {
-        case SendPrmChg:
-            midi->sendPrmChg (static_cast<const PrmChg*> (p));
-            return -1;
-
-        case SendEditBuf:
-            midi->sendEditBuf (static_cast<const EditBuf*> (p));
-            return -1;
-
-        case ReqIdentity:
-            midi->reqIdentity();
-            return -1;
-
-        case ReqEditBuf:
-            midi->reqEditBuf();
-            return -1;
-
-        case ReqPatchDataInfo:
-            midi->reqPatchDataInfo();
-            return -1;
-
-        case ReqOnePatch:
-            midi->reqOnePatch (a);
-            return -1;
-
-        case DumpOnePatch:
-            midi->dumpOnePatch (static_cast<const PatchDumpData*> (p));
-            return -1;
-
-        case StartAllDump:
-            midi->startAllDump();
-            return -1;
-
-        case SendEndOfData:
-            midi->sendEndOfData();
-            return -1;
-
-        default:
-            handled = false;
-            return 0;
-    }
+    handled = false;
+    return 0;
 }
 
 } // namespace K390

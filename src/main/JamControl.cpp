@@ -1,15 +1,18 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 // The jam: the engine's items following the Tool Set's lists, recordings and the song preview.
 
 #include "JamControl.h"
 
 #include "InstController.h"
 #include "ToolSetFiles.h"
-#include "../audio/DspMain.h"
-#include "../audio/ItemPanel.h"
-#include "../audio/Recorder.h"
-#include "../audio/Rhythmer.h"
-#include "../lib/Dialogs.h"
-#include "../lib/YException.h"
+#include "audio/DspMain.h"
+#include "audio/ItemPanel.h"
+#include "audio/Recorder.h"
+#include "audio/Rhythmer.h"
+#include "lib/Dialogs.h"
+#include "lib/YException.h"
 
 #include <iostream>
 

@@ -1,7 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 #include "PedalAudioOpener.h"
 
-#include "../platform/AudioDeviceMatch.h"
-#include "../platform/AudioProbe.h"
+#include "platform/AudioDeviceMatch.h"
+#include "platform/AudioProbe.h"
 
 namespace K390
 {

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 // The pedal's audio device, MIDI ports, hot-plug and the backup and restore worker.
 
 #include "PedalLink.h"
@@ -5,13 +8,13 @@
 #include "ControllerUi.h"
 #include "InstController.h"
 #include "PedalAudioOpener.h"
-#include "../audio/BackupProgress.h"
-#include "../audio/DspMain.h"
-#include "../audio/MidiMain.h"
-#include "../platform/PedalIdentity.h"
-#include "../platform/PedalMidiPort.h"
-#include "../platform/PlatformBackend.h"
-#include "../platform/SoundCardUsers.h"
+#include "audio/BackupProgress.h"
+#include "audio/DspMain.h"
+#include "audio/MidiMain.h"
+#include "platform/PedalIdentity.h"
+#include "platform/PedalMidiPort.h"
+#include "platform/PlatformBackend.h"
+#include "platform/SoundCardUsers.h"
 
 #include <iostream>
 

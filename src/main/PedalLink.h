@@ -1,8 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 #pragma once
 
 #include "DevConnection.h"
-#include "../audio/MidiRecvEv.h"
-#include "../platform/AudioCandidates.h"
+#include "audio/MidiRecvEv.h"
+#include "platform/AudioCandidates.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 // The Tool Set as files: the document and its folder, the menu's file commands, packages and the
 // mixdown, and the tidying of recorder files the Tool Set no longer refers to.
 
@@ -6,20 +9,20 @@
 #include "InstController.h"
 #include "JamControl.h"
 #include "PedalLink.h"
-#include "../audio/DspMain.h"
-#include "../audio/MidiMain.h"
-#include "../audio/Recorder.h"
-#include "../audio/RecorderStatus.h"
-#include "../audio/Rhythmer.h"
-#include "../lib/AppInfo.h"
-#include "../lib/DemoToolSets.h"
-#include "../lib/Dialogs.h"
-#include "../lib/FileKeeping.h"
-#include "../lib/InstContMes.h"
-#include "../lib/Utilities.h"
-#include "../lib/YException.h"
-#include "../lib/YXMLDocument.h"
-#include "../platform/DesktopTrash.h"
+#include "audio/DspMain.h"
+#include "audio/MidiMain.h"
+#include "audio/Recorder.h"
+#include "audio/RecorderStatus.h"
+#include "audio/Rhythmer.h"
+#include "lib/AppInfo.h"
+#include "lib/DemoToolSets.h"
+#include "lib/Dialogs.h"
+#include "lib/FileKeeping.h"
+#include "lib/InstContMes.h"
+#include "lib/Utilities.h"
+#include "lib/YException.h"
+#include "lib/YXMLDocument.h"
+#include "platform/DesktopTrash.h"
 
 namespace K390
 {

@@ -1,8 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 #pragma once
 
-#include "../lib/Memento.h"
-#include "../lib/Project.h"
-#include "../lib/ToolSetPackage.h"
+#include "lib/Memento.h"
+#include "lib/Project.h"
+#include "lib/ToolSetPackage.h"
 
 #include <juce_core/juce_core.h>
 

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 #pragma once
 
 /** How the pedal identifies itself on the USB bus and to the audio and MIDI systems. The simulated

@@ -1,6 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 #include "FactoryPatches.h"
 
-#include "../audio/MidiCodec.h"
+#include "lib/MidiCodec.h"
 
 namespace K390::Sim
 {

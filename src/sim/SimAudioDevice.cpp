@@ -1,8 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 #include "SimAudioDevice.h"
 
-#include "../lib/ThreadName.h"
+#include "lib/ThreadName.h"
 
-#include "../platform/PedalIdentity.h"
+#include "platform/PedalIdentity.h"
 
 namespace K390::Sim
 {

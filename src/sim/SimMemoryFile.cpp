@@ -1,9 +1,12 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 #include "SimMemoryFile.h"
 
-#include "../audio/MidiCodec.h"
-#include "../lib/OutputFile.h"
-#include "../lib/Utilities.h"
-#include "../lib/YXMLDocument.h"
+#include "lib/MidiCodec.h"
+#include "lib/OutputFile.h"
+#include "lib/Utilities.h"
+#include "lib/YXMLDocument.h"
 
 #include <cstdlib>
 

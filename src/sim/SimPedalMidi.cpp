@@ -1,12 +1,15 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 #include "SimPedalMidi.h"
 
-#include "../lib/ThreadName.h"
+#include "lib/ThreadName.h"
 
 #include "FactoryPatches.h"
 #include "SimMemoryFile.h"
 #include "SimPedal.h"
-#include "../audio/MidiCodec.h"
-#include "../lib/FileKeeping.h"
+#include "lib/MidiCodec.h"
+#include "lib/FileKeeping.h"
 
 namespace K390::Sim
 {

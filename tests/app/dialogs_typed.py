@@ -1,4 +1,7 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Copyright (C) 2026 The Qel Tools developers
+
 """Every dialog that opens for typing, typed into with real X key events, as a user does.
 
   dialogs_typed.py APP

@@ -1,4 +1,7 @@
 #!/usr/bin/perl
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Copyright (C) 2026 The Qel Tools developers
+
 # Writes the large hostile fixtures of hostile_inputs.sh at test time (none is committed):
 #
 #   hostile_fixtures.pl smf OUT NOTES AT_ONCE DIVISION DELTA

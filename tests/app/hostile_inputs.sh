@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Copyright (C) 2026 The Qel Tools developers
+
 # Hostile songs, patterns and files, one row each, run end to end against the application and
 # through the command-line tools that read the same kind of file.
 #

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Copyright (C) 2026 The Qel Tools developers
+
 # The Debian package of `make deb`, packed from this build tree: its control fields and contents,
 # installed into a throwaway root with dpkg, started from there (--screenshot, under the display
 # the test runs on), removed again leaving nothing behind, and checked by lintian (no errors),

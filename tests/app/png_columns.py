@@ -1,4 +1,7 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Copyright (C) 2026 The Qel Tools developers
+
 """Prints how many pixel columns of two equally sized rectangles of a PNG file differ:
 png_columns.py FILE X1 Y1 X2 Y2 W H.
 

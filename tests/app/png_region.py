@@ -1,4 +1,7 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Copyright (C) 2026 The Qel Tools developers
+
 """Prints a digest of the pixels of a rectangle of a PNG file: png_region.py FILE X Y W H.
 
 X and Y count from the main component's top left corner, which sits at the bottom left of a

@@ -1,4 +1,7 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Copyright (C) 2026 The Qel Tools developers
+
 """Compares a window screenshot at scale 2 with the same window at scale 1.
 
     png_scaled.py ONE.png TWO.png

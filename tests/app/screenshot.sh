@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Copyright (C) 2026 The Qel Tools developers
+
 # --screenshot from the command line: a PNG of the main window with exit status 0, one line and
 # status 1 when the file cannot be written, and status 2 for a section --show does not know.
 set -euo pipefail

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Copyright (C) 2026 The Qel Tools developers
+
 # The window at scale 2: --screenshot writes twice the pixels of scale 1, every section where it
 # stands at 1x and the pictures' text and edges as sharp as at 1x (png_scaled.py); the scale comes
 # from --scale, the saved setting, QEL_SCALE and GDK_SCALE in that order, and a bad value is one

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Copyright (C) 2026 The Qel Tools developers
+
 # Starts the application as a user would (fresh home, simulated pedal), stops it with SIGTERM and
 # checks what it leaves on disk; then starts it again and checks that the settings came back.
 set -euo pipefail

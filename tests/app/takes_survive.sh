@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Copyright (C) 2026 The Qel Tools developers
+
 # A guitarist's recordings survive the application being stopped: a saved Tool Set, the demo jam
 # with the first recorder recording, then SIGTERM; again with SIGKILL; then a quiet start. Every
 # second recorded is in a valid WAV file under the home folder (the take, or a recovered file),

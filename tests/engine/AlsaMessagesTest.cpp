@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 // The ALSA library's complaints go to the log, never to the terminal, and a machine without a
 // sequencer is told once, in words, that the MIDI ports cannot be listed.
 

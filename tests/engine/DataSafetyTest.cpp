@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 // Recordings are never lost: the whole application (simulated pedal, stepped clock) records the
 // guitar and the recording is cut off in each way a session can end badly. After a new start
 // every sample that reached the disk is still in a valid WAV file of the recorder's folder, in
@@ -50,7 +53,7 @@ WavContent readWav (const juce::File& file)
                     && (juce::int64) data + WavFormat::headerSize == (juce::int64) bytes.getSize()
                     && riff == data + (juce::uint32) WavFormat::riffSizeBeyondData;
 
-    const WaveFile reader (file, false);
+    const WaveFile reader (file);
 
     if (! reader.isPlayable())
         return content;

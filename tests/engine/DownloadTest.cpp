@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 // The download client against a server of our own on 127.0.0.1: the index reader, the folders
 // and downloaded state, downloads into the libraries, auditions, and the faults a server or an
 // index can bring.

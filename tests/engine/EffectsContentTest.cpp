@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 // The generated effects content as the application reads it: the catalogue's shape, a descriptor
 // for every key with the pictures it names, and the control order the search section relies on.
 
@@ -16,18 +19,7 @@ using K390::TypeLib;
 
 namespace
 {
-/** Points the application at the staged resources of the build tree. */
-struct BuiltResources
-{
-    BuiltResources() { AppInfo::setContentsRootOverride (QelTest::builtResources().getParentDirectory()); }
-
-    ~BuiltResources()
-    {
-        AppInfo::setContentsRootOverride ({});
-        FlyWeight::deleteInstance();
-        K390::DspLoader::deleteInstance();
-    }
-};
+using QelTest::BuiltResources;
 
 SE_ModuleCatalogue builtCatalogue()
 {

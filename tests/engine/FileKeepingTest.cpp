@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 // Keeping files aside, copying folders that may hold pipes and devices, and the desktop trash.
 
 #include "lib/FileKeeping.h"

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 // The per-user lock: where it is taken, that it fails closed, and whom a refused program names.
 // Two takes in one process conflict as two processes do (each opens the lock file anew), so the
 // second "program" here is a second take; qel_pedal.sh runs the same cases with real processes.

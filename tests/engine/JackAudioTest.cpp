@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 // The pedal's audio through a real JACK server: the controller's own device path (the framework's
 // ALSA and JACK device types, with the simulated pedal's MIDI) against `jackd -d dummy`, with a
 // client standing in for the pedal as PipeWire's JACK shows it.

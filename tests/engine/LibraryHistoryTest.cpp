@@ -1,5 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 #include "lib/LibraryHistory.h"
 #include "platform/DesktopTrash.h"
+#include "support/FolderBytes.h"
 #include "support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -10,21 +14,6 @@ using namespace K390;
 
 namespace
 {
-/** Every file of a folder (not its sub-folders) with its bytes. */
-std::map<juce::String, juce::MemoryBlock> contentsOf (const juce::File& folder)
-{
-    std::map<juce::String, juce::MemoryBlock> files;
-
-    for (const auto& f : folder.findChildFiles (juce::File::findFiles, false))
-    {
-        juce::MemoryBlock data;
-        f.loadFileAsData (data);
-        files[f.getFileName()] = data;
-    }
-
-    return files;
-}
-
 struct Folder
 {
     Folder()
@@ -47,7 +36,7 @@ TEST (LibraryHistory, UndoAndRedoPutEveryFileBackByteForByte)
 {
     Folder f;
     LibraryHistory history;
-    const auto start = contentsOf (f.library);
+    const auto start = QelTest::filesOf (f.library);
 
     // One step changes two files and makes a third; a second step changes one of them again.
     auto change = history.begin ("Edit", { f.a, f.b });
@@ -56,18 +45,18 @@ TEST (LibraryHistory, UndoAndRedoPutEveryFileBackByteForByte)
     f.made.replaceWithText ("<c/>", false, false, "\n");
     LibraryHistory::fileMade (change, f.made);
     ASSERT_TRUE (history.commit (std::move (change)));
-    const auto afterFirst = contentsOf (f.library);
+    const auto afterFirst = QelTest::filesOf (f.library);
 
     change = history.begin ("Rename", { f.a });
     f.a.replaceWithText ("<a>third, longer than before</a>\n", false, false, "\n");
     ASSERT_TRUE (history.commit (std::move (change)));
-    const auto afterSecond = contentsOf (f.library);
+    const auto afterSecond = QelTest::filesOf (f.library);
 
     EXPECT_EQ (history.getUndoName(), "Rename");
     ASSERT_TRUE (history.undo (f.trash).wasOk());
-    EXPECT_EQ (contentsOf (f.library), afterFirst);
+    EXPECT_EQ (QelTest::filesOf (f.library), afterFirst);
     ASSERT_TRUE (history.undo (f.trash).wasOk());
-    EXPECT_EQ (contentsOf (f.library), start);
+    EXPECT_EQ (QelTest::filesOf (f.library), start);
     EXPECT_FALSE (history.canUndo());
     EXPECT_TRUE (history.undo (f.trash).failed());
 
@@ -76,9 +65,9 @@ TEST (LibraryHistory, UndoAndRedoPutEveryFileBackByteForByte)
 
     EXPECT_EQ (history.getRedoName(), "Edit");
     ASSERT_TRUE (history.redo (f.trash).wasOk());
-    EXPECT_EQ (contentsOf (f.library), afterFirst);
+    EXPECT_EQ (QelTest::filesOf (f.library), afterFirst);
     ASSERT_TRUE (history.redo (f.trash).wasOk());
-    EXPECT_EQ (contentsOf (f.library), afterSecond);
+    EXPECT_EQ (QelTest::filesOf (f.library), afterSecond);
     EXPECT_FALSE (history.canRedo());
 
     // A new step after an undo drops what could be redone.
@@ -124,11 +113,11 @@ TEST (LibraryHistory, AStepThatCannotBeAppliedLeavesEveryFileAsItWas)
     // B.xml cannot be written back while a folder stands in its place: A.xml is not changed
     // either, and the step can still be undone once the way is clear.
     f.b.createDirectory();
-    const auto before = contentsOf (f.library);
+    const auto before = QelTest::filesOf (f.library);
     const auto undone = history.undo (f.trash);
     EXPECT_TRUE (undone.failed());
     EXPECT_TRUE (undone.getErrorMessage().contains ("B.xml")) << undone.getErrorMessage();
-    EXPECT_EQ (contentsOf (f.library), before);
+    EXPECT_EQ (QelTest::filesOf (f.library), before);
     EXPECT_TRUE (history.canUndo());
 
     f.b.deleteRecursively();

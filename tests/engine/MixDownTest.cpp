@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 #include "audio/DspMain.h"
 #include "audio/MixDown.h"
 #include "audio/Recorder.h"
@@ -67,12 +70,6 @@ juce::Array<juce::File> filesIn (const juce::File& folder)
 {
     return folder.findChildFiles (juce::File::findFiles, false, "*");
 }
-
-bool sameBytes (const juce::File& a, const juce::File& b)
-{
-    juce::MemoryBlock x, y;
-    return a.loadFileAsData (x) && b.loadFileAsData (y) && x == y;
-}
 } // namespace
 
 TEST (MixDown, WritesWholeBlocksCoveringTheLongestItem)
@@ -120,7 +117,7 @@ TEST (MixDown, WritesWholeBlocksCoveringTheLongestItem)
         EXPECT_TRUE (outcome.wasWritten()) << outcome.error;
         EXPECT_EQ (lastReported, c.blocks);
 
-        const WaveFile written (file, false);
+        const WaveFile written (file);
         ASSERT_TRUE (written.isPlayable());
         EXPECT_EQ (written.getLength(), c.blocks * blockSize);
         EXPECT_EQ (filesIn (out.get()).size(), 1) << "no temporary file stays behind";
@@ -245,7 +242,7 @@ TEST (MixDown, OnlyARegularFileInAnExistingFolderIsWritten)
         if (c.reason == nullptr)
         {
             EXPECT_TRUE (outcome.wasWritten()) << outcome.error;
-            EXPECT_TRUE (WaveFile (file, false).isPlayable());
+            EXPECT_TRUE (WaveFile (file).isPlayable());
             EXPECT_EQ (filesIn (out.get()).size(), 1) << "no temporary is left";
             continue;
         }
@@ -271,7 +268,7 @@ TEST (MixDown, TheThreadReportsProgressAndACancelEndsItBetweenBlocksWithoutAFile
     EXPECT_TRUE (thread.isProgressEnd());
     EXPECT_FLOAT_EQ (thread.getCurrentPercentage(), 1.0f);
     EXPECT_TRUE (thread.getOutcome().wasWritten());
-    EXPECT_EQ (WaveFile (out / "whole.wav", false).getLength(), 40 * blockSize);
+    EXPECT_EQ (WaveFile (out / "whole.wav").getLength(), 40 * blockSize);
 
     // A song of some hours, cancelled once it has begun.
     jam.addRecorder (0xF0000000u);

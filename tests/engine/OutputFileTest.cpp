@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 // Files written whole and only over a regular file: the application's saves and exports
 // (Utilities::writeFileAtomically) and the tools' writer (OutputFile), against every kind of thing
 // at the target. The tools themselves are run against the same kinds by tests/tools/output_paths.sh.

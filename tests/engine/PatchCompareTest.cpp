@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 // Two patches compared as the effects editor and the librarian show it: the floor's controls that
 // differ, and the differing parameters named by effect and control, on the built catalogue.
 

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 // The preset patch groups that ship, as the library reads them: every group file is read, in the
 // order file's order, as a preset; every patch is one the effects editor can show; the simulated
 // pedal's factory memory is the first group.

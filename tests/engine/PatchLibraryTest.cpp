@@ -1,12 +1,20 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
+#include "lib/PatchLibrary.h"
 #include "lib/PatchManager.h"
 #include "lib/YXMLDocument.h"
 #include "platform/DesktopTrash.h"
+#include "support/FolderBytes.h"
 #include "support/HostileFiles.h"
 #include "support/ScratchFolder.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempFolders.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
 
 using namespace K390;
 
@@ -475,4 +483,190 @@ TEST (PatchSet, AFailedWriteKeepsTheOldFile)
     EXPECT_FALSE (group.writeToFile (file));
     EXPECT_EQ (file.loadFileAsString(), before);
     EXPECT_EQ (scratch.get().getNumberOfChildFiles (juce::File::findFiles), 1) << "no temporary file is left";
+}
+
+//==============================================================================
+namespace
+{
+/** A library of two user groups, "A" and "B" (two named patches each), with its order file, and
+    the desktop trash for what a step takes away. */
+struct LibraryRig
+{
+    QelTest::TempFolders folders;
+    QelTest::ScriptedDialogs dialogs;
+    QelTest::ScratchFolder scratch;
+    juce::File folder = folders.userFolder ("patchgroupP4");
+    K390::DesktopTrash trash { folders.trash() };
+    PatchManager library;
+
+    LibraryRig()
+    {
+        folder.createDirectory();
+        writeGroupFile (folder.getChildFile ("A.xml"), "A");
+        writeGroupFile (folder.getChildFile ("B.xml"), "B");
+        library.init();
+        library.setTrash ([this] (const juce::File& f) { return trash.moveToTrash (f); });
+        library.saveOrder();
+    }
+
+    PatchSet& group (int i) { return *library.getList()[i]; }
+};
+} // namespace
+
+TEST (PatchLibrary, EveryOperationIsOneStepThatUndoAndRedoPutBackByteForByte)
+{
+    struct Operation
+    {
+        const char* name; // the step's name, as the Edit menu shows it
+        std::function<void (LibraryRig&, PatchLibrary&)> run;
+    };
+
+    const Operation operations[] = {
+        { "Rename Group", [] (LibraryRig& r, PatchLibrary& l) { EXPECT_TRUE (l.renameGroup (r.group (0), "Gig")); } },
+        { "Rename Patch", [] (LibraryRig& r, PatchLibrary& l) { EXPECT_TRUE (l.renamePatch (r.group (0), 1, "RIFF")); } },
+        { "Move Group", [] (LibraryRig&, PatchLibrary& l) { l.moveGroup (0, 1); } },
+        { "Move Patch", [] (LibraryRig& r, PatchLibrary& l) { EXPECT_TRUE (l.movePatch (r.group (0), 0, 5)); } },
+        { "New Group", [] (LibraryRig&, PatchLibrary& l) { EXPECT_NE (l.newGroup(), nullptr); } },
+        { "Delete Group", [] (LibraryRig& r, PatchLibrary& l) { l.deleteGroup (r.group (1)); } },
+        { "Import Group",
+          [] (LibraryRig& r, PatchLibrary& l)
+          {
+              const auto file = r.scratch / "outside.xml";
+              writeGroupFile (file, "Borrowed");
+              bool written = false;
+              EXPECT_NE (l.importGroup (file, &written), nullptr);
+              EXPECT_TRUE (written);
+          } },
+        { "Erase", [] (LibraryRig& r, PatchLibrary& l) { EXPECT_TRUE (l.erasePatch (r.group (0), r.group (0).getPatch (1))); } },
+        { "Import Patch",
+          [] (LibraryRig& r, PatchLibrary& l)
+          {
+              PatchData imported;
+              imported.SetName ("Borrow");
+              imported.patch.setPrm (5, 2, 9);
+              EXPECT_TRUE (l.importPatch (r.group (0), r.group (0).getPatch (1), imported));
+          } },
+        { "Store",
+          [] (LibraryRig& r, PatchLibrary& l)
+          {
+              EditBuf edited;
+              edited.setPrm (2, 1, 7);
+              EXPECT_TRUE (l.storePatch (r.group (1), r.group (1).getPatch (6), edited));
+          } },
+        { "Store As",
+          [] (LibraryRig& r, PatchLibrary& l)
+          {
+              EditBuf edited;
+              edited.setPrm (2, 1, 7);
+              const juce::String name ("Copy");
+              EXPECT_TRUE (l.storePatch (r.group (1), r.group (1).getPatch (70), edited, &name));
+          } },
+    };
+
+    for (const auto& operation : operations)
+    {
+        SCOPED_TRACE (operation.name);
+        LibraryRig rig;
+        PatchLibrary library (rig.library);
+        auto& history = rig.library.getHistory();
+        const auto before = QelTest::filesOf (rig.folder);
+        const auto namesBefore = namesOf (rig.library);
+
+        operation.run (rig, library);
+        const auto after = QelTest::filesOf (rig.folder);
+        const auto namesAfter = namesOf (rig.library);
+        ASSERT_NE (after, before) << "the operation changed no file";
+        ASSERT_EQ (history.getNumUndo(), 1) << "one operation is one step";
+        EXPECT_EQ (history.getUndoName(), operation.name);
+
+        ASSERT_TRUE (history.undo (rig.library.getTrash()).wasOk());
+        rig.library.reread();
+        EXPECT_EQ (QelTest::filesOf (rig.folder), before);
+        EXPECT_EQ (namesOf (rig.library), namesBefore);
+
+        ASSERT_TRUE (history.redo (rig.library.getTrash()).wasOk());
+        rig.library.reread();
+        EXPECT_EQ (QelTest::filesOf (rig.folder), after);
+        EXPECT_EQ (namesOf (rig.library), namesAfter);
+        EXPECT_TRUE (rig.dialogs.errors().isEmpty()) << rig.dialogs.errors().joinIntoString ("|");
+    }
+}
+
+TEST (PatchLibrary, WhatEachOperationLeavesInTheGroups)
+{
+    LibraryRig rig;
+    PatchLibrary library (rig.library);
+    auto& a = rig.group (0);
+
+    // A moved patch takes its new place, the others between shift towards its old one, and each
+    // knows its place; a place outside the group moves nothing.
+    const auto first = a.getPatch (0).GetName(), second = a.getPatch (1).GetName();
+    ASSERT_TRUE (library.movePatch (a, 0, 3));
+    EXPECT_EQ (a.getPatch (3).GetName(), first);
+    EXPECT_EQ (a.getPatch (0).GetName(), second);
+
+    for (int i = 0; i <= 3; ++i)
+        EXPECT_EQ (a.getPatch (i).index, i);
+
+    EXPECT_FALSE (library.movePatch (a, 0, PatchSet::numPatches));
+    EXPECT_FALSE (library.movePatch (a, -1, 2));
+    EXPECT_EQ (rig.library.getHistory().getNumUndo(), 1);
+
+    // A store takes the parameters and keeps the name; Store As names it too; an imported patch
+    // keeps its group and place.
+    EditBuf edited;
+    edited.setPrm (3, 4, 5);
+    ASSERT_TRUE (library.storePatch (a, a.getPatch (9), edited));
+    EXPECT_EQ (a.getPatch (9).patch.getPrm (3, 4), 5);
+    const juce::String name ("Lead");
+    ASSERT_TRUE (library.storePatch (a, a.getPatch (10), edited, &name));
+    EXPECT_EQ (a.getPatch (10).GetName(), "Lead");
+
+    PatchData imported;
+    imported.SetName ("Borrow");
+    imported.index = 42;
+    ASSERT_TRUE (library.importPatch (a, a.getPatch (11), imported));
+    EXPECT_EQ (a.getPatch (11).GetName(), "Borrow");
+    EXPECT_EQ (a.getPatch (11).owner, &a);
+    EXPECT_EQ (a.getPatch (11).index, 11);
+
+    // Deleting the last group leaves a new empty one in its place.
+    library.deleteGroup (rig.group (1));
+    library.deleteGroup (rig.group (0));
+    ASSERT_EQ (rig.library.getList().size(), 1);
+    EXPECT_EQ (rig.group (0).name, PatchManager::newGroupName (1));
+
+    // A file that is no group of this pedal is no import, and leaves no group behind.
+    const auto foreign = rig.scratch / "song.xml";
+    foreign.replaceWithText ("<Song><SongName>Blue</SongName></Song>");
+    const int steps = rig.library.getHistory().getNumUndo();
+    EXPECT_EQ (library.importGroup (foreign), nullptr);
+    EXPECT_EQ (rig.library.getList().size(), 1);
+    EXPECT_EQ (rig.library.getHistory().getNumUndo(), steps);
+}
+
+TEST (PatchLibrary, ARenameThatCannotBeWrittenIsTakenBackAndRecordsNoStep)
+{
+    LibraryRig rig;
+    PatchLibrary library (rig.library);
+    auto& a = rig.group (0);
+    const auto patchName = a.getPatch (1).GetName();
+
+    // The group's file has become a folder: nothing can be written over it.
+    const juce::File file (a.file);
+    ASSERT_TRUE (file.deleteFile());
+    ASSERT_TRUE (file.createDirectory());
+
+    EXPECT_FALSE (library.renameGroup (a, "Gig"));
+    EXPECT_EQ (a.name, "A");
+    EXPECT_FALSE (library.renamePatch (a, 1, "RIFF"));
+    EXPECT_EQ (a.getPatch (1).GetName(), patchName);
+    EXPECT_EQ (rig.library.getHistory().getNumUndo(), 0);
+
+    // A store that cannot be written says so, and the step stays with what changed in memory.
+    EditBuf edited;
+    edited.setPrm (2, 1, 7);
+    EXPECT_FALSE (library.storePatch (a, a.getPatch (2), edited));
+    EXPECT_EQ (a.getPatch (2).patch.getPrm (2, 1), 7);
+    EXPECT_TRUE (file.isDirectory()) << "what was in the way stays";
 }

@@ -1,9 +1,12 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 // The floor's controls against the pedal's parameters, over the whole built effects catalogue:
 // every value of every control of every effect goes to the pedal and comes back unchanged, fits
 // the pedal's field, and the few pedal values no control holds are named.
 
 #include "audio/DspLoader.h"
-#include "audio/MidiCodec.h"
+#include "lib/MidiCodec.h"
 #include "audio/TypeLib.h"
 #include "lib/AppInfo.h"
 #include "lib/FlyWeight.h"
@@ -22,18 +25,7 @@ using K390::EditBuf;
 
 namespace
 {
-/** Points the application at the staged resources of the build tree. */
-struct BuiltResources
-{
-    BuiltResources() { AppInfo::setContentsRootOverride (QelTest::builtResources().getParentDirectory()); }
-
-    ~BuiltResources()
-    {
-        AppInfo::setContentsRootOverride ({});
-        FlyWeight::deleteInstance();
-        K390::DspLoader::deleteInstance();
-    }
-};
+using QelTest::BuiltResources;
 
 /** One described control of an effect as the floor shows it. */
 struct Control

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 // Practice on a recorder: the speed trainer's schedule and its climb on the stepped clock, the
 // climb starting again when the loop points change, and named loops kept in the setting.
 
@@ -454,4 +457,40 @@ TEST (RecorderPractice, TheLoopOwnerLeavesTheCountInToARhythmMachineThatSoundsOn
     const auto countIn = rig.out (w, CountInRig::bar);
     EXPECT_TRUE (silent (countIn));
     EXPECT_FALSE (silent (rig.out (w + (juce::uint32) CountInRig::bar, 2000))) << "the loop plays after it";
+}
+
+TEST (RecorderPractice, TheLoopListKeepsOnlyNamedRangesWithinItsBounds)
+{
+    RecorderPractice practice;
+
+    // What is refused: an empty (or blank) name, a range that is none or runs backwards.
+    EXPECT_EQ (practice.addLoop ("", 0, 100), -1);
+    EXPECT_EQ (practice.addLoop (" \n ", 0, 100), -1);
+    EXPECT_EQ (practice.addLoop ("none", 100, 100), -1);
+    EXPECT_EQ (practice.addLoop ("backwards", 200, 100), -1);
+    EXPECT_TRUE (practice.loops.empty());
+
+    EXPECT_EQ (practice.addLoop ("  intro\nbar 1 ", 0, 100), 0);
+    EXPECT_EQ (practice.addLoop ("solo", 100, 400), 1);
+    EXPECT_EQ (practice.getLoop (0)->name, "intro bar 1");
+    EXPECT_EQ (*practice.getLoop (1), (NamedLoop{ "solo", 100, 400 }));
+
+    for (int index : { -1, 2 })
+    {
+        EXPECT_EQ (practice.getLoop (index), nullptr) << index;
+        EXPECT_FALSE (practice.renameLoop (index, "x")) << index;
+        EXPECT_FALSE (practice.deleteLoop (index)) << index;
+    }
+
+    EXPECT_FALSE (practice.renameLoop (0, "   "));
+    EXPECT_TRUE (practice.renameLoop (0, "verse"));
+    EXPECT_TRUE (practice.deleteLoop (0));
+    ASSERT_EQ (practice.loops.size(), 1u);
+    EXPECT_EQ (practice.getLoop (0)->name, "solo");
+
+    // The list is full at maxLoops.
+    while ((int) practice.loops.size() < RecorderPractice::maxLoops)
+        ASSERT_GE (practice.addLoop ("more", 0, 10), 0);
+
+    EXPECT_EQ (practice.addLoop ("one too many", 0, 10), -1);
 }

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 // Recorders in the whole application with the simulated pedal: recording the synthesised guitar
 // while the rhythm machine plays, playing the take back in time, looping A-B, half speed without
 // the pitch dropping, a Tool Set saved and opened again with its takes, the punch-out message of
@@ -122,8 +125,7 @@ struct JamRig
     std::vector<float> regionSamples (int index = 0)
     {
         auto& r = recorder();
-        const WaveFile reader (juce::File (r.getDataFolder()).getChildFile (r.getStatus().currentTake[index]->fileName),
-                               false);
+        const WaveFile reader (juce::File (r.getDataFolder()).getChildFile (r.getStatus().currentTake[index]->fileName));
         std::vector<float> left ((size_t) reader.getLength()), right ((size_t) reader.getLength());
         float* out[2] = { left.data(), right.data() };
         reader.processPlay (0, out, 0, (int) left.size());

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 // The recorder engine: recording with and without punch points (to the sample, with blocks cut
 // anywhere), the take's fades, the merging of older regions, undo and redo of takes, speeds,
 // import, and the setting file.
@@ -28,7 +31,7 @@ constexpr int fade = 441;
 /** The 16-bit samples (left) of a WAV file. */
 std::vector<int> leftSamples (const juce::File& file)
 {
-    const WaveFile reader (file, false);
+    const WaveFile reader (file);
     std::vector<float> left ((size_t) reader.getLength()), right ((size_t) reader.getLength());
     float* out[2] = { left.data(), right.data() };
     reader.processPlay (0, out, 0, (int) reader.getLength());

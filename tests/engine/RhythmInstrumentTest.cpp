@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 // The rhythm instrument as the rhythm machine uses it, through the framework's VST2 host: the
 // contract of program selection, names, note timing and "all sound off". The instrument is built
 // elsewhere and staged into the resources; without it these tests are skipped.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 #include "audio/Rhythmer.h"
 #include "audio/Synchronizer.h"
 #include "support/AppRig.h"
@@ -21,18 +24,7 @@ struct JamRig : AppRig
     JamRig()
     {
         InstrumentLog::file().copyFileTo (folders.contents().getChildFile ("resources/rhythmmachine.so"));
-        const auto bar = RhythmFixture::oneBar();
-        folders.contents().getChildFile ("rhythm/A.mid").replaceWithData (bar.data(), bar.size());
-        folders.contents()
-            .getChildFile ("rhythm/A.xml")
-            .replaceWithText ("<RhythmPattern><ID>A</ID><FileName>A.mid</FileName><TimeSig>4/4</TimeSig><BarLen>1</"
-                              "BarLen><Root>E</Root></RhythmPattern>");
-        folders.contents()
-            .getChildFile ("song/Song_8beat.xml")
-            .replaceWithText (
-                "<Song><SongName>Eight</SongName><BPM>120</BPM><RhythmLv>100</RhythmLv><BassLv>100</BassLv><Repeat>1</"
-                "Repeat>"
-                "<Events><SongEv><Type>0</Type><Position>0</Position><Prm>A</Prm></SongEv></Events></Song>");
+        QelTest::OneBarSong{}.writeInto (folders.contents());
         log = std::make_unique<InstrumentLog> (folders.contents().getChildFile ("resources/rhythmmachine.so"));
         start();
     }

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 // The rhythm machine's speed trainer: a repeating song's passes at climbing tempos, the notes
 // keeping their beats, however the blocks are cut.
 

@@ -1,3 +1,7 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
+#include "audio/Rhythmer.h"
 #include "lib/Interruption.h"
 #include "lib/SMFParser.h"
 #include "lib/SongManager.h"
@@ -8,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <tuple>
 
 using namespace K390;
 using QelTest::InstrumentLog;
@@ -640,4 +645,80 @@ TEST (Rhythmer, AQuitAskedForEndsLoadsAndScansAtOnce)
     TransportRig rig;
     auto r = fx.makeRhythmer (&rig.owner);
     EXPECT_TRUE (r->readSetting (song.getFullPathName(), {})) << r->getLastError();
+}
+
+//==============================================================================
+namespace
+{
+/** A pattern of `bars` bars in `timeSig`, rooted at `root`, with notes given as
+    (point play, channel, note, on). */
+std::unique_ptr<PatternInfo> pattern (int bars, const char* timeSig, const char* root,
+                                      std::initializer_list<std::tuple<float, int, int, bool>> notes)
+{
+    auto p = std::make_unique<PatternInfo>();
+    p->barLen = bars;
+    p->timeSig = timeSig;
+    p->root = root;
+    auto parsed = std::make_shared<juce::OwnedArray<Note>>();
+
+    for (const auto& [at, channel, number, on] : notes)
+        parsed->add (new Note (at, channel, number, on ? NoteOn : NoteOff, on ? 100 : 0, 0));
+
+    p->notes = parsed;
+    return p;
+}
+
+/** The laid time line as "at:channel:note:on/off:root" texts. */
+juce::StringArray describe (const juce::OwnedArray<Note>& laid)
+{
+    juce::StringArray lines;
+
+    for (auto* n : laid)
+        lines.add (juce::String (n->getPointPlay(), 0) + ":" + juce::String (n->getTimbreType()) + ":"
+                   + juce::String (n->getNoteNumber()) + ":" + (n->getNoteType() == NoteOn ? "on" : "off") + ":"
+                   + juce::String (n->getRoot()));
+
+    return lines;
+}
+} // namespace
+
+TEST (RhythmerLayout, PatternsFollowEachOtherAndNotesPastAPatternsEndAreCutToIt)
+{
+    // Two patterns: one bar of 4/4 in D (240 ticks), then one bar of 3/4 in E (180 ticks). A
+    // note on at the first pattern's end is left out, its note off moves to the end; the end
+    // marker of a pattern is not copied; the line closes with one end marker at 420.
+    juce::OwnedArray<PatternInfo> patterns;
+    patterns.add (pattern (1, "4/4", "D", { { 0.0f, 9, 36, true }, { 200.0f, 0, 40, true }, { 240.0f, 9, 38, true },
+                                             { 300.0f, 0, 40, false }, { 240.0f, Note::endMarkerChannel, 0, false } }));
+    patterns.add (pattern (1, "3/4", "E", { { 0.0f, 9, 42, true }, { 60.0f, 9, 42, false } }));
+
+    juce::OwnedArray<Note> laid;
+    ASSERT_EQ (Rhythmer::layOut (patterns, laid), "");
+    EXPECT_EQ (describe (laid), juce::StringArray ({ "0:9:36:on:2", "200:0:40:on:2", "240:0:40:off:2", "240:9:42:on:4",
+                                                     "300:9:42:off:4", "420:5:0:off:2" }));
+}
+
+TEST (RhythmerLayout, APatternWithoutBarsLastsUntilItsLastNoteAndSongsHaveBounds)
+{
+    juce::OwnedArray<PatternInfo> patterns;
+    patterns.add (pattern (0, "4/4", "C", { { 0.0f, 9, 36, true }, { 90.0f, 9, 36, false } }));
+    patterns.add (pattern (1, "4/4", "C", { { 0.0f, 9, 38, true } }));
+
+    juce::OwnedArray<Note> laid;
+    ASSERT_EQ (Rhythmer::layOut (patterns, laid), "");
+    EXPECT_EQ (describe (laid), juce::StringArray ({ "0:9:36:on:0", "90:9:36:off:0", "90:9:38:on:0", "330:5:0:off:0" }));
+
+    // No pattern, or more beats than a song may have: no time line, and why.
+    juce::OwnedArray<PatternInfo> none;
+    EXPECT_EQ (Rhythmer::layOut (none, laid), "no pattern");
+    EXPECT_TRUE (laid.isEmpty());
+
+    juce::OwnedArray<PatternInfo> tooLong;
+    const int bars = Rhythmer::maxSongBeats / 4 / RhythmPattern::maxBars + 1;
+
+    for (int i = 0; i < bars; ++i)
+        tooLong.add (pattern (RhythmPattern::maxBars, "4/4", "C", { { 0.0f, 9, 36, true } }));
+
+    EXPECT_EQ (Rhythmer::layOut (tooLong, laid), "longer than " + juce::String (Rhythmer::maxSongBeats) + " beats");
+    EXPECT_TRUE (laid.isEmpty());
 }

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 // qel-stretch end to end: a tone slowed down and transposed comes out in time, as long as the
 // speed makes it, at the pitch asked for and at its level; normal speed copies; and the command's
 // usage, its one-line errors and its exit codes.
@@ -99,7 +102,7 @@ TEST (StretchTool, SlowsAndTransposesAToneInTimeAtTheRightPitchAndLevel)
         ASSERT_EQ (run.status, 0) << what << ": " << run.lines.joinIntoString ("\n");
         EXPECT_TRUE (run.lines.isEmpty()) << what;
 
-        const K390::WaveFile slowed (out, false);
+        const K390::WaveFile slowed (out);
         ASSERT_TRUE (slowed.isRecognised()) << what;
         EXPECT_EQ (slowed.getSampleRate(), rate);
         EXPECT_EQ (slowed.getNumChannels(), 1);
@@ -153,7 +156,7 @@ TEST (StretchTool, NormalSpeedWritesTheSamplesUnchanged)
     ASSERT_TRUE (writeSine (in, 44100, 2, 300.0, 0.5));
 
     ASSERT_EQ (runTool ({ "--speed=1.0", in.getFullPathName(), out.getFullPathName() }).status, 0);
-    const K390::WaveFile original (in, false), copy (out, false);
+    const K390::WaveFile original (in), copy (out);
     EXPECT_EQ (copy.getNumChannels(), 2);
     EXPECT_EQ (leftOf (copy), leftOf (original));
 }

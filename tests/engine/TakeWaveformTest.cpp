@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 // The take's waveform: the peak envelope of a known file, and the envelopes of a take's regions
 // laid on the timeline as the take plays them, computed on the worker.
 
@@ -36,7 +39,7 @@ TEST (TakeWaveform, ASilentSecondThenAFullScaleSecondGivesZeroPeaksThenFullOnes)
 {
     QelTest::ScratchFolder folder;
     ASSERT_TRUE (writeSilenceThenFullScale (folder / "a.wav"));
-    const WaveFile reader (folder / "a.wav", false);
+    const WaveFile reader (folder / "a.wav");
     const auto peaks = TakeWaveform::computePeaks (reader);
 
     ASSERT_EQ ((int) peaks.size(), (2 * second + per - 1) / per);
@@ -48,12 +51,12 @@ TEST (TakeWaveform, ASilentSecondThenAFullScaleSecondGivesZeroPeaksThenFullOnes)
     // Half scale on the left alone: folded in as well, at half height.
     ASSERT_TRUE (QelTest::writeWorkingWav (folder / "b.wav", per * 3,
                                            [] (int f, int ch) { return ch == 0 && f >= per ? 0.5f : 0.0f; }));
-    const auto half = TakeWaveform::computePeaks (WaveFile (folder / "b.wav", false));
+    const auto half = TakeWaveform::computePeaks (WaveFile (folder / "b.wav"));
     EXPECT_EQ (half, (std::vector<juce::uint8>{ 0, 128, 128 }));
 
     // A file that is no WAV has no peaks.
     (folder / "c.wav").replaceWithText ("not a wav file");
-    EXPECT_TRUE (TakeWaveform::computePeaks (WaveFile (folder / "c.wav", false)).empty());
+    EXPECT_TRUE (TakeWaveform::computePeaks (WaveFile (folder / "c.wav")).empty());
 }
 
 TEST (TakeWaveform, RegionsLieOnTheTimelineWithNewerOnesOverOlderOnesAndUnusedOnesAreForgotten)
@@ -67,7 +70,7 @@ TEST (TakeWaveform, RegionsLieOnTheTimelineWithNewerOnesOverOlderOnesAndUnusedOn
     auto region = [&folder] (int start, int end, const char* name)
     {
         auto r = std::make_unique<OneRecord> ((juce::uint32) start, (juce::uint32) end, name);
-        r->reader = std::make_unique<WaveFile> (folder / name, false);
+        r->reader = std::make_unique<WaveFile> (folder / name);
         return r;
     };
 

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 // The time stretch module "Rivizadoduv.qel": what it says about itself, that it passes the signal
 // through its filters at normal speed, reads exactly as many source samples as the transport
 // advances, keeps the pitch and level of a tone at every speed and transposition, sounds in time

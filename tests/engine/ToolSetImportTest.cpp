@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 // The package commands through the controller, and the demo Tool Sets that ship with the
 // application, on the presets as the build stages them.
 

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 // What a guitarist recorded or stored survives the Tool Set's own file handling, on the real engine
 // with the simulated pedal on the stepped clock: closing a recorder panel and saving puts its takes
 // in the trash; a recorder setting that cannot be read is never tidied away; a Save As that cannot
@@ -72,19 +75,8 @@ struct SafetyRig
     SafetyRig()
     {
         rig.folders.createUserFolders();
-        const auto bar = QelTest::RhythmFixture::oneBar();
-
         for (const auto& root : { rig.folders.contents(), rig.folders.userRoot() })
-        {
-            root.getChildFile ("rhythm/A.mid").replaceWithData (bar.data(), bar.size());
-            root.getChildFile ("rhythm/A.xml")
-                .replaceWithText ("<RhythmPattern><ID>A</ID><FileName>A.mid</FileName><TimeSig>4/4</TimeSig>"
-                                  "<BarLen>1</BarLen><Root>E</Root></RhythmPattern>");
-            root.getChildFile ("song/Song_8beat.xml")
-                .replaceWithText ("<Song><SongName>Eight</SongName><BPM>120</BPM><RhythmLv>100</RhythmLv>"
-                                  "<BassLv>100</BassLv><Repeat>1</Repeat><Events><SongEv><Type>0</Type>"
-                                  "<Position>0</Position><Prm>A</Prm></SongEv></Events></Song>");
-        }
+            QelTest::OneBarSong{}.writeInto (root);
 
         rig.pedal.setLatencies (64, 64);
         rig.pedal.setGuitarPitches ({ 440.0 });
@@ -509,7 +501,7 @@ TEST (ToolSetSafety, RecInAToolSetNeverSavedOffersToSaveItFirst)
 
         const auto take = folder.getChildFile ("RecorderSetting/Audio.wav");
         ASSERT_TRUE (take.existsAsFile());
-        EXPECT_GT (WaveFile (take, false).getLength(), 0);
+        EXPECT_GT (WaveFile (take).getLength(), 0);
     }
 }
 

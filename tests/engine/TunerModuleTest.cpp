@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 // The tuner's pitch detector, the module "Tuner.qel" as the build makes it: what it reads from
 // stiff plucked strings, when it reports, and how the audio engine feeds it.
 

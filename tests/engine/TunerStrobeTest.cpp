@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 // The strobe view's model (drift direction and speed from the detector's readings, the still
 // band, the readout to 0.1 cent) and the reference pitch typed in tenths of a hertz.
 

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 // The tuner's model: pitches read as notes, cents and LEDs, strings assigned in every mode, the
 // LED display over time, the ring of modes and the reference limits.
 

@@ -1,8 +1,13 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 // WAV files: the header written, the files recognised and played, recording through the
 // streaming thread, conversion on import and the merging of two regions.
 
 #include "audio/TakeStatus.h"
 #include "audio/WaveFile.h"
+#include "audio/TakeOperations.h"
+#include "audio/WavStreamWriter.h"
 #include "support/FileSizeLimit.h"
 #include "support/HostileFiles.h"
 #include "support/ScratchFolder.h"
@@ -54,7 +59,7 @@ TEST (WaveFileWriting, AnEmptyFileIsTheBareHeaderAndASecondAddsItsBytes)
     ScratchFolder scratch;
     const auto file = scratch / "empty.wav";
     {
-        WaveFile out (file, true);
+        WavStreamWriter out (file);
         ASSERT_TRUE (out.isPlayable());
     }
 
@@ -70,7 +75,7 @@ TEST (WaveFileWriting, AnEmptyFileIsTheBareHeaderAndASecondAddsItsBytes)
     // One second, in blocks, through the recording path.
     const auto second = scratch / "second.wav";
     {
-        WaveFile out (second, true);
+        WavStreamWriter out (second);
         ASSERT_TRUE (out.startStreaming());
         std::vector<float> block (441, 0.25f);
         const float* in[2] = { block.data(), block.data() };
@@ -110,7 +115,7 @@ TEST (WaveFileWriting, SamplesAtAndBeyondFullScaleAreClippedNotWrapped)
     ScratchFolder scratch;
     const auto file = scratch / "loud.wav";
     ASSERT_TRUE (QelTest::writeWorkingWav (file, 4, [] (int f, int) { return f % 2 == 0 ? 1.0f : -1.25f; }));
-    const auto d = decode (WaveFile (file, false));
+    const auto d = decode (WaveFile (file));
     ASSERT_EQ (d.left.size(), 4u);
     EXPECT_FLOAT_EQ (d.left[0], 32767.0f * lsb);
     EXPECT_FLOAT_EQ (d.left[1], -1.0f);
@@ -120,7 +125,7 @@ TEST (WaveFileStreaming, BlocksOfRandomSizesFromTheAudioThreadLandAtTheirPositio
 {
     ScratchFolder scratch;
     const auto file = scratch / "take.wav";
-    WaveFile out (file, true);
+    WavStreamWriter out (file);
     ASSERT_TRUE (out.startStreaming (4096)); // small, so that the FIFO wraps many times
 
     auto value = [] (juce::int64 position, int channel)
@@ -166,7 +171,7 @@ TEST (WaveFileStreaming, BlocksOfRandomSizesFromTheAudioThreadLandAtTheirPositio
     EXPECT_EQ (out.getFirstWrittenPosition(), first);
     EXPECT_EQ (out.getEndOfLastWrite(), end);
 
-    const WaveFile reader (file, false);
+    const WaveFile reader (file);
     ASSERT_TRUE (reader.isPlayable());
     ASSERT_EQ (reader.getLength(), end - first);
     const auto d = decode (reader);
@@ -199,7 +204,7 @@ namespace
 {
 /** Streams `frames` frames of value(position, channel) from timeline position `first`, in blocks
     of 441, as the audio thread does (paced to the FIFO). */
-void streamFrames (WaveFile& out, juce::int64 first, int frames, const std::function<float (juce::int64, int)>& value)
+void streamFrames (WavStreamWriter& out, juce::int64 first, int frames, const std::function<float (juce::int64, int)>& value)
 {
     std::vector<float> left (441), right (441);
 
@@ -214,7 +219,7 @@ void streamFrames (WaveFile& out, juce::int64 first, int frames, const std::func
             right[(size_t) i] = value (position + i, 1);
         }
 
-        while (out._getUnrecordedSize() > WaveFile::defaultFifoFrames / 2)
+        while (out._getUnrecordedSize() > WavStreamWriter::defaultFifoFrames / 2)
             std::this_thread::sleep_for (std::chrono::milliseconds (1));
 
         const float* in[2] = { left.data(), right.data() };
@@ -233,7 +238,7 @@ float rampValue (juce::int64 position, int channel)
     does not play exactly `frames` frames. */
 int rampMismatches (const juce::File& file, juce::int64 first, juce::int64 frames)
 {
-    const WaveFile reader (file, false);
+    const WaveFile reader (file);
 
     if (! reader.isPlayable() || reader.getLength() != frames)
         return -1;
@@ -306,7 +311,7 @@ TEST (WaveFileWriting, NeverReplacesAFileHoldingAudioNorAnythingButARegularFile)
         }
 
         {
-            WaveFile out (c.file, true);
+            WavStreamWriter out (c.file);
             EXPECT_EQ (out.isPlayable(), c.replaced) << c.name;
             EXPECT_EQ (out.getFailureReason(), juce::String (c.reason)) << c.name;
         }
@@ -326,7 +331,7 @@ TEST (WaveFileWriting, NeverReplacesAFileHoldingAudioNorAnythingButARegularFile)
 
     // Reading a pipe is refused at once instead of waiting for a writer (if it ever waits, the
     // pipe is opened from here to let it go, and the test fails).
-    auto reader = std::async (std::launch::async, [&fifo] { return WaveFile (fifo, false).isRecognised(); });
+    auto reader = std::async (std::launch::async, [&fifo] { return WaveFile (fifo).isRecognised(); });
 
     if (reader.wait_for (std::chrono::seconds (3)) != std::future_status::ready)
     {
@@ -348,7 +353,7 @@ TEST (WaveFileStreaming, TheHeaderFollowsTheRecordingSoThatAKilledProgramLeavesA
     constexpr juce::int64 first = 3000;
 
     {
-        WaveFile out (file, true);
+        WavStreamWriter out (file);
         ASSERT_TRUE (out.startStreaming());
         streamFrames (out, first, 44100, rampValue);
 
@@ -362,7 +367,7 @@ TEST (WaveFileStreaming, TheHeaderFollowsTheRecordingSoThatAKilledProgramLeavesA
     }
 
     juce::int64 frames = 0;
-    ASSERT_TRUE (WaveFile::repairInterruptedRecording (crash, frames).wasOk());
+    ASSERT_TRUE (TakeOperations::repairInterruptedRecording (crash, frames).wasOk());
     EXPECT_EQ (frames, 44100);
     EXPECT_EQ (dataSizeOnDisk (crash), 44100u * 4);
     EXPECT_EQ (rampMismatches (crash, first, 44100), 0);
@@ -379,8 +384,8 @@ TEST (WaveFileStreaming, TheHeaderFollowsTheRecordingSoThatAKilledProgramLeavesA
         ASSERT_TRUE (stale.replaceWithData (bytes.getData(), bytes.getSize()));
     }
 
-    ASSERT_EQ (WaveFile (stale, false).getLength(), 0) << "as found, the header says there is nothing";
-    ASSERT_TRUE (WaveFile::repairInterruptedRecording (stale, frames).wasOk());
+    ASSERT_EQ (WaveFile (stale).getLength(), 0) << "as found, the header says there is nothing";
+    ASSERT_TRUE (TakeOperations::repairInterruptedRecording (stale, frames).wasOk());
     EXPECT_EQ (frames, 1000);
     EXPECT_EQ (stale.getSize(), 44 + 1000 * 4);
     EXPECT_EQ (rampMismatches (stale, first, 1000), 0);
@@ -390,7 +395,7 @@ TEST (WaveFileStreaming, TheHeaderFollowsTheRecordingSoThatAKilledProgramLeavesA
     ASSERT_TRUE (WavBytes().fmt ({ 1, 1, 22050, 16 }).data16 (300, 1, [] (int f, int) { return f; }).writeTo (foreign));
     juce::MemoryBlock foreignBytes, after;
     ASSERT_TRUE (foreign.loadFileAsData (foreignBytes));
-    EXPECT_TRUE (WaveFile::repairInterruptedRecording (foreign, frames).failed());
+    EXPECT_TRUE (TakeOperations::repairInterruptedRecording (foreign, frames).failed());
     ASSERT_TRUE (foreign.loadFileAsData (after));
     EXPECT_EQ (after, foreignBytes);
 }
@@ -405,7 +410,7 @@ TEST (WaveFileStreaming, AFailedWriteEndsTheFileAtTheLastWholeFrameWritten)
     const QelTest::FileSizeLimit limit (44 + 10000 * 4 + 2);
     ASSERT_TRUE (limit.isApplied());
 
-    WaveFile out (file, true);
+    WavStreamWriter out (file);
     ASSERT_TRUE (out.startStreaming());
     streamFrames (out, first, 20000, rampValue);
     ASSERT_TRUE (eventually ([&] { return out.hasFailed(); }));
@@ -425,7 +430,7 @@ TEST (WaveFileStreaming, AFullFifoEndsTheRecordingWithoutAHole)
 {
     ScratchFolder scratch;
     const auto file = scratch / "slow.wav";
-    WaveFile out (file, true);
+    WavStreamWriter out (file);
     ASSERT_TRUE (out.startStreaming (1024));
 
     // The writer looks at its FIFO every 25 ms; blocks handed in at once overflow it.
@@ -501,7 +506,7 @@ TEST (WaveFileReading, FilesAreRecognisedPlayableOrConvertibleByTheirFormat)
     {
         const auto file = scratch / (juce::String (c.name).replaceCharacters (" ,", "__") + ".wav");
         ASSERT_TRUE (c.file.writeTo (file));
-        const WaveFile reader (file, false);
+        const WaveFile reader (file);
         EXPECT_EQ (reader.isRecognised(), c.recognised) << c.name;
         EXPECT_EQ (reader.isPlayable(), c.playable) << c.name;
         EXPECT_EQ (reader.isConvertible(), c.convertible) << c.name;
@@ -515,8 +520,8 @@ TEST (WaveFileReading, FilesAreRecognisedPlayableOrConvertibleByTheirFormat)
     // Not a WAV file at all, or cut off inside its header.
     const auto text = scratch / "text.wav";
     text.replaceWithText ("RIFF....WAVEfmt ");
-    EXPECT_FALSE (WaveFile (text, false).isRecognised());
-    EXPECT_FALSE (WaveFile (scratch / "missing.wav", false).isRecognised());
+    EXPECT_FALSE (WaveFile (text).isRecognised());
+    EXPECT_FALSE (WaveFile (scratch / "missing.wav").isRecognised());
 }
 
 TEST (WaveFileReading, OnlyRegularFilesAreOpenedAndNeverWaitedOn)
@@ -542,13 +547,13 @@ TEST (WaveFileReading, OnlyRegularFilesAreOpenedAndNeverWaitedOn)
 
     for (const auto& c : cases)
     {
-        const WaveFile reader (c.file, false);
+        const WaveFile reader (c.file);
         EXPECT_EQ (reader.getOpenError(), juce::String (c.error)) << c.what;
         EXPECT_EQ (reader.isRecognised(), juce::String (c.error).isEmpty()) << c.what;
 
         // Importing it either copies a playable file or refuses it, without waiting.
         const auto imported = scratch / "imported.wav";
-        EXPECT_EQ (WaveFile::copyWaveFileAndResampleIfNeeded (imported, c.file), juce::String (c.error).isEmpty())
+        EXPECT_EQ (TakeOperations::copyWaveFileAndResampleIfNeeded (imported, c.file), juce::String (c.error).isEmpty())
             << c.what;
         imported.deleteFile();
     }
@@ -565,7 +570,7 @@ TEST (WaveFileReading, PlaybackWritesOnlyTheFramesTheDataChunkHas)
                      .data16 (100, 2, [] (int f, int c) { return c == 0 ? f : -f; })
                      .filler ("LIST", 4000, 'z')
                      .writeTo (file));
-    const WaveFile reader (file, false);
+    const WaveFile reader (file);
     ASSERT_TRUE (reader.isPlayable());
 
     std::vector<float> left (512, 7.0f), right (512, 7.0f);
@@ -593,7 +598,7 @@ TEST (WaveFileReading, PlaybackWritesOnlyTheFramesTheDataChunkHas)
     // A data chunk without frames plays nothing, wherever it is asked to.
     const auto empty = scratch / "empty.wav";
     ASSERT_TRUE (WavBytes().fmt ({}).data16 (0, 2, [] (int, int) { return 0; }).writeTo (empty));
-    const WaveFile silent (empty, false);
+    const WaveFile silent (empty);
     ASSERT_TRUE (silent.isPlayable());
     std::fill (left.begin(), left.end(), 7.0f);
 
@@ -643,7 +648,7 @@ TEST (WaveFileImport, OtherFormatsAreConvertedAndTheWorkingFormIsCopied)
         target.deleteFile();
         ASSERT_TRUE (c.source.writeTo (source));
 
-        EXPECT_EQ (WaveFile::copyWaveFileAndResampleIfNeeded (target, source), c.succeeds) << c.name;
+        EXPECT_EQ (TakeOperations::copyWaveFileAndResampleIfNeeded (target, source), c.succeeds) << c.name;
 
         if (! c.succeeds)
         {
@@ -651,11 +656,11 @@ TEST (WaveFileImport, OtherFormatsAreConvertedAndTheWorkingFormIsCopied)
             continue;
         }
 
-        const WaveFile result (target, false);
+        const WaveFile result (target);
         ASSERT_TRUE (result.isPlayable()) << c.name;
         ASSERT_EQ (result.getLength(), c.frames) << c.name;
         const auto d = decode (result);
-        const WaveFile original (source, false);
+        const WaveFile original (source);
         int wrong = 0;
 
         for (int i = 0; i < (int) c.frames; i += 97)
@@ -688,8 +693,8 @@ TEST (WaveFileImport, OtherFormatsAreConvertedAndTheWorkingFormIsCopied)
         ASSERT_TRUE (
             WavBytes().fmt (F{ 1, 1, 48000, 16 }).data16 (120000, 1, [] (int, int) { return 1000; }).writeTo (source));
         const auto target = scratch / "Audio2.wav";
-        ASSERT_TRUE (WaveFile::copyWaveFileAndResampleIfNeeded (target, source));
-        const auto d = decode (WaveFile (target, false));
+        ASSERT_TRUE (TakeOperations::copyWaveFileAndResampleIfNeeded (target, source));
+        const auto d = decode (WaveFile (target));
         ASSERT_EQ (d.left.size(), 3u * 44100u);
         EXPECT_EQ (d.left[110000], 1000 * lsb);
         EXPECT_EQ (d.right[110000], 1000 * lsb);
@@ -703,7 +708,7 @@ TEST (WaveFileImport, OtherFormatsAreConvertedAndTheWorkingFormIsCopied)
         const auto source = scratch / "working.wav";
         ASSERT_TRUE (WavBytes().fmt (F{}).filler ("LIST", 10).data16 (300, 2, s48).writeTo (source));
         const auto target = scratch / "Audio3.wav";
-        ASSERT_TRUE (WaveFile::copyWaveFileAndResampleIfNeeded (target, source));
+        ASSERT_TRUE (TakeOperations::copyWaveFileAndResampleIfNeeded (target, source));
         EXPECT_TRUE (target.hasIdenticalContentTo (source));
     }
 }
@@ -790,11 +795,11 @@ TEST (WaveFileMerge, TwoRegionsBecomeOneWithFadesAtTheJoinsForEveryArrangement)
     {
         OneRecord first (c.fs, c.fe, firstFile.getFileName());
         OneRecord second (c.ss, c.se, secondFile.getFileName());
-        first.reader = std::make_unique<WaveFile> (firstFile, false);
-        second.reader = std::make_unique<WaveFile> (secondFile, false);
+        first.reader = std::make_unique<WaveFile> (firstFile);
+        second.reader = std::make_unique<WaveFile> (secondFile);
 
         const auto target = scratch / "Audio.wav";
-        const auto merged = WaveFile::mergeWavAndCreateRecord (target, first, second);
+        const auto merged = TakeOperations::mergeWavAndCreateRecord (target, first, second);
         ASSERT_NE (merged, nullptr) << c.name;
         EXPECT_EQ (merged->start, juce::jmin (c.fs, c.ss)) << c.name;
         EXPECT_EQ (merged->end, juce::jmax (c.fe, c.se)) << c.name;
@@ -811,9 +816,9 @@ TEST (WaveFileMerge, TwoRegionsBecomeOneWithFadesAtTheJoinsForEveryArrangement)
 
     // A record that cannot play makes no merge, and leaves no file behind.
     OneRecord playable (0, 100, firstFile.getFileName());
-    playable.reader = std::make_unique<WaveFile> (firstFile, false);
+    playable.reader = std::make_unique<WaveFile> (firstFile);
     OneRecord silent (50, 150, "missing.wav");
     const auto target = scratch / "Audio9.wav";
-    EXPECT_EQ (WaveFile::mergeWavAndCreateRecord (target, playable, silent), nullptr);
+    EXPECT_EQ (TakeOperations::mergeWavAndCreateRecord (target, playable, silent), nullptr);
     EXPECT_FALSE (target.exists());
 }

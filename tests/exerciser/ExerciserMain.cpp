@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 // The command exerciser: the real application (its main window, controller and engine, the
 // simulated pedal and audio device) driven through a seeded random walk of what a user does.
 //

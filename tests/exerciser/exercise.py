@@ -1,4 +1,7 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Copyright (C) 2026 The Qel Tools developers
+
 """The command exerciser's harness: runs walks of the real application and reports the failing ones.
 
   exercise.py EXERCISER --seeds 1,2,3 [--steps N] [--jobs J]   fixed seeds (the test command)

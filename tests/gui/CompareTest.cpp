@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 // The edit against the stored patch on the floor: the amber marks by the controls that differ,
 // and the Compare button, which lets the pedal play the stored patch and then the edit again.
 

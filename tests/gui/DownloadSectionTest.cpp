@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 // The download tab in the running application (under Xvfb) against a server of the test's own
 // on 127.0.0.1: the lists and badges, downloads of a group and a rhythm into the libraries, a
 // refused download told to the user, the no-server look, and a patch group's audition on the

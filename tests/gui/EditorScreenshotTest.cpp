@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 // Renders the effects editor with the default patch to PNG files in the test build folder
 // ("editor-default-patch.png" at its size, and the whole floor), for looking at the floor as a
 // user sees it. The checks are on what a picture must show, not on its exact pixels.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 #include "gui/floor/FloorThread.h"
 #include "audio/DspLoader.h"
 #include "audio/FxChain.h"
@@ -40,7 +43,7 @@ struct FloorFixture
             panels.push_back (dynamic_cast<TypeUI*> (wrapper->getPanel()));
         }
 
-        floor = std::make_unique<FloorThread> (nullptr, &chain);
+        floor = std::make_unique<FloorThread> (nullptr, nullptr, &chain);
     }
 
     ~FloorFixture()

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 // The rules of the jam panels as tables: bars, the locate bar, tempo entry, meters, the key menu,
 // the chord strip's parsing and grid, the recorder panel's modes and speed steps, the sliders'
 // arithmetic, and the level display's decay over the analyser's bands.
@@ -6,7 +9,7 @@
 #include "gui/recorder/ABPoints.h"
 #include "gui/recorder/GraEQ.h"
 #include "gui/recorder/RecorderLogic.h"
-#include "gui/recorder/SliderEx.h"
+#include "gui/jam/SliderEx.h"
 #include "gui/rhythmer/ChordPreViewWnd.h"
 #include "gui/rhythmer/JamLogic.h"
 #include "lib/Utilities.h"

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 // The rhythm and recorder panels on the real engine, driven through their components with the
 // simulated pedal on the stepped clock: a jam built from the add strip records the guitar between
 // clicks of play, record and stop (the take holds exactly the guitar's samples); the recorder
@@ -12,11 +15,12 @@
 #include "audio/Synchronizer.h"
 #include "gui/recorder/RecorderUI.h"
 #include "gui/rhythmer/RhythmerUI.h"
-#include "gui/rhythmer/SectionJam.h"
+#include "gui/SectionJam.h"
 #include "support/GuiRig.h"
 #include "support/RepaintCounter.h"
 #include "support/ScriptedDialogs.h"
 #include "support/SmfBytes.h"
+#include "support/RhythmFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -71,17 +75,7 @@ struct PanelRig
               QelTest::SmfBytes::event (1440, { 0x99, 38, 100 }), QelTest::SmfBytes::endOfTrack() });
 
         for (const auto& contents : { rig.folders.contents(), rig.folders.userRoot() })
-        {
-            contents.getChildFile ("rhythm/A.mid").replaceWithData (bar.data(), bar.size());
-            contents.getChildFile ("rhythm/A.xml")
-                .replaceWithText ("<RhythmPattern><ID>A</ID><FileName>A.mid</FileName><TimeSig>4/4</TimeSig>"
-                                  "<BarLen>1</BarLen><Root>E</Root></RhythmPattern>");
-            contents.getChildFile ("song/Song_8beat.xml")
-                .replaceWithText ("<Song><SongName>Eight</SongName><BPM>120</BPM><RhythmLv>100</RhythmLv>"
-                                  "<BassLv>100</BassLv><Repeat>1</Repeat><DispChord>E.......A.......</DispChord>"
-                                  "<Events><SongEv><Type>0</Type><Position>0</Position><Prm>A</Prm></SongEv></Events>"
-                                  "</Song>");
-        }
+            QelTest::OneBarSong { .midi = bar, .extra = "<DispChord>E.......A.......</DispChord>" }.writeInto (contents);
 
         // Both modules, so that slowed playback is possible.
         for (auto name : { "Rivizadoduv.qel", "Dadori_Rovur.qel" })
@@ -209,7 +203,7 @@ struct PanelRig
     static std::vector<float> region (Recorder& recorder, int index = 0)
     {
         const auto& take = recorder.getStatus().currentTake;
-        const WaveFile reader (juce::File (recorder.getDataFolder()).getChildFile (take[index]->fileName), false);
+        const WaveFile reader (juce::File (recorder.getDataFolder()).getChildFile (take[index]->fileName));
         std::vector<float> left ((size_t) reader.getLength()), right ((size_t) reader.getLength());
         float* out[2] = { left.data(), right.data() };
         reader.processPlay (0, out, 0, (int) left.size());

@@ -1,10 +1,13 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 // The jam section with panels of known heights (fake panels over fake items): the column, the
 // scroll range and the wheel, which panels refresh, the add strip with the transport stopped and
 // running, folding, closing, and the panel the controller closes before the application quits.
 
 #include "audio/DspMain.h"
 #include "audio/Synchronizer.h"
-#include "gui/rhythmer/SectionJam.h"
+#include "gui/SectionJam.h"
 #include "support/FakeItem.h"
 #include "support/GuiRig.h"
 

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 #include "audio/BackupProgress.h"
 #include "gui/Librarian/PatchdataEditableTable.h"
 #include "gui/Librarian/PatchDifferenceWindow.h"
@@ -13,6 +16,7 @@
 #include "main/CommandIds.h"
 #include "lib/Utilities.h"
 #include "platform/DesktopTrash.h"
+#include "support/FolderBytes.h"
 #include "support/EditorContent.h"
 #include "support/FileSizeLimit.h"
 #include "support/GuiRig.h"
@@ -972,21 +976,6 @@ TEST (SectionLibrarian, GroupsAreMadeDeletedAndWrittenSafely)
 
 namespace
 {
-/** Every file of the group folder with its bytes. */
-std::map<juce::String, juce::MemoryBlock> filesOf (const juce::File& folder)
-{
-    std::map<juce::String, juce::MemoryBlock> files;
-
-    for (const auto& f : folder.findChildFiles (juce::File::findFiles, false))
-    {
-        juce::MemoryBlock data;
-        f.loadFileAsData (data);
-        files[f.getFileName()] = data;
-    }
-
-    return files;
-}
-
 juce::StringArray groupNames (PatchManager& library)
 {
     juce::StringArray names;
@@ -1101,11 +1090,11 @@ TEST (SectionLibrarian, EveryActionIsUndoneAndRedoneWithItsFilesByteForByte)
         auto& s = *page.section;
         page.controller.library.saveOrder();
         page.toolSet.setPrm (2, 1, 7);
-        const auto before = filesOf (page.folder);
+        const auto before = QelTest::filesOf (page.folder);
         const auto namesBefore = groupNames (page.controller.library);
 
         action.run (page);
-        const auto after = filesOf (page.folder);
+        const auto after = QelTest::filesOf (page.folder);
         const auto namesAfter = groupNames (page.controller.library);
         ASSERT_NE (after, before) << "the action changed no file";
         EXPECT_TRUE (s.canUndo());
@@ -1114,17 +1103,17 @@ TEST (SectionLibrarian, EveryActionIsUndoneAndRedoneWithItsFilesByteForByte)
         // Undo, redo and undo again: the folder is each time as it was at that point, and the
         // page shows the library as its files are.
         ASSERT_TRUE (s.undo());
-        EXPECT_EQ (filesOf (page.folder), before);
+        EXPECT_EQ (QelTest::filesOf (page.folder), before);
         EXPECT_EQ (groupNames (page.controller.library), namesBefore);
         EXPECT_EQ (s.getGroupTable().getTextAt (0, 0), namesBefore[0]);
         EXPECT_FALSE (s.canUndo()) << "one action is one step";
 
         ASSERT_TRUE (s.redo());
-        EXPECT_EQ (filesOf (page.folder), after);
+        EXPECT_EQ (QelTest::filesOf (page.folder), after);
         EXPECT_EQ (groupNames (page.controller.library), namesAfter);
 
         ASSERT_TRUE (s.undo());
-        EXPECT_EQ (filesOf (page.folder), before);
+        EXPECT_EQ (QelTest::filesOf (page.folder), before);
         EXPECT_TRUE (page.dialogs.errors().isEmpty()) << page.dialogs.errors().joinIntoString ("|");
     }
 }
@@ -1139,20 +1128,20 @@ TEST (SectionLibrarian, UndoGoesBackThroughEveryActionOfTheRunAndADeletedGroupCo
         });
     auto& s = *page.section;
     page.controller.library.saveOrder();
-    std::vector<std::map<juce::String, juce::MemoryBlock>> states{ filesOf (page.folder) };
+    std::vector<std::map<juce::String, juce::MemoryBlock>> states{ QelTest::filesOf (page.folder) };
 
     // Rename, erase, then delete the group that was renamed.
     juce::String name ("Live");
     s.getGroupTable().getListener()->tableCellWillChange (&s.getGroupTable(), name, 0, 0);
-    states.push_back (filesOf (page.folder));
+    states.push_back (QelTest::filesOf (page.folder));
     page.choose (0, 9);
     page.dialogs.answers = { 1 };
     s.PushedPatchClear();
-    states.push_back (filesOf (page.folder));
+    states.push_back (QelTest::filesOf (page.folder));
     s.getGroupTable().setCurrent (0, 0, true);
     page.dialogs.answers = { 1 };
     s.PushedPatchsetDelete();
-    states.push_back (filesOf (page.folder));
+    states.push_back (QelTest::filesOf (page.folder));
 
     const auto trashed = page.folders.trash().getChildFile ("files/A User.xml");
     ASSERT_TRUE (trashed.existsAsFile()) << "the deleted group's file is in the trash";
@@ -1172,7 +1161,7 @@ TEST (SectionLibrarian, UndoGoesBackThroughEveryActionOfTheRunAndADeletedGroupCo
     for (int i = (int) states.size() - 2; i >= 0; --i)
     {
         ASSERT_TRUE (s.perform (juce::ApplicationCommandTarget::InvocationInfo (CommandIds::undo)));
-        EXPECT_EQ (filesOf (page.folder), states[(size_t) i]) << i;
+        EXPECT_EQ (QelTest::filesOf (page.folder), states[(size_t) i]) << i;
     }
 
     EXPECT_FALSE (s.canUndo());
@@ -1181,7 +1170,7 @@ TEST (SectionLibrarian, UndoGoesBackThroughEveryActionOfTheRunAndADeletedGroupCo
     for (size_t i = 1; i < states.size(); ++i)
     {
         ASSERT_TRUE (s.perform (juce::ApplicationCommandTarget::InvocationInfo (CommandIds::redo)));
-        EXPECT_EQ (filesOf (page.folder), states[i]) << i;
+        EXPECT_EQ (QelTest::filesOf (page.folder), states[i]) << i;
     }
 
     // A step the files no longer allow (a folder where the group file comes back) changes nothing
@@ -1193,9 +1182,9 @@ TEST (SectionLibrarian, UndoGoesBackThroughEveryActionOfTheRunAndADeletedGroupCo
     ASSERT_EQ (page.dialogs.errors().size(), 1);
     EXPECT_TRUE (page.dialogs.errors()[0].startsWith ("Undo Delete Group failed: ")) << page.dialogs.errors()[0];
     blocked.deleteRecursively();
-    EXPECT_EQ (filesOf (page.folder), states.back());
+    EXPECT_EQ (QelTest::filesOf (page.folder), states.back());
     ASSERT_TRUE (s.undo());
-    EXPECT_EQ (filesOf (page.folder), states[states.size() - 2]);
+    EXPECT_EQ (QelTest::filesOf (page.folder), states[states.size() - 2]);
 }
 
 TEST (SectionLibrarian, ACtrlClickListsHowAPatchDiffersFromTheChosenOneByEffectAndControl)

@@ -1,10 +1,13 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 #include "gui/MainWindow.h"
 #include "main/CommandIds.h"
 #include "gui/GuiMain.h"
 #include "gui/WindowPlacement.h"
 #include "gui/component/VersionInf.h"
 #include "gui/recorder/RecorderUI.h"
-#include "gui/rhythmer/SectionJam.h"
+#include "gui/SectionJam.h"
 #include "main/InstController.h"
 #include "gui/Screenshot.h"
 #include "look/Palette.h"

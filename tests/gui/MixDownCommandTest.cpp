@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 // The Mix Down command of the menus, from the command to the file, against the library's own call
 // and the live callback.
 
@@ -7,6 +10,7 @@
 #include "audio/Synchronizer.h"
 #include "audio/ToolSetMixdown.h"
 #include "audio/WaveFile.h"
+#include "audio/WavStreamWriter.h"
 #include "gui/AppCommands.h"
 #include "main/CommandIds.h"
 #include "support/AppRig.h"
@@ -47,15 +51,8 @@ struct MixRig
         QelTest::builtResources()
             .getChildFile ("rhythmmachine.so")
             .copyFileTo (rig.folders.contents().getChildFile ("resources/rhythmmachine.so"));
-        const auto bar = QelTest::RhythmFixture::oneBar();
-        rhythm().getChildFile ("A.mid").replaceWithData (bar.data(), bar.size());
-        rhythm().getChildFile ("A.xml").replaceWithText (
-            "<RhythmPattern><ID>A</ID><FileName>A.mid</FileName><TimeSig>4/4</TimeSig><BarLen>1</BarLen>"
-            "<Root>E</Root></RhythmPattern>");
-        song = rig.folders.userFolder ("song").getChildFile ("One.xml");
-        song.replaceWithText ("<Song><SongName>One</SongName><BPM>120</BPM><RhythmLv>100</RhythmLv><BassLv>100"
-                              "</BassLv><Repeat>0</Repeat><Events><SongEv><Type>0</Type><Position>0</Position>"
-                              "<Prm>A</Prm></SongEv></Events></Song>");
+        song = QelTest::OneBarSong { .songFile = "One.xml", .songName = "One", .repeat = 0 }.writeInto (
+            rig.folders.userRoot());
     }
 
     juce::File rhythm() const { return rig.folders.userFolder ("rhythm"); }
@@ -117,7 +114,7 @@ TEST (MixDown, TheCommandTheLibraryCallAndTheLiveCallbackGiveTheSameSamples)
         const int blocks = (int) ((longest + (juce::uint32) n - 1) / (juce::uint32) n);
 
         Synchronizer::getInstance()->getState().Start();
-        WaveFile out (live, true);
+        WavStreamWriter out (live);
         ASSERT_TRUE (out.isPlayable());
 
         for (int b = 0; b < blocks; ++b)
@@ -151,7 +148,7 @@ TEST (MixDown, TheCommandTheLibraryCallAndTheLiveCallbackGiveTheSameSamples)
     const auto outcome = ToolSetMixdown::render (m.folder(), library, cancel);
     ASSERT_TRUE (outcome.wasWritten()) << outcome.error;
 
-    const WaveFile reference (live, false);
+    const WaveFile reference (live);
     ASSERT_TRUE (reference.isPlayable());
     EXPECT_TRUE (sameBytes (live, command));
     EXPECT_TRUE (sameBytes (live, library));

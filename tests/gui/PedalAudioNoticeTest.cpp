@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 // The pedal's audio held by another program: the window's notice says so, the MIDI side works,
 // and Device > Connect opens the audio once it is free.
 

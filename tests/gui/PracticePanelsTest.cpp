@@ -1,10 +1,13 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 // The practice tools on screen: the take's waveform behind the recorder's locate slider, the
 // practice menu (named loops, the speed trainer) and the trainer's speed on the panel, and the
 // tuner's strobe view and typed reference.
 
 #include "audio/Recorder.h"
 #include "gui/Tuner/SectionTuner.h"
-#include "gui/recorder/RecorderPracticeMenu.h"
+#include "gui/jam/RecorderPracticeMenu.h"
 #include "gui/recorder/RecorderUI.h"
 #include "look/TunerLayout.h"
 #include "support/RecorderRig.h"

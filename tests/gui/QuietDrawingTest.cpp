@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 // The small drawings that refresh from timers ask for a repaint only when what they draw changes:
 // the level meters, the recorder's level display, its sliders and range bars, and the rhythm
 // panel's read-outs. An application at rest then draws nothing. The repaints are counted through
@@ -8,7 +11,7 @@
 #include "gui/component/LvMeter.h"
 #include "gui/recorder/ABPoints.h"
 #include "gui/recorder/GraEQ.h"
-#include "gui/recorder/SliderEx.h"
+#include "gui/jam/SliderEx.h"
 #include "gui/rhythmer/RhythmerWidgets.h"
 #include "support/AppRig.h"
 #include "support/RepaintCounter.h"

@@ -1,9 +1,12 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 // The rhythm panel's drum kit, bass voice, key and speed trainer menus with an instrument that offers voices
 // (the fixture instrument: 128 programs below its 3 drum kits): what each lists and ticks, and
 // what choosing an item does.
 
 #include "audio/Rhythmer.h"
-#include "gui/recorder/RecorderPracticeMenu.h"
+#include "gui/jam/RecorderPracticeMenu.h"
 #include "gui/rhythmer/JamLogic.h"
 #include "gui/rhythmer/RhythmerUI.h"
 #include "support/FakeOwner.h"

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 #include "gui/Search/SectionSearch.h"
 #include "gui/GuiMain.h"
 #include "gui/component/ToolTipEx.h"
@@ -525,7 +528,7 @@ TEST (SearchSection, ASongNameIsShortenedToItsSeventyPixelsHoweverLong)
         song.SetName (name);
         SS_RhythmListItem cell (0, 0);
         cell.setSize (SearchLayout::resultColumnWidth, SearchLayout::rhythmRowHeight);
-        cell.setCellColours (SS_VScrollingUI::resultColours());
+        cell.setCellColours (ModalEditLabel::Colours::of (Palette::resultList));
         cell.setText (name, juce::dontSendNotification);
         cell.setSong (&song);
 
@@ -535,7 +538,7 @@ TEST (SearchSection, ASongNameIsShortenedToItsSeventyPixelsHoweverLong)
 
         // Right of the name's 70 pixels (from x = 5) and below the play button only the
         // background shows.
-        const auto background = SS_VScrollingUI::resultColours().background;
+        const auto background = Palette::resultList.background;
 
         for (int y = SearchLayout::playArea.y + SearchLayout::playArea.h; y < cell.getHeight(); ++y)
             for (int x = 5 + 70; x < cell.getWidth(); ++x)

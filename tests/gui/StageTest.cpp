@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 // The OpenGL stages under Xvfb (Mesa's software renderer): a known quad at the camera's target
 // lands in the middle pixels, the drummer and the bassist appear inside their stages, stages are
 // made and destroyed while they render (clean under the sanitizers), dragging turns the view, and

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 // The tuner section: on the simulated pedal end to end, its controls, and what it paints.
 
 #include "audio/DspLoader.h"

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 // The instrument "rhythmmachine.so" as the rhythm machine uses it: loaded through the framework's
 // VST2 host, sounds chosen by writing 0 to a parameter, MIDI at sample offsets inside blocks.
 

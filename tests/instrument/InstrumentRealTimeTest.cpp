@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 // The instrument on the audio thread: it never allocates while processing, while another
 // thread chooses programs and kits and reads its texts at the same time, and a sample-rate
 // change or a restart asked for from elsewhere is taken on without allocating either.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 // What the instrument's drums and basses sound like, measured: spectra, pitch, envelopes and
 // levels against what real drums and basses do, and a clean output (no DC, no clipping, no
 // denormal numbers, silence when everything has died away).

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 // What the audio thread may and may not do, checked on the real engine: it never allocates, and
 // the whole application stays free of data races (ThreadSanitizer) while the audio runs and the
 // other threads change what it plays.
@@ -202,16 +205,7 @@ void installRhythmMachine (const QelTest::TempFolders& folders)
 {
     QelTest::installModule (QelTest::builtResources(), juce::String ("rhythmmachine") + Rhythmer::instrumentSuffix,
                             folders.contents().getChildFile ("resources"));
-    const auto bar = QelTest::RhythmFixture::oneBar();
-    folders.userFolder ("rhythm").getChildFile ("A.mid").replaceWithData (bar.data(), bar.size());
-    folders.userFolder ("rhythm").getChildFile ("A.xml").replaceWithText (
-        "<RhythmPattern><ID>A</ID><FileName>A.mid</FileName><TimeSig>4/4</TimeSig><BarLen>1</"
-        "BarLen><Root>C</Root></RhythmPattern>");
-    folders.userFolder ("song")
-        .getChildFile (Rhythmer::defaultSongFile)
-        .replaceWithText ("<Song><SongName>Eight</SongName><BPM>120</BPM><RhythmLv>100</RhythmLv><BassLv>100</BassLv>"
-                          "<Repeat>1</Repeat><Events><SongEv><Type>0</Type><Position>0</Position><Prm>A</Prm></SongEv>"
-                          "</Events></Song>");
+    QelTest::OneBarSong { .key = "C", .songFile = Rhythmer::defaultSongFile }.writeInto (folders.userRoot());
 }
 
 /** Waits (pumping the message loop) until `peak` has read above `level`. */

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 // A song that crowds its notes into blocks, played through the drum-and-bass instrument on the
 // audio thread: the blocks that carry the most notes allocate nothing, neither through operator
 // new nor by growing a buffer (the MIDI buffers and the framework's VST2 event list keep the room

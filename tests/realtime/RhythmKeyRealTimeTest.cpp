@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 // The rhythm panel's changes to a playing rhythm machine, made on the message thread while the
 // audio thread drives the same instrument instances: key (with its sound-off of the held bass
 // notes), tempo, voices, kits, levels and mutes. Under ThreadSanitizer any data race fails.
@@ -7,6 +10,7 @@
 #include "main/InstController.h"
 #include "support/AppRig.h"
 #include "support/SmfBytes.h"
+#include "support/RhythmFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -29,14 +33,7 @@ TEST (AudioThread, KeyTempoAndVoiceChangesWhileTheRhythmMachinePlaysItsInstrumen
                                        SmfBytes::event (240, { 0x89, 36, 0 }), SmfBytes::event (0, { 0x80, 40, 0 }),
                                        SmfBytes::event (0, { 0x90, 43, 90 }), SmfBytes::event (720, { 0x80, 43, 0 }),
                                        SmfBytes::endOfTrack() });
-    contents.getChildFile ("rhythm/A.mid").replaceWithData (bar.data(), bar.size());
-    contents.getChildFile ("rhythm/A.xml")
-        .replaceWithText ("<RhythmPattern><ID>A</ID><FileName>A.mid</FileName><TimeSig>4/4</TimeSig><BarLen>1</"
-                          "BarLen><Root>E</Root></RhythmPattern>");
-    contents.getChildFile ("song/Song_8beat.xml")
-        .replaceWithText ("<Song><SongName>Eight</SongName><BPM>180</BPM><RhythmLv>100</RhythmLv><BassLv>100</BassLv>"
-                          "<Repeat>1</Repeat><Events><SongEv><Type>0</Type><Position>0</Position><Prm>A</Prm></SongEv>"
-                          "</Events></Song>");
+    QelTest::OneBarSong { .midi = bar, .bpm = 180 }.writeInto (contents);
 
     auto& c = rig.start();
     SongManager* songs = nullptr;

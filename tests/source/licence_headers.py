@@ -1,4 +1,7 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Copyright (C) 2026 The Qel Tools developers
+
 """scripts/add-licence-headers on a small tree of cases.
 
     licence_headers.py SCRIPT

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 // The generated models as the characters read them: every mesh of both characters resolves in the
 // staged archives and holds polygons, the strokes hit on their frame, and the fretting hand's
 // meshes lie along the neck in the order the hand positions pick them.

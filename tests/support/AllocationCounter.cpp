@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 // Replaces the global operator new and delete of the program it is linked into, to count the
 // allocations of armed threads (see AllocationCounter.h). Memory still comes from malloc, so the
 // sanitizers keep watching it.

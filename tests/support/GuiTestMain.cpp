@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 // Test runner for tests with windows: the test thread is the message thread, and X errors are
 // ignored as the application does (JUCE installs its own handler only in a standalone app, and a
 // bare X server without a window manager lacks the properties JUCE asks about).

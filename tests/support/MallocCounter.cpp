@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 // The sanitizers call a hook for every block their allocator hands out (malloc, calloc, realloc,
 // and operator new through them); this counts the ones on armed threads.
 

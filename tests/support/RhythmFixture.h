@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 #pragma once
 
 #include "ModuleFiles.h"
@@ -139,6 +142,42 @@ struct RhythmFixture
 
     TempFolders folders;
     FreshDspLoader loader;
+};
+
+/** The one-bar song most jam tests play: pattern "A" (`midi`, `bars` bars of 4/4 with its bass in
+    `key`) in the rhythm folder and the song `songFile`, called `songName`, playing it at `bpm` in
+    the song folder (repeating unless `repeat` is 0; `extra` goes into the song before its events),
+    both below one root: the application's contents or the user's folder. */
+struct OneBarSong
+{
+    SmfBytes::Bytes midi = RhythmFixture::oneBar();
+    juce::String key = "E";
+    int bars = 1;
+    juce::String songFile = "Song_8beat.xml";
+    juce::String songName = "Eight";
+    int bpm = 120;
+    int repeat = 1;
+    juce::String extra;
+
+    /** Writes the pattern and the song below `root`; answers the song's file. */
+    juce::File writeInto (const juce::File& root) const
+    {
+        const auto rhythm = root.getChildFile ("rhythm");
+        rhythm.createDirectory();
+        rhythm.getChildFile ("A.mid").replaceWithData (midi.data(), midi.size());
+        rhythm.getChildFile ("A.xml").replaceWithText (
+            "<RhythmPattern><ID>A</ID><FileName>A.mid</FileName><TimeSig>4/4</TimeSig><BarLen>" + juce::String (bars)
+            + "</BarLen><Root>" + key + "</Root></RhythmPattern>");
+
+        const auto song = root.getChildFile ("song").getChildFile (songFile);
+        song.getParentDirectory().createDirectory();
+        song.replaceWithText ("<Song><SongName>" + songName + "</SongName><BPM>" + juce::String (bpm)
+                              + "</BPM><RhythmLv>100</RhythmLv><BassLv>100</BassLv><Repeat>" + juce::String (repeat)
+                              + "</Repeat>" + extra
+                              + "<Events><SongEv><Type>0</Type><Position>0</Position><Prm>A</Prm></SongEv></Events>"
+                                "</Song>");
+        return song;
+    }
 };
 
 } // namespace QelTest

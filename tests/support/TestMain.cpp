@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 // Test runner: the test thread is the message thread, as in the application.
 
 #include <gtest/gtest.h>

@@ -1,6 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 #pragma once
 
 #include "audio/WaveFile.h"
+#include "audio/WavStreamWriter.h"
 
 #include <juce_core/juce_core.h>
 
@@ -118,7 +122,7 @@ private:
     sample `value(frame, channel)` (in floats). */
 inline bool writeWorkingWav (const juce::File& file, int frames, const std::function<float (int, int)>& value)
 {
-    K390::WaveFile out (file, true);
+    K390::WavStreamWriter out (file);
     std::vector<float> left ((size_t) frames), right ((size_t) frames);
 
     for (int f = 0; f < frames; ++f)

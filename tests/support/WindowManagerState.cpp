@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 #include "WindowManagerState.h"
 
 // After the framework's headers: Xlib's macros (None, Status ...) would clash with them.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 // qel-pitch end to end: WAV files of plucked strings in, one line per report out, and its errors.
 
 #include "support/SyntheticStrings.h"

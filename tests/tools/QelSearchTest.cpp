@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 // qel-search end to end: the presets and songs the application reads, scored and ordered as the
 // search page does, and its errors.
 

@@ -1,14 +1,20 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Copyright (C) 2026 The Qel Tools developers
+
 # What every installed command-line tool shares (cli/common): --help answers with the usage line
 # on stdout and exit status 0; --version answers as GNU programs do, the application's too ("<name>
 # (Qel Tools) VERSION", then the copyright, the licence and the warranty, the same for all); a
 # call without arguments is bad usage (2) with the usage line on stderr and nothing on stdout;
 # names on the command line are read as UTF-8, so what a tool writes lands at the name the user
 # typed.
-#   cli_conventions.sh BIN_DIR VERSION
+# The programs are those the build installs (INSTALLED: one name a line, the application first).
+#   cli_conventions.sh BIN_DIR VERSION INSTALLED
 set -euo pipefail
 bin="$(cd "$1" && pwd)"
 version="$2"
+mapfile -t programs <"$3"
+tools=("${programs[@]:1}")
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 failures=0
@@ -32,8 +38,17 @@ run() {
     grep -v '^JUCE v' "$work/stderr" >"$work/err" || true
 }
 
-for tool in qel-archive qel-pedal qel-pitch qel-stretch qel-render-song qel-render-instrument qel-toolset qel-search \
-    qel-download qel-content-index; do
+# Every program of the build that users run is installed, and every installed one is built.
+for program in "${programs[@]}"; do
+    [ -x "$bin/$program" ] || fail "$program is installed but not built in $bin"
+done
+for file in "$bin"/qel-*; do
+    program="$(basename "$file")"
+    case "$program" in qel-bench-*) continue ;; esac
+    printf '%s\n' "${programs[@]}" | grep -qx "$program" || fail "$program is built in $bin but not installed"
+done
+
+for tool in "${tools[@]}"; do
     run "$tool" --help
     check "$tool --help: exit status" 0 "$status"
     check "$tool --help: the usage line first" "usage: $tool" "$(head -1 "$work/out" | cut -d' ' -f1-2)"
@@ -48,8 +63,7 @@ done
 # --version: what the application says, each tool says, but for the first line.
 run qel-tools --version
 licence="$(tail -n +2 "$work/out")"
-for tool in qel-tools qel-archive qel-pedal qel-pitch qel-stretch qel-render-song qel-render-instrument qel-toolset \
-    qel-search qel-download qel-content-index; do
+for tool in "${programs[@]}"; do
     run "$tool" --version
     check "$tool --version: exit status" 0 "$status"
     check "$tool --version: the first line" "$tool (Qel Tools) $version" "$(head -1 "$work/out")"

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Copyright (C) 2026 The Qel Tools developers
+
 # Every command-line tool that writes, against every kind of thing at its output path: only a
 # regular file (or nothing) is ever replaced; a folder, a FIFO, a device node or a link to one is
 # refused with exit status 1 and one line naming it, and is left as it was; an empty name is bad

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Copyright (C) 2026 The Qel Tools developers
+
 # qel-archive end to end: pack, list, extract, and its one-line errors.
 #   qel_archive.sh QEL_ARCHIVE BUILD_TIME_ARCHIVE
 set -euo pipefail

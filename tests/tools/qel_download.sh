@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Copyright (C) 2026 The Qel Tools developers
+
 # qel-content-index and qel-download end to end: a content folder of two patch groups and two
 # rhythms from the presets the build stages is indexed and served on 127.0.0.1 by Python's
 # http.server; the client lists it, downloads into a fresh home, and refuses a missing file, a

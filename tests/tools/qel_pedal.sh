@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Copyright (C) 2026 The Qel Tools developers
+
 # qel-pedal end to end against the simulated pedal: info, backup and restore round trips, single
 # patches, --limit, and its errors (bad usage, unreadable files, a silent pedal, a pedal that stops
 # answering part of the way through, the pedal held by Qel Tools).

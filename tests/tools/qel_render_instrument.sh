@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Copyright (C) 2026 The Qel Tools developers
+
 # qel-render-instrument end to end: WAV files of a kit and a bass program, and its errors.
 #   qel_render_instrument.sh QEL_RENDER_INSTRUMENT
 set -euo pipefail

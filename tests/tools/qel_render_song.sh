@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Copyright (C) 2026 The Qel Tools developers
+
 # qel-render-song end to end: the installed "8 Beat Rock" rendered with the test instrument,
 # the WAV file's format and length, options, and its one-line errors and exit codes.
 #   qel_render_song.sh QEL_RENDER_SONG INSTRUMENT

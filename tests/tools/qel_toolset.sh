@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Copyright (C) 2026 The Qel Tools developers
+
 # qel-toolset end to end, on fresh homes filled from the presets the build stages: list and the
 # demos, export, import on another home with the clash options, hostile and damaged packages, the
 # mixdown of a demo against its song rendered alone, the instance lock, exports that must end (a

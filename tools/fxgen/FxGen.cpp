@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 // Generates the effects content from one table (FxTable): the module catalogue, one folder per
 // effect with its descriptor and pictures, and the common control strips.
 //

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 // Writes the preset patch groups from their tables, and the order file that lists them:
 //
 //     qel-patchgen OUTPUT_FOLDER TABLE...

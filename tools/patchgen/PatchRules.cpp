@@ -1,7 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 #include "PatchRules.h"
 
-#include "FxTable.h"
-#include "audio/MidiCodec.h"
+#include "fxgen/FxTable.h"
+#include "lib/MidiCodec.h"
 #include "lib/ModuleCatalogue.h"
 
 namespace PatchRules

@@ -1,5 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 #pragma once
 
+#include "common/RenderScale.h"
 #include "look/Palette.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -9,6 +13,18 @@
 /** Drawing steps the generator's pictures share. */
 namespace ArtKit
 {
+/** A picture of w × h units being drawn: its transparent canvas and a graphics context on it that
+    draws in units. Every picture starts as one:
+        ArtKit::Canvas canvas (w, h);
+        auto& [image, g] = canvas; */
+struct Canvas
+{
+    Canvas (int w, int h) : image (RenderScale::canvas (w, h)), g (image) { RenderScale::inUnits (g); }
+
+    juce::Image image;
+    juce::Graphics g;
+};
+
 /** Text drawn letter by letter with `spacing` extra pixels between the letters, as silk-screened
     on a panel, in the current font and colour; placed in `area` by the justification's left,
     right or (otherwise) centre, and centred vertically. */

@@ -1,4 +1,8 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 #include "Artwork.h"
+#include "ArtKit.h"
 #include "EditorArt.h"
 #include "JamArt.h"
 #include "SearchArt.h"
@@ -14,7 +18,6 @@ namespace Artwork
 {
 namespace
 {
-juce::Image blank (int w, int h) { return RenderScale::canvas (w, h); }
 
 /** Fine horizontal lines, as on brushed aluminium. */
 void brush (juce::Graphics& g, juce::Rectangle<int> r, float alpha)
@@ -113,9 +116,8 @@ void pedal (juce::Graphics& g, juce::Rectangle<float> body)
 
 juce::Image drawVersion()
 {
-    auto image = blank (452, 283);
-    juce::Graphics g (image);
-    RenderScale::inUnits (g);
+    ArtKit::Canvas canvas (452, 283);
+    auto& [image, g] = canvas;
 
     g.setGradientFill (juce::ColourGradient (juce::Colour (0xff23272e), 120, 60, juce::Colour (0xff0c0d10), 452, 283, true));
     g.fillAll();
@@ -148,9 +150,8 @@ juce::Image drawVersion()
 
 juce::Image drawMixdownBackground()
 {
-    auto image = blank (300, 79);
-    juce::Graphics g (image);
-    RenderScale::inUnits (g);
+    ArtKit::Canvas canvas (300, 79);
+    auto& [image, g] = canvas;
     const auto r = RenderScale::bounds (image).toFloat();
 
     g.setGradientFill (Palette::metal (Palette::panel, r, 0.18f));
@@ -181,9 +182,8 @@ juce::Image drawMixdownBar()
 {
     // Diagonal stripes with a period of 27 pixels, which divides the width (243), so the pattern
     // wraps without a seam as the bar scrolls.
-    auto image = blank (243, 29);
-    juce::Graphics g (image);
-    RenderScale::inUnits (g);
+    ArtKit::Canvas canvas (243, 29);
+    auto& [image, g] = canvas;
 
     g.setGradientFill (juce::ColourGradient (Palette::amber.brighter (0.2f), 0, 0, Palette::amberDark, 0, 29, false));
     g.fillAll();
@@ -203,9 +203,8 @@ juce::Image drawMixdownBar()
 
 juce::Image drawMixdownLight()
 {
-    auto image = blank (244, 31);
-    juce::Graphics g (image);
-    RenderScale::inUnits (g);
+    ArtKit::Canvas canvas (244, 31);
+    auto& [image, g] = canvas;
 
     g.setGradientFill (juce::ColourGradient (juce::Colours::white.withAlpha (0.38f), 0, 0,
                                              juce::Colours::white.withAlpha (0.0f), 0, 15, false));
@@ -220,9 +219,8 @@ juce::Image drawMixdownLight()
     (the bar sits at (51, 6), 144 x 12). */
 juce::Image drawCpuMeterSkin()
 {
-    auto image = blank (200, 24);
-    juce::Graphics g (image);
-    RenderScale::inUnits (g);
+    ArtKit::Canvas canvas (200, 24);
+    auto& [image, g] = canvas;
     const auto r = RenderScale::bounds (image).toFloat();
 
     g.setGradientFill (Palette::metal (Palette::panel, r, 0.18f));
@@ -259,9 +257,8 @@ juce::Image drawCpuMeterSkin()
 /** The lit bar: segments from green through yellow to red, drawn cut to the load. */
 juce::Image drawCpuMeterBar()
 {
-    auto image = blank (144, 12);
-    juce::Graphics g (image);
-    RenderScale::inUnits (g);
+    ArtKit::Canvas canvas (144, 12);
+    auto& [image, g] = canvas;
 
     for (int x = 0; x < 144; x += 6)
     {
@@ -281,9 +278,8 @@ juce::Image drawCpuMeterBar()
 
 juce::Image drawDialogBackground()
 {
-    auto image = blank (309, 177);
-    juce::Graphics g (image);
-    RenderScale::inUnits (g);
+    ArtKit::Canvas canvas (309, 177);
+    auto& [image, g] = canvas;
     const auto r = RenderScale::bounds (image).toFloat();
 
     g.setGradientFill (Palette::metal (Palette::panel, r, 0.12f));
@@ -310,9 +306,8 @@ juce::Image drawDialogBackground()
 
 juce::Image drawDialogButton (const juce::String& label, bool pressed)
 {
-    auto image = blank (70, 30);
-    juce::Graphics g (image);
-    RenderScale::inUnits (g);
+    ArtKit::Canvas canvas (70, 30);
+    auto& [image, g] = canvas;
     const auto body = RenderScale::bounds (image).toFloat().reduced (1.0f);
 
     g.setColour (juce::Colours::black.withAlpha (0.6f));
@@ -332,9 +327,8 @@ juce::Image drawDialogButton (const juce::String& label, bool pressed)
 
 juce::Image drawQuestionIcon()
 {
-    auto image = blank (27, 24);
-    juce::Graphics g (image);
-    RenderScale::inUnits (g);
+    ArtKit::Canvas canvas (27, 24);
+    auto& [image, g] = canvas;
     const juce::Rectangle<float> disc (2.5f, 1.0f, 22.0f, 22.0f);
 
     g.setGradientFill (juce::ColourGradient (Palette::amber.brighter (0.3f), 0, 1, Palette::amberDark, 0, 23, false));
@@ -347,9 +341,8 @@ juce::Image drawQuestionIcon()
 
 juce::Image drawErrorIcon()
 {
-    auto image = blank (49, 48);
-    juce::Graphics g (image);
-    RenderScale::inUnits (g);
+    ArtKit::Canvas canvas (49, 48);
+    auto& [image, g] = canvas;
     juce::Path octagon;
     const juce::Point<float> c (24.5f, 24.0f);
 
@@ -396,9 +389,8 @@ void addThumb (juce::Path& hand, float length, float turns, float x, float y)
 /** A guitar cable's jack plug, tip up-left at the hot spot (2, 2). */
 juce::Image drawJackCursor()
 {
-    auto image = blank (24, 24);
-    juce::Graphics g (image);
-    RenderScale::inUnits (g);
+    ArtKit::Canvas canvas (24, 24);
+    auto& [image, g] = canvas;
 
     // Drawn lying along the x axis with the tip at the origin, then turned down-right.
     const auto toCursor = juce::AffineTransform::rotation (juce::MathConstants<float>::pi / 4.0f).translated (2.0f, 2.0f);
@@ -426,9 +418,8 @@ juce::Image drawJackCursor()
 /** A closed hand (grabbing), centred on the hot spot (12, 12). */
 juce::Image drawHandClosedCursor()
 {
-    auto image = blank (24, 24);
-    juce::Graphics g (image);
-    RenderScale::inUnits (g);
+    ArtKit::Canvas canvas (24, 24);
+    auto& [image, g] = canvas;
     juce::Path hand;
     hand.addRoundedRectangle (5.5f, 8.0f, 13.0f, 11.5f, 4.0f);
 
@@ -448,9 +439,8 @@ juce::Image drawHandClosedCursor()
 /** An open hand, fingers spread, centred on the hot spot (12, 12). */
 juce::Image drawHandOpenCursor()
 {
-    auto image = blank (24, 24);
-    juce::Graphics g (image);
-    RenderScale::inUnits (g);
+    ArtKit::Canvas canvas (24, 24);
+    auto& [image, g] = canvas;
     juce::Path hand;
     hand.addRoundedRectangle (6.5f, 10.0f, 11.5f, 11.0f, 4.0f);
 
@@ -468,9 +458,8 @@ juce::Image drawHandOpenCursor()
 /** A hand pointing up with its index finger, the fingertip at the hot spot (6, 0). */
 juce::Image drawHandPointCursor()
 {
-    auto image = blank (24, 24);
-    juce::Graphics g (image);
-    RenderScale::inUnits (g);
+    ArtKit::Canvas canvas (24, 24);
+    auto& [image, g] = canvas;
     juce::Path hand;
     hand.addRoundedRectangle (4.6f, 0.5f, 2.8f, 13.0f, 1.4f);
     hand.addRoundedRectangle (4.6f, 9.5f, 12.5f, 11.5f, 4.0f);
@@ -487,9 +476,8 @@ juce::Image drawHandPointCursor()
 /** An arrow with a "no entry" sign: dragging is not possible here. Hot spot (0, 0). */
 juce::Image drawNoDragCursor()
 {
-    auto image = blank (24, 24);
-    juce::Graphics g (image);
-    RenderScale::inUnits (g);
+    ArtKit::Canvas canvas (24, 24);
+    auto& [image, g] = canvas;
     juce::Path arrow;
     arrow.startNewSubPath (1.0f, 1.0f);
     arrow.lineTo (1.0f, 15.0f);
@@ -513,9 +501,8 @@ juce::Image drawNoDragCursor()
 /** Two arrows turning round each other: the module's type can be changed. Hot spot (10, 10). */
 juce::Image drawTypeChangeCursor()
 {
-    auto image = blank (21, 21);
-    juce::Graphics g (image);
-    RenderScale::inUnits (g);
+    ArtKit::Canvas canvas (21, 21);
+    auto& [image, g] = canvas;
     const float pi = juce::MathConstants<float>::pi;
     juce::Path arrows;
 

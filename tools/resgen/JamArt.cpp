@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 #include "JamArt.h"
 
 #include "ArtKit.h"
@@ -11,8 +14,6 @@ namespace
 using Artwork::ImageItem;
 using Artwork::ImageSet;
 using R = juce::Rectangle<float>;
-
-juce::Image blank (int w, int h) { return RenderScale::canvas (w, h); }
 
 /** A recessed well: darker than its surroundings, shaded at the top, lit at the lower edge. */
 void well (juce::Graphics& g, R r, float corner = 2.0f)
@@ -94,9 +95,8 @@ void buttonFace (juce::Graphics& g, R face, bool pressed, float corner = 3.0f)
 
 juce::Image titleButton (int kind, bool pressed)
 {
-    auto image = blank (23, 16);
-    juce::Graphics g (image);
-    RenderScale::inUnits (g);
+    ArtKit::Canvas canvas (23, 16);
+    auto& [image, g] = canvas;
     const R face (1.5f, 1.5f, 20.0f, 13.0f);
     buttonFace (g, face, pressed);
 
@@ -162,9 +162,8 @@ void addTile (juce::Graphics& g, R tile, const juce::String& title, const juce::
 
 juce::Image drawAdder (bool withRhythm)
 {
-    auto image = blank (adderWidth, adderHeight);
-    juce::Graphics g (image);
-    RenderScale::inUnits (g);
+    ArtKit::Canvas canvas (adderWidth, adderHeight);
+    auto& [image, g] = canvas;
 
     if (withRhythm)
     {
@@ -188,9 +187,8 @@ juce::Image drawAdder (bool withRhythm)
 /** 0 rewind, 1 play, 2 pause, 3 stop, 4 forward, 5 record. */
 juce::Image transportButton (int kind, bool lit)
 {
-    auto image = blank (21, 20);
-    juce::Graphics g (image);
-    RenderScale::inUnits (g);
+    ArtKit::Canvas canvas (21, 20);
+    auto& [image, g] = canvas;
     const R face (1.5f, 1.5f, 18.0f, 16.5f);
     buttonFace (g, face, lit, 3.5f);
 
@@ -255,9 +253,8 @@ juce::Image transportButton (int kind, bool lit)
 /** The power switch: a round button with the power symbol; its ring glows green while on. */
 juce::Image powerButton (bool on, bool down)
 {
-    auto image = blank (18, 18);
-    juce::Graphics g (image);
-    RenderScale::inUnits (g);
+    ArtKit::Canvas canvas (18, 18);
+    auto& [image, g] = canvas;
     const juce::Point<float> c (9.0f, 9.0f + (down ? 0.5f : 0.0f));
 
     if (on)
@@ -287,9 +284,8 @@ juce::Image powerButton (bool on, bool down)
 /** A small labelled toggle 19 x 13 whose label lights in the accent colour (or `onColour`). */
 juce::Image smallToggle (const juce::String& label, bool on, juce::Colour onColour = Palette::accent)
 {
-    auto image = blank (19, 13);
-    juce::Graphics g (image);
-    RenderScale::inUnits (g);
+    ArtKit::Canvas canvas (19, 13);
+    auto& [image, g] = canvas;
     const R face (0.5f, 0.5f, 18.0f, 11.5f);
     buttonFace (g, face, on, 2.5f);
 
@@ -308,9 +304,8 @@ juce::Image smallToggle (const juce::String& label, bool on, juce::Colour onColo
 /** The repeat toggle: a looping arrow. */
 juce::Image loopToggle (bool on)
 {
-    auto image = blank (19, 13);
-    juce::Graphics g (image);
-    RenderScale::inUnits (g);
+    ArtKit::Canvas canvas (19, 13);
+    auto& [image, g] = canvas;
     const R face (0.5f, 0.5f, 18.0f, 11.5f);
     buttonFace (g, face, on, 2.5f);
 
@@ -327,9 +322,8 @@ juce::Image loopToggle (bool on)
 /** The speaker of a mute toggle: sounding (with waves) or muted (struck through in red). */
 juce::Image speaker (bool sounding)
 {
-    auto image = blank (11, 12);
-    juce::Graphics g (image);
-    RenderScale::inUnits (g);
+    ArtKit::Canvas canvas (11, 12);
+    auto& [image, g] = canvas;
     juce::Path p;
     p.startNewSubPath (1.0f, 4.5f);
     p.lineTo (3.0f, 4.5f);
@@ -361,9 +355,8 @@ juce::Image speaker (bool sounding)
 /** A fader cap `w` x `h` with an accent line down its middle. */
 juce::Image faderCap (int w, int h)
 {
-    auto image = blank (w, h);
-    juce::Graphics g (image);
-    RenderScale::inUnits (g);
+    ArtKit::Canvas canvas (w, h);
+    auto& [image, g] = canvas;
     const R cap (0.5f, 0.5f, (float) w - 1.0f, (float) h - 1.5f);
     ArtKit::faderCap (g, cap);
     return image;
@@ -372,9 +365,8 @@ juce::Image faderCap (int w, int h)
 /** A horizontal groove across `w` x `h`, for a slider to run in. */
 juce::Image groove (int w, int h)
 {
-    auto image = blank (w, h);
-    juce::Graphics g (image);
-    RenderScale::inUnits (g);
+    ArtKit::Canvas canvas (w, h);
+    auto& [image, g] = canvas;
     const float cy = (float) h * 0.5f;
     g.setColour (Palette::edge);
     g.fillRoundedRectangle (R (1.0f, cy - 1.5f, (float) w - 2.0f, 3.0f), 1.5f);
@@ -420,9 +412,8 @@ void meterSegments (juce::Graphics& g, float x, float y, bool lit)
 
 juce::Image drawMeterStrip()
 {
-    auto image = blank (16, 51);
-    juce::Graphics g (image);
-    RenderScale::inUnits (g);
+    ArtKit::Canvas canvas (16, 51);
+    auto& [image, g] = canvas;
     meterSegments (g, 0.0f, 0.0f, true);
     return image;
 }
@@ -430,9 +421,8 @@ juce::Image drawMeterStrip()
 juce::Image drawRhythmSkin (bool folded)
 {
     const int h = folded ? foldedHeight : rhythmPanelHeight;
-    auto image = blank (panelWidth, h);
-    juce::Graphics g (image);
-    RenderScale::inUnits (g);
+    ArtKit::Canvas canvas (panelWidth, h);
+    auto& [image, g] = canvas;
     panelBody (g, panelWidth, h, Palette::ledBlue, folded);
 
     // The song name's field and the tempo field in the title band.
@@ -518,9 +508,8 @@ void figure (juce::Graphics& g, float cx, float shoulderY, juce::Colour shirt)
 
 juce::Image drawDrummerStill()
 {
-    auto image = blank (stillWidth, stillHeight);
-    juce::Graphics g (image);
-    RenderScale::inUnits (g);
+    ArtKit::Canvas canvas (stillWidth, stillHeight);
+    auto& [image, g] = canvas;
     stage (g, Palette::ledBlue);
 
     // The player sits behind the kit.
@@ -576,9 +565,8 @@ juce::Image drawDrummerStill()
 
 juce::Image drawBassistStill()
 {
-    auto image = blank (stillWidth, stillHeight);
-    juce::Graphics g (image);
-    RenderScale::inUnits (g);
+    ArtKit::Canvas canvas (stillWidth, stillHeight);
+    auto& [image, g] = canvas;
     stage (g, Palette::ledAmber);
 
     // An amplifier behind the player.
@@ -628,9 +616,8 @@ juce::Image drawBassistStill()
 /** The chord viewer's background: a light sheet with a header band and faint staff lines. */
 juce::Image drawViewerSkin()
 {
-    auto image = blank (viewerSize, viewerSize);
-    juce::Graphics g (image);
-    RenderScale::inUnits (g);
+    ArtKit::Canvas canvas (viewerSize, viewerSize);
+    auto& [image, g] = canvas;
     g.setGradientFill (
         juce::ColourGradient (juce::Colour (0xfff4f4ff), 0.0f, 0.0f, juce::Colour (0xffe6e6f6), 0.0f, 600.0f, false));
     g.fillAll();
@@ -646,9 +633,8 @@ juce::Image drawViewerSkin()
 /** A quarter note for the viewer's tempo line. */
 juce::Image drawNoteSymbol()
 {
-    auto image = blank (16, 21);
-    juce::Graphics g (image);
-    RenderScale::inUnits (g);
+    ArtKit::Canvas canvas (16, 21);
+    auto& [image, g] = canvas;
     g.setColour (juce::Colour (0xff1e2230));
     juce::Path head;
     head.addEllipse (0.0f, 0.0f, 8.0f, 5.5f);
@@ -664,9 +650,8 @@ juce::Image drawNoteSymbol()
 juce::Image drawRecorderSkin (bool folded)
 {
     const int h = folded ? foldedHeight : recorderPanelHeight;
-    auto image = blank (panelWidth, h);
-    juce::Graphics g (image);
-    RenderScale::inUnits (g);
+    ArtKit::Canvas canvas (panelWidth, h);
+    auto& [image, g] = canvas;
     panelBody (g, panelWidth, h, Palette::ledRed, folded);
 
     // The name field and the take counter's place between its arrows.
@@ -721,9 +706,8 @@ juce::Image drawRecorderSkin (bool folded)
 /** New: a blank sheet with a plus; open: a folder. 18 x 17. */
 juce::Image fileButton (bool open, bool pressed)
 {
-    auto image = blank (18, 17);
-    juce::Graphics g (image);
-    RenderScale::inUnits (g);
+    ArtKit::Canvas canvas (18, 17);
+    auto& [image, g] = canvas;
     buttonFace (g, R (0.5f, 0.5f, 17.0f, 15.0f), pressed, 3.0f);
     const float dy = pressed ? 0.5f : 0.0f;
     const auto ink = pressed ? Palette::accent : Palette::textPrimary;
@@ -759,9 +743,8 @@ juce::Image fileButton (bool open, bool pressed)
 /** The take arrows, 12 x 13: back (undo) or forward (redo). */
 juce::Image takeArrow (bool forward, bool pressed)
 {
-    auto image = blank (12, 13);
-    juce::Graphics g (image);
-    RenderScale::inUnits (g);
+    ArtKit::Canvas canvas (12, 13);
+    auto& [image, g] = canvas;
     buttonFace (g, R (0.5f, 0.5f, 11.0f, 11.5f), pressed, 2.5f);
     juce::Path p;
 
@@ -778,9 +761,8 @@ juce::Image takeArrow (bool forward, bool pressed)
 /** The locate slider's knob, 9 x 18: a play-head with a pointer at its foot. */
 juce::Image locateKnob (int h)
 {
-    auto image = blank (9, h);
-    juce::Graphics g (image);
-    RenderScale::inUnits (g);
+    ArtKit::Canvas canvas (9, h);
+    auto& [image, g] = canvas;
     juce::Path head;
     const float bodyH = (float) h - 5.0f;
     head.addRoundedRectangle (0.5f, 0.5f, 8.0f, bodyH, 1.5f);
@@ -799,9 +781,8 @@ juce::Image locateKnob (int h)
 /** A range bar's knob, 10 x 9: a small flag. */
 juce::Image rangeKnob (juce::Colour colour)
 {
-    auto image = blank (10, 9);
-    juce::Graphics g (image);
-    RenderScale::inUnits (g);
+    ArtKit::Canvas canvas (10, 9);
+    auto& [image, g] = canvas;
     const R r (0.5f, 0.5f, 9.0f, 8.0f);
     g.setGradientFill (Palette::metal (colour, r, 0.3f));
     g.fillRoundedRectangle (r, 2.0f);
@@ -815,9 +796,8 @@ juce::Image rangeKnob (juce::Colour colour)
 /** One caption letter of a range bar, 7 x 7. */
 juce::Image caption (juce::juce_wchar letter)
 {
-    auto image = blank (7, 7);
-    juce::Graphics g (image);
-    RenderScale::inUnits (g);
+    ArtKit::Canvas canvas (7, 7);
+    auto& [image, g] = canvas;
     g.setColour (Palette::textPrimary.withAlpha (0.85f));
     g.setFont (Palette::font (8.5f, Palette::Weight::bold));
     g.drawText (juce::String::charToString (letter), R (0.0f, -0.5f, 7.0f, 8.0f), juce::Justification::centred, false);

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 #include "LibrarianArt.h"
 
 #include "ArtKit.h"
@@ -11,8 +14,6 @@ namespace
 {
 using namespace LibrarianLayout;
 using ArtKit::spacedText;
-
-juce::Image blank (int w, int h) { return RenderScale::canvas (w, h); }
 
 /** A recessed well around a list, one pixel outside it. */
 void well (juce::Graphics& g, juce::Rectangle<float> r)
@@ -61,18 +62,16 @@ void key (juce::Graphics& g, juce::Rectangle<float> face, const juce::StringArra
 
 juce::Image drawPageButton (const juce::StringArray& lines, bool pressed)
 {
-    auto image = blank (buttonWidth, buttonHeight);
-    juce::Graphics g (image);
-    RenderScale::inUnits (g);
+    ArtKit::Canvas canvas (buttonWidth, buttonHeight);
+    auto& [image, g] = canvas;
     key (g, { 3.5f, 3.5f, (float) buttonWidth - 7.0f, (float) buttonHeight - 9.0f }, lines, pressed, 10.0f);
     return image;
 }
 
 juce::Image drawSkin()
 {
-    auto image = blank (page.w, page.h);
-    juce::Graphics g (image);
-    RenderScale::inUnits (g);
+    ArtKit::Canvas canvas (page.w, page.h);
+    auto& [image, g] = canvas;
     panel (g, RenderScale::bounds (image).toFloat());
 
     heading (g, "PATCH GROUPS", (float) groupTable.x, 6.0f);
@@ -156,9 +155,8 @@ void drawIcon (juce::Graphics& g, Icon icon, juce::Rectangle<float> area)
 
 juce::Image drawChooser (Icon icon)
 {
-    auto image = blank (chooserWidth, chooserHeight);
-    juce::Graphics g (image);
-    RenderScale::inUnits (g);
+    ArtKit::Canvas canvas (chooserWidth, chooserHeight);
+    auto& [image, g] = canvas;
     panel (g, RenderScale::bounds (image).toFloat());
     drawIcon (g, icon, { 6.0f, 8.0f, 50.0f, (float) chooserHeight - 16.0f });
     g.setColour (Palette::panelBorder);
@@ -168,9 +166,8 @@ juce::Image drawChooser (Icon icon)
 
 juce::Image drawChooserButton (const juce::String& label, bool on)
 {
-    auto image = blank (chooserButtonWidth, chooserButtonHeight);
-    juce::Graphics g (image);
-    RenderScale::inUnits (g);
+    ArtKit::Canvas canvas (chooserButtonWidth, chooserButtonHeight);
+    auto& [image, g] = canvas;
     key (g, { 1.5f, 1.5f, (float) chooserButtonWidth - 3.0f, (float) chooserButtonHeight - 4.5f }, { label }, on,
          11.0f);
     return image;
@@ -178,9 +175,8 @@ juce::Image drawChooserButton (const juce::String& label, bool on)
 
 juce::Image drawStoreAsSkin()
 {
-    auto image = blank (storeAs.w, storeAs.h);
-    juce::Graphics g (image);
-    RenderScale::inUnits (g);
+    ArtKit::Canvas canvas (storeAs.w, storeAs.h);
+    auto& [image, g] = canvas;
     panel (g, RenderScale::bounds (image).toFloat());
     heading (g, "TO PATCH GROUP", (float) storeAsGroupTable.x, (float) storeAsGroupTable.y - 19.0f);
     heading (g, "TO PLACE", (float) storeAsPatchTable.x, (float) storeAsPatchTable.y - 19.0f);
@@ -192,9 +188,8 @@ juce::Image drawStoreAsSkin()
 /** The store dialog's two buttons overlap in their pictures; each face keeps to its own part. */
 juce::Image drawDialogButton (const juce::String& label, bool on, bool accent)
 {
-    auto image = blank (storeAsStoreButton.w, storeAsStoreButton.h);
-    juce::Graphics g (image);
-    RenderScale::inUnits (g);
+    ArtKit::Canvas canvas (storeAsStoreButton.w, storeAsStoreButton.h);
+    auto& [image, g] = canvas;
     const juce::Rectangle<float> face (8.5f, 7.5f, 70.0f, 28.0f);
     key (g, face, { label }, on, 11.0f);
 

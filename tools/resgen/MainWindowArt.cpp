@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 #include "MainWindowArt.h"
 
 #include "ArtKit.h"
@@ -11,8 +14,6 @@ namespace
 {
 using namespace MainLayout;
 using ArtKit::spacedText;
-
-juce::Image blank (int w, int h) { return RenderScale::canvas (w, h); }
 
 juce::Rectangle<float> toFloat (const Box& b) { return b.rect().toFloat(); }
 
@@ -85,9 +86,8 @@ void meterBar (juce::Graphics& g, int x, int y, bool lit)
 
 juce::Image drawLevelBar()
 {
-    auto image = blank (meterStripWidth, meterStripHeight);
-    juce::Graphics g (image);
-    RenderScale::inUnits (g);
+    ArtKit::Canvas canvas (meterStripWidth, meterStripHeight);
+    auto& [image, g] = canvas;
 
     // The cap: a small mark at the start of each channel's row.
     for (int row : {0, meterRightRow})
@@ -189,9 +189,8 @@ void drawFloor (juce::Graphics& g)
 
 juce::Image drawSkin()
 {
-    auto image = blank (mainComponent.w, mainComponent.h);
-    juce::Graphics g (image);
-    RenderScale::inUnits (g);
+    ArtKit::Canvas canvas (mainComponent.w, mainComponent.h);
+    auto& [image, g] = canvas;
 
     g.setGradientFill (juce::ColourGradient (Palette::windowBackground.brighter (0.05f), 350.0f, 0.0f,
                                              Palette::windowBackground.darker (0.1f), 350.0f, 500.0f, false));
@@ -207,9 +206,8 @@ juce::Image drawSkin()
 //==============================================================================
 juce::Image drawTitleBar()
 {
-    auto image = blank (titleBarWidth, titleBarHeight);
-    juce::Graphics g (image);
-    RenderScale::inUnits (g);
+    ArtKit::Canvas canvas (titleBarWidth, titleBarHeight);
+    auto& [image, g] = canvas;
     const auto r = RenderScale::bounds (image).toFloat();
 
     g.setGradientFill (juce::ColourGradient (juce::Colour (0xff2a2e35), 0.0f, 0.0f, juce::Colour (0xff191b20), 0.0f,
@@ -232,9 +230,8 @@ juce::Image drawTitleBar()
 
 juce::Image drawMasterThumb()
 {
-    auto image = blank (masterThumbWidth, masterThumbHeight);
-    juce::Graphics g (image);
-    RenderScale::inUnits (g);
+    ArtKit::Canvas canvas (masterThumbWidth, masterThumbHeight);
+    auto& [image, g] = canvas;
 
     // A fader cap: the middle rows carry it, so that it also reads in a 10-pixel slider.
     const juce::Rectangle<float> cap (0.5f, 2.5f, (float) masterThumbWidth - 1.0f, (float) masterThumbHeight - 5.0f);
@@ -249,9 +246,8 @@ juce::Image drawMasterThumb()
     overlapping buttons shows each whole with a gap between them. */
 juce::Image drawProjectButton (const juce::String& label, bool pressed)
 {
-    auto image = blank (projectButtonWidth, projectButtonHeight);
-    juce::Graphics g (image);
-    RenderScale::inUnits (g);
+    ArtKit::Canvas canvas (projectButtonWidth, projectButtonHeight);
+    auto& [image, g] = canvas;
     const juce::Rectangle<float> face (5.5f, 0.5f, 42.0f, 15.0f);
 
     ArtKit::keyFace (g, face, pressed, 3.0f, 1.0f);
@@ -266,9 +262,8 @@ juce::Image drawProjectButton (const juce::String& label, bool pressed)
     the pedal is attached. */
 juce::Image drawPedalIcon (bool lit)
 {
-    auto image = blank (pedalIconWidth, pedalIconHeight);
-    juce::Graphics g (image);
-    RenderScale::inUnits (g);
+    ArtKit::Canvas canvas (pedalIconWidth, pedalIconHeight);
+    auto& [image, g] = canvas;
 
     // The USB cable leaving its back.
     g.setColour (lit ? Palette::textSecondary : Palette::textDisabled);
@@ -399,9 +394,8 @@ void drawTabIcon (juce::Graphics& g, TabIcon icon, juce::Point<float> c, juce::C
 
 juce::Image drawTab (const juce::String& label, TabIcon icon, bool on)
 {
-    auto image = blank (tabButtonWidth, tabButtonHeight);
-    juce::Graphics g (image);
-    RenderScale::inUnits (g);
+    ArtKit::Canvas canvas (tabButtonWidth, tabButtonHeight);
+    auto& [image, g] = canvas;
 
     // The page's top edge runs 35 pixels down the picture (y = 37 in the section).
     const float pageTop = (float) (tabPage.y - tabButtonY);

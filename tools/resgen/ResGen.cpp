@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 // Draws the application's embedded images and writes them as PNG files plus a C++ source that
 // embeds them (one namespace per image set, like "ResGlobal::version_png"), with an index of
 // their names (ResImageIndex) by which a scaled window finds their sharp twins.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 #include "SearchArt.h"
 
 #include "ArtKit.h"
@@ -13,8 +16,6 @@ namespace
 {
 using namespace SearchLayout;
 using ArtKit::spacedText;
-
-juce::Image blank (int w, int h) { return RenderScale::canvas (w, h); }
 
 /** The colour of the song side (play buttons, the song numbers): the blue LED's hue, as the
     patch side is the accent's. */
@@ -58,9 +59,8 @@ void magnifier (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour col
 
 juce::Image drawSkin()
 {
-    auto image = blank (page.w, page.h);
-    juce::Graphics g (image);
-    RenderScale::inUnits (g);
+    ArtKit::Canvas canvas (page.w, page.h);
+    auto& [image, g] = canvas;
 
     const auto r = RenderScale::bounds (image).toFloat();
     g.setGradientFill (juce::ColourGradient (Palette::panelBackground.brighter (0.06f), 0.0f, r.getY(),
@@ -87,9 +87,8 @@ juce::Image drawSkin()
 /** The free-word field: a white field with a magnifier at its left, the editor over the rest. */
 juce::Image drawFreeWord()
 {
-    auto image = blank (freeWordFrame.w, freeWordFrame.h);
-    juce::Graphics g (image);
-    RenderScale::inUnits (g);
+    ArtKit::Canvas canvas (freeWordFrame.w, freeWordFrame.h);
+    auto& [image, g] = canvas;
     const auto r = RenderScale::bounds (image).toFloat();
 
     g.setColour (juce::Colours::black.withAlpha (0.5f));
@@ -103,9 +102,8 @@ juce::Image drawFreeWord()
 /** A raised key with one word on it. */
 juce::Image drawKey (int w, int h, const juce::String& label, bool pressed, float textSize, float drop)
 {
-    auto image = blank (w, h);
-    juce::Graphics g (image);
-    RenderScale::inUnits (g);
+    ArtKit::Canvas canvas (w, h);
+    auto& [image, g] = canvas;
     const juce::Rectangle<float> face (1.5f, 1.0f, (float) w - 3.0f, (float) h - 1.0f - drop - 1.0f);
     ArtKit::keyFace (g, face, pressed, 3.0f, drop);
     g.setColour (pressed ? Palette::accent : Palette::textPrimary);
@@ -117,9 +115,8 @@ juce::Image drawKey (int w, int h, const juce::String& label, bool pressed, floa
 /** The pill the list number sits on. */
 juce::Image drawNumberCircle (juce::Colour hue)
 {
-    auto image = blank (numberCircle.w, numberCircle.h);
-    juce::Graphics g (image);
-    RenderScale::inUnits (g);
+    ArtKit::Canvas canvas (numberCircle.w, numberCircle.h);
+    auto& [image, g] = canvas;
     const auto r = RenderScale::bounds (image).toFloat().reduced (0.5f);
     g.setGradientFill (Palette::metal (hue.withMultipliedSaturation (0.55f).withMultipliedBrightness (0.45f), r, 0.2f));
     g.fillRoundedRectangle (r, r.getHeight() * 0.5f);
@@ -131,9 +128,8 @@ juce::Image drawNumberCircle (juce::Colour hue)
 /** A metronome: the tempo sign before the song's BPM. */
 juce::Image drawTempoSign()
 {
-    auto image = blank (tempoSign.w, tempoSign.h);
-    juce::Graphics g (image);
-    RenderScale::inUnits (g);
+    ArtKit::Canvas canvas (tempoSign.w, tempoSign.h);
+    auto& [image, g] = canvas;
     const float w = (float) tempoSign.w, h = (float) tempoSign.h;
     juce::Path body;
     body.addTriangle (w * 0.5f, 0.5f, w - 0.5f, h - 0.5f, 0.5f, h - 0.5f);
@@ -148,9 +144,8 @@ juce::Image drawTempoSign()
 /** The round play or stop button of a song cell. */
 juce::Image drawPlayButton (bool stop)
 {
-    auto image = blank (playArea.w, playArea.h);
-    juce::Graphics g (image);
-    RenderScale::inUnits (g);
+    ArtKit::Canvas canvas (playArea.w, playArea.h);
+    auto& [image, g] = canvas;
     const juce::Rectangle<float> disc (1.0f, 1.0f, 16.0f, 16.0f);
 
     g.setColour (juce::Colours::black.withAlpha (0.5f));
@@ -179,9 +174,8 @@ juce::Image drawPlayButton (bool stop)
 /** Frame `n` (0-2) of the playing animation: three level bars. */
 juce::Image drawPlaying (int n)
 {
-    auto image = blank (playingBars.w, playingBars.h);
-    juce::Graphics g (image);
-    RenderScale::inUnits (g);
+    ArtKit::Canvas canvas (playingBars.w, playingBars.h);
+    auto& [image, g] = canvas;
     static constexpr float heights[3][3] = { { 0.4f, 0.9f, 0.6f }, { 0.8f, 0.5f, 1.0f }, { 0.6f, 1.0f, 0.35f } };
     const float h = (float) playingBars.h - 1.0f;
 
@@ -200,9 +194,8 @@ juce::Image drawPlaying (int n)
     five points move out from. */
 juce::Image drawChartBackground()
 {
-    auto image = blank (chartBackground.w, chartBackground.h);
-    juce::Graphics g (image);
-    RenderScale::inUnits (g);
+    ArtKit::Canvas canvas (chartBackground.w, chartBackground.h);
+    auto& [image, g] = canvas;
 
     // The full-scale points of drive, scoop, air, effects and compression, and the points at
     // zero, in cell coordinates (the picture stands at chartBackground).

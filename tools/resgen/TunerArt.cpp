@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 #include "TunerArt.h"
 
 #include "ArtKit.h"
@@ -11,8 +14,6 @@ namespace
 {
 using namespace TunerLayout;
 using ArtKit::spacedText;
-
-juce::Image blank (int w, int h) { return RenderScale::canvas (w, h); }
 
 /** The display's colour, lit and dark (a segment that is off still shows faintly, as behind
     real display glass). */
@@ -109,9 +110,8 @@ void drawLedOff (juce::Graphics& g, juce::Point<float> offset, bool centre)
 
 juce::Image drawLedOn (juce::Colour hue)
 {
-    auto image = blank (ledWidth, ledHeight);
-    juce::Graphics g (image);
-    RenderScale::inUnits (g);
+    ArtKit::Canvas canvas (ledWidth, ledHeight);
+    auto& [image, g] = canvas;
 
     juce::Path body;
     body.addRoundedRectangle (ledBody, 2.5f);
@@ -127,9 +127,8 @@ juce::Image drawLedOn (juce::Colour hue)
 
 juce::Image drawLedArc()
 {
-    auto image = blank (ledArc.w, ledArc.h);
-    juce::Graphics g (image);
-    RenderScale::inUnits (g);
+    ArtKit::Canvas canvas (ledArc.w, ledArc.h);
+    auto& [image, g] = canvas;
 
     for (int i = 0; i < numLeds; ++i)
         drawLedOff (g, { (float) (ledX[i] - ledArc.x), (float) (ledY[i] - ledArc.y) }, i == numLeds / 2);
@@ -219,9 +218,8 @@ const juce::Point<float> sharpCentre{ 27.5f, 13.0f };
 
 juce::Image drawDisplay (int lit, bool sharp)
 {
-    auto image = blank (displayWindow.w, displayWindow.h);
-    juce::Graphics g (image);
-    RenderScale::inUnits (g);
+    ArtKit::Canvas canvas (displayWindow.w, displayWindow.h);
+    auto& [image, g] = canvas;
     const auto r = RenderScale::bounds (image).toFloat();
 
     // The window: a dark glass in a thin bezel, shaded at the top.
@@ -292,9 +290,8 @@ const NoteShape notes[12] = {
 
 juce::Image drawArrow (bool pointsRight, bool lit)
 {
-    auto image = blank (tuneUpArrow.w, tuneUpArrow.h);
-    juce::Graphics g (image);
-    RenderScale::inUnits (g);
+    ArtKit::Canvas canvas (tuneUpArrow.w, tuneUpArrow.h);
+    auto& [image, g] = canvas;
     const auto path = triangle ({ 4.5f, 9.0f, 10.0f, 20.0f }, pointsRight);
 
     if (lit)
@@ -352,9 +349,8 @@ juce::Rectangle<float> drawKey (juce::Graphics& g, juce::Rectangle<float> key, K
 
 juce::Image drawStepKey (bool up, KeyState state)
 {
-    auto image = blank (buttonWidth, buttonHeight);
-    juce::Graphics g (image);
-    RenderScale::inUnits (g);
+    ArtKit::Canvas canvas (buttonWidth, buttonHeight);
+    auto& [image, g] = canvas;
     const auto face = drawKey (g, keyIn (! up), state);
     g.setColour (state == KeyState::down ? Palette::accent : Palette::textPrimary);
     g.fillPath (triangle (juce::Rectangle<float> (6.0f, 9.0f).withCentre (face.getCentre()), up));
@@ -365,9 +361,8 @@ juce::Image drawStepKey (bool up, KeyState state)
     flats and its rim lit amber. */
 juce::Image drawFlatKey (int flats, bool on)
 {
-    auto image = blank (buttonWidth, buttonHeight);
-    juce::Graphics g (image);
-    RenderScale::inUnits (g);
+    ArtKit::Canvas canvas (buttonWidth, buttonHeight);
+    auto& [image, g] = canvas;
     const auto face = drawKey (g, keyIn (flats == 2), on ? KeyState::down : KeyState::normal);
 
     if (on)
@@ -497,9 +492,8 @@ void drawControls (juce::Graphics& g)
 
 juce::Image drawSkin()
 {
-    auto image = blank (width, height);
-    juce::Graphics g (image);
-    RenderScale::inUnits (g);
+    ArtKit::Canvas canvas (width, height);
+    auto& [image, g] = canvas;
     const auto page = RenderScale::bounds (image).toFloat();
 
     // The page under the pedal, as the other tab pages are.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 // qel-rhythmgen: compiles the rhythm content from readable text grids at build time.
 //
 //   qel-rhythmgen GRID_FOLDER RHYTHM_OUT RESOURCES_OUT

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 // qel-stagegen: builds the meshes of the jam's drummer and bassist from simple solids (prisms,
 // balls, boxes, discs) posed by keyframes, in the stage's world coordinates (y up, the audience
 // towards +z), and writes each as a ".yx" file into <output>/Drummer and <output>/Bassist. The

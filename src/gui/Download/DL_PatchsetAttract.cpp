@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 #include "DL_PatchsetAttract.h"
 
 #include "lib/EngineOwner.h"
@@ -25,14 +28,8 @@ DL_PatchsetAttract::DL_PatchsetAttract (K390::PatchSet& g, K390::EngineOwner* c)
     table.setBounds (attractTable.rect());
     table.setColWidth ((attractTable.w - EditableTable::scrollBarThickness) / attractColumns, -1);
     table.setRowHeight (20, -1);
-    table.setLineColour (Palette::panelBorder);
-
-    ModalEditLabel::Colours colours;
-    colours.background = Palette::well;
-    colours.text = Palette::textPrimary;
-    colours.selectedBackground = Palette::accent;
-    colours.selectedText = Palette::edge;
-    table.setCellColours (colours);
+    table.setLineColour (Palette::listLine);
+    table.setCellColours (ModalEditLabel::Colours::of (Palette::list));
     table.calculate();
 
     for (int r = 0; r < rows; ++r)

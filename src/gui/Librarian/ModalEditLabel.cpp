@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 #include "ModalEditLabel.h"
 
 ModalEditLabel::ModalEditLabel (const juce::String& name, int c, int r) : juce::Label (name, {}), column (c), row (r)

@@ -1,4 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 #pragma once
+
+#include "look/Palette.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -41,6 +46,9 @@ public:
     {
         juce::Colour background{ 0xff000000 }, text{ 0xffff9b00 }, selectedBackground{ 0xffff9b00 },
             selectedText{ 0xff000000 };
+
+        /** The colours of one of the look's lists. */
+        static Colours of (const Palette::ListColours& c) { return { c.background, c.text, c.selectedBackground, c.selectedText }; }
     };
 
     ModalEditLabel (const juce::String& name, int column, int row);

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 #include "SectionLibrarian.h"
 
 #include <algorithm>
@@ -17,6 +20,7 @@
 #include "lib/AppInfo.h"
 #include "lib/ModuleNameLoader.h"
 #include "lib/Dialogs.h"
+#include "lib/PatchLibrary.h"
 #include "lib/PatchManager.h"
 #include "lib/YException.h"
 #include "lib/YXMLDocument.h"
@@ -42,29 +46,8 @@ struct ButtonPictures
     juce::Image off, on;
 };
 
-/** Every parameter of `from` into `to`; the name stays. */
-void copyParameters (const EditBuf& from, EditBuf& to)
-{
-    for (int m = 0; m < EditBuf::numModules; ++m)
-        for (int p = 0; p < EditBuf::numParams; ++p)
-            to.setPrm (m, p, from.getPrm (m, p));
-}
-
 bool confirm() { return Utilities::YMessageBoxOkCancel ("Are you sure?"); }
 } // namespace
-
-//==============================================================================
-ModalEditLabel::Colours SectionLibrarian::listColours()
-{
-    ModalEditLabel::Colours c;
-    c.background = Palette::well;
-    c.text = Palette::textPrimary;
-    c.selectedBackground = Palette::accent;
-    c.selectedText = Palette::edge;
-    return c;
-}
-
-const juce::Colour SectionLibrarian::listLineColour = Palette::panelBorder;
 
 SectionLibrarian::SectionLibrarian (EngineOwner* c, EditBuf* editBuf) : controller (c), toolSetEditBuf (editBuf)
 {
@@ -123,8 +106,8 @@ void SectionLibrarian::InitCtrl()
 
     groups.setBounds (groupTable.rect());
     groups.setAllowedCharacters (ModalEditLabel::nameCharacters);
-    groups.setCellColours (listColours());
-    groups.setLineColour (listLineColour);
+    groups.setCellColours (ModalEditLabel::Colours::of (Palette::list));
+    groups.setLineColour (Palette::listLine);
     groups.setListener (this);
     addAndMakeVisible (groups);
     UpdatePatchsetDispAndCalculate();
@@ -138,8 +121,8 @@ void SectionLibrarian::InitCtrl()
     patches.setColWidth (patchColumnWidth, -1);
     patches.setMaximumTextLength (patchNameLength);
     patches.setAllowedCharacters (ModalEditLabel::nameCharacters);
-    patches.setCellColours (listColours());
-    patches.setLineColour (listLineColour);
+    patches.setCellColours (ModalEditLabel::Colours::of (Palette::list));
+    patches.setLineColour (Palette::listLine);
     patches.setListener (this);
     patches.calculate();
     addAndMakeVisible (patches);
@@ -297,17 +280,7 @@ void SectionLibrarian::CopyPatchToEditbuf (PatchData* patch)
 
     const juce::ScopedLock patchLock (patch->patch.getLock());
     const juce::ScopedLock toolSetLock (toolSetEditBuf->getLock());
-    copyParameters (patch->patch, *toolSetEditBuf);
-}
-
-void SectionLibrarian::CopyEditbufToPatch (PatchData* patch)
-{
-    if (patch == nullptr || toolSetEditBuf == nullptr)
-        return;
-
-    const juce::ScopedLock patchLock (patch->patch.getLock());
-    const juce::ScopedLock toolSetLock (toolSetEditBuf->getLock());
-    copyParameters (*toolSetEditBuf, patch->patch);
+    PatchLibrary::copyParameters (patch->patch, *toolSetEditBuf);
 }
 
 //==============================================================================
@@ -422,20 +395,17 @@ bool SectionLibrarian::tableCellWillChange (EditableTable* table, juce::String& 
     if (group == nullptr || group->preset || ! juce::File (group->file).hasWriteAccess() || text.isEmpty())
         return false;
 
+    if (library == nullptr)
+        return false;
+
     if (table == &groups)
     {
-        auto change = _beginChange ("Rename Group", { juce::File (group->file) });
-        const auto before = group->name;
-        group->name = text;
-
-        if (! group->writeToFile (juce::File (group->file)))
+        if (! PatchLibrary (*library).renameGroup (*group, text))
         {
-            group->name = before;
             YExceptionPatchListWrite().showErrorDialog();
             return false;
         }
 
-        _commitChange (std::move (change));
         return true;
     }
 
@@ -446,19 +416,11 @@ bool SectionLibrarian::tableCellWillChange (EditableTable* table, juce::String& 
         if (! juce::isPositiveAndBelow (index, PatchSet::numPatches))
             return false;
 
-        auto& patch = group->getPatch (index);
-        auto change = _beginChange ("Rename Patch", { juce::File (group->file) });
-        const auto before = patch.GetName();
-        patch.SetName (text);
-
-        if (! group->writeToFile (juce::File (group->file)))
+        if (! PatchLibrary (*library).renamePatch (*group, index, text))
         {
-            patch.SetName (before);
             YExceptionPatchListWrite().showErrorDialog();
             return false;
         }
-
-        _commitChange (std::move (change));
 
         if (controller != nullptr)
             controller->RequestMessage (new InstContUpdateUI (UpdateTab));
@@ -476,9 +438,7 @@ void SectionLibrarian::tableCellDropped (EditableTable* table, int toColumn, int
         if (library == nullptr)
             return;
 
-        auto change = _beginChange ("Move Group", { library->getOrderFile() });
-        library->patchListInsert (fromRow, toRow);
-        _commitChange (std::move (change));
+        PatchLibrary (*library).moveGroup (fromRow, toRow);
         SetPatchsetTabelText();
         groups.setCurrent (toRow, toColumn, false);
         return;
@@ -486,7 +446,7 @@ void SectionLibrarian::tableCellDropped (EditableTable* table, int toColumn, int
 
     auto* group = GetCurrentPatchset();
 
-    if (table != &patches || controller == nullptr || ! isUserGroup (group))
+    if (table != &patches || controller == nullptr || library == nullptr || ! isUserGroup (group))
         return;
 
     const int from = fromRow + fromColumn * rows, to = toRow + toColumn * rows;
@@ -495,30 +455,23 @@ void SectionLibrarian::tableCellDropped (EditableTable* table, int toColumn, int
         || ! juce::isPositiveAndBelow (to, PatchSet::numPatches))
         return;
 
-    auto change = _beginChange ("Move Patch", { juce::File (group->file) });
-    const PatchData moved (group->getPatch (from));
+    // The grid shows the patches in their new places.
     const auto movedText = patches.getTextAt (from % rows, from / rows);
     const int step = from < to ? 1 : -1;
 
     for (int i = from; i != to; i += step)
-    {
-        group->getPatch (i) = group->getPatch (i + step);
         patches.setTextAt (i % rows, i / rows, patches.getTextAt ((i + step) % rows, (i + step) / rows));
-    }
 
-    group->getPatch (to) = moved;
     patches.setTextAt (to % rows, to / rows, movedText);
     patches.setCurrent (to % rows, to / rows, false);
 
-    // Every record knows its place again, and the Tool Set records where its patch went.
-    for (int i = juce::jmin (from, to); i <= juce::jmax (from, to); ++i)
-        group->getPatch (i).index = i;
+    if (! PatchLibrary (*library).movePatch (*group, from, to))
+        YExceptionPatchListWrite().showErrorDialog();
 
+    // The Tool Set records where its patch went.
     auto path = group->file;
     controller->DirectCall (Codes::SetCurrentPatch, to, 0, 0, &path);
-
-    StorePatchset (group, group->file, true);
-    _commitChange (std::move (change));
+    controller->RequestMessage (new InstContUpdateUI (UpdateTab));
     updateBankPatch();
 }
 
@@ -595,14 +548,9 @@ void SectionLibrarian::PushedPatchsetNew()
     if (library == nullptr)
         return;
 
-    auto change = _beginChange ("New Group", { library->getOrderFile() });
-
-    if (! library->patchListNew())
+    if (PatchLibrary (*library).newGroup() == nullptr)
         return;
 
-    LibraryHistory::fileMade (change, juce::File (library->getList().getLast()->file));
-    library->saveOrder();
-    _commitChange (std::move (change));
     UpdatePatchsetDispAndCalculate();
     groups.setCurrent (library->getList().size() - 1, 0, false);
     _updatePatchDisp();
@@ -621,15 +569,7 @@ void SectionLibrarian::PushedPatchsetDelete()
         return;
 
     if (library != nullptr)
-    {
-        auto change = _beginChange ("Delete Group", { juce::File (group->file), library->getOrderFile() });
-
-        if (library->patchListDelete (group) && library->getList().isEmpty() && library->patchListNew())
-            LibraryHistory::fileMade (change, juce::File (library->getList().getLast()->file));
-
-        library->saveOrder();
-        _commitChange (std::move (change));
-    }
+        PatchLibrary (*library).deleteGroup (*group);
 
     if (const int k = groups.getCurrentRow(); k > 0)
         groups.setCurrent (k - 1, 0, false);
@@ -653,7 +593,7 @@ void SectionLibrarian::PushedPatchsetImportExport()
         if (! Utilities::SFileDialogOpen ({}, PatchFormat::groupExtension, chosen, this) || library == nullptr)
             return;
 
-        // Read first: a file that is no group of this pedal leaves no new group behind.
+        // A file that is no group of this pedal leaves no new group behind.
         PatchSet imported;
         imported.New();
 
@@ -663,19 +603,17 @@ void SectionLibrarian::PushedPatchsetImportExport()
             return;
         }
 
-        auto change = _beginChange ("Import Group", { library->getOrderFile() });
+        bool written = false;
 
-        if (! library->patchListNew())
+        if (PatchLibrary (*library).importGroup (juce::File (chosen), &written) == nullptr)
             return;
 
-        auto* group = library->getList().getLast();
-        LibraryHistory::fileMade (change, juce::File (group->file));
+        if (! written)
+            YExceptionPatchListWrite().showErrorDialog();
 
-        // The new group takes the file's name and patches, in its own new file.
-        group->readFromFile (juce::File (chosen));
-        StorePatchset (group, group->file, true);
-        library->saveOrder();
-        _commitChange (std::move (change));
+        if (controller != nullptr)
+            controller->RequestMessage (new InstContUpdateUI (UpdateTab));
+
         updateBankPatch();
     }
     else if (choice == SL_ModalWindow::secondResult)
@@ -696,155 +634,6 @@ void SectionLibrarian::PushedPatchsetImportExport()
     }
 }
 
-void SectionLibrarian::PushedPatchsetRestore()
-{
-    const int choice = runChooser (Chooser::backupRestore);
-
-    if (choice == SL_ModalWindow::secondResult)
-    {
-        if (auto* group = GetCurrentPatchset(); group != nullptr && controller != nullptr)
-            _restoreWithPreview (*group);
-    }
-    else if (choice == SL_ModalWindow::firstResult && controller != nullptr)
-    {
-        const auto name = GetAvailableBackupName();
-        const auto path = AppInfo::getPatchSetPath (true) + juce::File::getSeparatorString() + name + "."
-                          + PatchFormat::groupExtension;
-
-        auto fresh = std::make_unique<PatchSet>();
-        fresh->New();
-        PedalRun run;
-        run.group = fresh.get();
-
-        if (controller->DirectCall (Codes::StartBackup, 0, PedalRun::tag, 0, &run) != 0)
-        {
-            fresh->name = name;
-
-            if (fresh->writeToFile (juce::File (path)))
-                Utilities::YMessageBox ("Backup \"" + name + "\": " + run.resultLine + ".", false);
-            else
-                YExceptionPatchListWrite().showErrorDialog();
-
-            if (controller != nullptr)
-                controller->RequestMessage (new InstContUpdateUI (UpdateTab));
-        }
-
-        _rereadLibrary();
-    }
-}
-
-juce::String SectionLibrarian::beforeRestoreName (juce::Time when)
-{
-    return GetAvailableBackupName (when) + " " + beforeRestoreSuffix;
-}
-
-std::unique_ptr<RestorePreviewWindow> SectionLibrarian::_previewOf (const PatchSet& group, PatchSet& pedal,
-                                                                    PedalRun& read)
-{
-    // What the pedal holds: a reading of the last minutes, or read now (the worker and its
-    // progress window; the message thread does not wait on the pedal).
-    pedal.New();
-    read = {};
-    read.group = &pedal;
-    read.recentMs = recentReadingMs;
-
-    if (controller == nullptr || controller->DirectCall (Codes::StartBackup, 0, PedalRun::tag, 0, &read) == 0)
-        return nullptr;
-
-    std::vector<EditBuf> memory;
-
-    for (int i = 0; i < juce::jlimit (0, PatchSet::numPatches, read.pedalCount); ++i)
-        memory.push_back (pedal.getPatch (i).patch);
-
-    const int limit = juce::jlimit (0, PatchSet::numPatches, group.count);
-    return std::make_unique<RestorePreviewWindow> (RestorePreview::compare (memory, group, limit), group.name,
-                                                   read.fromRecent);
-}
-
-std::unique_ptr<RestorePreviewWindow> SectionLibrarian::previewRestoreOfChosenGroup()
-{
-    auto* group = GetCurrentPatchset();
-
-    if (group == nullptr)
-        return nullptr;
-
-    PatchSet pedal;
-    PedalRun read;
-    return _previewOf (*group, pedal, read);
-}
-
-void SectionLibrarian::_restoreWithPreview (PatchSet& chosen)
-{
-    // The group may go while the runs pump the message loop (a refresh reads the library again):
-    // the runs work on a copy of it.
-    PatchSet group;
-    group.name = chosen.name;
-    group.count = chosen.count;
-
-    for (int i = 0; i < PatchSet::numPatches; ++i)
-        group.getPatch (i).patch = chosen.getPatch (i).patch;
-
-    PatchSet pedal;
-    PedalRun read;
-    auto window = _previewOf (group, pedal, read);
-
-    if (window == nullptr)
-        return;
-
-    const int limit = juce::jlimit (0, PatchSet::numPatches, group.count);
-    const int choice = runDialog ? runDialog (*window, RestorePreviewWindow::title) : RestorePreviewWindow::cancel;
-
-    if (choice != RestorePreviewWindow::restoreAll && choice != RestorePreviewWindow::restoreChanged)
-        return;
-
-    const auto places = window->getPreview().changedPlaces();
-
-    if (choice == RestorePreviewWindow::restoreChanged && places.empty())
-        return;
-
-    // Before anything is written, the pedal's memory as it is now goes into a group of its own,
-    // so that restoring that group undoes this restore. Without it nothing is written.
-    if (read.fromRecent)
-    {
-        pedal.New();
-        read.recentMs = 0;
-
-        if (controller->DirectCall (Codes::StartBackup, 0, PedalRun::tag, 0, &read) == 0)
-            return;
-    }
-
-    const auto folder = library != nullptr ? library->getFolder() : juce::File (AppInfo::getPatchSetPath (true));
-    auto backupFile = folder.getChildFile (beforeRestoreName() + "." + PatchFormat::groupExtension);
-
-    for (int n = 2; backupFile.exists() || backupFile.isSymbolicLink(); ++n)
-        backupFile =
-            folder.getChildFile (beforeRestoreName() + " " + juce::String (n) + "." + PatchFormat::groupExtension);
-
-    pedal.name = backupFile.getFileNameWithoutExtension();
-
-    if (! pedal.writeToFile (backupFile))
-    {
-        Utilities::YMessageBox ("The pedal's memory could not be backed up to " + backupFile.getFullPathName()
-                                    + ", so nothing was restored.",
-                                true);
-        return;
-    }
-
-    _rereadLibrary();
-
-    PedalRun write;
-    write.group = &group;
-    write.limit = limit;
-
-    if (choice == RestorePreviewWindow::restoreChanged)
-        write.places = places;
-
-    if (controller->DirectCall (Codes::StartRestore, limit, PedalRun::tag, 0, &write) != 0)
-        Utilities::YMessageBox ("Restore of \"" + group.name + "\": " + write.resultLine + ". The pedal's memory "
-                                    + "before it is kept as \"" + pedal.name + "\".",
-                                false);
-}
-
 void SectionLibrarian::PushedPatchClear()
 {
     if (! confirm())
@@ -853,17 +642,11 @@ void SectionLibrarian::PushedPatchClear()
     auto* group = GetCurrentPatchset();
     auto* patch = GetCurrentPatch();
 
-    if (isUserGroup (group) && patch != nullptr)
+    if (isUserGroup (group) && patch != nullptr && library != nullptr)
     {
-        auto change = _beginChange ("Erase", { juce::File (group->file) });
+        if (! PatchLibrary (*library).erasePatch (*group, *patch))
+            YExceptionPatchListWrite().showErrorDialog();
 
-        {
-            const juce::ScopedLock sl (patch->patch.getLock());
-            patch->patch.New();
-        }
-
-        StorePatchset (group, group->file, false);
-        _commitChange (std::move (change));
         CopyPatchToEditbuf (patch);
 
         if (controller != nullptr)
@@ -907,14 +690,11 @@ void SectionLibrarian::PushedPatchImportExport()
         // The patch is read into a copy first: a refused file leaves the current patch as it was.
         PatchData imported (*patch);
 
-        if (root != nullptr && imported.ImportXML (root))
+        if (root != nullptr && imported.ImportXML (root) && library != nullptr)
         {
-            auto change = _beginChange ("Import Patch", { juce::File (group->file) });
-            imported.owner = patch->owner;
-            imported.index = patch->index;
-            *patch = imported;
-            StorePatchset (group, group->file, false);
-            _commitChange (std::move (change));
+            if (! PatchLibrary (*library).importPatch (*group, *patch, imported))
+                YExceptionPatchListWrite().showErrorDialog();
+
             _updatePatchDisp();
             _changeBankAndPatch();
         }
@@ -948,10 +728,12 @@ void SectionLibrarian::PushedPatchStore()
     if (! isUserGroup (group))
         return;
 
-    auto change = _beginChange ("Store", { juce::File (group->file) });
-    CopyEditbufToPatch (GetCurrentPatch());
-    StorePatchset (group, group->file, false);
-    _commitChange (std::move (change));
+    if (auto* patch = GetCurrentPatch(); patch != nullptr && toolSetEditBuf != nullptr && library != nullptr)
+    {
+        if (! PatchLibrary (*library).storePatch (*group, *patch, *toolSetEditBuf))
+            YExceptionPatchListWrite().showErrorDialog();
+    }
+
     _updatePatchDisp();
     patches.scrollToFit();
     repaint();
@@ -981,14 +763,12 @@ void SectionLibrarian::PushedPatchStoreAs()
     if (isUserGroup (target) && juce::isPositiveAndBelow (t, PatchSet::numPatches))
     {
         const auto name = source != nullptr ? source->GetName() : juce::String();
-        auto change = _beginChange ("Store As", { juce::File (target->file) });
-        auto& patch = target->getPatch (t);
-        CopyEditbufToPatch (&patch);
-        patch.SetName (name);
         groups.setCurrent (b, 0, false);
         patches.setCurrent (t % rows, t / rows, false);
-        StorePatchset (target, target->file, false);
-        _commitChange (std::move (change));
+
+        if (toolSetEditBuf != nullptr && library != nullptr
+            && ! PatchLibrary (*library).storePatch (*target, target->getPatch (t), *toolSetEditBuf, &name))
+            YExceptionPatchListWrite().showErrorDialog();
     }
 
     _updatePatchDisp();
@@ -998,17 +778,6 @@ void SectionLibrarian::PushedPatchStoreAs()
 }
 
 //==============================================================================
-LibraryHistory::Change SectionLibrarian::_beginChange (const juce::String& name, const juce::Array<juce::File>& files)
-{
-    return library != nullptr ? library->getHistory().begin (name, files) : LibraryHistory::Change();
-}
-
-void SectionLibrarian::_commitChange (LibraryHistory::Change change)
-{
-    if (library != nullptr)
-        library->getHistory().commit (std::move (change));
-}
-
 void SectionLibrarian::_rereadLibrary()
 {
     // The chosen group stays chosen by its file, wherever the new list puts it.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 #pragma once
 
 #include "PatchdataEditableTable.h"
@@ -104,9 +107,8 @@ public:
     /** The current place in the grid: column * 5 + row. */
     int GetCurrentDispPatchIndex() const;
 
-    /** Copies the parameters (not the name) of `patch` into the Tool Set's edit buffer, or back. */
+    /** Copies the parameters (not the name) of `patch` into the Tool Set's edit buffer. */
     void CopyPatchToEditbuf (PatchData* patch);
-    void CopyEditbufToPatch (PatchData* patch);
 
     /** Lists how the patch at place `index` of the shown group differs from the chosen patch (a
         Ctrl+click on it). */
@@ -168,8 +170,6 @@ public:
 
     /** The colours of the librarian's lists (also the store dialog's): quiet wells with the accent
         for the chosen cell. */
-    static ModalEditLabel::Colours listColours();
-    static const juce::Colour listLineColour;
 
     void paint (juce::Graphics& g) override;
     void mouseMove (const juce::MouseEvent& e) override;
@@ -199,8 +199,6 @@ private:
     std::unique_ptr<RestorePreviewWindow> _previewOf (const PatchSet& group, PatchSet& pedal, PedalRun& read);
     /** Reads the library again, keeping the chosen group chosen. */
     void _rereadLibrary();
-    LibraryHistory::Change _beginChange (const juce::String& name, const juce::Array<juce::File>& files);
-    void _commitChange (LibraryHistory::Change change);
     bool _undoOrRedo (bool undo);
     static LibraryHistory& emptyHistory();
 

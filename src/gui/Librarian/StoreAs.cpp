@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 #include "StoreAs.h"
 
 #include "look/LibrarianLayout.h"
@@ -47,8 +50,8 @@ StoreAs::StoreAs (K390::EngineOwner* c) : controller (c)
     {
         table->setEditable (false);
         table->setDraggable (false);
-        table->setCellColours (K390::SectionLibrarian::listColours());
-        table->setLineColour (K390::SectionLibrarian::listLineColour);
+        table->setCellColours (ModalEditLabel::Colours::of (Palette::list));
+        table->setLineColour (Palette::listLine);
         table->setLookAndFeel (&lookAndFeel);
         table->setListener (this);
         addAndMakeVisible (table);

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 #include "SS_PatchList.h"
 
 #include "ResImages.h"
@@ -133,7 +136,7 @@ SS_PatchList::SS_PatchList()
     itemHeight = SearchLayout::patchRowHeight;
     setVerticalBarShown (true);
     setHorizontalBarShown (false);
-    setCellColours (resultColours());
+    setCellColours (ModalEditLabel::Colours::of (Palette::resultList));
 }
 
 ModalEditLabel* SS_PatchList::createEditLabel (int row, int column) { return new SS_PatchListItem (column, row); }

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 #include "SS_RhythmList.h"
 
 #include "ResImages.h"
@@ -78,7 +81,7 @@ SS_RhythmList::SS_RhythmList (EngineOwner* c) : controller (c)
     itemHeight = SearchLayout::rhythmRowHeight;
     setVerticalBarShown (true);
     setHorizontalBarShown (false);
-    setCellColours (resultColours());
+    setCellColours (ModalEditLabel::Colours::of (Palette::resultList));
 
     transport.isRunning = [] { return ! Synchronizer::getInstance()->getState().isStopped(); };
     transport.stop = [] { Synchronizer::getInstance()->getState().Stop(); };

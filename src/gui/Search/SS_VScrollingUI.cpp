@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 #include "SS_VScrollingUI.h"
 
 #include "lib/SearchScoring.h"
@@ -18,29 +21,11 @@ SS_VScrollingUI::SS_VScrollingUI()
     setEditable (false);
     setDraggable (false);
     setNumbered (false);
-    setCellColours (cellColours());
-    setLineColour (Palette::panelBorder);
+    setCellColours (ModalEditLabel::Colours::of (Palette::list));
+    setLineColour (Palette::listLine);
 }
 
 SS_VScrollingUI::~SS_VScrollingUI() = default;
-
-ModalEditLabel::Colours SS_VScrollingUI::cellColours()
-{
-    ModalEditLabel::Colours c;
-    c.background = Palette::well;
-    c.text = Palette::textPrimary;
-    c.selectedBackground = Palette::accent;
-    c.selectedText = Palette::edge;
-    return c;
-}
-
-ModalEditLabel::Colours SS_VScrollingUI::resultColours()
-{
-    auto c = cellColours();
-    c.selectedBackground = Palette::panelRaised;
-    c.selectedText = Palette::edge;
-    return c;
-}
 
 SS_VScrollingUIItem* SS_VScrollingUI::itemAt (int row, int column) const
 {

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 #pragma once
 
 #include "gui/Librarian/EditableTable.h"
@@ -86,11 +89,6 @@ public:
 
     const juce::Array<SearchTarget*>& getShown() const noexcept { return shown; }
     int getNumItems() const noexcept { return items.size(); }
-
-    /** The colours of the keyword cells, and of the result cells (whose selection shows as a
-        box behind the name). */
-    static ModalEditLabel::Colours cellColours();
-    static ModalEditLabel::Colours resultColours();
 
     // A drag in a search list does nothing.
     void mouseDrag (const juce::MouseEvent&) override {}

@@ -1,7 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 #include "Splash.h"
 
 #include "ResImages.h"
-#include "../../lib/AppInfo.h"
+#include "lib/AppInfo.h"
 #include "gui/component/EmbeddedPictures.h"
 #include "lib/PictureScale.h"
 

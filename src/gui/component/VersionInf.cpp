@@ -1,8 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 #include "VersionInf.h"
 
-#include "../../lib/AppInfo.h"
-#include "../../lib/VersionText.h"
-#include "../../look/Palette.h"
+#include "lib/AppInfo.h"
+#include "lib/VersionText.h"
+#include "look/Palette.h"
 #include "ResImages.h"
 #include "YDialog.h"
 #include "gui/component/EmbeddedPictures.h"

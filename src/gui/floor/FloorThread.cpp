@@ -1,6 +1,8 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 #include "FloorThread.h"
 
-#include "SectionEditor.h"
 #include "audio/FxChain.h"
 #include "gui/control/TypeUI.h"
 #include "lib/ModuleCatalogue.h"
@@ -20,9 +22,10 @@ TypeUI* panelAt (K390::FxChain& chain, int i) { return dynamic_cast<TypeUI*> (ch
 int orDefault (int size, int fallback) { return size > 0 ? size : fallback; }
 } // namespace
 
-FloorThread::FloorThread (SectionEditor* e, K390::FxChain* c)
+FloorThread::FloorThread (FloorSurfaces* s, std::function<void()> ready, K390::FxChain* c)
     : juce::Thread ("Qel Fx Section Drawing Thread"),
-      editor (e),
+      surfaces (s),
+      pictureReady (std::move (ready)),
       chain (c),
       pictureScale (K390::PictureScale::get())
 {
@@ -165,8 +168,8 @@ void FloorThread::carryOut (const FloorThreadRequestObj& r)
 
     updateSurfaceNow();
 
-    if (editor != nullptr)
-        editor->floorPictureReady();
+    if (pictureReady)
+        pictureReady();
 }
 
 //==============================================================================
@@ -331,25 +334,25 @@ void FloorThread::redrawChangedCtrls (TypeUI* panel)
 //==============================================================================
 void FloorThread::updateSurfaceNow()
 {
-    if (editor == nullptr)
+    if (surfaces == nullptr)
         return;
 
     const juce::ScopedLock surface (surfaceLock);
-    auto& surfaces = editor->getSurfaces();
+    auto& pictures = *surfaces;
     const int w = editorWidth.load(), h = editorHeight.load();
 
-    if (surfaces.front.load() == -1)
+    if (pictures.front.load() == -1)
     {
-        for (auto& picture : surfaces.pictures)
+        for (auto& picture : pictures.pictures)
             picture = w > 0 && h > 0 ? juce::Image (juce::Image::RGB, w * pictureScale, h * pictureScale, true)
                                      : juce::Image();
 
-        surfaces.scale = pictureScale;
+        pictures.scale = pictureScale;
     }
 
-    const int back = surfaces.front.load() == 0 ? 1 : 0;
+    const int back = pictures.front.load() == 0 ? 1 : 0;
     const auto g = copyGeometry();
-    auto& target = surfaces.pictures[back];
+    auto& target = pictures.pictures[back];
 
     if (!g.view.isEmpty() && target.isValid())
     {
@@ -385,7 +388,7 @@ void FloorThread::updateSurfaceNow()
     }
 
     // Switched only once the back picture is complete.
-    surfaces.front.store (back);
+    pictures.front.store (back);
 }
 
 //==============================================================================

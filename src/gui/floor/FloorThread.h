@@ -1,13 +1,16 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 #pragma once
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
 class CtrlBase;
-class SectionEditor;
 class TypeUI;
 
 namespace K390
@@ -84,9 +87,11 @@ struct FloorSurfaces
 class FloorThread : public juce::Thread
 {
 public:
-    /** Loads the floor texture and cable band and starts the thread. `editor` (its surfaces and
-        size) and `chain` must outlive the thread. */
-    FloorThread (SectionEditor* editor, K390::FxChain* chain);
+    /** Loads the floor texture and cable band and starts the thread. It composes the view into
+        `surfaces` and calls `pictureReady` on its own thread after each request it carried out
+        (a picture is ready to show). `surfaces` (may be null: nothing is composed) and `chain`
+        must outlive the thread. */
+    FloorThread (FloorSurfaces* surfaces, std::function<void()> pictureReady, K390::FxChain* chain);
 
     /** Drops the queue and stops the thread, waiting for the request in progress to finish. */
     ~FloorThread() override;
@@ -190,7 +195,8 @@ private:
 
     Geometry copyGeometry() const;
 
-    SectionEditor* editor;
+    FloorSurfaces* surfaces;
+    const std::function<void()> pictureReady;
     K390::FxChain* chain;
     const int pictureScale;
     std::atomic<bool> running{false};

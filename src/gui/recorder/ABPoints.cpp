@@ -1,8 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 #include "ABPoints.h"
 
-#include "SliderEx.h"
+#include "gui/jam/SliderEx.h"
 #include "gui/component/ToolTipEx.h"
-#include "gui/rhythmer/JamImages.h"
+#include "gui/jam/JamImages.h"
 #include "audio/Synchronizer.h"
 #include "ResImages.h"
 #include "lib/PictureScale.h"

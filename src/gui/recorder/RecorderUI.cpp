@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 #include "RecorderUI.h"
 
 #include "gui/component/KeyboardFocus.h"
@@ -6,7 +9,7 @@
 #include "audio/DspMain.h"
 #include "audio/Recorder.h"
 #include "main/JamControl.h"
-#include "gui/rhythmer/JamImages.h"
+#include "gui/jam/JamImages.h"
 #include "lib/AppInfo.h"
 #include "lib/Dialogs.h"
 #include "lib/FileKeeping.h"
@@ -67,7 +70,6 @@ RecorderUI::RecorderUI (Recorder* r, InstController* c) : JamItem (c), recorder 
         auto b = JamImages::makeButton (buttonName, off, down, on, on);
         b->setBounds (bounds);
         b->setClickingTogglesState (toggle);
-        b->addListener (this);
 
         if (tip != nullptr)
             b->setTooltip (tip);
@@ -189,7 +191,78 @@ RecorderUI::RecorderUI (Recorder* r, InstController* c) : JamItem (c), recorder 
 
     setImages (get (recorder_skin_min_png, recorder_skin_min_pngSize),
                get (recorder_skin_normal_png, recorder_skin_normal_pngSize));
+    connectButtons();
     UpdateAndDrawReq();
+}
+
+void RecorderUI::connectButtons()
+{
+    // Each button acts on the loaded recorder, and the panel shows the result at once; without
+    // a recorder it does nothing.
+    auto onClick = [this] (juce::Button& button, std::function<void()> act)
+    {
+        button.onClick = [this, act = std::move (act)]
+        {
+            if (recorder == nullptr)
+                return;
+
+            act();
+            UpdateAndDrawReq();
+        };
+    };
+
+    onClick (*power, [this] { onPower(); });
+    onClick (*newButton, [this]
+    {
+        recorder->clearRec();
+        writeSetting();
+    });
+    onClick (*openButton, [this] { importWav(); });
+    onClick (*undo, [this]
+    {
+        recorder->Undo();
+        writeSetting();
+    });
+    onClick (*redo, [this]
+    {
+        recorder->Redo();
+        writeSetting();
+    });
+    onClick (*rec, [this] { onRecord(); });
+    onClick (*play, [this]
+    {
+        if (play->getToggleState())
+            recorder->Start();
+        else
+            recorder->Stop();
+    });
+    onClick (*stop, [this]
+    {
+        play->setToggleState (false, juce::dontSendNotification);
+        recorder->Stop();
+        recorder->Zero();
+    });
+    onClick (*snapButton, [this]
+    {
+        recorder->setSnap (snapButton->getToggleState());
+        locate->snap = punchBar->snap = loopBar->snap = snapButton->getToggleState();
+        writeSetting();
+    });
+    onClick (*punchButton, [this] { onPunch(); });
+    onClick (*loopButton, [this] { onLoop(); });
+    onClick (*mute, [this]
+    {
+        recorder->setMute (mute->getToggleState());
+        writeSetting();
+    });
+}
+
+void RecorderUI::foldClicked()
+{
+    if (recorder != nullptr)
+        UpdateAndDrawReq();
+
+    JamItem::foldClicked();
 }
 
 RecorderUI::~RecorderUI()
@@ -527,68 +600,6 @@ void RecorderUI::speedChanged()
         recorder->Jump ((juce::uint32) at);
 
     writeSetting();
-}
-
-void RecorderUI::buttonClicked (juce::Button* b)
-{
-    if (recorder != nullptr)
-    {
-        if (b == power.get())
-            onPower();
-        else if (b == newButton.get())
-        {
-            recorder->clearRec();
-            writeSetting();
-        }
-        else if (b == openButton.get())
-            importWav();
-        else if (b == undo.get())
-        {
-            recorder->Undo();
-            writeSetting();
-        }
-        else if (b == redo.get())
-        {
-            recorder->Redo();
-            writeSetting();
-        }
-        else if (b == rec.get())
-            onRecord();
-        else if (b == play.get())
-        {
-            if (play->getToggleState())
-                recorder->Start();
-            else
-                recorder->Stop();
-        }
-        else if (b == stop.get())
-        {
-            play->setToggleState (false, juce::dontSendNotification);
-            recorder->Stop();
-            recorder->Zero();
-        }
-        else if (b == snapButton.get())
-        {
-            recorder->setSnap (snapButton->getToggleState());
-            locate->snap = punchBar->snap = loopBar->snap = snapButton->getToggleState();
-            writeSetting();
-        }
-        else if (b == punchButton.get())
-            onPunch();
-        else if (b == loopButton.get())
-            onLoop();
-        else if (b == mute.get())
-        {
-            recorder->setMute (mute->getToggleState());
-            writeSetting();
-        }
-
-        if (b != &getCloseButton())
-            UpdateAndDrawReq();
-    }
-
-    if (b == &getCloseButton() || b == &getFoldButton())
-        JamItem::buttonClicked (b);
 }
 
 void RecorderUI::importWav()

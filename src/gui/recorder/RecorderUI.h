@@ -1,14 +1,17 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 #pragma once
 
 #include "ABPoints.h"
 #include "GraEQ.h"
 #include "PitchReadout.h"
-#include "RecorderPracticeMenu.h"
+#include "gui/jam/RecorderPracticeMenu.h"
 #include "RecorderLogic.h"
-#include "SliderEx.h"
+#include "gui/jam/SliderEx.h"
 #include "TakeWaveformView.h"
 #include "gui/component/FrameTicker.h"
-#include "gui/rhythmer/JamItem.h"
+#include "gui/jam/JamItem.h"
 
 #include <memory>
 
@@ -65,7 +68,7 @@ public:
     void UpdateAndDrawReq() override;
     void StopUpdating() override;
     void StartUpdating() override;
-    void buttonClicked (juce::Button* button) override;
+    void foldClicked() override;
 
     /** The "Open" button's work: a WAV file chosen through the dialog service becomes the take. */
     void importWav();
@@ -104,6 +107,9 @@ public:
     RecorderPracticeMenu::AskName askName = RecorderPracticeMenu::askWithWindow;
 
 private:
+    /** Gives each button what a click does (the fold and close buttons are the item's). */
+    void connectButtons();
+
     void writeSetting();
     void applyEnables();
     void setRecordToggle (bool on);

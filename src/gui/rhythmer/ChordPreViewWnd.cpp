@@ -1,7 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 #include "ChordPreViewWnd.h"
 
 #include "ChordProgress.h"
-#include "JamImages.h"
+#include "gui/jam/JamImages.h"
 #include "look/Palette.h"
 #include "ResImages.h"
 #include "lib/PictureScale.h"

@@ -1,9 +1,12 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 #include "RhythmerUI.h"
 
-#include "gui/recorder/RecorderPracticeMenu.h"
+#include "gui/jam/RecorderPracticeMenu.h"
 
 #include "ChordPreViewWnd.h"
-#include "JamImages.h"
+#include "gui/jam/JamImages.h"
 #include "JamLogic.h"
 #include "look/Palette.h"
 #include "ResImages.h"
@@ -62,7 +65,6 @@ RhythmerUI::RhythmerUI (Rhythmer* r, InstController* c)
         auto b = JamImages::makeButton (name, off, down, on, onDown);
         b->setBounds (bounds);
         b->setClickingTogglesState (toggle);
-        b->addListener (this);
         addAndMakeVisible (*b);
         return b;
     };
@@ -116,13 +118,11 @@ RhythmerUI::RhythmerUI (Rhythmer* r, InstController* c)
 
     countIn.setBounds (27, 94, 46, 15);
     countIn.setConnectedEdges (juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight);
-    countIn.addListener (this);
     countIn.setTooltip ("Count-in before recording");
     addAndMakeVisible (countIn);
 
     key.setBounds (312, 94, 36, 15);
     key.setConnectedEdges (juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight);
-    key.addListener (this);
     key.setTooltip ("Key of the bass");
     addAndMakeVisible (key);
 
@@ -164,7 +164,6 @@ RhythmerUI::RhythmerUI (Rhythmer* r, InstController* c)
         b->setColour (juce::TextButton::textColourOffId, Palette::textPrimary);
         b->setColour (juce::TextButton::textColourOnId, Palette::textPrimary);
         b->setLookAndFeel (&voiceLook);
-        b->addListener (this);
         addAndMakeVisible (*b);
     }
 
@@ -176,6 +175,7 @@ RhythmerUI::RhythmerUI (Rhythmer* r, InstController* c)
     if (rhythmer != nullptr)
         key.setButtonText (JamLogic::keyName (rhythmer->getSongRoot()));
 
+    connectButtons();
     SongLoadCallback();
     startComponentTimers();
     startTimer (idleRefreshMs);
@@ -531,88 +531,94 @@ void RhythmerUI::skipBy (const std::function<std::optional<juce::int64> (juce::i
         rhythmer->Start();
 }
 
-void RhythmerUI::buttonClicked (juce::Button* b)
+void RhythmerUI::connectButtons()
 {
+    // Each button acts on the loaded machine; without one it does nothing.
+    auto onClick = [this] (juce::Button& button, std::function<void()> act)
+    {
+        button.onClick = [this, act = std::move (act)]
+        {
+            if (rhythmer != nullptr)
+                act();
+        };
+    };
+
+    onClick (*power, [this] { powerClicked(); });
+    onClick (*play, [this]
+    {
+        if (play->getToggleState())
+            rhythmer->Start();
+        else
+            rhythmer->Stop();
+    });
+    onClick (*stop, [this]
+    {
+        play->setToggleState (false, juce::dontSendNotification);
+        rhythmer->Stop();
+        rhythmer->Zero();
+    });
+    onClick (*repeat, [this]
+    {
+        rhythmer->setRepeat (repeat->getToggleState());
+        writeSetting();
+    });
+    onClick (*drumMute, [this]
+    {
+        if ((rhythmer->getSong().rhythmMute != 0) != drumMute->getToggleState())
+        {
+            rhythmer->setDrumMute (drumMute->getToggleState());
+            writeSetting();
+        }
+    });
+    onClick (*bassMute, [this]
+    {
+        if ((rhythmer->getSong().bassMute != 0) != bassMute->getToggleState())
+        {
+            rhythmer->setBassMute (bassMute->getToggleState());
+            writeSetting();
+        }
+    });
+    onClick (*nextBar, [this]
+    {
+        if (const auto L = songLength(); L != 0)
+            skipBy ([this, L] (juce::int64 p) { return JamLogic::nextBarSkip (barPositions(), p, L); });
+    });
+    onClick (*prevBar, [this]
+    {
+        if (const auto L = songLength(); L != 0)
+            skipBy ([this, L] (juce::int64 p) { return JamLogic::previousBarSkip (barPositions(), p, L); });
+    });
+    onClick (countIn, [this] { showMenu (countIn, getCountInMenu(), [this] (int item) { countInChosen (item); }); });
+    onClick (key, [this] { showMenu (key, getKeyMenu(), [this] (int item) { keyChosen (item); }); });
+    onClick (bassVoice, [this] { showMenu (bassVoice, getBassVoiceMenu(), [this] (int item) { bassVoiceChosen (item); }); });
+    onClick (drumKit, [this] { showMenu (drumKit, getDrumKitMenu(), [this] (int item) { drumKitChosen (item); }); });
+}
+
+void RhythmerUI::powerClicked()
+{
+    const bool on = power->getToggleState();
+    rhythmer->setOnOff (on);
+
+    for (auto* c : { drummer.get(), bassist.get() })
+        if (c != nullptr)
+            on ? c->start() : c->stop();
+
+    repaint();
+    writeSetting();
+}
+
+void RhythmerUI::foldClicked()
+{
+    // The characters live only while the panel is unfolded.
     if (rhythmer != nullptr)
     {
-        auto& song = rhythmer->getSong();
-        const auto L = songLength();
-
-        if (b == power.get())
-        {
-            const bool on = power->getToggleState();
-            rhythmer->setOnOff (on);
-
-            for (auto* c : { drummer.get(), bassist.get() })
-                if (c != nullptr)
-                    on ? c->start() : c->stop();
-
-            repaint();
-            writeSetting();
-        }
-        else if (b == play.get())
-        {
-            if (play->getToggleState())
-                rhythmer->Start();
-            else
-                rhythmer->Stop();
-        }
-        else if (b == stop.get())
-        {
-            play->setToggleState (false, juce::dontSendNotification);
-            rhythmer->Stop();
-            rhythmer->Zero();
-        }
-        else if (b == repeat.get())
-        {
-            rhythmer->setRepeat (repeat->getToggleState());
-            writeSetting();
-        }
-        else if (b == drumMute.get())
-        {
-            if ((song.rhythmMute != 0) != drumMute->getToggleState())
-            {
-                rhythmer->setDrumMute (drumMute->getToggleState());
-                writeSetting();
-            }
-        }
-        else if (b == bassMute.get())
-        {
-            if ((song.bassMute != 0) != bassMute->getToggleState())
-            {
-                rhythmer->setBassMute (bassMute->getToggleState());
-                writeSetting();
-            }
-        }
-        else if (b == nextBar.get())
-        {
-            if (L != 0)
-                skipBy ([this, L] (juce::int64 p) { return JamLogic::nextBarSkip (barPositions(), p, L); });
-        }
-        else if (b == prevBar.get())
-        {
-            if (L != 0)
-                skipBy ([this, L] (juce::int64 p) { return JamLogic::previousBarSkip (barPositions(), p, L); });
-        }
-        else if (b == &countIn)
-            showMenu (countIn, getCountInMenu(), [this] (int item) { countInChosen (item); });
-        else if (b == &key)
-            showMenu (key, getKeyMenu(), [this] (int item) { keyChosen (item); });
-        else if (b == &bassVoice)
-            showMenu (bassVoice, getBassVoiceMenu(), [this] (int item) { bassVoiceChosen (item); });
-        else if (b == &drumKit)
-            showMenu (drumKit, getDrumKitMenu(), [this] (int item) { drumKitChosen (item); });
-        else if (b == &getFoldButton())
-        {
-            if (getFoldState() == Expanded)
-                deleteCharacters();
-            else
-                createCharacters();
-        }
+        if (getFoldState() == Expanded)
+            deleteCharacters();
+        else
+            createCharacters();
     }
 
-    if (b == &getCloseButton() || b == &getFoldButton())
-        JamItem::buttonClicked (b);
+    JamItem::foldClicked();
 }
 
 juce::PopupMenu RhythmerUI::getTrainerMenu() const

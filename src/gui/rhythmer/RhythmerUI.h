@@ -1,7 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 #pragma once
 
 #include "ChordProgress.h"
-#include "JamItem.h"
+#include "gui/jam/JamItem.h"
 #include "JamLogic.h"
 #include "RhythmerWidgets.h"
 #include "gui/component/EditButton.h"
@@ -54,7 +57,7 @@ public:
     void StopUpdating() override;
     void StartUpdating() override;
     void leaveWindow() override { deleteCharacters(); }
-    void buttonClicked (juce::Button* button) override;
+    void foldClicked() override;
     void settingLoaded() override { SongLoadCallback(); }
 
     /** The rhythm machine read a song: the chord strip follows it. */
@@ -133,6 +136,10 @@ public:
     void trainerChosen (int item);
 
 private:
+    /** Gives each button what a click does (the fold and close buttons are the item's). */
+    void connectButtons();
+    void powerClicked();
+
     class TrainerClick;
     std::unique_ptr<TrainerClick> trainerClick;
 

@@ -1,6 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 #pragma once
 
-#include "gui/recorder/SliderEx.h"
+#include "gui/jam/SliderEx.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
 // Kept apart from the framework's OpenGL header, which refuses to be included after GL/gl.h.
 #include "GLAvailability.h"
 

@@ -1,0 +1,213 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Qel Tools developers
+
+#include "gui/SectionJam.h"
+
+#include "gui/rhythmer/RhythmerUI.h"
+#include "audio/Recorder.h"
+#include "audio/Rhythmer.h"
+#include "audio/Synchronizer.h"
+#include "look/MainLayout.h"
+#include "gui/recorder/RecorderUI.h"
+#include "main/InstController.h"
+
+namespace K390
+{
+
+SectionJam::SectionJam (InstController* c) : controller (c)
+{
+    setBounds (MainLayout::jamSection.rect());
+
+    scrollBar.setBounds (getWidth() - scrollBarWidth, 0, scrollBarWidth, getHeight());
+    scrollBar.setRangeLimits (0.0, (double) MainLayout::jamSection.h);
+    scrollBar.setCurrentRange (0.0, (double) MainLayout::jamSection.h);
+    scrollBar.setEnabled (false);
+    scrollBar.setSingleStepSize ((double) scrollStep);
+    scrollBar.setAutoHide (false);
+    scrollBar.addListener (this);
+    addAndMakeVisible (scrollBar);
+
+    adder = std::make_unique<JamItemAdder> (this);
+    addAndMakeVisible (*adder);
+
+    UpdateAndDrawReq();
+}
+
+SectionJam::~SectionJam()
+{
+    scrollBar.removeListener (this);
+
+    for (auto* panel : panels)
+        panel->StopUpdating();
+
+    leaveWindow();
+    adder.reset();
+    removeAllChildren();
+    panels.clear();
+    jam = nullptr;
+}
+
+void SectionJam::UpdateAndDrawReq()
+{
+    if (! updating)
+        return;
+
+    // 1-4: the column from a fresh snapshot.
+    JamArray::Ptr fresh;
+    controller->DirectCall (InstController::GetJamArray, 0, 0, 0, &fresh);
+    jam = fresh;
+    panels.clear();
+    int height = 0;
+    auto& factory = panelFactory != nullptr ? *panelFactory : static_cast<ItemPanelFactory&> (*this);
+
+    auto append = [&] (PlayableItem* item)
+    {
+        if (item == nullptr)
+            return;
+
+        if (auto* panel = dynamic_cast<JamItem*> (item->getUI (factory)))
+        {
+            panel->layoutTop = height;
+            height += panel->getHeight();
+            panels.add (panel);
+        }
+    };
+
+    const bool hasRhythm = jam != nullptr && jam->getRhythmItem() != nullptr;
+
+    if (jam != nullptr)
+    {
+        append (jam->getRhythmItem());
+
+        for (int i = 0; i < jam->getNumRecorders(); ++i)
+            append (jam->getRecorder (i));
+    }
+
+    adder->layoutTop = height;
+    contentHeight = height + adder->getHeight();
+
+    // 5: the scroll range.
+    if (contentHeight <= getHeight())
+    {
+        scrollBar.setRangeLimits (0.0, 0.0);
+        scrollBar.setCurrentRange (0.0, 0.0);
+        scrollBar.setEnabled (false);
+    }
+    else
+    {
+        const double start = scrollBar.getCurrentRangeStart();
+        scrollBar.setRangeLimits (0.0, (double) contentHeight);
+        scrollBar.setEnabled (true);
+        scrollBar.setCurrentRange (start, (double) getHeight());
+    }
+
+    // 6-7: place, refresh and show the panels; drop those that left the jam.
+    _updateChildPosition();
+
+    for (auto* panel : panels)
+    {
+        panel->UpdateAndDrawReq();
+
+        if (panel->getParentComponent() != this)
+            addAndMakeVisible (panel);
+    }
+
+    for (int i = getNumChildComponents(); --i >= 0;)
+        if (auto* child = dynamic_cast<JamItem*> (getChildComponent (i)); child != nullptr && ! panels.contains (child))
+        {
+            child->StopUpdating();
+            child->leaveWindow();
+            removeChildComponent (child);
+        }
+
+    scrollBar.toFront (false);
+    adder->setMode (hasRhythm ? JamItemAdder::RecorderOnly : JamItemAdder::RhythmAndRecorder);
+    adder->toFront (false);
+    repaint();
+}
+
+void SectionJam::leaveWindow()
+{
+    for (auto* child : getChildren())
+        if (auto* panel = dynamic_cast<JamItem*> (child))
+            panel->leaveWindow();
+}
+
+void SectionJam::_updateChildPosition()
+{
+    const int s = (int) scrollBar.getCurrentRangeStart();
+
+    for (auto* panel : panels)
+    {
+        panel->setTopLeftPosition (panelX, panel->layoutTop - s);
+        const bool onScreen = panel->getY() < getHeight() && panel->getBottom() >= 1;
+
+        if (onScreen && updating)
+            panel->StartUpdating();
+        else
+            panel->StopUpdating();
+    }
+
+    adder->setTopLeftPosition (panelX, adder->layoutTop - s);
+}
+
+void SectionJam::startUpdatingJamSection()
+{
+    updating = true;
+    UpdateAndDrawReq();
+}
+
+void SectionJam::stopUpdatingJamSection()
+{
+    updating = false;
+    _updateChildPosition();
+}
+
+void SectionJam::Update2D3D()
+{
+    if (jam != nullptr && jam->getRhythmItem() != nullptr)
+        if (auto* panel = dynamic_cast<RhythmerUI*> (jam->getRhythmItem()->getPanel()))
+            panel->Update2D3D();
+}
+
+void SectionJam::scrollBarMoved (juce::ScrollBar*, double) { _updateChildPosition(); }
+
+void SectionJam::mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails& wheel)
+{
+    if (! scrollBar.isEnabled())
+        return;
+
+    const int start = (int) scrollBar.getCurrentRangeStart();
+    scrollTo (wheel.deltaY >= 0.0f ? start - scrollStep : start + scrollStep);
+}
+
+void SectionJam::scrollTo (int start)
+{
+    // The scroll bar tells its listeners later; the panels move now.
+    scrollBar.setCurrentRange ((double) start, (double) getHeight());
+    _updateChildPosition();
+}
+
+void SectionJam::jamItemAdded (PlayableItem::PlayableItemType type)
+{
+    if (Synchronizer::getInstance()->getState().getState() != PlayState::Stopped)
+        return;
+
+    controller->DirectCall (InstController::AddJamItem, (int) type, 0, 0, nullptr);
+    controller->DirectCall (InstController::SetEditedSnapshot, 0, 0, 0, nullptr);
+}
+
+ItemPanel::Ptr SectionJam::createPanel (PlayableItem& item)
+{
+    if (auto* rhythmer = dynamic_cast<Rhythmer*> (&item))
+        return new RhythmerUI (rhythmer, controller);
+
+    if (auto* recorder = dynamic_cast<Recorder*> (&item))
+        return new RecorderUI (recorder, controller);
+
+    return nullptr;
+}
+
+void SectionJam::paint (juce::Graphics&) {}
+
+} // namespace K390
