@@ -42,10 +42,11 @@ run() {
 for program in "${programs[@]}"; do
     [ -x "$bin/$program" ] || fail "$program is installed but not built in $bin"
 done
+installed=" ${programs[*]} "
 for file in "$bin"/qel-*; do
     program="$(basename "$file")"
     case "$program" in qel-bench-*) continue ;; esac
-    printf '%s\n' "${programs[@]}" | grep -qx "$program" || fail "$program is built in $bin but not installed"
+    [[ "$installed" == *" $program "* ]] || fail "$program is built in $bin but not installed"
 done
 
 for tool in "${tools[@]}"; do
