@@ -114,33 +114,34 @@ void PatchLibrary::deleteGroup (PatchSet& group)
     commit (std::move (change));
 }
 
-PatchSet* PatchLibrary::importGroup (const juce::File& file, bool* written)
+PatchLibrary::Import PatchLibrary::importGroup (const juce::File& file)
 {
     // Read first: a file that is no group of this pedal leaves no new group behind.
     PatchSet imported;
     imported.New();
+    Import result;
 
     if (! imported.readFromFile (file))
-        return nullptr;
+    {
+        result.refused = true;
+        return result;
+    }
 
     auto change = begin ("Import Group", { library.getOrderFile() });
 
     if (! library.patchListNew())
-        return nullptr;
+        return result;
 
     auto* group = library.getList().getLast();
     LibraryHistory::fileMade (change, juce::File (group->file));
 
     // The new group takes the file's name and patches, in its own new file.
     group->readFromFile (file);
-    const bool groupWritten = group->writeToFile (juce::File (group->file));
+    result.group = group;
+    result.written = group->writeToFile (juce::File (group->file));
     library.saveOrder();
     commit (std::move (change));
-
-    if (written != nullptr)
-        *written = groupWritten;
-
-    return group;
+    return result;
 }
 
 bool PatchLibrary::erasePatch (PatchSet& group, PatchData& patch)

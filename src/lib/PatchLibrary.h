@@ -50,10 +50,18 @@ public:
         last group, a new empty one takes its place. */
     void deleteGroup (PatchSet& group);
 
-    /** "Import Group": a new group with the name and patches of `file`, in its own new file. Null
-        (and nothing changes) when the file is no group of this pedal. `written` (if given) tells
-        whether the new group's file was written. */
-    PatchSet* importGroup (const juce::File& file, bool* written = nullptr);
+    /** What importGroup() did. */
+    struct Import
+    {
+        PatchSet* group = nullptr; // the new group; null when none was made
+        bool refused = false;      // the file is no group of this pedal (nothing changed)
+        bool written = false;      // the new group's file was written
+    };
+
+    /** "Import Group": a new group with the name and patches of `file`, in its own new file. A
+        file that is no group of this pedal is refused and nothing changes; a group the library
+        cannot make leaves none (the library has said why). */
+    Import importGroup (const juce::File& file);
 
     /** "Erase": the patch becomes the empty patch. */
     bool erasePatch (PatchSet& group, PatchData& patch);

@@ -533,9 +533,9 @@ TEST (PatchLibrary, EveryOperationIsOneStepThatUndoAndRedoPutBackByteForByte)
           {
               const auto file = r.scratch / "outside.xml";
               writeGroupFile (file, "Borrowed");
-              bool written = false;
-              EXPECT_NE (l.importGroup (file, &written), nullptr);
-              EXPECT_TRUE (written);
+              const auto imported = l.importGroup (file);
+              EXPECT_NE (imported.group, nullptr);
+              EXPECT_TRUE (imported.written);
           } },
         { "Erase", [] (LibraryRig& r, PatchLibrary& l) { EXPECT_TRUE (l.erasePatch (r.group (0), r.group (0).getPatch (1))); } },
         { "Import Patch",
@@ -640,7 +640,9 @@ TEST (PatchLibrary, WhatEachOperationLeavesInTheGroups)
     const auto foreign = rig.scratch / "song.xml";
     foreign.replaceWithText ("<Song><SongName>Blue</SongName></Song>");
     const int steps = rig.library.getHistory().getNumUndo();
-    EXPECT_EQ (library.importGroup (foreign), nullptr);
+    const auto refused = library.importGroup (foreign);
+    EXPECT_TRUE (refused.refused);
+    EXPECT_EQ (refused.group, nullptr);
     EXPECT_EQ (rig.library.getList().size(), 1);
     EXPECT_EQ (rig.library.getHistory().getNumUndo(), steps);
 }

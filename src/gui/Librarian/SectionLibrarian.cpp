@@ -593,22 +593,18 @@ void SectionLibrarian::PushedPatchsetImportExport()
         if (! Utilities::SFileDialogOpen ({}, PatchFormat::groupExtension, chosen, this) || library == nullptr)
             return;
 
-        // A file that is no group of this pedal leaves no new group behind.
-        PatchSet imported;
-        imported.New();
+        const auto imported = PatchLibrary (*library).importGroup (juce::File (chosen));
 
-        if (! imported.readFromFile (juce::File (chosen)))
+        if (imported.refused)
         {
             Utilities::YMessageBox ("Patch group import error.", true);
             return;
         }
 
-        bool written = false;
-
-        if (PatchLibrary (*library).importGroup (juce::File (chosen), &written) == nullptr)
+        if (imported.group == nullptr)
             return;
 
-        if (! written)
+        if (! imported.written)
             YExceptionPatchListWrite().showErrorDialog();
 
         if (controller != nullptr)
