@@ -23,27 +23,48 @@ struct CommandEntry
     int id;
     const char* name;
     const char* category;
-    char key; // with the command modifier (Ctrl); 0 for none
+    int key;       // 0 for none
+    int modifiers; // the key's modifiers
 };
 
+constexpr int ctrl = juce::ModifierKeys::commandModifier;
+constexpr int shift = juce::ModifierKeys::shiftModifier;
+
 constexpr CommandEntry commandTable[] = {
-    {Ids::newToolSet, "New", "File", 'n'},
-    {Ids::open, "Open", "File", 'o'},
-    {Ids::save, "Save", "File", 's'},
-    {Ids::saveAs, "Save As", "File", 'a'},
-    {Ids::importToolSet, "Tool Set", "File", 0},
-    {Ids::importRhythm, "Rhythm", "File", 0},
-    {Ids::exportToolSet, "Tool Set", "File", 0},
-    {Ids::mixDown, "Mix Down", "File", 'm'},
-    {Ids::exit, "Exit", "File", 'q'},
-    {Ids::undo, "Undo", "Edit", 'z'},
-    {Ids::redo, "Redo", "Edit", 'y'},
-    {Ids::connect, "Connect", "Device", 'e'},
-    {Ids::connectionSetting, "Connection setting", "Device", 't'},
-    {Ids::autoRun, "Auto Run", "Device", 'r'},
-    {Ids::cpuMeter, "CPU Meter", "Device", 'p'},
-    {Ids::drummerAndBassist, "Drummer & Bassist", "Device", 'd'},
-    {Ids::version, "Version", "Help", 'v'},
+    {Ids::newToolSet, "New", "File", 'n', ctrl},
+    {Ids::open, "Open", "File", 'o', ctrl},
+    {Ids::save, "Save", "File", 's', ctrl},
+    {Ids::saveAs, "Save As", "File", 'a', ctrl},
+    {Ids::importToolSet, "Tool Set", "File", 0, 0},
+    {Ids::importRhythm, "Rhythm", "File", 0, 0},
+    {Ids::exportToolSet, "Tool Set", "File", 0, 0},
+    {Ids::mixDown, "Mix Down", "File", 'm', ctrl},
+    {Ids::exit, "Exit", "File", 'q', ctrl},
+    {Ids::undo, "Undo", "Edit", 'z', ctrl},
+    {Ids::redo, "Redo", "Edit", 'y', ctrl},
+    {Ids::connect, "Connect", "Device", 'e', ctrl},
+    {Ids::connectionSetting, "Connection setting", "Device", 't', ctrl},
+    {Ids::autoRun, "Auto Run", "Device", 'r', ctrl},
+    {Ids::cpuMeter, "CPU Meter", "Device", 'p', ctrl},
+    {Ids::drummerAndBassist, "Drummer & Bassist", "Device", 'd', ctrl},
+    {Ids::midiControl, "MIDI Control...", "Device", 0, 0},
+    {Ids::version, "Version", "Help", 'v', ctrl},
+    {Ids::gettingStarted, "Getting Started", "Help", juce::KeyPress::F1Key, 0},
+    {Ids::keyboardShortcuts, "Keyboard Shortcuts", "Help", 0, 0},
+    {Ids::playStop, "Play / Stop", "Transport", juce::KeyPress::spaceKey, 0},
+    {Ids::returnToZero, "Return to Zero", "Transport", juce::KeyPress::homeKey, 0},
+    {Ids::record, "Record", "Transport", 'r', 0},
+    {Ids::loopOnOff, "Loop On / Off", "Transport", 'l', 0},
+    {Ids::setLoopStart, "Set A at the Play Position", "Transport", '[', 0},
+    {Ids::setLoopEnd, "Set B at the Play Position", "Transport", ']', 0},
+    {Ids::previousLoop, "Previous Named Loop", "Transport", '[', shift},
+    {Ids::nextLoop, "Next Named Loop", "Transport", ']', shift},
+    {Ids::slower, "Speed Down 5 %", "Transport", '-', 0},
+    {Ids::faster, "Speed Up 5 %", "Transport", '+', 0},
+    {Ids::tapTempo, "Tap Tempo", "Transport", 't', 0},
+    {Ids::countIn, "Count-in On / Off", "Transport", 'k', 0},
+    {Ids::trainerOnOff, "Speed Trainer On / Off", "Transport", 0, 0},
+    {Ids::showTuner, "Tuner", "Transport", 0, 0},
 };
 
 static_assert (std::size (commandTable) == std::size (CommandIds::fixed));
@@ -90,7 +111,22 @@ void AppCommands::getCommandInfo (juce::CommandID id, juce::ApplicationCommandIn
     info.setInfo (entry->name, {}, entry->category, 0);
 
     if (entry->key != 0)
-        info.addDefaultKeypress (entry->key, juce::ModifierKeys::commandModifier);
+        info.addDefaultKeypress (entry->key, entry->modifiers);
+
+    // The keys a keyboard layout may report for the same press: Shift+[ as "{", + unshifted on
+    // the "=" key or shifted, and the keypad's + and -.
+    switch (id)
+    {
+        case Ids::previousLoop: info.addDefaultKeypress ('{', shift); info.addDefaultKeypress ('{', 0); break;
+        case Ids::nextLoop: info.addDefaultKeypress ('}', shift); info.addDefaultKeypress ('}', 0); break;
+        case Ids::faster:
+            info.addDefaultKeypress ('+', shift);
+            info.addDefaultKeypress ('=', 0);
+            info.addDefaultKeypress (juce::KeyPress::numberPadAdd, 0);
+            break;
+        case Ids::slower: info.addDefaultKeypress (juce::KeyPress::numberPadSubtract, 0); break;
+        default: break;
+    }
 
     // Redo also answers the key most programs give it.
     if (id == Ids::redo)

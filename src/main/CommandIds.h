@@ -29,6 +29,26 @@ struct CommandIds
         importToolSet = 0x2040,
         importRhythm = 0x2041,
         exportToolSet = 0x2048,
+        midiControl = 0x2024,
+        gettingStarted = 0x2031,
+        keyboardShortcuts = 0x2032,
+
+        // The jam's transport: plain keys, answered wherever the focus is except in a text field.
+        playStop = 0x2050,
+        returnToZero = 0x2051,
+        record = 0x2052,
+        loopOnOff = 0x2053,
+        setLoopStart = 0x2054,
+        setLoopEnd = 0x2055,
+        previousLoop = 0x2056,
+        nextLoop = 0x2057,
+        slower = 0x2058,
+        faster = 0x2059,
+        tapTempo = 0x205A,
+        countIn = 0x205B,
+        trainerOnOff = 0x205C,
+        showTuner = 0x205D,
+
         demoFirst = 0x2100
     };
 
@@ -36,7 +56,12 @@ struct CommandIds
     static constexpr int fixed[] = {
         newToolSet, open, save, saveAs,  importToolSet,     importRhythm, exportToolSet, mixDown,
         exit,       undo, redo, connect, connectionSetting, autoRun,      cpuMeter,      drummerAndBassist,
-        version};
+        midiControl, version, gettingStarted, keyboardShortcuts,
+        playStop, returnToZero, record, loopOnOff, setLoopStart, setLoopEnd, previousLoop, nextLoop,
+        slower, faster, tapTempo, countIn, trainerOnOff, showTuner};
+
+    /** Whether `id` is one of the transport's commands (the plain keys). */
+    static constexpr bool isTransport (int id) noexcept { return id >= playStop && id <= showTuner; }
 };
 
 } // namespace K390
