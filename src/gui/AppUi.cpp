@@ -70,7 +70,7 @@ void AppUi::showCpuMeter()
 int AppUi::runConnectionSetting (juce::AudioDeviceManager& manager, const juce::String& deviceType)
 {
     AudioBufferSizeSettingComponent panel (manager, deviceType);
-    YRunPlainDialog ("Control Panel", panel, mainView);
+    YRunPlainDialog ("Audio Connection", panel, mainView);
     return panel.getChosenBufferSize();
 }
 

@@ -8,6 +8,7 @@
 #include "Download/SectionDownload.h"
 #include "AppCommands.h"
 #include "main/CommandIds.h"
+#include "main/JamControl.h"
 #include "main/PedalLink.h"
 #include "main/ToolSetFiles.h"
 #include "Librarian/SectionLibrarian.h"
@@ -19,6 +20,10 @@
 #include "gui/SectionJam.h"
 #include "ResImages.h"
 #include "gui/component/EmbeddedPictures.h"
+#include "gui/component/ShortcutList.h"
+#include "gui/component/YDialog.h"
+#include "lib/AppInfo.h"
+#include "lib/Dialogs.h"
 #include "lib/PictureScale.h"
 
 juce::ApplicationCommandManager* g_pcCommandManager = nullptr;
@@ -50,7 +55,15 @@ GuiMain::GuiMain (InstController* c)
 
     // The sections in their order: tab, project, jam, effects editor, pedal assign.
     tabSection = std::make_unique<SectionTab> (controller);
-    tabSection->onPageChanged = [this] { controller->setTunerVisible (isTunerVisible()); };
+    tabSection->onPageChanged = [this]
+    {
+        controller->setTunerVisible (isTunerVisible());
+
+        // The tuner key goes back to where the user was.
+        for (auto page : { SectionTab::searchPage, SectionTab::librarianPage, SectionTab::downloadPage })
+            if (tabSection->isShowing (page))
+                lastPageBeforeTuner = page;
+    };
     tooltips = std::make_unique<juce::TooltipWindow> (this, tooltipDelayMs);
     tabSection->setLibrarian (std::make_unique<SectionLibrarian> (controller, &controller->getProject().editBuf));
     tabSection->setSearch (std::make_unique<SectionSearch> (controller, &controller->getProject().editBuf));
@@ -89,6 +102,16 @@ GuiMain::GuiMain (InstController* c)
             controller->DirectCall (InstController::SendEditBuf, 0, 0, 0, &copy);
         });
 
+    // Below a new Tool Set's first recorder and the add strip, where the jam is empty.
+    firstHint.setTopLeftPosition (MainLayout::jamSection.x + 14, MainLayout::jamSection.y + 160);
+    firstHint.onDismissed = [this]
+    {
+        if (controller != nullptr)
+            controller->getSettings().FirstHintShown = true;
+    };
+    addChildComponent (firstHint);
+    firstHint.setVisible (controller != nullptr && ! controller->getSettings().FirstHintShown);
+
     pedalNotice.setBounds (noticeBounds);
     addChildComponent (pedalNotice);
     updatePedalNotice();
@@ -105,8 +128,32 @@ GuiMain::~GuiMain()
 }
 
 //==============================================================================
+juce::String GuiMain::windowTitle (const juce::String& toolSetName, bool edited)
+{
+    const auto name = toolSetName.trim();
+    return name.isEmpty() ? juce::String ("Qel Tools") : (edited ? "*" : "") + name + " - Qel Tools";
+}
+
+void GuiMain::updateWindowTitle()
+{
+    if (controller == nullptr)
+        return;
+
+    // Only the application's own window, never a test's plain one.
+    if (auto* window = dynamic_cast<juce::DocumentWindow*> (getTopLevelComponent()))
+    {
+        const auto& project = controller->getProject();
+        const auto title = windowTitle (project.Name, project.edited);
+
+        if (window->getName() != title)
+            window->setName (title);
+    }
+}
+
 void GuiMain::UpdateAndDraw (int s)
 {
+    updateWindowTitle();
+
     if ((s & UpdateTab) != 0)
         tabSection->UpdateAndDrawReq();
 
@@ -251,7 +298,7 @@ void GuiMain::updatePedalNotice()
 }
 
 //==============================================================================
-juce::StringArray GuiMain::getMenuBarNames() { return {"File", "Edit", "Device", "Help"}; }
+juce::StringArray GuiMain::getMenuBarNames() { return {"File", "Edit", "Transport", "Device", "Help"}; }
 
 juce::PopupMenu GuiMain::getMenuForIndex (int index, const juce::String&)
 {
@@ -301,6 +348,26 @@ juce::PopupMenu GuiMain::getMenuForIndex (int index, const juce::String&)
             break;
 
         case 2:
+            menu.addCommandItem (commands, Ids::playStop);
+            menu.addCommandItem (commands, Ids::returnToZero);
+            menu.addCommandItem (commands, Ids::record);
+            menu.addSeparator();
+            menu.addCommandItem (commands, Ids::loopOnOff);
+            menu.addCommandItem (commands, Ids::setLoopStart);
+            menu.addCommandItem (commands, Ids::setLoopEnd);
+            menu.addCommandItem (commands, Ids::previousLoop);
+            menu.addCommandItem (commands, Ids::nextLoop);
+            menu.addSeparator();
+            menu.addCommandItem (commands, Ids::slower);
+            menu.addCommandItem (commands, Ids::faster);
+            menu.addCommandItem (commands, Ids::tapTempo);
+            menu.addCommandItem (commands, Ids::countIn);
+            menu.addCommandItem (commands, Ids::trainerOnOff);
+            menu.addSeparator();
+            menu.addCommandItem (commands, Ids::showTuner);
+            break;
+
+        case 3:
             menu.addCommandItem (commands, Ids::autoRun);
             menu.addCommandItem (commands, Ids::drummerAndBassist);
             menu.addSeparator();
@@ -311,7 +378,10 @@ juce::PopupMenu GuiMain::getMenuForIndex (int index, const juce::String&)
             menu.addCommandItem (commands, Ids::connectionSetting);
             break;
 
-        case 3:
+        case 4:
+            menu.addCommandItem (commands, Ids::gettingStarted);
+            menu.addCommandItem (commands, Ids::keyboardShortcuts);
+            menu.addSeparator();
             menu.addCommandItem (commands, Ids::version);
             break;
 
@@ -353,7 +423,66 @@ bool GuiMain::perform (const InvocationInfo& info)
     if (auto* librarian = librarianFor (info.commandID))
         return librarian->perform (info);
 
+    if (controller != nullptr && controller->jam().isSongPreviewActive() && CommandIds::isTransport (info.commandID))
+        return true; // the preview owns the transport
+
+    switch (info.commandID)
+    {
+        case Ids::showTuner:
+            tabSection->showPage (tabSection->isShowing (SectionTab::tunerPage) ? lastPageBeforeTuner
+                                                                                 : SectionTab::tunerPage);
+            return true;
+
+        case Ids::keyboardShortcuts:
+            showKeyboardShortcuts();
+            return true;
+
+        case Ids::gettingStarted:
+            openUserGuide();
+            return true;
+
+        default:
+            if (CommandIds::isTransport (info.commandID))
+            {
+                jamSection->performTransport (info.commandID);
+                return true;
+            }
+
+            break;
+    }
+
     return commands != nullptr && commands->perform (info);
+}
+
+//==============================================================================
+juce::File GuiMain::userGuidePage()
+{
+    return juce::File (AppInfo::getResourcePath()).getSiblingFile ("doc").getChildFile ("user-guide.html");
+}
+
+void GuiMain::openUserGuide()
+{
+    const auto page = userGuidePage();
+
+    if (! page.existsAsFile())
+    {
+        Utilities::YMessageBox ("The user guide is not installed (" + page.getFullPathName() + ").", true);
+        return;
+    }
+
+    if (! desktop.open (page))
+        Utilities::YMessageBox ("No program could open the user guide. It is at " + page.getFullPathName() + ".", true);
+}
+
+void GuiMain::showKeyboardShortcuts()
+{
+    if (g_pcCommandManager == nullptr)
+        return;
+
+    ShortcutList list (ShortcutList::rowsFor (*g_pcCommandManager, getMenuBarNames()),
+                       "The transport's keys work wherever the focus is, except while typing into a text field. "
+                       "The last recorder clicked is the selected one (outlined).");
+    YRunPlainDialog ("Keyboard Shortcuts", list, getTopLevelComponent());
 }
 
 //==============================================================================

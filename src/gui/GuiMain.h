@@ -4,9 +4,11 @@
 #pragma once
 
 #include "main/MainView.h"
+#include "FirstStartHint.h"
 #include "PedalNotice.h"
 #include "SectionProj.h"
 #include "SectionTab.h"
+#include "component/DesktopLauncher.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -65,6 +67,12 @@ public:
     void startUpdatingJamSection() override;
     void commandsChanged() override;
 
+    /** The window's title: the Tool Set's name, marked with "*" while it has unsaved changes. */
+    static juce::String windowTitle (const juce::String& toolSetName, bool edited);
+
+    /** Puts that title on the main window (called on every refresh and by the window's timer). */
+    void updateWindowTitle();
+
     /** Whether the tab section shows the tuner. */
     bool isTunerVisible() const;
 
@@ -108,6 +116,9 @@ public:
     /** The compare marks and button over the effects editor. */
     CompareOverlay& getCompareOverlay() noexcept { return *compareOverlay; }
 
+    /** The first start's hint over the jam (hidden once dismissed, and for screenshots). */
+    FirstStartHint& getFirstStartHint() noexcept { return firstHint; }
+
     /** The jam section. */
     SectionJam& getJamSection() noexcept { return *jamSection; }
 
@@ -116,8 +127,17 @@ public:
     bool isPedalNoticeShown() const noexcept { return pedalNotice.isVisible(); }
     const PedalNotice& getPedalNotice() const noexcept { return pedalNotice; }
 
+    /** Help > Getting Started and Show in Folder open pages and folders through this (tests
+        replace its launch). */
+    DesktopLauncher desktop;
+
+    /** The user guide's page, installed beside the resources. */
+    static juce::File userGuidePage();
+
 private:
     void updatePedalNotice();
+    void showKeyboardShortcuts();
+    void openUserGuide();
 
     /** The librarian when `commandID` is Undo or Redo and the step it takes back (or does again)
         is the patch library's; null otherwise. */
@@ -133,8 +153,10 @@ private:
     std::unique_ptr<CompareOverlay> compareOverlay;
     std::unique_ptr<SectionJam> jamSection;
     PedalNotice pedalNotice;
+    FirstStartHint firstHint;
     std::unique_ptr<juce::TooltipWindow> tooltips;
 
+    SectionTab::Page lastPageBeforeTuner = SectionTab::librarianPage;
     int jamUpdateStopCount = 0;
     bool jamPaused = false;
     bool windowShown = true;

@@ -9,6 +9,7 @@
 #include "WindowPlacement.h"
 #include "gui/SectionJam.h"
 #include "component/GuiDialogService.h"
+#include "component/TransportKeys.h"
 #include "main/InstController.h"
 #include "look/Palette.h"
 
@@ -40,6 +41,7 @@ HelloWorldWindow::HelloWorldWindow (K390::PlatformBackend& backend)
     g_pcCommandManager->registerAllCommandsForTarget (mainComponent);
     g_pcCommandManager->registerAllCommandsForTarget (juce::JUCEApplication::getInstance());
     addKeyListener (g_pcCommandManager->getKeyMappings());
+    transportKeys = std::make_unique<K390::TransportKeys> (*this, *g_pcCommandManager);
 
     // The menu bar first, so that the window grows by its height instead of squeezing the
     // sections.
@@ -72,6 +74,7 @@ HelloWorldWindow::~HelloWorldWindow()
     if (mainComponent != nullptr)
         mainComponent->getJamSection().leaveWindow();
 
+    transportKeys.reset();
     mainComponent = nullptr; // the controller deletes it below; the window tells it nothing more
     setMenuBar (nullptr);
     clearContentComponent();
@@ -127,6 +130,14 @@ void HelloWorldWindow::broughtToFront()
 {
     juce::DocumentWindow::broughtToFront();
     checkWindowState();
+}
+
+void HelloWorldWindow::timerCallback()
+{
+    checkWindowState();
+
+    if (mainComponent != nullptr)
+        mainComponent->updateWindowTitle();
 }
 
 void HelloWorldWindow::checkWindowState()

@@ -16,6 +16,7 @@ class AppUi;
 class GuiMain;
 class InstController;
 class PlatformBackend;
+class TransportKeys;
 } // namespace K390
 
 /** The command manager of the application, created by the main window. */
@@ -66,13 +67,14 @@ protected:
     void visibilityChanged() override;
 
 private:
-    void timerCallback() override { checkWindowState(); }
+    void timerCallback() override;
     void updateSectionsShown();
 
     std::unique_ptr<DialogService> dialogs;
     std::unique_ptr<K390::AppUi> ui;
     std::unique_ptr<K390LookAndFeel> lookAndFeel;
     std::unique_ptr<K390::InstController> controller;
+    std::unique_ptr<K390::TransportKeys> transportKeys;
     K390::GuiMain* mainComponent = nullptr;
     bool minimised = false, iconicSeen = false;
 

@@ -25,6 +25,11 @@ Screenshot::Screenshot (HelloWorldWindow& windowToShoot, const juce::File& fileT
 {
     const juce::StringArray tabs{ "search", "librarian", "tuner", "download" };
 
+    // A picture shows the sections, not the first start's hint (which stays for the user's next
+    // start: it is not dismissed), unless the hint is what is asked for.
+    if (auto* main = window.getMainComponent(); main != nullptr)
+        main->getFirstStartHint().setVisible (section == "hint");
+
     if (auto* main = window.getMainComponent();
         main != nullptr && (section == "restore-preview" || section == "compare"))
         main->getTabSection().showPage (K390::SectionTab::librarianPage);

@@ -9,6 +9,7 @@
 #include "audio/Synchronizer.h"
 #include "look/MainLayout.h"
 #include "gui/recorder/RecorderUI.h"
+#include "main/CommandIds.h"
 #include "main/InstController.h"
 
 namespace K390
@@ -109,7 +110,11 @@ void SectionJam::UpdateAndDrawReq()
         panel->UpdateAndDrawReq();
 
         if (panel->getParentComponent() != this)
+        {
             addAndMakeVisible (panel);
+            panel->removeMouseListener (&panelClicks);
+            panel->addMouseListener (&panelClicks, true);
+        }
     }
 
     for (int i = getNumChildComponents(); --i >= 0;)
@@ -117,6 +122,8 @@ void SectionJam::UpdateAndDrawReq()
         {
             child->StopUpdating();
             child->leaveWindow();
+            child->removeMouseListener (&panelClicks);
+            child->setSelected (false);
             removeChildComponent (child);
         }
 
@@ -209,5 +216,92 @@ ItemPanel::Ptr SectionJam::createPanel (PlayableItem& item)
 }
 
 void SectionJam::paint (juce::Graphics&) {}
+
+//==============================================================================
+void SectionJam::PanelClicks::mouseDown (const juce::MouseEvent& e)
+{
+    for (auto* c = e.eventComponent; c != nullptr && c != &section; c = c->getParentComponent())
+        if (auto* panel = dynamic_cast<JamItem*> (c))
+        {
+            section.selectPanel (panel);
+            return;
+        }
+}
+
+JamItem* SectionJam::getSelectedPanel() const
+{
+    auto* panel = selected.getComponent();
+    return panel != nullptr && panels.contains (panel) ? panel : nullptr;
+}
+
+void SectionJam::selectPanel (JamItem* panel)
+{
+    if (panel != nullptr && ! panels.contains (panel))
+        panel = nullptr;
+
+    for (auto* p : panels)
+        p->setSelected (p == panel);
+
+    selected = panel;
+}
+
+bool SectionJam::performTransport (int id)
+{
+    using Ids = CommandIds;
+    JamItem* rhythmPanel = nullptr;
+    juce::Array<JamItem*> recorders;
+
+    for (auto* panel : panels)
+    {
+        if (panel->isRecorderPanel())
+            recorders.add (panel);
+        else if (rhythmPanel == nullptr)
+            rhythmPanel = panel;
+    }
+
+    auto* chosen = getSelectedPanel();
+    auto* recorder = chosen != nullptr && chosen->isRecorderPanel() ? chosen : recorders.getFirst();
+
+    // The panels to try in turn; the first that takes the command ends it.
+    juce::Array<JamItem*> order;
+
+    switch (id)
+    {
+        case Ids::playStop:
+        case Ids::returnToZero:
+            order = { rhythmPanel, recorder };
+            order.addArray (recorders);
+            break;
+
+        case Ids::record:
+        case Ids::loopOnOff:
+        case Ids::setLoopStart:
+        case Ids::setLoopEnd:
+        case Ids::previousLoop:
+        case Ids::nextLoop:
+            order = { recorder };
+            break;
+
+        case Ids::slower:
+        case Ids::faster:
+        case Ids::tapTempo:
+            order = { chosen != nullptr ? chosen : rhythmPanel, rhythmPanel, recorder };
+            break;
+
+        case Ids::countIn:
+        case Ids::trainerOnOff:
+            order = { rhythmPanel, recorder };
+            break;
+
+        default:
+            return false;
+    }
+
+    for (auto* panel : order)
+        if (panel != nullptr && panel->performTransport (id))
+            return true;
+
+    return false;
+}
 
 } // namespace K390

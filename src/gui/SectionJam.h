@@ -74,7 +74,33 @@ public:
     /** Scrolls so that the column's top is at `start` (limited to the scroll range). */
     void scrollTo (int start);
 
+    //==============================================================================
+    /** Carries out transport command `commandId` (CommandIds) on the panel it belongs to:
+        - play/stop and return to zero: the rhythm panel (the shared transport), else the
+          selected recorder, else any recorder that can;
+        - record, loop, A/B and the named loops: the selected recorder (the first when none was
+          clicked);
+        - speed and tap tempo: the selected panel; with none selected the rhythm panel, else the
+          first recorder;
+        - count-in and the trainer: the rhythm panel, else the selected recorder.
+        False when no panel could. */
+    bool performTransport (int commandId);
+
+    /** The last panel clicked (null: none, or it left the jam). */
+    JamItem* getSelectedPanel() const;
+
+    /** Selects `panel` (one of the section's; null for none). */
+    void selectPanel (JamItem* panel);
+
 private:
+    /** Selects the panel a mouse press lands in, before the press does its own work. */
+    struct PanelClicks : juce::MouseListener
+    {
+        explicit PanelClicks (SectionJam& s) : section (s) {}
+        void mouseDown (const juce::MouseEvent& e) override;
+        SectionJam& section;
+    };
+
     void _updateChildPosition();
 
     InstController* controller;
@@ -83,6 +109,8 @@ private:
     int contentHeight = 308;
     std::unique_ptr<JamItemAdder> adder;
     juce::ReferenceCountedArray<JamItem> panels;
+    juce::Component::SafePointer<JamItem> selected;
+    PanelClicks panelClicks{ *this };
     bool updating = true;
     ItemPanelFactory* panelFactory = nullptr;
 

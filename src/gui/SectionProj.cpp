@@ -132,7 +132,7 @@ SectionProj::SectionProj (InstController* c)
     nameEditor.setReadOnly (false);
     nameEditor.setScrollbarsShown (false);
     nameEditor.setFont (Palette::font (12.0f, Palette::Weight::semibold));
-    nameEditor.setBorder (juce::BorderSize<int> (2, 4, 2, 4));
+    nameEditor.setBorder (juce::BorderSize<int> (1, 4, 0, 4)); // room for the descenders in 14 pixels
     nameEditor.setIndents (0, 0);
     nameEditor.setInputRestrictions (maxNameLength, Project::allowedNameCharacters);
     nameEditor.setColour (juce::TextEditor::backgroundColourId, Palette::well);
@@ -188,16 +188,6 @@ SectionProj::SectionProj (InstController* c)
 
     pedalOn = resource (ResProj::pedal_on_png, ResProj::pedal_on_pngSize);
     pedalOff = resource (ResProj::pedal_off_png, ResProj::pedal_off_pngSize);
-
-    launch = [this] (const juce::StringArray& command)
-    {
-        // Asking whether the previous one still runs also reaps it once it has ended.
-        if (browser != nullptr)
-            browser->isRunning();
-
-        browser = std::make_unique<juce::ChildProcess>();
-        return browser->start (command, 0);
-    };
 
     UpdateAndDrawReq();
 }
@@ -321,16 +311,6 @@ juce::File SectionProj::getFolderToReveal() const
     return juce::File (AppInfo::getProjectPath (false));
 }
 
-bool SectionProj::revealInFileBrowser (const juce::File& folder)
-{
-    // A file URL, so that no folder name can read as an option or another kind of address.
-    const auto url = juce::URL (folder).toString (false);
-
-    if (launch != nullptr && launch ({"xdg-open", url}))
-        return true;
-
-    juce::Logger::writeToLog ("Could not open the folder in the file browser: " + folder.getFullPathName());
-    return false;
-}
+bool SectionProj::revealInFileBrowser (const juce::File& folder) { return desktop.open (folder); }
 
 } // namespace K390

@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include "component/DesktopLauncher.h"
 #include "component/LvMeter.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -46,10 +47,8 @@ public:
 
     void paint (juce::Graphics& g) override;
 
-    /** Starts a program with `command` (the program, then its arguments, never through a shell);
-        false when it could not be started. Replaceable for tests; the default runs a child
-        process. */
-    std::function<bool (const juce::StringArray& command)> launch;
+    /** Opens the folder in the file manager (tests replace its launch). */
+    DesktopLauncher desktop;
 
     /** The folder the folder button shows: the current Tool Set's, or the user Tool Set folder
         when there is none. */
@@ -87,7 +86,6 @@ private:
     bool pedalAttached = false;
 
     std::unique_ptr<juce::LookAndFeel> sliderLook;
-    std::unique_ptr<juce::ChildProcess> browser;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SectionProj)
 };

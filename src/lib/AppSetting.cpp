@@ -46,6 +46,7 @@ bool AppSetting::ReadXML (juce::XmlElement* e)
     CurrentProject = YXMLLib::searchGetString (e, "CurrentProject");
     MasterLv = juce::jlimit (0, 100, YXMLLib::searchGetInt (e, "MasterLv", 100));
     Character = YXMLLib::searchGetInt (e, "Character", 0) != 0;
+    FirstHintShown = YXMLLib::searchGetInt (e, "FirstHintShown", 1) != 0;
 
     const auto timeText = YXMLLib::searchGetString (e, "TimeLastDownloadInfo");
 
@@ -114,6 +115,7 @@ bool AppSetting::WriteXML (juce::XmlElement* e)
     add ("AudioDeviceType", AudioDeviceType);
     add ("Scale", UiScale::toText (Scale));
     add ("DownloadServer", DownloadServer);
+    add ("FirstHintShown", juce::String (FirstHintShown ? 1 : 0));
     return true;
 }
 

@@ -35,6 +35,9 @@ public:
     juce::String CurrentProject;
     int MasterLv = 100;
     bool Character = true;
+    /** Whether the first start's hint over the jam has been dismissed (a settings file from
+        before the hint counts as dismissed: only a first start shows it). */
+    bool FirstHintShown = false;
     juce::Time TimeLastDownloadInfo { 0 };
     int BufferSize = 0;
     int DrummerX = 0;

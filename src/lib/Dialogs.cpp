@@ -34,6 +34,18 @@ int YMessageBoxOkCancelRename (const juce::String& text)
     return s != nullptr ? s->okCancelRename (text) : 0;
 }
 
+int YMessageBoxSaveChanges (const juce::String& text)
+{
+    auto* s = DialogService::getCurrent();
+    return s != nullptr ? s->saveChanges (text) : 0;
+}
+
+bool YMessageBoxDoneWithFile (const juce::String& text, const juce::File& file)
+{
+    auto* s = DialogService::getCurrent();
+    return s != nullptr && s->doneWithFile (text, file);
+}
+
 bool SFileDialogOpen (const juce::String& file, const juce::String& extension, juce::String& result,
                       juce::Component* parent)
 {

@@ -29,6 +29,14 @@ public:
     /** OK/Cancel/Rename: 1 OK, 2 Rename, 0 Cancel (or closed). */
     virtual int okCancelRename (const juce::String& text) = 0;
 
+    /** Save/Don't Save/Cancel, asked before unsaved changes would go: 1 Save, 2 Don't Save,
+        0 Cancel (or closed). */
+    virtual int saveChanges (const juce::String& text) = 0;
+
+    /** Something was written to `file`: the message with OK and "Show in Folder"; true when the
+        user asked to see the file in its folder. */
+    virtual bool doneWithFile (const juce::String& text, const juce::File& file) = 0;
+
     /** Open and save panels for one file of type `extension`, starting in the folder of `file`
         (the save panel proposes `file`'s name). True and `result` set when a file was chosen. */
     virtual bool openFile (const juce::String& file, const juce::String& extension, juce::String& result,
@@ -53,6 +61,13 @@ namespace Utilities
 void YMessageBox (const juce::String& text, bool error);
 bool YMessageBoxOkCancel (const juce::String& text);
 int YMessageBoxOkCancelRename (const juce::String& text);
+
+/** Save/Don't Save/Cancel: 1 Save, 2 Don't Save, 0 Cancel (also without a service). */
+int YMessageBoxSaveChanges (const juce::String& text);
+
+/** Tells that `file` was written, offering "Show in Folder", and opens its folder in the
+    desktop's file manager when the user asks (false without a service). */
+bool YMessageBoxDoneWithFile (const juce::String& text, const juce::File& file);
 
 bool SFileDialogOpen (const juce::String& file, const juce::String& extension, juce::String& result,
                       juce::Component* parent = nullptr);

@@ -38,8 +38,9 @@ constexpr Box tuneDownArrow{ 205, 104, 19, 38 };
 /** The buttons (38 x 40 each, their key drawn smaller within, so the rows may overlap). */
 constexpr int buttonWidth = 38;
 constexpr int buttonHeight = 40;
-constexpr juce::Point<int> nextMode{ 90, 182 };
-constexpr juce::Point<int> previousMode{ 180, 182 };
+// The left arrow steps the modes back, the right arrow on, as the reference's arrows do.
+constexpr juce::Point<int> previousMode{ 90, 182 };
+constexpr juce::Point<int> nextMode{ 180, 182 };
 constexpr juce::Point<int> lowerReference{ 90, 252 };
 constexpr juce::Point<int> raiseReference{ 180, 252 };
 constexpr juce::Point<int> twoDown{ 90, 217 };

@@ -47,7 +47,7 @@ CommandLineOptions parseCommandLine (const juce::StringArray& args)
                 std::end (screenshotSections))
             {
                 options.error = "--show needs a section: editor, search, librarian, tuner, download, jam, "
-                                "restore-preview, compare or strobe";
+                                "restore-preview, compare, strobe or hint";
                 break;
             }
 
@@ -112,7 +112,8 @@ juce::String getHelpText()
            "                      search, librarian, tuner, download, jam, restore-preview\n"
            "                      (the librarian with a restore's preview), compare (the\n"
            "                      editor with knobs turned away from the stored patch) or\n"
-           "                      strobe (the tuner with its strobe view)\n"
+           "                      strobe (the tuner with its strobe view) or hint (the\n"
+           "                      first start's hint over the jam)\n"
            "  --scale F           draw the window F times as large (1 to 4, e.g. 2 on a 4K\n"
            "                      screen); without it: the saved setting, then $QEL_SCALE,\n"
            "                      $GDK_SCALE, then the display's own scale\n"

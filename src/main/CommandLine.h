@@ -45,7 +45,7 @@ struct CommandLineOptions
 /** The sections --show accepts: the effects editor (with the first tab), one of the tabs, or the
     jam section scrolled to its top. */
 inline const char* const screenshotSections[] = { "editor", "search",          "librarian", "tuner", "download",
-                                                  "jam",    "restore-preview", "compare",   "strobe" };
+                                                  "jam",    "restore-preview", "compare",   "strobe", "hint" };
 
 /** Reads the arguments (without the program name). */
 CommandLineOptions parseCommandLine (const juce::StringArray& args);

@@ -295,12 +295,28 @@ void InstController::RestoreMemento (Project* m)
     project = *snapshot;
 }
 
+juce::String InstController::saveChangesText (const juce::String& name)
+{
+    return name.trim().isEmpty() ? juce::String ("Save changes to the Tool Set?")
+                                 : "Save changes to \"" + name.trim() + "\"?";
+}
+
 bool InstController::askIfEdited()
 {
     if (! project.edited)
         return true;
 
-    return Utilities::YMessageBoxOkCancel (askEditedText);
+    switch (Utilities::YMessageBoxSaveChanges (saveChangesText (project.Name)))
+    {
+        case 1:
+            // Saved, or the Save As dialog cancelled or the save failed (shown): only a Tool Set
+            // that is saved now may go.
+            files->save();
+            return ! project.edited;
+
+        case 2: return true;
+        default: return false;
+    }
 }
 
 void InstController::postUpdate (int state) { RequestMessage (new InstContUpdateUI (state)); }

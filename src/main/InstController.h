@@ -77,7 +77,8 @@ public:
     //==============================================================================
     // What the screens ask for (message thread).
 
-    /** Whether unsaved edits may be dropped: true when there are none or the user says OK. */
+    /** Whether the Tool Set may be left: true when it has no unsaved changes, or the user saved
+        them (Save) or let them go (Don't Save); false on Cancel and when a save did not happen. */
     bool askIfEdited();
 
     /** Ends every recording at once, so that it is in its take and setting before anything else
@@ -172,8 +173,8 @@ public:
         "No P4v pedal was found. Plug it in, or start Qel Tools with --simulated-pedal to try it without one.";
     static constexpr const char* logToolSetRead = "Failed reading toolset file.";
 
-    /** The text of the question asked before unsaved edits are dropped. */
-    static constexpr const char* askEditedText = "Toolset has been edited. Are you sure?";
+    /** The question before unsaved changes would go: Save changes to "NAME"? */
+    static juce::String saveChangesText (const juce::String& toolSetName);
 
     /** The most recorders a Tool Set opens; a document naming more opens the first ones. */
     static constexpr int maxRecorders = 64;

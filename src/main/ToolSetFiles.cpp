@@ -886,8 +886,10 @@ void ToolSetFiles::exportPackage()
         juce::File (AppInfo::getExportPath()).getChildFile (name + "." + ToolSetPackage::toolSetExtension);
     juce::String chosen;
 
-    if (Utilities::SFileDialogSave (proposal.getFullPathName(), ToolSetPackage::toolSetExtension, chosen))
-        exportTo (juce::File (chosen));
+    if (Utilities::SFileDialogSave (proposal.getFullPathName(), ToolSetPackage::toolSetExtension, chosen)
+        && exportTo (juce::File (chosen)))
+        Utilities::YMessageBoxDoneWithFile ("The Tool Set is exported: " + juce::File (chosen).getFileName(),
+                                            juce::File (chosen));
 
     controller.resumeJamSection();
 }
@@ -953,6 +955,8 @@ void ToolSetFiles::mixDown()
 
     if (outcome.status == MixDown::Outcome::failed)
         YExceptionWavWrite (outcome.error).showErrorDialog();
+    else if (outcome.status == MixDown::Outcome::written)
+        Utilities::YMessageBoxDoneWithFile ("The mixdown is done: " + target.getFileName(), target);
 }
 
 } // namespace K390

@@ -258,7 +258,7 @@ run_row() {
 
         if [ -z "$window_ms" ]; then
             local window
-            window=$(xwininfo -root -tree 2>/dev/null | grep '"Qel Tools": ("Qel Tools"' | awk '{ print $1 }' | head -n 1)
+            window=$(xwininfo -root -tree 2>/dev/null | grep -E '"([^"]* - )?Qel Tools": \("Qel Tools"' | awk '{ print $1 }' | head -n 1)
 
             if [ -n "$window" ] && xwininfo -id "$window" 2>/dev/null | grep -q "Map State: IsViewable"; then
                 window_ms=$((($(date +%s%N) - started) / 1000000))

@@ -51,7 +51,7 @@ run_until_ready() {
 
     # The main window is on the screen.
     if [ -n "${DISPLAY:-}" ]; then
-        window=$(xwininfo -root -tree | grep '"Qel Tools": ("Qel Tools"' | awk '{print $1}' | head -n 1)
+        window=$(xwininfo -root -tree | grep -E '"([^"]* - )?Qel Tools": \("Qel Tools"' | awk '{print $1}' | head -n 1)
         [ -n "$window" ] || fail "no main window"
         xwininfo -id "$window" | grep -q "Map State: IsViewable" || fail "the main window is not mapped"
     fi
@@ -100,7 +100,7 @@ file="$settings/QelToolsP4v.xml"
 [ -f "$file" ] || fail "no settings file after SIGTERM"
 head -n 1 "$file" | grep -q '<?xml version="1.0" encoding="UTF-8"?>' || fail "settings file lacks the XML declaration"
 tags=$(grep -o '^  <[A-Za-z]*' "$file" | tr -d ' <' | tr '\n' ' ')
-expected="HostVersion EasyBoot WindowX WindowY CurrentProject MasterLv Character TimeLastDownloadInfo BufferSize DrummerX DrummerY BassistX BassistY AudioDeviceType Scale DownloadServer "
+expected="HostVersion EasyBoot WindowX WindowY CurrentProject MasterLv Character TimeLastDownloadInfo BufferSize DrummerX DrummerY BassistX BassistY AudioDeviceType Scale DownloadServer FirstHintShown "
 [ "$tags" = "$expected" ] || fail "settings children are '$tags'"
 grep -q '<WindowX>64</WindowX>' "$file" || fail "first start did not place the window at x 64"
 

@@ -35,6 +35,8 @@ TEST (AppSetting, EmptyRecordReadsTheDocumentedDefaults)
     EXPECT_EQ (s.BufferSize, 0);
     EXPECT_EQ (s.CurrentProject, "");
     EXPECT_EQ (s.AudioDeviceType, "");
+    EXPECT_TRUE (s.FirstHintShown) << "settings from before the first start's hint do not show it";
+    EXPECT_FALSE (AppSetting().FirstHintShown) << "a first start (no settings) shows it";
     EXPECT_FALSE (s.ReadXML (nullptr));
     EXPECT_FALSE (s.WriteXML (nullptr));
 }
@@ -70,7 +72,8 @@ TEST (AppSetting, WritesItsElementsInFileOrderAndReadsThemBack)
 
     EXPECT_EQ (tags, juce::StringArray ({ "HostVersion", "EasyBoot", "WindowX", "WindowY", "CurrentProject", "MasterLv",
                                           "Character", "TimeLastDownloadInfo", "BufferSize", "DrummerX", "DrummerY",
-                                          "BassistX", "BassistY", "AudioDeviceType", "Scale", "DownloadServer" }));
+                                          "BassistX", "BassistY", "AudioDeviceType", "Scale", "DownloadServer",
+                                          "FirstHintShown" }));
     EXPECT_EQ (root.getChildByName ("EasyBoot")->getAllSubText(), "0");
     EXPECT_EQ (root.getChildByName ("TimeLastDownloadInfo")->getAllSubText(), "20090131_235959");
     EXPECT_EQ (root.getChildByName ("HostVersion")->getAllSubText(), "1.0.0");
@@ -89,6 +92,7 @@ TEST (AppSetting, WritesItsElementsInFileOrderAndReadsThemBack)
     EXPECT_EQ (back.AudioDeviceType, "JACK");
     EXPECT_EQ (back.Scale, 1.5);
     EXPECT_EQ (back.DownloadServer, s.DownloadServer);
+    EXPECT_FALSE (back.FirstHintShown) << "not dismissed yet";
 }
 
 TEST (AppSetting, DownloadServerKeepsOnlyHttpAddresses)

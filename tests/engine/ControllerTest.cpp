@@ -139,7 +139,8 @@ TEST (ControllerShutdown, WritesTheSettingsAndTheNextStartReadsThemBack)
     EXPECT_EQ (childTags (rig.settingFile()),
                juce::StringArray ({ "HostVersion", "EasyBoot", "WindowX", "WindowY", "CurrentProject", "MasterLv",
                                     "Character", "TimeLastDownloadInfo", "BufferSize", "DrummerX", "DrummerY",
-                                    "BassistX", "BassistY", "AudioDeviceType", "Scale", "DownloadServer" }));
+                                    "BassistX", "BassistY", "AudioDeviceType", "Scale", "DownloadServer",
+                                    "FirstHintShown" }));
     EXPECT_TRUE (rig.settingFile().loadFileAsString().startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
 
     auto& again = rig.start();

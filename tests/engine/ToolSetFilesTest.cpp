@@ -223,13 +223,14 @@ TEST (ToolSetFiles, NewToolSetIsNamedAfterItsFileWithoutForbiddenCharacters)
     ToolSetRig t;
     t.project().edited = true;
 
-    t.dialogs.answers.push_back (0); // Cancel at "edited, are you sure?"
+    t.dialogs.answers.push_back (0); // Cancel at "Save changes?"
     t.c().toolSets().newToolSet();
-    EXPECT_EQ (t.dialogs.asked.back().text, "Toolset has been edited. Are you sure?");
+    EXPECT_EQ (t.dialogs.asked.back().kind, "saveChanges");
+    EXPECT_EQ (t.dialogs.asked.back().text, "Save changes to \"New Tool Set\"?");
     EXPECT_EQ (t.project().Name, "New Tool Set");
     EXPECT_TRUE (t.project().edited);
 
-    t.dialogs.answers.push_back (1);
+    t.dialogs.answers.push_back (2); // Don't Save
     t.dialogs.files.push_back (t.toolsets().getChildFile ("My*Tool?Set.xml").getFullPathName());
     t.c().toolSets().newToolSet();
     EXPECT_EQ (t.project().Name, "MyToolSet");
@@ -245,7 +246,7 @@ TEST (ToolSetFiles, CloseAsksAboutUnsavedEditsOnly)
     EXPECT_TRUE (t.dialogs.asked.empty());
 
     t.c().DirectCall (IC::SetEdited, 0, 0, 0, nullptr);
-    t.dialogs.answers = { 0, 1 };
+    t.dialogs.answers = { 0, 2 }; // Cancel, then Don't Save
     EXPECT_EQ (t.c().DirectCall (IC::PrepareToClose, 0, 0, 0, nullptr), 0);
     EXPECT_EQ (t.c().DirectCall (IC::PrepareToClose, 0, 0, 0, nullptr), -1);
     EXPECT_EQ (t.dialogs.asked.size(), 2u);

@@ -157,6 +157,10 @@ TEST (ToolSetImport, AnExportedToolSetOpensWholeOnAFreshHomeAndJoinsTheDemoMenuW
         dialogs.files = { package.getFullPathName() };
         c.toolSets().exportPackage();
         ASSERT_TRUE (package.existsAsFile()) << dialogs.errors().joinIntoString ("; ");
+
+        // The user is told where the package went, with a way to see it.
+        ASSERT_EQ (dialogs.asked.back().kind, "done");
+        EXPECT_EQ (dialogs.asked.back().text, "The Tool Set is exported: Carried.yts\n" + package.getFullPathName());
     }
 
     ShippedRig fresh;

@@ -3,11 +3,17 @@
 
 #include "audio/MidiMain.h"
 #include "gui/AppCommands.h"
+#include "gui/GuiMain.h"
+#include "gui/component/ShortcutList.h"
 #include "main/CommandIds.h"
 #include "support/AppRig.h"
+#include "support/GuiRig.h"
 #include "support/ScriptedDialogs.h"
 
 #include <gtest/gtest.h>
+
+#include <map>
+#include <set>
 
 using namespace K390;
 using QelTest::AppRig;
@@ -64,7 +70,12 @@ void expectCommands (InstController& c, const Expected& e)
 const std::vector<int> fileAndHelp = { Ids::newToolSet,    Ids::open,          Ids::save,
                                        Ids::saveAs,        Ids::importToolSet, Ids::importRhythm,
                                        Ids::exportToolSet, Ids::exit,          Ids::autoRun,
-                                       Ids::drummerAndBassist, Ids::version,   Ids::cpuMeter };
+                                       Ids::drummerAndBassist, Ids::version,   Ids::cpuMeter,
+                                       Ids::midiControl, Ids::gettingStarted, Ids::keyboardShortcuts,
+                                       Ids::playStop, Ids::returnToZero, Ids::record, Ids::loopOnOff,
+                                       Ids::setLoopStart, Ids::setLoopEnd, Ids::previousLoop, Ids::nextLoop,
+                                       Ids::slower, Ids::faster, Ids::tapTempo, Ids::countIn,
+                                       Ids::trainerOnOff, Ids::showTuner };
 
 std::vector<int> plus (std::vector<int> ids, std::initializer_list<int> more)
 {
@@ -149,35 +160,62 @@ TEST (Commands, FixedCommandsComeInOrderWithTheirKeysThenOnePerDemoToolSet)
 
     juce::Array<juce::CommandID> ids;
     AppCommands (c).getAllCommands (ids);
-    ASSERT_EQ (ids.size(), 17);
 
+    constexpr int ctrl = juce::ModifierKeys::commandModifier, shift = juce::ModifierKeys::shiftModifier;
     const struct
     {
         int id;
         const char* name;
         const char* category;
-        char key;
+        int key, modifiers;
     } table[] = {
-        { 0x2000, "New", "File", 'n' },
-        { 0x2001, "Open", "File", 'o' },
-        { 0x2002, "Save", "File", 's' },
-        { 0x2003, "Save As", "File", 'a' },
-        { 0x2040, "Tool Set", "File", 0 },
-        { 0x2041, "Rhythm", "File", 0 },
-        { 0x2048, "Tool Set", "File", 0 },
-        { 0x2004, "Mix Down", "File", 'm' },
-        { 0x2005, "Exit", "File", 'q' },
-        { 0x2010, "Undo", "Edit", 'z' },
-        { 0x2011, "Redo", "Edit", 'y' },
-        { 0x201F, "Connect", "Device", 'e' },
-        { 0x2020, "Connection setting", "Device", 't' },
-        { 0x2021, "Auto Run", "Device", 'r' },
-        { 0x2022, "CPU Meter", "Device", 'p' },
-        { 0x2023, "Drummer & Bassist", "Device", 'd' },
-        { 0x2030, "Version", "Help", 'v' },
+        { 0x2000, "New", "File", 'n', ctrl },
+        { 0x2001, "Open", "File", 'o', ctrl },
+        { 0x2002, "Save", "File", 's', ctrl },
+        { 0x2003, "Save As", "File", 'a', ctrl },
+        { 0x2040, "Tool Set", "File", 0, 0 },
+        { 0x2041, "Rhythm", "File", 0, 0 },
+        { 0x2048, "Tool Set", "File", 0, 0 },
+        { 0x2004, "Mix Down", "File", 'm', ctrl },
+        { 0x2005, "Exit", "File", 'q', ctrl },
+        { 0x2010, "Undo", "Edit", 'z', ctrl },
+        { 0x2011, "Redo", "Edit", 'y', ctrl },
+        { 0x201F, "Connect", "Device", 'e', ctrl },
+        { 0x2020, "Connection setting", "Device", 't', ctrl },
+        { 0x2021, "Auto Run", "Device", 'r', ctrl },
+        { 0x2022, "CPU Meter", "Device", 'p', ctrl },
+        { 0x2023, "Drummer & Bassist", "Device", 'd', ctrl },
+        { 0x2024, "MIDI Control...", "Device", 0, 0 },
+        { 0x2030, "Version", "Help", 'v', ctrl },
+        { 0x2031, "Getting Started", "Help", juce::KeyPress::F1Key, 0 },
+        { 0x2032, "Keyboard Shortcuts", "Help", 0, 0 },
+        { 0x2050, "Play / Stop", "Transport", juce::KeyPress::spaceKey, 0 },
+        { 0x2051, "Return to Zero", "Transport", juce::KeyPress::homeKey, 0 },
+        { 0x2052, "Record", "Transport", 'r', 0 },
+        { 0x2053, "Loop On / Off", "Transport", 'l', 0 },
+        { 0x2054, "Set A at the Play Position", "Transport", '[', 0 },
+        { 0x2055, "Set B at the Play Position", "Transport", ']', 0 },
+        { 0x2056, "Previous Named Loop", "Transport", '[', shift },
+        { 0x2057, "Next Named Loop", "Transport", ']', shift },
+        { 0x2058, "Speed Down 5 %", "Transport", '-', 0 },
+        { 0x2059, "Speed Up 5 %", "Transport", '+', 0 },
+        { 0x205A, "Tap Tempo", "Transport", 't', 0 },
+        { 0x205B, "Count-in On / Off", "Transport", 'k', 0 },
+        { 0x205C, "Speed Trainer On / Off", "Transport", 0, 0 },
+        { 0x205D, "Tuner", "Transport", 0, 0 },
+    };
+    ASSERT_EQ (ids.size(), (int) std::size (table));
+
+    // Keys a layout may report for the same press, answered as well.
+    const std::map<int, std::vector<juce::KeyPress>> alternatives = {
+        { 0x2011, { juce::KeyPress ('z', ctrl | shift, 0) } },
+        { 0x2056, { juce::KeyPress ('{', shift, 0), juce::KeyPress ('{', 0, 0) } },
+        { 0x2057, { juce::KeyPress ('}', shift, 0), juce::KeyPress ('}', 0, 0) } },
+        { 0x2059, { juce::KeyPress ('+', shift, 0), juce::KeyPress ('=', 0, 0), juce::KeyPress (juce::KeyPress::numberPadAdd, 0, 0) } },
+        { 0x2058, { juce::KeyPress (juce::KeyPress::numberPadSubtract, 0, 0) } },
     };
 
-    for (int i = 0; i < 17; ++i)
+    for (int i = 0; i < (int) std::size (table); ++i)
     {
         const auto& row = table[i];
         EXPECT_EQ (ids[i], row.id) << i;
@@ -185,18 +223,26 @@ TEST (Commands, FixedCommandsComeInOrderWithTheirKeysThenOnePerDemoToolSet)
         EXPECT_EQ (info.shortName, row.name);
         EXPECT_EQ (info.categoryName, row.category) << row.name;
         EXPECT_TRUE (info.description.isEmpty());
+        EXPECT_EQ (CommandIds::isTransport (row.id), juce::String (row.category) == "Transport") << row.name;
 
         juce::Array<juce::KeyPress> keys;
 
         if (row.key != 0)
-            keys.add (juce::KeyPress (row.key, juce::ModifierKeys::commandModifier, 0));
+            keys.add (juce::KeyPress (row.key, row.modifiers, 0));
 
-        // Redo answers Ctrl+Shift+Z as well.
-        if (row.id == 0x2011)
-            keys.add (juce::KeyPress ('z', juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier, 0));
+        if (const auto more = alternatives.find (row.id); more != alternatives.end())
+            for (const auto& k : more->second)
+                keys.add (k);
 
         EXPECT_EQ (info.defaultKeypresses, keys) << row.name;
     }
+
+    // No two commands share a key.
+    std::set<juce::String> seen;
+
+    for (const auto& row : table)
+        for (const auto& key : infoOf (c, row.id).defaultKeypresses)
+            EXPECT_TRUE (seen.insert (key.getTextDescription()).second) << key.getTextDescription() << " twice";
 
     // Demo Tool Sets are found when the main component is made, and again on request.
     const auto toolsets = rig.folders.userFolder ("toolsets");
@@ -207,9 +253,9 @@ TEST (Commands, FixedCommandsComeInOrderWithTheirKeysThenOnePerDemoToolSet)
 
     ids.clear();
     AppCommands (again).getAllCommands (ids);
-    ASSERT_EQ (ids.size(), 19);
-    EXPECT_EQ (ids[17], 0x2100);
-    EXPECT_EQ (ids[18], 0x2101);
+    ASSERT_EQ (ids.size(), (int) std::size (table) + 2);
+    EXPECT_EQ (ids[(int) std::size (table)], 0x2100);
+    EXPECT_EQ (ids[(int) std::size (table) + 1], 0x2101);
     EXPECT_EQ (infoOf (again, 0x2100).shortName, "1965 LIVERPOOL");
     EXPECT_EQ (infoOf (again, 0x2101).shortName, "Jam Night");
     EXPECT_EQ (infoOf (again, 0x2101).categoryName, "File");
@@ -236,17 +282,39 @@ TEST (Commands, ExitAsksAboutUnsavedEditsAndQuitsOnlyWhenAllowed)
     rig.ui.view->calls.clear();
 
     rig.call (IC::SetEditedSnapshot);
+    c.getProject().Name = "My First Jam";
     dialogs.answers = { 0 };
     EXPECT_FALSE (perform (c, Ids::exit));
     ASSERT_EQ (dialogs.asked.size(), 1u);
-    EXPECT_EQ (dialogs.asked[0].text, "Toolset has been edited. Are you sure?");
+    EXPECT_EQ (dialogs.asked[0].kind, "saveChanges");
+    EXPECT_EQ (dialogs.asked[0].text, "Save changes to \"My First Jam\"?");
     EXPECT_EQ (rig.ui.quitRequests, 1) << "Cancel keeps the application running";
     EXPECT_EQ (rig.ui.view->calls.size(), 0u) << "and the jam section keeps updating";
 
+    // Save on a Tool Set never saved asks where; cancelling that keeps the application running.
     dialogs.answers = { 1 };
+    EXPECT_FALSE (perform (c, Ids::exit));
+    EXPECT_EQ (dialogs.asked.back().kind, "save");
+    EXPECT_EQ (rig.ui.quitRequests, 1) << "nothing saved: nothing may go";
+    EXPECT_TRUE (c.getProject().edited);
+
+    // Save with a place chosen: saved, then the application quits.
+    const auto document = rig.folders.userFolder ("toolsets").getChildFile ("My First Jam.xml");
+    dialogs.answers = { 1 };
+    dialogs.files = { document.getFullPathName() };
     EXPECT_TRUE (perform (c, Ids::exit));
     EXPECT_EQ (rig.ui.quitRequests, 2);
+    EXPECT_FALSE (c.getProject().edited) << "saved on the way out";
+    EXPECT_TRUE (document.existsAsFile());
+
+    // Don't Save: quits with the edits left unsaved.
+    rig.call (IC::SetEditedSnapshot);
+    const auto saved = document.loadFileAsString();
+    dialogs.answers = { 2 };
+    EXPECT_TRUE (perform (c, Ids::exit));
+    EXPECT_EQ (rig.ui.quitRequests, 3);
     EXPECT_TRUE (c.getProject().edited) << "the Tool Set is not saved on the way out";
+    EXPECT_EQ (document.loadFileAsString(), saved);
 }
 
 TEST (Commands, SaveAsWritesTheToolSetWhereTheDialogSays)
@@ -392,4 +460,31 @@ TEST (BufferSizeSetting, TheConnectionCommandKeepsTheAppliedSizeAndShowsTheDevic
     EXPECT_TRUE (perform (c, CommandIds::connect));
     EXPECT_TRUE (perform (c, CommandIds::connectionSetting));
     EXPECT_EQ (rig.ui.connectionDeviceTypes.size(), 2);
+}
+
+TEST (Commands, KeyboardShortcutsListEveryKeyByMenuAsTheMenusHaveThem)
+{
+    QelTest::GuiRig rig;
+    rig.folders.createUserFolders();
+    rig.start();
+
+    const auto rows = ShortcutList::rowsFor (rig.commands, rig.main().getMenuBarNames());
+
+    juce::StringArray headers;
+    std::map<juce::String, juce::String> keysOf;
+
+    for (const auto& row : rows)
+    {
+        if (row.name.isEmpty())
+            headers.add (row.category);
+        else
+            EXPECT_TRUE (keysOf.emplace (row.name, row.keys).second) << row.name << " twice";
+    }
+
+    EXPECT_EQ (headers, juce::StringArray ({ "File", "Edit", "Transport", "Device", "Help" }));
+    EXPECT_EQ (keysOf["Play / Stop"], juce::KeyPress (juce::KeyPress::spaceKey).getTextDescription());
+    EXPECT_EQ (keysOf["Record"], "R");
+    EXPECT_TRUE (keysOf["Speed Up 5 %"].contains ("  or  ")) << "every key that does it";
+    EXPECT_EQ (keysOf.count ("MIDI Control..."), 0u) << "a command without a key is not listed";
+    EXPECT_EQ (keysOf.count ("Keyboard Shortcuts"), 0u);
 }

@@ -133,6 +133,37 @@ TEST (JamLogic, TypedTemposAreTakenFrom40To250OnlyWhileStopped)
         EXPECT_EQ (parseTempo (c.text, c.stopped), c.tempo) << "'" << c.text << "' stopped " << c.stopped;
 }
 
+TEST (JamLogic, TapTempoNeedsFourTapsInARunAndFollowsTheLastThreeIntervals)
+{
+    const struct
+    {
+        const char* what;
+        std::vector<double> taps; // milliseconds
+        std::optional<int> tempo; // after the last tap
+    } cases[] = {
+        { "three taps are not enough", { 0, 500, 1000 }, std::nullopt },
+        { "four taps at 500 ms", { 0, 500, 1000, 1500 }, 120 },
+        { "the last three intervals only", { 0, 1000, 1500, 2000, 2500 }, 120 },
+        { "uneven taps average", { 0, 600, 1100, 1700 }, 106 },
+        { "a pause starts a new run", { 0, 500, 1000, 1500, 5000, 5500, 6000 }, std::nullopt },
+        { "the new run counts from its first tap", { 0, 500, 5000, 5400, 5800, 6200 }, 150 },
+        { "too fast is limited", { 0, 50, 100, 150 }, JamLogic::maxTempo },
+        { "too slow is limited", { 0, 1900, 3800, 5700 }, JamLogic::minTempo },
+        { "a clock going back starts again", { 1000, 1500, 2000, 500 }, std::nullopt },
+    };
+
+    for (const auto& c : cases)
+    {
+        JamLogic::TapTempo tap;
+        std::optional<int> last;
+
+        for (double t : c.taps)
+            last = tap.tap (t);
+
+        EXPECT_EQ (last, c.tempo) << c.what;
+    }
+}
+
 TEST (JamLogic, MeterHeightsLightSegmentsFromTheBottom)
 {
     const struct
@@ -154,14 +185,30 @@ TEST (JamLogic, TheKeyMenuListsSixSemitonesEachWayAndTicksTheTransposition)
 
     EXPECT_EQ (keyMenu (9, 6).ticked, 13);
     EXPECT_EQ (keyName (9 + 6), "D#") << "the last item's key";
+
+    // A song named after its key names the key it plays in once transposed.
+    const struct
+    {
+        const char* name;
+        int semitones;
+        const char* shown;
+    } titles[] = {
+        { "Slow Blues in E", 5, "Slow Blues in A" },  { "Slow Blues in E", 0, "Slow Blues in E" },
+        { "Funk in Bb", 2, "Funk in C" },             { "Ballad in Am", -2, "Ballad in Gm" },
+        { "Rock in F#", 12, "Rock in F#" },           { "Shuffle", 3, "Shuffle" },
+        { "Walking in the rain", 4, "Walking in the rain" },
+    };
+
+    for (const auto& t : titles)
+        EXPECT_EQ (transposedTitle (t.name, t.semitones), t.shown) << t.name << " " << t.semitones;
     EXPECT_EQ (keyMenu (0, -6).ticked, 1);
     EXPECT_EQ (keyMenu (0, 7).ticked, 0) << "a transposition outside the menu ticks nothing";
 
     EXPECT_EQ (countInText (-1), "SP");
     EXPECT_EQ (countInText (0), "OFF");
     EXPECT_EQ (countInText (4), "4");
-    EXPECT_EQ (playTimeText (0), "0m0s");
-    EXPECT_EQ (playTimeText (68), "1m8s");
+    EXPECT_EQ (playTimeText (0), "0:00.00");
+    EXPECT_EQ (playTimeText (6825), "1:08.25");
     EXPECT_EQ (parseBarBeat ("0/0"), std::make_pair (0, 0));
     EXPECT_EQ (parseBarBeat ("12/3"), std::make_pair (12, 3));
 }
@@ -298,12 +345,21 @@ TEST (RecorderPanelRules, SpeedStepsAndTheChangesAllowedPerMode)
 {
     using namespace RecorderLogic;
 
-    EXPECT_EQ (speedForStep (5), 100);
-    EXPECT_EQ (speedForStep (3), 80);
-    EXPECT_EQ (speedForStep (0), 50);
-    EXPECT_EQ (stepForSpeed (0), 5);
-    EXPECT_EQ (stepForSpeed (100), 5);
-    EXPECT_EQ (stepForSpeed (70), 2);
+    // Steps of 5 points from 50 %; normal speed (0 or 100) at the top step.
+    const struct
+    {
+        int step, speed;
+    } steps[] = { { 0, 50 }, { 1, 55 }, { 4, 70 }, { 9, 95 }, { speedSteps, 100 } };
+
+    for (const auto& c : steps)
+    {
+        EXPECT_EQ (speedForStep (c.step), c.speed) << c.step;
+        EXPECT_EQ (stepForSpeed (c.speed), c.step) << c.speed;
+    }
+
+    EXPECT_EQ (stepForSpeed (0), speedSteps);
+    EXPECT_EQ (stepForSpeed (73), 4) << "a speed between steps shows at the step below";
+    EXPECT_EQ (speedForStep (speedSteps + 3), 100) << "limited";
 
     const struct
     {
@@ -319,8 +375,14 @@ TEST (RecorderPanelRules, SpeedStepsAndTheChangesAllowedPerMode)
         EXPECT_EQ (speedChangeAllowed (c.from, c.to, c.mode), c.allowed)
             << c.from << " -> " << c.to << " in " << c.mode;
 
-    EXPECT_EQ (speedText (100), "x1.0");
-    EXPECT_EQ (speedText (80), "x0.8");
+    EXPECT_EQ (speedText (100), "100 %");
+    EXPECT_EQ (speedText (0), "100 %");
+    EXPECT_EQ (speedText (80), "80 %");
+
+    // Rec greyed says why.
+    EXPECT_TRUE (recordRefusal (100, 0).isEmpty());
+    EXPECT_TRUE (recordRefusal (70, 0).contains ("70 %"));
+    EXPECT_TRUE (recordRefusal (0, 200).contains ("transposed"));
 }
 
 TEST (RecorderPanelRules, RangeTimesAndEmptyRanges)
@@ -338,9 +400,24 @@ TEST (RecorderPanelRules, RangeTimesAndEmptyRanges)
     openEmptyRange (start, end, 1000);
     EXPECT_EQ (end, 10) << "a range with points keeps them";
 
-    EXPECT_EQ (timeText (0, 44100.0), "00:00:00");
-    EXPECT_EQ (timeText (44100 * 61 + 441 * 25, 44100.0), "01:01:25");
-    EXPECT_EQ (timeText (48000, 48000.0), "00:01:00");
+    // One time format everywhere, "m:ss.cc".
+    const struct
+    {
+        juce::int64 samples;
+        double rate;
+        const char* text;
+    } times[] = {
+        { 0, 44100.0, "0:00.00" },
+        { 282681, 44100.0, "0:06.41" }, // 6.41 s, not six minutes
+        { 44100 * 61 + 441 * 25, 44100.0, "1:01.25" },
+        { 48000, 48000.0, "0:01.00" },
+        { 44100LL * 3600 * 2, 44100.0, "120:00.00" },
+        { -5, 44100.0, "0:00.00" },
+        { 44100, 0.0, "0:01.00" }, // an unknown rate counts as 44.1 kHz
+    };
+
+    for (const auto& c : times)
+        EXPECT_EQ (timeText (c.samples, c.rate), c.text) << c.samples;
 }
 
 TEST (SliderArithmetic, KnobPlacesClicksDragsAndNarrowSliders)

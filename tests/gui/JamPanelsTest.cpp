@@ -16,6 +16,7 @@
 #include "gui/recorder/RecorderUI.h"
 #include "gui/rhythmer/RhythmerUI.h"
 #include "gui/SectionJam.h"
+#include "main/CommandIds.h"
 #include "support/GuiRig.h"
 #include "support/RepaintCounter.h"
 #include "support/ScriptedDialogs.h"
@@ -251,7 +252,7 @@ TEST (JamPanels, PlayRecordAndStopClickedOnThePanelsRecordTheGuitarSampleForSamp
 
     // The read-outs follow the transport: two seconds are bar 2, beat 1 at 120 BPM.
     AppRig::pump (150);
-    EXPECT_EQ (rhythmPanel.getPlayTime().getTime(), 1) << "1.99 s shows as 1 s";
+    EXPECT_EQ (rhythmPanel.getPlayTime().getTime() / 100, 1) << "1.99 s shows as 1 s and its hundredths";
     EXPECT_EQ (rhythmPanel.getBBT().getText(), "1-4");
     EXPECT_TRUE (rhythmPanel.getPlayButton().getToggleState());
     EXPECT_FALSE (rhythmPanel.getPowerButton().isEnabled()) << "no switching off while playing";
@@ -339,28 +340,151 @@ TEST (JamPanels, TheRecorderPanelRefusesSpeedChangesAcrossNormalSpeedWhilePlayin
     ASSERT_TRUE (AppRig::waitFor ([&] { return recorder.getStatus().currentTake.size() == 1; }));
 
     // Playing at normal speed: slowing down is refused, and the slider returns.
+    const int normal = RecorderLogic::speedSteps, at80 = RecorderLogic::stepForSpeed (80),
+              at70 = RecorderLogic::stepForSpeed (70);
+    ASSERT_EQ (RecorderLogic::speedForStep (at80), 80);
     startPlaying();
-    slideTo (speed, 3, knob);
-    EXPECT_EQ (RecorderLogic::stepForSpeed (recorder.getStatus().speed), 5);
-    EXPECT_EQ (speed.getValue(), 5);
+    slideTo (speed, at80, knob);
+    EXPECT_EQ (RecorderLogic::stepForSpeed (recorder.getStatus().speed), normal);
+    EXPECT_EQ (speed.getValue(), normal);
     stopPlaying();
 
     // Stopped: it is allowed, and disarms the track first.
     jam.click (panel.getButton ("Rec"));
     ASSERT_EQ (recorder.getRecordingState(), Recorder::Armed);
-    slideTo (speed, 3, knob);
+    slideTo (speed, at80, knob);
     EXPECT_EQ (recorder.getStatus().speed, 80);
     EXPECT_EQ (recorder.getRecordingState(), Recorder::Idle);
     EXPECT_FALSE (panel.getButton ("Rec").getToggleState());
+    panel.UpdateAndDrawReq();
+    panel.UpdateAndDrawReq();
+    EXPECT_EQ (panel.getSpeedLabel().getText(), "80 %");
 
     // Playing slowed: a step within the slowed speeds is taken, back to normal is refused.
     startPlaying();
-    slideTo (speed, 2, knob);
+    slideTo (speed, at70, knob);
     EXPECT_EQ (recorder.getStatus().speed, 70);
-    slideTo (speed, 5, knob);
+    slideTo (speed, normal, knob);
     EXPECT_EQ (recorder.getStatus().speed, 70);
-    EXPECT_EQ (speed.getValue(), 2);
+    EXPECT_EQ (speed.getValue(), at70);
     stopPlaying();
+}
+
+TEST (JamPanels, TransportCommandsActOnThePanelTheyBelongTo)
+{
+    PanelRig jam;
+    jam.addJam (2);
+    auto& section = jam.section();
+    auto& first = *jam.recorderPanel (0).getRecorder();
+    auto& second = *jam.recorderPanel (1).getRecorder();
+    auto& rhythmer = jam.rhythmer();
+    const int tempo = rhythmer.getSong().bpm;
+
+    // A command clicks the panel's button as the mouse would (the click arrives as a message).
+    auto perform = [&] (int id)
+    {
+        const bool taken = section.performTransport (id);
+        AppRig::pump (20);
+        return taken;
+    };
+
+    // Nothing selected: speed is the rhythm machine's tempo, the loop the first recorder's.
+    EXPECT_TRUE (perform (CommandIds::slower));
+    EXPECT_EQ (rhythmer.getSong().bpm, tempo - 5);
+    EXPECT_TRUE (perform (CommandIds::loopOnOff));
+    EXPECT_TRUE (first.getStatus().loop.on);
+    EXPECT_FALSE (second.getStatus().loop.on);
+
+    // The second recorder selected (outlined): the record, loop and speed keys go to it.
+    section.selectPanel (&jam.recorderPanel (1));
+    EXPECT_TRUE (jam.recorderPanel (1).isSelected());
+    EXPECT_FALSE (jam.recorderPanel (0).isSelected());
+    EXPECT_TRUE (perform (CommandIds::slower));
+    EXPECT_EQ (second.getStatus().speed, 95);
+    EXPECT_EQ (rhythmer.getSong().bpm, tempo - 5) << "the tempo stays";
+    EXPECT_TRUE (perform (CommandIds::faster));
+    EXPECT_TRUE (RecorderLogic::isNormalSpeed (second.getStatus().speed));
+
+    // A and B at the play position turn the loop on; B before A moves A back to the start.
+    shared().Jump (44100);
+    EXPECT_TRUE (perform (CommandIds::setLoopStart));
+    EXPECT_TRUE (second.getStatus().loop.on);
+    EXPECT_EQ (second.getStatus().loop.start, 44100u);
+    EXPECT_GT (second.getStatus().loop.end, 44100u);
+    shared().Jump (88200);
+    EXPECT_TRUE (perform (CommandIds::setLoopEnd));
+    EXPECT_EQ (second.getStatus().loop.end, 88200u);
+    shared().Jump (22050);
+    EXPECT_TRUE (perform (CommandIds::setLoopEnd));
+    EXPECT_EQ (second.getStatus().loop.start, 0u);
+    EXPECT_EQ (second.getStatus().loop.end, 22050u);
+
+    // The named loops, in turn either way, round the list.
+    EXPECT_FALSE (perform (CommandIds::nextLoop)) << "no named loops yet";
+    ASSERT_EQ (second.addNamedLoop ("Intro"), 0);
+    second.setLoopRange ({ 100000, 200000, true });
+    ASSERT_EQ (second.addNamedLoop ("Solo"), 1);
+    second.setLoopRange ({ 5, 6, true });
+    const std::pair<int, juce::uint32> steps[] = { { CommandIds::nextLoop, 0 }, { CommandIds::nextLoop, 100000 },
+                                                   { CommandIds::nextLoop, 0 }, { CommandIds::previousLoop, 100000 } };
+
+    for (const auto& [command, start] : steps)
+    {
+        EXPECT_TRUE (section.performTransport (command));
+        EXPECT_EQ (second.getStatus().loop.start, start);
+    }
+
+    // Count-in on the rhythm machine: off and back to what it was.
+    rhythmer.SetPreCnt (2);
+    EXPECT_TRUE (perform (CommandIds::countIn));
+    EXPECT_EQ (rhythmer.GetPreCnt(), 0);
+    EXPECT_TRUE (perform (CommandIds::countIn));
+    EXPECT_EQ (rhythmer.GetPreCnt(), 2);
+
+    // Play/stop is the shared transport's, from whichever panel is selected.
+    EXPECT_TRUE (perform (CommandIds::playStop));
+    jam.play (0.2);
+    EXPECT_FALSE (shared().isStopped());
+    jam.whileAudioRuns ([&] { section.performTransport (CommandIds::playStop); }, [] { return shared().isStopped(); });
+    EXPECT_TRUE (shared().isStopped());
+
+    // A panel that left the jam is no longer the selected one.
+    ASSERT_TRUE (jam.rig.controller->DirectCall (IC::RemoveJamItem, PlayableItem::RecorderItem, 1, 0, nullptr) != 0);
+    section.UpdateAndDrawReq();
+    EXPECT_EQ (section.getSelectedPanel(), nullptr);
+}
+
+TEST (JamPanels, TheSongNameOpensTheSongLibraryAndLoadsTheSongChosen)
+{
+    PanelRig jam;
+    jam.addJam (0);
+    auto& panel = jam.rhythmPanel();
+    auto& songs = jam.rig.controller->getSongManager().getList();
+    ASSERT_FALSE (songs.isEmpty());
+
+    const auto menu = panel.getSongMenu();
+    int items = 0;
+    juce::String firstItem;
+
+    for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
+        if (it.getItem().itemID > 0)
+        {
+            ++items;
+            firstItem = firstItem.isEmpty() ? it.getItem().text : firstItem;
+        }
+
+    EXPECT_EQ (items, songs.size()) << "every song of the library, in folders";
+    EXPECT_TRUE (firstItem.endsWith (" BPM")) << firstItem;
+
+    // Loading a song the menu offers changes the rhythm machine's song and marks the Tool Set.
+    jam.rig.controller->getProject().edited = false;
+    panel.songChosen (1);
+    AppRig::pump (20);
+    EXPECT_TRUE (firstItem.startsWith (jam.rhythmer().getSong().songName));
+    EXPECT_TRUE (jam.rig.controller->getProject().edited);
+
+    panel.songChosen (items + 1); // out of range: nothing
+    panel.songChosen (0);
 }
 
 TEST (JamPanels, TheRecorderPanelShowsAndSetsTheTrackTransposition)

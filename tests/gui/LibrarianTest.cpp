@@ -1445,7 +1445,7 @@ int onePatchRequests (Sim::SimPedalMidi& pedal)
 
 juce::Array<juce::File> beforeRestoreGroups (const juce::File& folder)
 {
-    return folder.findChildFiles (juce::File::findFiles, false, "*(before restore)*.xml");
+    return folder.findChildFiles (juce::File::findFiles, false, "Before restore *.xml");
 }
 } // namespace
 
@@ -1518,7 +1518,7 @@ TEST (LibrarianWithPedal, ARestoreShowsWhatItWouldChangeAndWritesOnlyWhatWasChos
     // The pedal's memory as it was, in a group of its own that the library lists.
     const auto kept = beforeRestoreGroups (app.groupFolder());
     ASSERT_EQ (kept.size(), 1);
-    EXPECT_TRUE (kept[0].getFileName().matchesWildcard ("????????_?????? (before restore).xml", false));
+    EXPECT_TRUE (kept[0].getFileName().matchesWildcard ("Before restore ????????_??????.xml", false));
     PatchSet backup;
     ASSERT_TRUE (backup.readFromFile (kept[0]));
     EXPECT_EQ (backup.name, kept[0].getFileNameWithoutExtension());
@@ -1657,4 +1657,22 @@ TEST (LibrarianWithPedal, TheEditMenusUndoTakesBackWhatTheUserDidLastWhereverThe
     ASSERT_TRUE (redo());
     EXPECT_EQ (app.reread (0), "Gig Set");
     main.removeFromDesktop();
+}
+
+TEST (SectionLibrarian, GroupsWithTheSameNameAreToldApartByANumber)
+{
+    juce::OwnedArray<PatchSet> list;
+
+    for (auto name : { "Clean", "Blues", "clean", "Clean", "Rock" })
+    {
+        list.add (new PatchSet());
+        list.getLast()->name = name;
+    }
+
+    const juce::StringArray shown{ "Clean", "Blues", "clean (2)", "Clean (3)", "Rock" };
+
+    for (int i = 0; i < list.size(); ++i)
+        EXPECT_EQ (SectionLibrarian::shownGroupName (list, i), shown[i]) << i;
+
+    EXPECT_EQ (list[3]->name, "Clean") << "the group keeps its own name";
 }

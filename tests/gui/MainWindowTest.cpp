@@ -69,21 +69,28 @@ TEST (MainWindow, CloseButtonAsksAboutUnsavedEditsAndCancelKeepsTheApplicationRu
     auto* close = window.getCloseButton();
     ASSERT_NE (close, nullptr);
 
+    // The title bar names the Tool Set, marked while it has unsaved changes.
+    const auto name = window.getController().getProject().Name;
+    window.getMainComponent()->updateWindowTitle();
+    EXPECT_EQ (window.getName(), name + " - Qel Tools");
     window.getController().DirectCall (IC::SetEditedSnapshot, 0, 0, 0, nullptr);
+    window.getMainComponent()->updateWindowTitle();
+    EXPECT_EQ (window.getName(), "*" + name + " - Qel Tools");
+
     rig.dialogs.answers = {0};
     close->triggerClick();
     AppRig::pump (50);
 
     ASSERT_EQ (rig.dialogs.asked.size(), 1u);
-    EXPECT_EQ (rig.dialogs.asked[0].text, "Toolset has been edited. Are you sure?");
+    EXPECT_EQ (rig.dialogs.asked[0].kind, "saveChanges");
     EXPECT_EQ (rig.app.quitRequests, 0) << "Cancel: the application keeps running";
     EXPECT_TRUE (window.isVisible());
 
-    rig.dialogs.answers = {1};
+    rig.dialogs.answers = {2};
     close->triggerClick();
     AppRig::pump (50);
     EXPECT_EQ (rig.dialogs.asked.size(), 2u);
-    EXPECT_EQ (rig.app.quitRequests, 1) << "OK: the application quits";
+    EXPECT_EQ (rig.app.quitRequests, 1) << "Don't Save: the application quits";
 }
 
 TEST (MainWindow, ShowsTheMainComponentUnderItsMenuBarWithTheCommandsRegistered)
@@ -306,4 +313,30 @@ TEST (MainWindow, MinimisedOrHiddenItsSectionsRestAndShownAgainTheyRun)
 
     EXPECT_EQ (main.getJamUpdateStopCount(), 0) << "every rest was ended";
     EXPECT_TRUE (main.getTabSection().isShowing (SectionTab::tunerPage));
+}
+
+TEST (MainWindow, TheFirstStartShowsItsHintUntilItIsClickedAway)
+{
+    WindowRig rig;
+    {
+        auto& window = rig.open();
+        auto& hint = window.getMainComponent()->getFirstStartHint();
+        ASSERT_TRUE (hint.isVisible()) << "a first start";
+        EXPECT_TRUE (window.getMainComponent()->getJamSection().getBounds().contains (hint.getBounds()))
+            << "it stands over the jam";
+
+        // A click puts it away; the setting keeps that.
+        const auto at = hint.getLocalBounds().getCentre().toFloat();
+        hint.mouseUp (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at, {}, 0.0f, 0.0f, 0.0f,
+                                        0.0f, 0.0f, &hint, &hint, juce::Time::getCurrentTime(), at,
+                                        juce::Time::getCurrentTime(), 1, false));
+        EXPECT_FALSE (hint.isVisible());
+        EXPECT_TRUE (window.getController().getSettings().FirstHintShown);
+    }
+
+    // The next start shows nothing.
+    rig.window.reset();
+    AppRig::pump (20);
+    auto& again = rig.open();
+    EXPECT_FALSE (again.getMainComponent()->getFirstStartHint().isVisible());
 }

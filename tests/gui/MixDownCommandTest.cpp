@@ -135,6 +135,9 @@ TEST (MixDown, TheCommandTheLibraryCallAndTheLiveCallbackGiveTheSameSamples)
         m.dialogs.files.push_back (command.getFullPathName());
         ASSERT_TRUE (AppCommands (c).perform (juce::ApplicationCommandTarget::InvocationInfo (CommandIds::mixDown)));
         EXPECT_EQ (m.rig.ui.progressRuns.size(), 1u);
+        ASSERT_FALSE (m.dialogs.asked.empty());
+        EXPECT_EQ (m.dialogs.asked.back().kind, "done") << "the user is told the mixdown is done, and where";
+        EXPECT_TRUE (m.dialogs.asked.back().text.endsWith (command.getFullPathName()));
 
         // The engine is the device's callback again.
         const auto before = c.getDspMain()->getBlocksProcessed();

@@ -659,6 +659,66 @@ TEST (SectionEditor, DraggingAKnobSendsEachNewValueOnceAndLeavesOneUndoStep)
     EXPECT_EQ (r.sentChanges().size(), 7);
 }
 
+TEST (SectionEditor, TheWheelTurnsAKnobAStepANotchAndRightClickResetsIt)
+{
+    EditorRig r;
+    auto* knob = r.ctrl (0, 2); // effect knob, 0 ... 15
+    ASSERT_NE (knob, nullptr);
+    const auto at = r.toEditor (knob->getBounds().getCentre());
+    const int steps = r.undoSteps();
+    const int start = r.patch().getPrm (1, 2);
+
+    auto wheel = [&] (float deltaY, juce::ModifierKeys mods = {})
+    {
+        juce::MouseWheelDetails w{};
+        w.deltaY = deltaY;
+        r.editor->mouseWheelMove (r.mouse (at, mods), w);
+    };
+
+    // Each notch is one step (a fiftieth of the range, at least one value), one edit each.
+    const struct
+    {
+        float delta;
+        bool shift;
+        int change;
+    } notches[] = { { 0.1f, false, 1 }, { 0.1f, false, 1 }, { -0.1f, true, -1 }, { 0.1f, false, 1 } };
+    int expected = start;
+
+    for (const auto& n : notches)
+    {
+        wheel (n.delta, n.shift ? juce::ModifierKeys::shiftModifier : juce::ModifierKeys());
+        expected = juce::jlimit (0, 15, expected + n.change);
+        EXPECT_EQ (r.patch().getPrm (1, 2), expected);
+    }
+
+    EXPECT_EQ (r.rig.pedal.getMidi().getPrm (1, 2), expected) << "the pedal has it";
+    EXPECT_EQ (r.undoSteps(), steps + 4) << "a notch is an edit of its own";
+
+    // The wheel over the floor between the panels turns nothing.
+    juce::MouseWheelDetails w{};
+    w.deltaY = 0.1f;
+    r.editor->mouseWheelMove (r.mouse ({ 2, 2 }), w);
+    EXPECT_EQ (r.patch().getPrm (1, 2), expected);
+
+    // Back to its initial value, as Ctrl+click does, on a knob that has one.
+    knob->setInitable (false);
+    EXPECT_FALSE (knob->resetToInitial());
+    knob->setInitable (true);
+    knob->setVal (knob->getInitVal() == 0 ? 5 : 0);
+    ASSERT_TRUE (knob->resetToInitial());
+    EXPECT_EQ (knob->getVal(), juce::jlimit (0, knob->getMax(), knob->getInitVal()));
+    EXPECT_FALSE (knob->resetToInitial()) << "nothing to put back";
+
+    // At the end of the range the wheel changes nothing and records nothing.
+    for (int i = 0; i < 40; ++i)
+        wheel (0.1f);
+
+    const int atTop = r.undoSteps();
+    wheel (0.1f);
+    EXPECT_EQ (r.patch().getPrm (1, 2), 15);
+    EXPECT_EQ (r.undoSteps(), atTop);
+}
+
 TEST (SectionEditor, FootSwitchReleasedBesideItselfSendsNothing)
 {
     EditorRig r;

@@ -143,7 +143,7 @@ TEST (GuiMain, MenusListTheCommandsAndADemoSubmenuOnlyWithDemoToolSets)
     rig.folders.createUserFolders();
     rig.start();
 
-    EXPECT_EQ (rig.main().getMenuBarNames(), juce::StringArray ({"File", "Edit", "Device", "Help"}));
+    EXPECT_EQ (rig.main().getMenuBarNames(), juce::StringArray ({"File", "Edit", "Transport", "Device", "Help"}));
 
     const juce::StringArray file = {"New 2000",
                                     "Open 2001",
@@ -157,10 +157,18 @@ TEST (GuiMain, MenusListTheCommandsAndADemoSubmenuOnlyWithDemoToolSets)
                                     "Exit 2005"};
     EXPECT_EQ (describe (rig.main().getMenuForIndex (0, "File")), file);
     EXPECT_EQ (describe (rig.main().getMenuForIndex (1, "Edit")), juce::StringArray ({"Undo 2010", "Redo 2011"}));
-    EXPECT_EQ (describe (rig.main().getMenuForIndex (2, "Device")),
+    EXPECT_EQ (describe (rig.main().getMenuForIndex (2, "Transport")),
+               juce::StringArray ({"Play / Stop 2050", "Return to Zero 2051", "Record 2052", "--",
+                                   "Loop On / Off 2053", "Set A at the Play Position 2054",
+                                   "Set B at the Play Position 2055", "Previous Named Loop 2056",
+                                   "Next Named Loop 2057", "--", "Speed Down 5 % 2058", "Speed Up 5 % 2059",
+                                   "Tap Tempo 205a", "Count-in On / Off 205b", "Speed Trainer On / Off 205c", "--",
+                                   "Tuner 205d"}));
+    EXPECT_EQ (describe (rig.main().getMenuForIndex (3, "Device")),
                juce::StringArray ({"Auto Run 2021", "Drummer & Bassist 2023", "--", "CPU Meter 2022", "--",
                                    "Connect 201f", "--", "Connection setting 2020"}));
-    EXPECT_EQ (describe (rig.main().getMenuForIndex (3, "Help")), juce::StringArray ({"Version 2030"}));
+    EXPECT_EQ (describe (rig.main().getMenuForIndex (4, "Help")),
+               juce::StringArray ({"Getting Started 2031", "Keyboard Shortcuts 2032", "--", "Version 2030"}));
 
     rig.stop();
     const auto toolsets = rig.folders.userFolder ("toolsets");
@@ -291,7 +299,7 @@ TEST (SectionProj, ControlsFollowTheControllerAndTheFolderButtonRevealsTheToolSe
     EXPECT_GT (section.getInputMeter().getLevel (0), 0) << "the simulated guitar reaches the input meter";
 
     juce::StringArray launched;
-    section.launch = [&launched] (const juce::StringArray& command)
+    section.desktop.launch = [&launched] (const juce::StringArray& command)
     {
         launched = command;
         return true;

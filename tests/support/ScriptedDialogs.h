@@ -24,7 +24,8 @@ public:
         juce::String kind, text;
     };
 
-    /** Answers for okCancel (1 = OK), okCancelRename (0/1/2) and the file dialogs (1 = chosen). */
+    /** Answers for okCancel (1 = OK), okCancelRename (0/1/2), saveChanges (1 Save, 2 Don't Save, 0
+        Cancel) and the file dialogs (1 = chosen). */
     std::deque<int> answers;
 
     /** Paths the file dialogs choose, in turn. */
@@ -43,6 +44,22 @@ public:
     int okCancelRename (const juce::String& text) override
     {
         asked.push_back ({ "okCancelRename", text });
+        return next();
+    }
+
+    /** What the "done" notices answer (true: "Show in Folder"); they take nothing from `answers`. */
+    bool showFolder = false;
+
+    bool doneWithFile (const juce::String& text, const juce::File& file) override
+    {
+        asked.push_back ({ "done", text + "\n" + file.getFullPathName() });
+        return showFolder;
+    }
+
+    /** Answers 1 Save, 2 Don't Save, 0 Cancel. */
+    int saveChanges (const juce::String& text) override
+    {
+        asked.push_back ({ "saveChanges", text });
         return next();
     }
 

@@ -145,7 +145,7 @@ SectionDownload::SectionDownload (EngineOwner* c) : controller (c)
         juce::AlertWindow window ("Download server",
                                   "The address (http or https) where patch groups and rhythms for Qel Tools are "
                                   "hosted, as its host gave it:",
-                                  juce::MessageBoxIconType::NoIcon, this);
+                                  juce::MessageBoxIconType::NoIcon, getTopLevelComponent());
         window.addTextEditor ("url", url.isNotEmpty() ? url : juce::String ("https://"));
         window.addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey));
         window.addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));

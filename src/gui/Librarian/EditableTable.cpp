@@ -178,6 +178,7 @@ void EditableTable::setTextAt (int row, int column, const juce::String& text)
     if (auto* label = getLabel (row, column))
     {
         label->setText (text, juce::dontSendNotification);
+        label->setTooltip (text); // the whole name, where the column cuts it short
         repaint();
     }
 }

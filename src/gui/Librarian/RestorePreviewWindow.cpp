@@ -43,7 +43,7 @@ RestorePreviewWindow::RestorePreviewWindow (RestorePreview p, const juce::String
     else
         summary = juce::String (changed) + " of the " + juce::String (preview.placesToWrite) + " patches it writes "
                   + (changed == 1 ? "changes" : "change")
-                  + ". Your pedal's memory is backed up first, as a group named \"(before restore)\".";
+                  + ". Your pedal's memory is backed up first, as a group named \"Before restore\" and the time.";
 
     if (fromRecent)
         summary << " (The pedal's side is as it was read a few minutes ago.)";

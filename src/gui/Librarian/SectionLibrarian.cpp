@@ -149,7 +149,7 @@ void SectionLibrarian::fillGroupTable (PatchsetEditableTable& table, PatchManage
         for (int i = 0; i < lib->getList().size(); ++i)
         {
             const auto* group = lib->getList()[i];
-            table.setTextAt (i, 0, group->name);
+            table.setTextAt (i, 0, shownGroupName (lib->getList(), i));
             table.SetLastModificationTime (i, juce::File (group->file).getLastModificationTime());
         }
     }
@@ -200,6 +200,20 @@ void SectionLibrarian::fillPatchTable (PatchdataEditableTable& table, PatchSet* 
 
 void SectionLibrarian::UpdatePatchsetDispAndCalculate() { fillGroupTable (groups, library, groupRowsWithoutLibrary); }
 
+juce::String SectionLibrarian::shownGroupName (const juce::OwnedArray<PatchSet>& list, int index)
+{
+    const auto& name = list[index]->name;
+    int sameBefore = 0;
+
+    for (int i = 0; i < index; ++i)
+        if (list[i]->name.equalsIgnoreCase (name))
+            ++sameBefore;
+
+    // A group named like one above it (a download called "Clean", say) shows a number to tell
+    // it apart; its file and its name stay as they are.
+    return sameBefore == 0 ? name : name + " (" + juce::String (sameBefore + 1) + ")";
+}
+
 void SectionLibrarian::SetPatchsetTabelText()
 {
     if (library == nullptr)
@@ -208,7 +222,7 @@ void SectionLibrarian::SetPatchsetTabelText()
     for (int i = 0; i < library->getList().size(); ++i)
     {
         const auto* group = library->getList()[i];
-        groups.setTextAt (i, 0, group->name);
+        groups.setTextAt (i, 0, shownGroupName (library->getList(), i));
         groups.SetLastModificationTime (i, juce::File (group->file).getLastModificationTime());
     }
 }

@@ -39,7 +39,7 @@ class PatchSet;
 
     A restore first shows what it would change (the pedal's patches against the group's) and lets
     the user restore all, only the changed places, or nothing; before it writes, the pedal's memory
-    is backed up into a group named after the time with " (before restore)". Every restore is read
+    is backed up into a group named "Before restore" and the time. Every restore is read
     back and verified.
 
     Message thread, except midiReceived().
@@ -89,13 +89,17 @@ public:
     /** Writes `patch` to `path` as a single patch file; answers whether it was written. */
     bool ExportPatch (PatchData* patch, const juce::String& path);
 
+    /** The name group `index` of `list` shows: its own, with " (2)", " (3)" ... after it when
+        groups above it have the same name. */
+    static juce::String shownGroupName (const juce::OwnedArray<PatchSet>& list, int index);
+
     /** The local time as a backup's name, "%Y%m%d_%H%M%S". */
     static juce::String GetAvailableBackupName (juce::Time when = juce::Time::getCurrentTime());
 
-    /** The name of the group a restore keeps the pedal's memory in: the backup's name and
-        beforeRestoreSuffix. */
+    /** The name of the group a restore keeps the pedal's memory in: beforeRestorePrefix, then
+        the backup's name (first, so that the list's narrow column tells it from a backup). */
     static juce::String beforeRestoreName (juce::Time when = juce::Time::getCurrentTime());
-    static constexpr const char* beforeRestoreSuffix = "(before restore)";
+    static constexpr const char* beforeRestorePrefix = "Before restore";
 
     /** How old a reading of the pedal's memory may be to stand for the pedal in a restore's
         preview (the backup made before the restore always reads it again). */

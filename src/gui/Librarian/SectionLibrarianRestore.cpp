@@ -59,7 +59,7 @@ void SectionLibrarian::PushedPatchsetRestore()
 
 juce::String SectionLibrarian::beforeRestoreName (juce::Time when)
 {
-    return GetAvailableBackupName (when) + " " + beforeRestoreSuffix;
+    return juce::String (beforeRestorePrefix) + " " + GetAvailableBackupName (when);
 }
 
 std::unique_ptr<RestorePreviewWindow> SectionLibrarian::_previewOf (const PatchSet& group, PatchSet& pedal,

@@ -15,13 +15,11 @@ namespace K390
 {
 namespace
 {
-/** The name's font: 12 high, stretched to twice its height with its width unchanged. */
-juce::Font nameFont()
-{
-    auto f = Palette::font (24.0f);
-    f.setHorizontalScale (0.5f);
-    return f;
-}
+/** The name's font, in its own proportions. */
+juce::Font nameFont() { return Palette::font (14.5f); }
+
+/** The selected name's box: its height and how far above the cell's foot it ends. */
+constexpr int selectedBoxHeight = 18, selectedBoxLift = 6;
 
 juce::Font numberFont() { return Palette::font (10.0f); }
 } // namespace
@@ -45,12 +43,11 @@ void drawCellName (juce::Graphics& g, const juce::String& text, juce::Point<int>
         } while (base.isNotEmpty() && font.getStringWidth (shownText) > maxWidth);
     }
 
-    const int h = juce::roundToInt (font.getHeight());
-
     if (selected)
     {
         g.setColour (textColour);
-        g.fillRoundedRectangle ((float) 3, (float) (boxBottom - h), (float) maxWidth, (float) (h - 6), 5.0f);
+        g.fillRoundedRectangle (3.0f, (float) (boxBottom - selectedBoxLift - selectedBoxHeight), (float) maxWidth,
+                                (float) selectedBoxHeight, 5.0f);
     }
 
     g.setColour (selected ? selectedText : textColour);

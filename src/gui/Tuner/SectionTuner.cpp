@@ -106,8 +106,8 @@ SectionTuner::SectionTuner (EngineOwner* c) : controller (c)
     const auto bbOff = TUNER_PICTURE (tunerbb_off_png), bbOn = TUNER_PICTURE (tunerbb_on_png);
 
     const KeySetup keys[numControls] = {
-        { "QelJuce_TunerDown", nextMode, downNormal, downOver, downDown, false },
-        { "QelJuce_TunerUp", previousMode, upNormal, upOver, upDown, false },
+        { "QelJuce_TunerUp", nextMode, upNormal, upOver, upDown, false },
+        { "QelJuce_TunerDown", previousMode, downNormal, downOver, downDown, false },
         { "QelJuce_TunerDown", lowerReference, downNormal, downOver, downDown, false },
         { "QelJuce_TunerUp", raiseReference, upNormal, upOver, upDown, false },
         { "QelJuce_TunerBB", twoDown, bbOff, bbOff, bbOn, true },

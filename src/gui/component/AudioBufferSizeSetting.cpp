@@ -99,6 +99,9 @@ AudioBufferSizeSettingComponent::AudioBufferSizeSettingComponent (juce::AudioDev
     if (device != nullptr)
         slider.setBufferSize (device->getCurrentBufferSizeSamples(), juce::dontSendNotification);
 
+    // The latency of the size in use, from the start.
+    showLatency (slider.getBufferSize());
+
     slider.setBounds (100, 10, 200, 16);
     slider.addListener (this);
     addAndMakeVisible (slider);

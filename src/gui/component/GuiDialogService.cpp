@@ -22,6 +22,17 @@ bool GuiDialogService::okCancel (const juce::String& text) { return runMessageBo
 
 int GuiDialogService::okCancelRename (const juce::String& text) { return runMessageBox (text, YDialogQuestionRename); }
 
+int GuiDialogService::saveChanges (const juce::String& text) { return runMessageBox (text, YDialogSaveChanges); }
+
+bool GuiDialogService::doneWithFile (const juce::String& text, const juce::File& file)
+{
+    if (runMessageBox (text, YDialogDoneShowFolder) != 2)
+        return false;
+
+    desktop.open (file.getParentDirectory());
+    return true;
+}
+
 juce::File GuiDialogService::startFolderFor (const juce::String& extension) const
 {
     if (const auto last = lastOpenedFolders.find (extension); last != lastOpenedFolders.end() && last->second.isDirectory())

@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include "gui/component/DesktopLauncher.h"
 #include "lib/Dialogs.h"
 
 #include <map>
@@ -15,6 +16,10 @@ public:
     void messageBox (const juce::String& text, bool error) override;
     bool okCancel (const juce::String& text) override;
     int okCancelRename (const juce::String& text) override;
+    int saveChanges (const juce::String& text) override;
+
+    /** OK, or "Show in Folder", which opens the file's folder through `desktop`. */
+    bool doneWithFile (const juce::String& text, const juce::File& file) override;
     bool openFile (const juce::String& file, const juce::String& extension, juce::String& result,
                    juce::Component* parent) override;
     bool saveFile (const juce::String& file, const juce::String& extension, juce::String& result,
@@ -27,4 +32,5 @@ private:
     juce::File startFolderFor (const juce::String& extension) const;
 
     std::map<juce::String, juce::File> lastOpenedFolders;
+    K390::DesktopLauncher desktop;
 };

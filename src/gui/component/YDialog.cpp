@@ -50,7 +50,35 @@ YDialog::YDialog (const juce::String& text, YDialogType t) : message (text), typ
     cancelButton.onClick = [this] { finish (0); };
     renameButton.onClick = [this] { finish (2); };
 
+    if (type == YDialogSaveChanges)
+    {
+        // Cancel between the two answers that end the question, Save where OK stands.
+        saveButton.setBounds (okX, buttonY + 3, buttonWidth, buttonHeight - 6);
+        cancelTextButton.setBounds (cancelX, buttonY + 3, buttonWidth - 4, buttonHeight - 6);
+        discardButton.setBounds (renameX - 6, buttonY + 3, buttonWidth + 2, buttonHeight - 6);
+        saveButton.onClick = [this] { finish (1); };
+        discardButton.onClick = [this] { finish (2); };
+        cancelTextButton.onClick = [this] { finish (0); };
+
+        for (auto* b : { &saveButton, &discardButton, &cancelTextButton })
+        {
+            b->setWantsKeyboardFocus (false);
+            addAndMakeVisible (*b);
+        }
+
+        setWantsKeyboardFocus (true);
+        return;
+    }
+
     addAndMakeVisible (okButton);
+
+    if (type == YDialogDoneShowFolder)
+    {
+        showFolderButton.setBounds (renameX + 10, buttonY + 3, 2 * buttonWidth - 6, buttonHeight - 6);
+        showFolderButton.onClick = [this] { finish (2); };
+        showFolderButton.setWantsKeyboardFocus (false);
+        addAndMakeVisible (showFolderButton);
+    }
 
     if (type == YDialogQuestion || type == YDialogQuestionRename)
         addAndMakeVisible (cancelButton);
@@ -71,7 +99,7 @@ bool YDialog::keyPressed (const juce::KeyPress& key)
 
     if (key == juce::KeyPress::escapeKey)
     {
-        finish (type == YDialogQuestion || type == YDialogQuestionRename ? 0 : 1);
+        finish (type == YDialogQuestion || type == YDialogQuestionRename || type == YDialogSaveChanges ? 0 : 1);
         return true;
     }
 
@@ -92,7 +120,7 @@ void YDialog::paint (juce::Graphics& g)
 
     int textY = 36;
 
-    if (type == YDialogQuestion || type == YDialogQuestionRename)
+    if (type == YDialogQuestion || type == YDialogQuestionRename || type == YDialogSaveChanges)
     {
         K390::PictureScale::drawAt (g, questionIcon, 45, 40);
         textY = 46;

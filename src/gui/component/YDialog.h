@@ -12,7 +12,9 @@ enum YDialogType
     YDialogInfo = 0,
     YDialogQuestion = 1,
     YDialogError = 2,
-    YDialogQuestionRename = 3
+    YDialogQuestionRename = 3,
+    YDialogSaveChanges = 4,   // Save (1), Don't Save (2), Cancel (0)
+    YDialogDoneShowFolder = 5 // OK (1), Show in Folder (2)
 };
 
 /** The content of a message box: the message, an icon and up to three image buttons. A button
@@ -33,6 +35,8 @@ public:
     YDialogType getType() const noexcept { return type; }
 
     juce::ImageButton okButton, cancelButton, renameButton;
+    juce::TextButton saveButton{ "Save" }, discardButton{ "Don't Save" }, cancelTextButton{ "Cancel" };
+    juce::TextButton showFolderButton{ "Show in Folder" };
 
 private:
     void finish (int newResult);

@@ -117,6 +117,32 @@ void CtrlBase::drawPartial (juce::Graphics& g, juce::Rectangle<int> area)
     drawAll (g);
 }
 
+bool CtrlBase::wheelBy (int notches, bool fine)
+{
+    if (! editable || notches == 0 || (kind != kindKnob && kind != kindSlider))
+        return false;
+
+    const int step = fine ? 1 : juce::jmax (1, maximum / 50);
+    const int newValue = juce::jlimit (0, juce::jmax (0, maximum), value + notches * step);
+
+    if (newValue == value)
+        return false;
+
+    setVal (newValue);
+    notifyEdited();
+    return true;
+}
+
+bool CtrlBase::resetToInitial()
+{
+    if (! editable || ! initable || value == juce::jlimit (0, juce::jmax (0, maximum), initValue))
+        return false;
+
+    setVal (initValue);
+    notifyEdited();
+    return true;
+}
+
 bool CtrlBase::resetOnCommandClick (const CtrlMouseEvent& e)
 {
     if (!e.isCommandDown() || !getInitable())

@@ -126,6 +126,15 @@ public:
     void setCenter (juce::Point<int> c) noexcept { centre = c; }
     juce::Point<int> getCenter() const noexcept { return centre; }
 
+    /** The mouse wheel over a knob or slider the user may edit: `notches` steps up (negative:
+        down), each a fiftieth of the range and at least one value, or one value when `fine`.
+        Tells the listener and answers true when the value changed. */
+    bool wheelBy (int notches, bool fine);
+
+    /** Puts the initial value back on a control that has one (right-click > Reset); tells the
+        listener and answers true when the value changed. */
+    bool resetToInitial();
+
     /** Sets the value, clamped into 0 ... maximum. */
     void setVal (int v) noexcept { value = juce::jlimit (0, juce::jmax (0, maximum), v); }
     int getVal() const noexcept { return value; }

@@ -14,6 +14,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 namespace K390
@@ -174,6 +175,7 @@ public:
     void mouseUp (const juce::MouseEvent& e) override;
     void mouseEnter (const juce::MouseEvent& e) override;
     void mouseExit (const juce::MouseEvent& e) override;
+    void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
 
 private:
     void handleAsyncUpdate() override;
@@ -200,6 +202,11 @@ private:
     void _showTooltipFor (TypeUI* panel, CtrlBase* ctrl, juce::Point<int> screen, bool forcePosition);
     void _hideTooltip();
     void _finishGesture (const juce::MouseEvent* e);
+
+    /** One whole edit of the control under `e` outside a drag (a wheel notch, a reset from the
+        menu): `change` alters it under the chain lock; what changed is sent and is one undo step.
+        False when no control is under `e`. */
+    bool _editControlAt (const juce::MouseEvent& e, const std::function<bool (CtrlBase&)>& change);
     void _recordUndoStep();
     void _timeEntered (TypeUI& panel, CtrlBase& ctrl);
     void _prmChangeFromPedal (const K390::PrmChg& change);

@@ -122,8 +122,75 @@ void SectionEditor::mouseMove (const juce::MouseEvent& e)
     }
 }
 
+bool SectionEditor::_editControlAt (const juce::MouseEvent& e, const std::function<bool (CtrlBase&)>& change)
+{
+    FloorHitTest at;
+    const auto ce = _ctrlEvent (e);
+    floor->hitTest (ce.position.x, ce.position.y, at);
+
+    if (at.kind != FloorHitTest::onControl || at.ctrl == nullptr)
+        return false;
+
+    if (gestureActive)
+        return true;
+
+    patchAtPress = patchSnapshot();
+    std::vector<K390::PrmChg> changes;
+
+    {
+        const juce::ScopedLock sl (chain.getLock());
+
+        if (! change (*at.ctrl))
+            return true;
+
+        floor->request (FloorThreadRequestObj::changedCtrls, at.panel);
+        _showTooltipFor (at.panel, at.ctrl, e.getScreenPosition(), false);
+        changes = changesFor (&at);
+    }
+
+    sendChanges (changes);
+    _recordUndoStep();
+    return true;
+}
+
+void SectionEditor::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+{
+    const float delta = std::abs (wheel.deltaY) >= std::abs (wheel.deltaX) ? wheel.deltaY : -wheel.deltaX;
+
+    if (delta == 0.0f)
+        return;
+
+    const int notches = (wheel.isReversed ? -1 : 1) * (delta > 0.0f ? 1 : -1);
+
+    // Over a knob or slider the wheel turns it; elsewhere it goes on as before.
+    if (! _editControlAt (e, [notches, fine = e.mods.isShiftDown()] (CtrlBase& c) { return c.wheelBy (notches, fine); }))
+        juce::Component::mouseWheelMove (e, wheel);
+}
+
 void SectionEditor::mouseDown (const juce::MouseEvent& e)
 {
+    if (e.mods.isPopupMenu())
+    {
+        FloorHitTest at;
+        const auto ce = _ctrlEvent (e);
+        floor->hitTest (ce.position.x, ce.position.y, at);
+
+        if (at.kind == FloorHitTest::onControl && at.ctrl != nullptr && at.ctrl->getInitable()
+            && at.ctrl->getEditable())
+        {
+            juce::PopupMenu menu;
+            menu.addItem (1, "Reset to Default");
+            menu.showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea ({ e.getScreenX(), e.getScreenY(), 1, 1 }),
+                                [safe = juce::Component::SafePointer<SectionEditor> (this), e] (int item)
+                                {
+                                    if (safe != nullptr && item == 1)
+                                        safe->_editControlAt (e, [] (CtrlBase& c) { return c.resetToInitial(); });
+                                });
+        }
+
+        return;
+    }
+
     if (! e.mods.isLeftButtonDown())
         return;
 

@@ -6,6 +6,7 @@
 #include "gui/jam/JamImages.h"
 #include "ResImages.h"
 #include "lib/PictureScale.h"
+#include "look/Palette.h"
 
 namespace K390
 {
@@ -84,6 +85,24 @@ void JamItem::paint (juce::Graphics& g)
 
     if (image.isValid())
         K390::PictureScale::drawAt (g, image, 0, 0);
+}
+
+void JamItem::paintOverChildren (juce::Graphics& g)
+{
+    if (! selected)
+        return;
+
+    g.setColour (Palette::accent.withAlpha (0.85f));
+    g.drawRect (getLocalBounds(), 2);
+}
+
+void JamItem::setSelected (bool shouldBeSelected)
+{
+    if (selected != shouldBeSelected)
+    {
+        selected = shouldBeSelected;
+        repaint();
+    }
 }
 
 } // namespace K390

@@ -64,8 +64,24 @@ public:
     void _updateSize();
 
     void paint (juce::Graphics& g) override;
+    void paintOverChildren (juce::Graphics& g) override;
 
     int getFoldState() const noexcept { return foldState; }
+
+    //==============================================================================
+    // The transport's keys and foot switch.
+
+    /** Carries out transport command `commandId` (CommandIds) on this panel as its own buttons
+        would; false when the panel has no such action or cannot take it now (switched off, the
+        button disabled). */
+    virtual bool performTransport (int /*commandId*/) { return false; }
+
+    /** Whether this is a recorder's panel (the record and loop keys act on the selected one). */
+    virtual bool isRecorderPanel() const noexcept { return false; }
+
+    /** The last panel clicked is the selected one, drawn with a highlight around it. */
+    void setSelected (bool shouldBeSelected);
+    bool isSelected() const noexcept { return selected; }
 
     /** The panel's top within the section's unscrolled column (set by the section). */
     int layoutTop = 0;
@@ -82,6 +98,7 @@ protected:
 private:
     EngineOwner* owner;
     int foldState = Expanded;
+    bool selected = false;
     juce::Image foldedImage, expandedImage;
     juce::Rectangle<int> foldedRect, expandedRect;
     std::unique_ptr<juce::DrawableButton> closeButton, foldButton;

@@ -157,6 +157,7 @@ void RecorderPracticeMenu::askWithWindow (const juce::String& question, const ju
         forwardKeysWhileUnfocused (*window, *editor);
     }
 
+    centreOnMainWindow (*window);
     juce::Component::SafePointer<juce::AlertWindow> safe (window);
     window->enterModalState (true,
                              juce::ModalCallbackFunction::create (

@@ -3,6 +3,8 @@
 
 #include "RecorderLogic.h"
 
+#include "gui/jam/TimeText.h"
+
 namespace RecorderLogic
 {
 int panelMode (bool power, int transportState) noexcept
@@ -53,9 +55,12 @@ Enables enablesFor (int mode, bool recording, int speed, bool hasRhythm, bool tr
     return e;
 }
 
-int speedForStep (int step) noexcept { return juce::jlimit (0, 5, step) * 10 + 50; }
+int speedForStep (int step) noexcept { return juce::jlimit (0, speedSteps, step) * 5 + 50; }
 
-int stepForSpeed (int speed) noexcept { return isNormalSpeed (speed) ? 5 : juce::jlimit (0, 5, speed / 10 - 5); }
+int stepForSpeed (int speed) noexcept
+{
+    return isNormalSpeed (speed) ? speedSteps : juce::jlimit (0, speedSteps, (speed - 50) / 5);
+}
 
 bool speedChangeAllowed (int from, int to, int mode) noexcept
 {
@@ -74,16 +79,19 @@ void openEmptyRange (juce::int64& start, juce::int64& end, juce::int64 sliderMax
         end = juce::jmax<juce::int64> (0, sliderMaximum - 1);
 }
 
-juce::String timeText (juce::int64 samples, double rate)
-{
-    const double r = rate > 0.0 ? rate : 44100.0;
-    const auto hundredths = (juce::int64) ((double) juce::jmax<juce::int64> (0, samples) * 100.0 / r);
-    return juce::String::formatted ("%02d:%02d:%02d", (int) (hundredths / 6000), (int) ((hundredths / 100) % 60),
-                                    (int) (hundredths % 100));
-}
+juce::String timeText (juce::int64 samples, double rate) { return K390::timeText (K390::hundredthsOf (samples, rate)); }
 
-juce::String speedText (int speed)
+juce::String speedText (int speed) { return juce::String (isNormalSpeed (speed) ? 100 : speed) + " %"; }
+
+juce::String recordRefusal (int speed, int pitchCents)
 {
-    return juce::String::formatted ("x%1.1f", isNormalSpeed (speed) ? 1.0 : (double) speed / 100.0);
+    if (! isNormalSpeed (speed))
+        return "Rec is off while the track plays slowed (" + speedText (speed)
+               + "): set the speed to 100 % to record.";
+
+    if (pitchCents != 0)
+        return "Rec is off while the track is transposed: set the pitch to 0 to record.";
+
+    return {};
 }
 } // namespace RecorderLogic

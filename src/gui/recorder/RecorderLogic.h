@@ -35,7 +35,11 @@ struct Enables
 Enables enablesFor (int mode, bool recording, int speed, bool hasRhythm, bool transportStopped, bool canUndo,
                     bool canRedo) noexcept;
 
-/** Speed slider steps 0 ... 5 and speeds in percent: step x 10 + 50, normal speed at step 5. */
+/** The speed slider's highest step (normal speed). */
+constexpr int speedSteps = 10;
+
+/** Speed slider steps 0 ... speedSteps and speeds in percent: step x 5 + 50, normal speed at the
+    top step; a speed between two steps shows at the step below it. */
 int speedForStep (int step) noexcept;
 int stepForSpeed (int speed) noexcept;
 bool isNormalSpeed (int speed) noexcept;
@@ -50,9 +54,14 @@ juce::int64 sliderRange (juce::int64 longestItem, double sampleRate, juce::int64
 /** A range turned on with both points at 0 gets its end at `sliderMaximum` - 1. */
 void openEmptyRange (juce::int64& start, juce::int64& end, juce::int64 sliderMaximum) noexcept;
 
-/** "mm:ss:hh" (minutes, seconds, hundredths) of `samples` at `rate` (44100 when not positive). */
+/** "m:ss.cc" (minutes, seconds, hundredths) of `samples` at `rate` (44100 when not positive):
+    6.41 s is "0:06.41". */
 juce::String timeText (juce::int64 samples, double rate);
 
-/** The speed's tool tip, "x0.8" (x1.0 at normal speed). */
+/** The speed as the panel and its tool tip show it: "70 %" ("100 %" at normal speed). */
 juce::String speedText (int speed);
+
+/** Why Rec is greyed for a track at `speed` transposed by `pitchCents`; empty when it is not for
+    either reason. */
+juce::String recordRefusal (int speed, int pitchCents);
 } // namespace RecorderLogic

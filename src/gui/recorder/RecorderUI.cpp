@@ -3,6 +3,8 @@
 
 #include "RecorderUI.h"
 
+#include "main/CommandIds.h"
+
 #include "gui/component/KeyboardFocus.h"
 #include "look/Palette.h"
 #include "ResImages.h"
@@ -147,7 +149,7 @@ RecorderUI::RecorderUI (Recorder* r, InstController* c) : JamItem (c), recorder 
     level->setMaximum (100);
     level->setBounds (279, 76, 39, 10);
     speed = std::make_unique<SliderEx> ("Speed", get (small_knob_png, small_knob_pngSize), this);
-    speed->setMaximum (5);
+    speed->setMaximum (RecorderLogic::speedSteps);
     speed->setBounds (244, 66, 49, 8);
     pan = std::make_unique<SliderEx> ("Pan", get (small_knob_png, small_knob_pngSize), this);
     pan->setMaximum (100);
@@ -173,6 +175,13 @@ RecorderUI::RecorderUI (Recorder* r, InstController* c) : JamItem (c), recorder 
     trainerLabel.setBounds (171, 4, 28, 14);
     trainerLabel.setMinimumHorizontalScale (0.8f);
     addAndMakeVisible (trainerLabel);
+    speedLabel.setFont (Palette::font (10.0f, Palette::Weight::semibold));
+    speedLabel.setJustificationType (juce::Justification::centred);
+    speedLabel.setColour (juce::Label::textColourId, Palette::textSecondary);
+    speedLabel.setInterceptsMouseClicks (false, false);
+    speedLabel.setBorderSize ({});
+    speedLabel.setBounds (214, 75, 44, 11); // under SPEED, clear of LEVEL
+    addAndMakeVisible (speedLabel);
     punchBar = std::make_unique<ABPointsPIO> (get (pio_knob_png, pio_knob_pngSize), this);
     punchBar->setBounds (137, 37, 212, 9);
     loopBar = std::make_unique<ABPointsLoop> (get (loop_knob_png, loop_knob_pngSize), this);
@@ -387,6 +396,11 @@ void RecorderUI::UpdateAndDrawReq()
     if (! speed->isDragging())
         speed->setValue (RecorderLogic::stepForSpeed (status.speed));
 
+    speedLabel.setText (RecorderLogic::speedText (status.speed), juce::dontSendNotification);
+    speedLabel.setColour (juce::Label::textColourId, RecorderLogic::isNormalSpeed (status.speed)
+                                                         ? Palette::textSecondary
+                                                         : Palette::accent);
+
     pitch.setCents (status.pitch);
 
     // 6-7. History, mode and enables.
@@ -446,6 +460,8 @@ void RecorderUI::applyEnables()
     speed->setEnabled (e.speed);
     pitch.setEnabled (e.speed);
     rec->setEnabled (e.record && status.pitch == 0); // a transposed track, like a slowed one, does not record
+    const auto refusal = RecorderLogic::recordRefusal (status.speed, status.pitch);
+    rec->setTooltip (refusal.isNotEmpty() ? refusal : juce::String ("Record"));
     snapButton->setEnabled (e.snap);
 
     for (juce::Component* c :
@@ -600,6 +616,137 @@ void RecorderUI::speedChanged()
         recorder->Jump ((juce::uint32) at);
 
     writeSetting();
+}
+
+//==============================================================================
+bool RecorderUI::performTransport (int id)
+{
+    using Ids = CommandIds;
+
+    if (recorder == nullptr)
+        return false;
+
+    // A key does what the panel's button does, and nothing while that button is disabled.
+    auto click = [] (juce::Button& button)
+    {
+        if (! button.isEnabled())
+            return false;
+
+        button.triggerClick();
+        return true;
+    };
+
+    switch (id)
+    {
+        case Ids::playStop: return click (*play);
+        case Ids::returnToZero: return click (*stop);
+        case Ids::record: return click (*rec);
+        case Ids::loopOnOff: return click (*loopButton);
+
+        case Ids::setLoopStart:
+        case Ids::setLoopEnd:
+            if (! loopButton->isEnabled())
+                return false;
+
+            setLoopPointHere (id == Ids::setLoopEnd);
+            return true;
+
+        case Ids::previousLoop: return loopButton->isEnabled() && stepNamedLoop (-1);
+        case Ids::nextLoop: return loopButton->isEnabled() && stepNamedLoop (1);
+
+        case Ids::slower:
+        case Ids::faster:
+        {
+            if (! speed->isEnabled())
+                return false;
+
+            const int step = RecorderLogic::stepForSpeed (recorder->getStatus().speed) + (id == Ids::faster ? 1 : -1);
+
+            if (! juce::isPositiveAndNotGreaterThan (step, RecorderLogic::speedSteps))
+                return true; // at the end of the range: taken, nothing to do
+
+            speed->setValue (step);
+            speedChanged();
+            UpdateAndDrawReq();
+            return true;
+        }
+
+        case Ids::countIn:
+        case Ids::trainerOnOff:
+            if (mode == RecorderLogic::Off)
+                return false;
+
+            RecorderPracticeMenu::perform (*recorder,
+                                           id == Ids::countIn ? RecorderPracticeMenu::passCountIn
+                                                              : RecorderPracticeMenu::trainerOnOff,
+                                           askName);
+            UpdateAndDrawReq();
+            return true;
+
+        default:
+            return false;
+    }
+}
+
+void RecorderUI::setLoopPointHere (bool end)
+{
+    auto range = recorder->getStatus().loop;
+    const auto here = (juce::uint32) juce::jlimit<juce::int64> (0, 0xffffffff, position());
+
+    if (end)
+    {
+        range.end = here;
+
+        if (range.end <= range.start)
+            range.start = 0;
+    }
+    else
+    {
+        range.start = here;
+
+        if (range.end <= range.start)
+            range.end = (juce::uint32) juce::jlimit<juce::int64> (here + 1, 0xffffffff, locate->getMaximum());
+    }
+
+    recorder->setLoopRange (range);
+
+    // A point set by key turns the loop on, as the button would, so that it shows and plays.
+    if (range.on)
+    {
+        recorder->SetLoopPointToStreamer();
+        loopBar->setPosition (range.start, range.end);
+        writeSetting();
+    }
+    else
+    {
+        loopButton->setToggleState (true, juce::dontSendNotification);
+        onLoop();
+    }
+
+    UpdateAndDrawReq();
+}
+
+bool RecorderUI::stepNamedLoop (int direction)
+{
+    const auto& loops = recorder->getNamedLoops();
+
+    if (loops.empty())
+        return false;
+
+    const auto& current = recorder->getStatus().loop;
+    int index = -1;
+
+    for (int i = 0; i < (int) loops.size(); ++i)
+        if (current.on && loops[(size_t) i].start == current.start && loops[(size_t) i].end == current.end)
+            index = i;
+
+    const int count = (int) loops.size();
+    const int next = index < 0 ? (direction > 0 ? 0 : count - 1) : (index + direction + count) % count;
+
+    if (recorder->chooseNamedLoop (next)) // writes the setting itself
+        UpdateAndDrawReq();
+
+    return true;
 }
 
 void RecorderUI::importWav()

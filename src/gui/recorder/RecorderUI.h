@@ -83,6 +83,9 @@ public:
 
     void paint (juce::Graphics& g) override;
 
+    bool performTransport (int commandId) override;
+    bool isRecorderPanel() const noexcept override { return true; }
+
     //==============================================================================
     int getMode() const noexcept { return mode; }
     juce::DrawableButton& getButton (const juce::String& name);
@@ -101,6 +104,7 @@ public:
     Recorder* getRecorder() const noexcept { return recorder; }
     juce::TextButton& getPracticeButton() noexcept { return practiceButton; }
     juce::Label& getTrainerLabel() noexcept { return trainerLabel; }
+    juce::Label& getSpeedLabel() noexcept { return speedLabel; }
     TakeWaveformView& getWaveformView() noexcept { return *waveformView; }
 
     /** How the practice menu asks for a loop's name (tests answer it themselves). */
@@ -118,6 +122,8 @@ private:
     void onPunch();
     void onLoop();
     void speedChanged();
+    void setLoopPointHere (bool end);
+    bool stepNamedLoop (int direction);
     double sampleRate() const;
     int transportState() const;
     juce::int64 position() const;
@@ -142,6 +148,7 @@ private:
     std::unique_ptr<TakeWaveformView> waveformView;
     juce::TextButton practiceButton{ "LOOPS" };
     juce::Label trainerLabel{ "LabelTrainer", {} };
+    juce::Label speedLabel{ "LabelSpeed", {} };
     int locateKnobWidth = 0;
 
     int mode = RecorderLogic::Stopped;

@@ -4,18 +4,16 @@
 #include "ChordPreViewWnd.h"
 
 #include "ChordProgress.h"
-#include "gui/jam/JamImages.h"
 #include "look/Palette.h"
-#include "ResImages.h"
-#include "lib/PictureScale.h"
 
 namespace K390
 {
 namespace
 {
 constexpr int pixelsPerQuarter = 32, rowWidth = 512, rowX = 42, pixelsPerToken = 16, firstRowY = 110;
-const juce::Colour background{ 239, 239, 255 };
-const juce::Colour ink{ 0xff1e2230 };
+// The application's dark look, as every other window has it.
+const juce::Colour background = Palette::windowBackground;
+const juce::Colour ink = Palette::textPrimary;
 } // namespace
 
 int ChordPreViewWnd::rowCount (size_t divisions) noexcept { return (int) ((divisions + 15) / 16); }
@@ -29,22 +27,20 @@ public:
     Content()
     {
         setSize (contentSize, contentSize);
-        skin = JamImages::get (ResRhythmer::chord_viewer_png, ResRhythmer::chord_viewer_pngSize);
-        note = JamImages::get (ResRhythmer::note_symbol_png, ResRhythmer::note_symbol_pngSize);
     }
 
     void paint (juce::Graphics& g) override
     {
         g.fillAll (background);
-        K390::PictureScale::drawAt (g, skin, 0, 0);
 
-        g.setColour (ink);
-        g.setFont (Palette::font (30.0f, Palette::Weight::semibold).italicised());
-        g.drawText (songName, 5, 20, getWidth() - 10, 36, juce::Justification::centred, true);
+        g.setColour (Palette::accent);
+        g.setFont (Palette::font (28.0f, Palette::Weight::semibold));
+        g.drawText (JamLogic::transposedTitle (songName, transposition), 5, 20, getWidth() - 10, 36,
+                    juce::Justification::centred, true);
 
-        K390::PictureScale::drawAt (g, note, 30, 60);
-        g.setFont (Palette::font (18.0f));
-        g.drawText ("= " + juce::String (bpm), 50, 60, 55, 21, juce::Justification::centredLeft, false);
+        g.setColour (Palette::textSecondary);
+        g.setFont (Palette::font (16.0f));
+        g.drawText (juce::String (bpm) + " BPM", 30, 60, 120, 21, juce::Justification::centredLeft, false);
 
         const int rows = rowCount (grid.size());
         const int h = rowHeight (rows);
@@ -89,9 +85,6 @@ public:
     std::vector<JamLogic::ProgressDivision> grid;
     juce::StringArray chords;
     int transposition = 0, bpm = 120;
-
-private:
-    juce::Image skin, note;
 };
 
 ChordPreViewWnd::ChordPreViewWnd (ChordProgress& s)
@@ -110,7 +103,7 @@ ChordPreViewWnd::~ChordPreViewWnd() = default;
 void ChordPreViewWnd::show (const juce::String& songName, const std::vector<JamLogic::ProgressDivision>& grid,
                             const juce::StringArray& chords, int transposition, int bpm)
 {
-    setName (titlePrefix + songName);
+    setName (titlePrefix + JamLogic::transposedTitle (songName, transposition));
     content->songName = songName;
     content->grid = grid;
     content->chords = chords;

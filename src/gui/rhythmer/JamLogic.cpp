@@ -3,6 +3,8 @@
 
 #include "JamLogic.h"
 
+#include "gui/jam/TimeText.h"
+
 #include <cmath>
 
 namespace JamLogic
@@ -20,6 +22,32 @@ juce::int64 mod (juce::int64 a, juce::int64 b) noexcept { return b > 0 ? ((a % b
 } // namespace
 
 juce::String keyName (int semitone) { return keyNames[mod (semitone, 12)]; }
+
+juce::String transposedTitle (const juce::String& name, int semitones)
+{
+    const int at = name.lastIndexOfIgnoreCase (" in ");
+
+    if (at < 0 || semitones % 12 == 0)
+        return name;
+
+    auto key = name.substring (at + 4).trim();
+    const bool minor = key.endsWithChar ('m');
+
+    if (minor)
+        key = key.dropLastCharacters (1);
+
+    static const std::pair<const char*, int> names[] = { { "C", 0 },  { "C#", 1 }, { "Db", 1 },  { "D", 2 },
+                                                         { "D#", 3 }, { "Eb", 3 }, { "E", 4 },   { "F", 5 },
+                                                         { "F#", 6 }, { "Gb", 6 }, { "G", 7 },   { "G#", 8 },
+                                                         { "Ab", 8 }, { "A", 9 },  { "A#", 10 }, { "Bb", 10 },
+                                                         { "B", 11 } };
+
+    for (const auto& [text, semitone] : names)
+        if (key == text)
+            return name.substring (0, at + 4) + keyName (semitone + semitones) + (minor ? "m" : "");
+
+    return name;
+}
 
 std::optional<juce::int64> nextBarSkip (const std::vector<juce::int64>& bars, juce::int64 p, juce::int64 L)
 {
@@ -141,10 +169,21 @@ juce::String countInText (int setting)
     return setting == 0 ? juce::String ("OFF") : juce::String (setting);
 }
 
-juce::String playTimeText (int seconds)
+juce::String playTimeText (int hundredths) { return K390::timeText (hundredths); }
+
+std::optional<int> TapTempo::tap (double nowMs)
 {
-    seconds = juce::jmax (0, seconds);
-    return juce::String (seconds / 60) + "m" + juce::String (seconds % 60) + "s";
+    if (count > 0 && (nowMs - times[(count - 1) % 4] > maxGapMs || nowMs <= times[(count - 1) % 4]))
+        count = 0;
+
+    times[count % 4] = nowMs;
+    ++count;
+
+    if (count < 4)
+        return std::nullopt;
+
+    const double span = nowMs - times[(count - 4) % 4]; // three intervals
+    return juce::jlimit (minTempo, maxTempo, juce::roundToInt (3.0 * 60000.0 / span));
 }
 
 std::pair<int, int> parseBarBeat (const juce::String& text)

@@ -28,6 +28,11 @@ constexpr int minTempo = 40, maxTempo = 250;
 /** The key names, C = 0 ... B = 11. */
 juce::String keyName (int semitone);
 
+/** A song's name as it reads transposed by `semitones`: a name ending in " in KEY" (a key of
+    C ... B, with # or b, and m for minor) names the key it now plays in ("Blues in E" moved up
+    five semitones is "Blues in A"); any other name stays as it is. */
+juce::String transposedTitle (const juce::String& name, int semitones);
+
 /** The skip (in samples, negative backwards) of the next-bar button at position `p` of a song of
     length `L` whose bar starts are `bars` (followed by the song's end); none when L is 0 or no
     bar holds the position. */
@@ -59,6 +64,22 @@ juce::int64 locateValue (juce::int64 p, juce::int64 L, bool repeat);
 /** A typed tempo: its value when the text is a whole number of 40 ... 250 and the transport is
     stopped; none otherwise. */
 std::optional<int> parseTempo (const juce::String& text, bool transportStopped);
+
+/** Tap tempo: taps closer together than `maxGapMs` make a run; from the fourth tap of a run on,
+    each tap answers the tempo of the last three intervals (rounded, limited to minTempo ...
+    maxTempo). A longer pause starts a new run. */
+class TapTempo
+{
+public:
+    static constexpr double maxGapMs = 2000.0;
+
+    /** The tap at `nowMs` (a monotonic millisecond clock); the tempo once a run has four taps. */
+    std::optional<int> tap (double nowMs);
+
+private:
+    double times[4] {};
+    int count = 0;
+};
 
 /** The rhythm meter's thresholds (linear, -56 ... 0 dB) and its lit height for `level`. */
 constexpr float meterThresholds[8] = { 0.0015848932f, 0.0079432819f, 0.031622775f, 0.12589253f,
@@ -115,8 +136,8 @@ KeyMenu keyMenu (int songRoot, int transposition);
 /** The count-in's text: "SP" for -1, "OFF" for 0, else the beats. */
 juce::String countInText (int setting);
 
-/** "1m8s" for 68 seconds. */
-juce::String playTimeText (int seconds);
+/** The rhythm panel's play time, "m:ss.cc" ("1:08.25" for 6825 hundredths). */
+juce::String playTimeText (int hundredths);
 
 /** Bar and beat (both from 0) of a "bar/beat" text; 0 for what does not read. */
 std::pair<int, int> parseBarBeat (const juce::String& text);

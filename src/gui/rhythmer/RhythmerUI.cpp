@@ -8,6 +8,7 @@
 #include "ChordPreViewWnd.h"
 #include "gui/jam/JamImages.h"
 #include "JamLogic.h"
+#include "gui/jam/TimeText.h"
 #include "look/Palette.h"
 #include "ResImages.h"
 #include "audio/Rhythmer.h"
@@ -82,6 +83,9 @@ RhythmerUI::RhythmerUI (Rhythmer* r, InstController* c)
     songName.setFont (Palette::font (12.5f, Palette::Weight::semibold));
     songName.setColour (juce::Label::textColourId, Palette::textPrimary);
     songName.setMinimumHorizontalScale (0.8f);
+    songName.setTooltip ("Choose a song");
+    songName.setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    songName.addMouseListener (this, false);
     addAndMakeVisible (songName);
 
     tempo.setBounds (283, 5, 36, 15);
@@ -360,7 +364,7 @@ void RhythmerUI::playTimeUpdate()
     if (! isOn())
         return;
 
-    time.setTime ((int) ((double) position() / JamLogic::rhythmRate));
+    time.setTime ((int) hundredthsOf (position(), JamLogic::rhythmRate));
 }
 
 void RhythmerUI::playBBTUpdate()
@@ -503,6 +507,76 @@ void RhythmerUI::sliderDragEnded (juce::Slider* slider)
         writeSetting();
 }
 
+void RhythmerUI::mouseUp (const juce::MouseEvent& e)
+{
+    if (e.eventComponent == &songName && e.mouseWasClicked() && ! e.mods.isPopupMenu())
+        showMenu (songName, getSongMenu(), [this] (int item) { songChosen (item); });
+}
+
+juce::PopupMenu RhythmerUI::getSongMenu()
+{
+    juce::PopupMenu menu;
+    songChoices.clear();
+
+    if (rhythmer == nullptr || controller == nullptr)
+        return menu;
+
+    // The library by folder, each folder's songs by name, with their tempo.
+    std::vector<const Song*> songs;
+
+    for (auto* song : controller->getSongManager().getList())
+        if (song != nullptr && song->filePath.isNotEmpty())
+            songs.push_back (song);
+
+    auto folderOf = [] (const Song* s) { return juce::File (s->filePath).getParentDirectory().getFileName(); };
+    std::stable_sort (songs.begin(), songs.end(), [&] (const Song* a, const Song* b)
+    {
+        const int byFolder = folderOf (a).compareNatural (folderOf (b));
+        return byFolder != 0 ? byFolder < 0 : a->GetName().compareNatural (b->GetName()) < 0;
+    });
+
+    const bool stopped = transportState() == PlayState::Stopped;
+    menu.addSectionHeader (stopped ? juce::String ("Songs") : juce::String ("Songs (stop to change the song)"));
+
+    if (songs.empty())
+    {
+        menu.addItem (-1, "No songs in the library", false);
+        return menu;
+    }
+
+    const auto& current = rhythmer->getSong().songName;
+    juce::PopupMenu folder;
+    juce::String folderName = folderOf (songs.front());
+
+    for (const auto* song : songs)
+    {
+        if (folderOf (song) != folderName)
+        {
+            menu.addSubMenu (folderName, folder);
+            folder = {};
+            folderName = folderOf (song);
+        }
+
+        songChoices.add (song->filePath);
+        folder.addItem (songChoices.size(), song->GetName() + "   " + juce::String (song->bpm) + " BPM", stopped,
+                        song->GetName() == current);
+    }
+
+    menu.addSubMenu (folderName, folder);
+    return menu;
+}
+
+void RhythmerUI::songChosen (int item)
+{
+    if (controller == nullptr || ! juce::isPositiveAndNotGreaterThan (item, songChoices.size()))
+        return;
+
+    auto path = songChoices[item - 1];
+
+    if (transportState() == PlayState::Stopped && controller->DirectCall (IC::ReadSong, 0, 0, 0, &path) != 0)
+        controller->DirectCall (IC::SetEditedSnapshot, 0, 0, 0, nullptr);
+}
+
 void RhythmerUI::mouseMove (const juce::MouseEvent& e)
 {
     if (e.x >= 260 && e.x <= 283 && e.y >= 6 && e.y <= 15 && isOn() && transportState() == PlayState::Stopped)
@@ -592,6 +666,76 @@ void RhythmerUI::connectButtons()
     onClick (key, [this] { showMenu (key, getKeyMenu(), [this] (int item) { keyChosen (item); }); });
     onClick (bassVoice, [this] { showMenu (bassVoice, getBassVoiceMenu(), [this] (int item) { bassVoiceChosen (item); }); });
     onClick (drumKit, [this] { showMenu (drumKit, getDrumKitMenu(), [this] (int item) { drumKitChosen (item); }); });
+}
+
+//==============================================================================
+bool RhythmerUI::performTransport (int id)
+{
+    using Ids = CommandIds;
+
+    if (rhythmer == nullptr || ! isOn())
+        return false;
+
+    auto click = [] (juce::Button& button)
+    {
+        if (! button.isEnabled())
+            return false;
+
+        button.triggerClick();
+        return true;
+    };
+
+    switch (id)
+    {
+        case Ids::playStop: return click (*play);
+        case Ids::returnToZero: return click (*stop);
+
+        case Ids::slower:
+        case Ids::faster: return setTempo (rhythmer->getSong().bpm + (id == Ids::faster ? 5 : -5));
+
+        case Ids::tapTempo:
+            if (const auto bpm = tapTempo.tap (juce::Time::getMillisecondCounterHiRes()))
+                setTempo (*bpm);
+
+            return true;
+
+        case Ids::countIn:
+        {
+            const int now = rhythmer->GetPreCnt();
+
+            if (now != 0)
+                lastCountIn = now;
+
+            countInChosen (now != 0 ? 2 : (lastCountIn == -1 ? 1 : lastCountIn + 2));
+            return true;
+        }
+
+        case Ids::trainerOnOff:
+            trainerChosen (RecorderPracticeMenu::trainerOnOff);
+            return true;
+
+        default:
+            return false;
+    }
+}
+
+bool RhythmerUI::setTempo (int bpm)
+{
+    // The tempo changes while the transport is stopped, as typing it does.
+    if (transportState() != PlayState::Stopped)
+        return false;
+
+    bpm = juce::jlimit (JamLogic::minTempo, JamLogic::maxTempo, bpm);
+
+    if (bpm != rhythmer->getSong().bpm)
+    {
+        rhythmer->SetBPM (bpm);
+        rebuildChords();
+        writeSetting();
+    }
+
+    tempo.setText (juce::String (rhythmer->getSong().bpm), juce::dontSendNotification);
+    return true;
 }
 
 void RhythmerUI::powerClicked()

@@ -59,6 +59,7 @@ public:
     void leaveWindow() override { deleteCharacters(); }
     void foldClicked() override;
     void settingLoaded() override { SongLoadCallback(); }
+    bool performTransport (int commandId) override;
 
     /** The rhythm machine read a song: the chord strip follows it. */
     void SongLoadCallback();
@@ -96,6 +97,11 @@ public:
     void paint (juce::Graphics& g) override;
     void moved() override;
     void mouseMove (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent& e) override;
+
+    /** The song library by folder, opened by a click on the song's name; choosing loads it. */
+    juce::PopupMenu getSongMenu();
+    void songChosen (int item);
     void resized() override {}
 
     //==============================================================================
@@ -145,6 +151,7 @@ private:
 
     void writeSetting();
     void rebuildChords();
+    bool setTempo (int bpm);
     void createCharacters();
     void makeCharacters (bool andStart);
     bool stageIsOn() const;
@@ -188,6 +195,9 @@ private:
     juce::Image levelFader, drummerStill, bassistStill;
 
     juce::int64 loopCount = 0;
+    JamLogic::TapTempo tapTempo;
+    juce::StringArray songChoices; // the song menu's files, item n at n - 1
+    int lastCountIn = 1; // what the count-in key turns back on
 
     /** What the panel's own drawing last showed: power on, transport stopped. */
     bool drawnOn = false, drawnStopped = false;

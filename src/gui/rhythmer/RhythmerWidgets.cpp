@@ -36,11 +36,10 @@ void PlayBBT::paint (juce::Graphics& g)
 
 PlayTime::PlayTime (PlayTimeListener* l) : listener (l) { setInterceptsMouseClicks (false, false); }
 
-void PlayTime::setTime (int s)
+void PlayTime::setTime (int h)
 {
-    // Whole seconds, none below zero: one tick in ten changes the text while playing.
-    const bool changed = juce::jmax (0, s) != juce::jmax (0, seconds);
-    seconds = s;
+    const bool changed = juce::jmax (0, h) != juce::jmax (0, hundredths);
+    hundredths = h;
 
     if (changed)
         repaint();
@@ -50,7 +49,7 @@ void PlayTime::paint (juce::Graphics& g)
 {
     g.setColour (isEnabled() ? Palette::textPrimary : Palette::textDisabled);
     g.setFont (readoutFont());
-    g.drawText (JamLogic::playTimeText (seconds), getLocalBounds(), juce::Justification::centred, false);
+    g.drawText (JamLogic::playTimeText (hundredths), getLocalBounds(), juce::Justification::centred, false);
 }
 
 RhyLvMeter::RhyLvMeter (RhyLvMeterListener* l, const juce::Image& s) : listener (l), strip (s)

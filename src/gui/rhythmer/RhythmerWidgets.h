@@ -55,15 +55,16 @@ class PlayTime : public juce::Component, public juce::Timer
 {
 public:
     explicit PlayTime (PlayTimeListener* listener);
-    void setTime (int seconds);
-    int getTime() const noexcept { return seconds; }
+    /** The time shown, in hundredths of a second. */
+    void setTime (int hundredths);
+    int getTime() const noexcept { return hundredths; }
     void paint (juce::Graphics& g) override;
     void enablementChanged() override { repaint(); }
     void timerCallback() override { listener->playTimeUpdate(); }
 
 private:
     PlayTimeListener* listener;
-    int seconds = 0;
+    int hundredths = 0;
 };
 
 /** A vertical level meter of eight segments (-56 ... 0 dB), lit from the bottom. */
