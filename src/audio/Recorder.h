@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include "AudioFileImport.h"
 #include "FreqRes16Band.h"
 #include "PlayableItem.h"
 #include "RecorderStatus.h"
@@ -151,6 +152,21 @@ public:
     /** Makes `file` (converted when needed) the take, as one region from 0. False when it cannot
         be converted; YExceptionProjectFolderNeeded without a data folder. */
     bool wavImport (const juce::File& file);
+
+    /** As wavImport(), with why not: the file's conversion (any audio file, see AudioFileImport)
+        runs on the calling thread, reporting to `progress`, which may cancel it. */
+    juce::Result importAudio (const juce::File& file, const AudioFileImport::Progress& progress = {},
+                              const AudioFileImport::Limits& limits = {});
+
+    /** An import in three steps, for a conversion on another thread: importTarget() (message
+        thread) names the file the take is to be converted into, in the recorder's folder (made
+        when missing; YExceptionProjectFolderNeeded without a data folder; a failed result when the
+        folder cannot be made); the caller converts into it (TakeOperations::
+        copyWaveFileAndResampleIfNeeded, any thread); adoptImportedTake() (message thread) makes
+        that file the take, with a history step and the setting written. False (the take as it
+        was) when the file cannot be played. */
+    juce::Result importTarget (juce::File& target) const;
+    bool adoptImportedTake (const juce::File& converted);
 
     /** Back to a new track's values with an empty take (a history snapshot; the history stays). */
     void clearRec();
