@@ -7,6 +7,7 @@
 //     qel-toolset export NAME OUT.yts  the Tool Set NAME as a package
 //     qel-toolset import FILE.yts|FILE.yrp [--overwrite | --rename NEW]
 //     qel-toolset mixdown NAME OUT.wav  the Tool Set NAME's jam rendered as the window's Mix Down does
+//     qel-toolset add-take NAME RECORDER FILE  an audio file as the take of recorder RECORDER (from 1)
 //
 // Like the application it makes the user folders from the presets when they are missing. Import
 // writes the user folders, so it (and export, which reads a Tool Set the application may be saving)
@@ -20,6 +21,7 @@
 
 #include "common/CliTool.h"
 #include "audio/DspLoader.h"
+#include "audio/ToolSetTake.h"
 #include "audio/ToolSetMixdown.h"
 #include "lib/AppInfo.h"
 #include "lib/AppSetting.h"
@@ -372,6 +374,46 @@ int runMixdown (const Tool& tool, const juce::StringArray& args)
     return exitDone;
 }
 
+int runAddTake (const Tool& tool, const juce::StringArray& args)
+{
+    if (args.size() != 3)
+        return tool.badUsage();
+
+    if (! Project::isPlainFileName (args[0]))
+        return tool.badUsage ("\"" + args[0] + "\" is not a Tool Set name");
+
+    const auto recorder = args[1].getIntValue();
+
+    if (! args[1].containsOnly ("0123456789") || recorder < 1 || recorder > ToolSetTake::maxRecorders)
+        return tool.badUsage ("RECORDER is a number from 1 to " + juce::String (ToolSetTake::maxRecorders));
+
+    const auto source = argumentFile (args[2]);
+
+    if (const auto input = checkInputFile (source); input.failed())
+        return tool.fail (source.getFullPathName() + ": " + input.getErrorMessage());
+
+    int status = exitDone;
+    const auto lock = lockUserFolders (tool, status);
+
+    if (lock == nullptr)
+        return status;
+
+    const auto folder = Pkg::Folders::user().toolSets.getChildFile (args[0]);
+
+    if (! Project::documentOf (folder).existsAsFile())
+        return tool.fail (Project::documentOf (folder).getFullPathName() + ": no such Tool Set");
+
+    juce::ScopedJuceInitialiser_GUI juceRuntime;
+    juce::File take;
+    const auto added = ToolSetTake::add (folder, recorder, source, take);
+
+    if (added.failed())
+        return tool.fail (added.getErrorMessage());
+
+    std::cout << take.getFullPathName() << std::endl;
+    return exitDone;
+}
+
 const Subcommand subcommands[] = {
     { "list", "list [--demos]", "the user's Tool Sets (with --demos: the demo Tool Sets), one name a line", runList },
     { "export", "export NAME OUT.yts", "writes the Tool Set NAME with its song and patterns as a package", runExport },
@@ -381,6 +423,10 @@ const Subcommand subcommands[] = {
     { "mixdown", "mixdown NAME OUT.wav",
       "renders the Tool Set NAME's jam (rhythm machine and recorders) into a WAV file, as the Mix Down command does",
       runMixdown },
+    { "add-take", "add-take NAME RECORDER FILE",
+      "makes an audio file (WAV, AIFF, FLAC, Ogg Vorbis, Opus, MP3) the take of recorder RECORDER (from 1) of the "
+      "Tool Set NAME, adding recorders up to it",
+      runAddTake },
 };
 
 /** "usage: qel-toolset A | B | C", from the table. */

@@ -11,6 +11,7 @@
 #include <soxr.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -47,12 +48,41 @@ juce::String clockText (double seconds)
 
 juce::String megabytes (juce::int64 bytes) { return juce::String ((double) bytes / 1.0e6, 1) + " MB"; }
 
+/** Whether the file starts as one of the containers read here (RIFF/RF64/Wave64 WAV, AIFF, CAF,
+    AU, FLAC, Ogg) or as MPEG audio (an ID3 tag, or a frame's sync word). libsndfile tries MPEG
+    last, for anything it knows no other way, and the decoder it hands a file of another kind to
+    prints notes on stderr: such a file is refused before it gets there. */
+bool looksLikeAudio (const juce::File& source)
+{
+    juce::FileInputStream in (source);
+    unsigned char head[4] = {};
+
+    if (! in.openedOk() || in.read (head, 4) != 4)
+        return false;
+
+    static constexpr const char* magics[] = { "RIFF", "RIFX", "RF64", "riff", "FORM", "caff", ".snd", "dns.", "fLaC", "OggS" };
+
+    for (const auto* m : magics)
+        if (std::memcmp (head, m, 4) == 0)
+            return true;
+
+    const bool id3 = std::memcmp (head, "ID3", 3) == 0;
+    const bool sync = head[0] == 0xFF && (head[1] & 0xE0) == 0xE0;
+    return id3 || sync;
+}
+
 /** Opens a regular file for reading through libsndfile; the reason otherwise. */
 SndFilePtr openSource (const juce::File& source, SF_INFO& info, juce::String& whyNot)
 {
     if (const auto input = checkInputFile (source); input.failed())
     {
         whyNot = input.getErrorMessage();
+        return {};
+    }
+
+    if (! looksLikeAudio (source))
+    {
+        whyNot = "it is not an audio file";
         return {};
     }
 
@@ -76,10 +106,13 @@ juce::Result checkInfo (const SF_INFO& sf, AudioFileImport::SourceInfo& info, co
     info.majorFormat = sf.format & SF_FORMAT_TYPEMASK;
     info.subFormat = sf.format & SF_FORMAT_SUBMASK;
 
-    if (sf.channels <= 0 || sf.channels > 256 || sf.samplerate < WavFormat::minConvertibleRate
-        || sf.samplerate > WavFormat::maxConvertibleRate)
-        return juce::Result::fail ("its format is not one that can be played (" + juce::String (sf.channels)
-                                   + " channels at " + juce::String (sf.samplerate) + " Hz)");
+    if (sf.samplerate < WavFormat::minConvertibleRate || sf.samplerate > WavFormat::maxConvertibleRate)
+        return juce::Result::fail ("its sample rate, " + juce::String (sf.samplerate) + " Hz, is out of range ("
+                                   + juce::String (WavFormat::minConvertibleRate) + " to "
+                                   + juce::String (WavFormat::maxConvertibleRate) + " Hz)");
+
+    if (sf.channels <= 0 || sf.channels > 256)
+        return juce::Result::fail ("it has " + juce::String (sf.channels) + " channels (1 to 256 can be read)");
 
     if (sf.frames <= 0)
         return juce::Result::fail ("it holds no sound");

@@ -839,7 +839,7 @@ juce::Result Recorder::importAudio (const juce::File& file, const AudioFileImpor
         converted.failed())
         return converted;
 
-    if (! adoptImportedTake (target))
+    if (! adoptImportedTake (target, TakeBeatGrid::analyse (target)))
         return juce::Result::fail ("\"" + file.getFileName() + "\": its take cannot be played");
 
     return juce::Result::ok();
@@ -859,7 +859,7 @@ juce::Result Recorder::importTarget (juce::File& target) const
     return juce::Result::ok();
 }
 
-bool Recorder::adoptImportedTake (const juce::File& converted)
+bool Recorder::adoptImportedTake (const juce::File& converted, const TakeBeatGrid& grid)
 {
     TakeStatus previous;
     status->currentTake.swapTakes (previous);
@@ -870,9 +870,37 @@ bool Recorder::adoptImportedTake (const juce::File& converted)
         return false;
     }
 
+    status->beatGrid = grid;
+
     Flush();
     writeSetting (juce::File (dataFolder).getParentDirectory().getFullPathName());
     return true;
+}
+
+void Recorder::setBeatGrid (const TakeBeatGrid& grid)
+{
+    status->beatGrid = grid;
+
+    if (dataFolder.isNotEmpty())
+        writeSetting (juce::File (dataFolder).getParentDirectory().getFullPathName());
+}
+
+int Recorder::tapTempo (juce::int64 position)
+{
+    if (! tempoTaps.empty() && (position <= tempoTaps.back() || position - tempoTaps.back() > tapGapLimit))
+        tempoTaps.clear();
+
+    tempoTaps.push_back (position);
+
+    if (tempoTaps.size() >= 2)
+    {
+        auto grid = status->beatGrid;
+
+        if (grid.tap (tempoTaps, juce::jmax<juce::int64> (status->currentTake.getLength(), position + 1)))
+            setBeatGrid (grid);
+    }
+
+    return (int) tempoTaps.size();
 }
 
 void Recorder::clearRec()
