@@ -126,6 +126,28 @@ std::unique_ptr<InstanceLock::Held> lockUserFolders (const Tool& tool, int& stat
     return held;
 }
 
+/** Takes the user's lock (kept in `lock`) and answers the folder of the Tool Set `name`; nothing,
+    after the error line (its status in `status`), when the lock is held elsewhere or there is no
+    such Tool Set. */
+juce::File lockedToolSet (const Tool& tool, const juce::String& name, std::unique_ptr<InstanceLock::Held>& lock,
+                          int& status)
+{
+    lock = lockUserFolders (tool, status);
+
+    if (lock == nullptr)
+        return {};
+
+    const auto folder = Pkg::Folders::user().toolSets.getChildFile (name);
+
+    if (! Project::documentOf (folder).existsAsFile())
+    {
+        status = tool.fail (Project::documentOf (folder).getFullPathName() + ": no such Tool Set");
+        return {};
+    }
+
+    return folder;
+}
+
 /** The names of `documents` without their extension, one a line on stdout. */
 void printNames (const juce::Array<juce::File>& documents)
 {
@@ -305,15 +327,11 @@ int runMixdown (const Tool& tool, const juce::StringArray& args)
         return tool.fail (writable.getErrorMessage());
 
     int status = exitDone;
-    const auto lock = lockUserFolders (tool, status);
+    std::unique_ptr<InstanceLock::Held> lock;
+    const auto folder = lockedToolSet (tool, args[0], lock, status);
 
-    if (lock == nullptr)
+    if (folder == juce::File())
         return status;
-
-    const auto folder = Pkg::Folders::user().toolSets.getChildFile (args[0]);
-
-    if (! Project::documentOf (folder).existsAsFile())
-        return tool.fail (Project::documentOf (folder).getFullPathName() + ": no such Tool Set");
 
     // The instrument is made on the message thread; no display is needed.
     juce::ScopedJuceInitialiser_GUI juceRuntime;
@@ -393,15 +411,11 @@ int runAddTake (const Tool& tool, const juce::StringArray& args)
         return tool.fail (source.getFullPathName() + ": " + input.getErrorMessage());
 
     int status = exitDone;
-    const auto lock = lockUserFolders (tool, status);
+    std::unique_ptr<InstanceLock::Held> lock;
+    const auto folder = lockedToolSet (tool, args[0], lock, status);
 
-    if (lock == nullptr)
+    if (folder == juce::File())
         return status;
-
-    const auto folder = Pkg::Folders::user().toolSets.getChildFile (args[0]);
-
-    if (! Project::documentOf (folder).existsAsFile())
-        return tool.fail (Project::documentOf (folder).getFullPathName() + ": no such Tool Set");
 
     juce::ScopedJuceInitialiser_GUI juceRuntime;
     juce::File take;

@@ -760,14 +760,27 @@ TEST (JamPanels, ImportRefusesAPipeWithoutWaitingOnIt)
     EXPECT_EQ (panel.getRecorder()->getStatus().currentTake.size(), 0);
 }
 
-TEST (JamPanels, AnAudioFileChosenOrDroppedOnARecorderPanelBecomesItsTakeOnceConverted)
+/** A jam with one recorder panel and scripted dialogs, for the import tests. */
+struct OneRecorderJam
 {
     PanelRig jam;
     QelTest::ScriptedDialogs dialogs;
-    jam.pressAdder (300);
-    auto& panel = jam.recorderPanel (0);
-    auto* recorder = panel.getRecorder();
-    const auto outside = jam.rig.folders.documents();
+    RecorderUI& panel = addRecorder();
+    Recorder* recorder = panel.getRecorder();
+    juce::File outside = jam.rig.folders.documents();
+
+    /** The adder pressed once the dialogs are scripted: the new recorder's panel. */
+    RecorderUI& addRecorder()
+    {
+        jam.pressAdder (300);
+        return jam.recorderPanel (0);
+    }
+};
+
+TEST (JamPanels, AnAudioFileChosenOrDroppedOnARecorderPanelBecomesItsTakeOnceConverted)
+{
+    OneRecorderJam one;
+    auto& [jam, dialogs, panel, recorder, outside] = one;
 
     const auto flac = outside.getChildFile ("song.flac");
     ASSERT_TRUE (QelTest::AudioFixtures::write (flac, { "FLAC", SF_FORMAT_FLAC, SF_FORMAT_PCM_24 }, 48000, 2, 96000,
@@ -826,12 +839,8 @@ TEST (JamPanels, AnAudioFileChosenOrDroppedOnARecorderPanelBecomesItsTakeOnceCon
 
 TEST (JamPanels, ARefusedOrCancelledImportKeepsTheTakeAndLeavesNothingInTheRecordersFolder)
 {
-    PanelRig jam;
-    QelTest::ScriptedDialogs dialogs;
-    jam.pressAdder (300);
-    auto& panel = jam.recorderPanel (0);
-    auto* recorder = panel.getRecorder();
-    const auto outside = jam.rig.folders.documents();
+    OneRecorderJam one;
+    auto& [jam, dialogs, panel, recorder, outside] = one;
 
     const auto first = outside.getChildFile ("first.wav");
     ASSERT_TRUE (QelTest::AudioFixtures::write (first, { "WAV", SF_FORMAT_WAV, SF_FORMAT_PCM_16 }, 44100, 2, 4410,
@@ -874,11 +883,8 @@ TEST (JamPanels, ARefusedOrCancelledImportKeepsTheTakeAndLeavesNothingInTheRecor
 
 TEST (JamPanels, AnImportedTakesTempoShowsInTheTitleRowAndItsBeatsSnapAndBoundTheLoop)
 {
-    PanelRig jam;
-    QelTest::ScriptedDialogs dialogs;
-    jam.pressAdder (300);
-    auto& panel = jam.recorderPanel (0);
-    auto* recorder = panel.getRecorder();
+    OneRecorderJam one;
+    auto& [jam, dialogs, panel, recorder, outside] = one;
 
     // 20 s of a groove at 126 BPM: a kick on every beat, a snare on 2 and 4, eighth-note hats.
     const auto song = jam.rig.folders.documents().getChildFile ("groove.wav");
