@@ -15,6 +15,7 @@
 #include <sndfile.h>
 
 #include <cmath>
+#include <ctime>
 #include <cstdio>
 #include <vector>
 
@@ -90,7 +91,7 @@ int main (int argc, char** argv)
     };
 
     std::printf ("Import of %d minutes into a take (decode, convert, dither, write); goal: 50 x real time\n", minutes);
-    std::printf ("%-24s %10s %14s\n", "source", "seconds", "x real time");
+    std::printf ("%-24s %10s %14s %12s\n", "source", "seconds", "x real time", "CPU seconds");
 
     for (const auto& s : sources)
     {
@@ -104,13 +105,15 @@ int main (int argc, char** argv)
 
         const auto take = folder.getChildFile ("Audio.wav");
         const auto start = juce::Time::getMillisecondCounterHiRes();
+        const auto cpuStart = std::clock();
         const auto result = K390::AudioFileImport::convert (source, take);
         const double elapsed = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
+        const double cpu = (double) (std::clock() - cpuStart) / CLOCKS_PER_SEC;
 
         if (result.failed())
             std::printf ("%-24s failed: %s\n", s.name, result.getErrorMessage().toRawUTF8());
         else
-            std::printf ("%-24s %10.2f %14.1f\n", s.name, elapsed, seconds / elapsed);
+            std::printf ("%-24s %10.2f %14.1f %12.2f\n", s.name, elapsed, seconds / elapsed, cpu);
 
         take.deleteFile();
         source.deleteFile();
@@ -123,10 +126,13 @@ int main (int argc, char** argv)
         mono[i] = groove ((juce::int64) i, 44100, 126.0);
 
     const auto start = juce::Time::getMillisecondCounterHiRes();
+    const auto cpuStart = std::clock();
     const auto tempo = K390::TempoAnalysis::analyse (mono.data(), mono.size(), 44100.0);
     const double elapsed = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
-    std::printf ("\nTempo analysis of %d minutes (goal: under 2 s): %.2f s, %.2f BPM found (126 played), %zu beats\n",
-                 minutes, elapsed, tempo.bpm, tempo.beats.size());
+    const double cpu = (double) (std::clock() - cpuStart) / CLOCKS_PER_SEC;
+    std::printf ("\nTempo analysis of %d minutes (goal: under 2 s): %.2f s (CPU %.2f s), %.2f BPM found (126 played), "
+                 "%zu beats\n",
+                 minutes, elapsed, cpu, tempo.bpm, tempo.beats.size());
 
     folder.deleteRecursively();
     return 0;

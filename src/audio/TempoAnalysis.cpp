@@ -42,11 +42,47 @@ public:
             twiddles[(size_t) k] = std::polar (1.0f, (float) (-2.0 * pi * k / n));
     }
 
+    /** |A(k)| and |B(k)| for k = 0 ... n/2 of two frames of n real samples, `a` and `b`, into
+        `outA` and `outB`, through one complex transform of a + ib: A(k) = (X(k) + X*(n-k)) / 2,
+        B(k) = (X(k) - X*(n-k)) / 2i. */
+    void magnitudes (const float* a, const float* b, float* outA, float* outB)
+    {
+        for (int i = 0; i < n; ++i)
+            work[(size_t) reversed[(size_t) i]] = { a[i], b[i] };
+
+        transform();
+
+        for (int k = 0; k <= n / 2; ++k)
+        {
+            const auto x = work[(size_t) k];
+            const auto y = work[(size_t) ((n - k) % n)];
+            // X(k) + conj(X(n-k)) and X(k) - conj(X(n-k)).
+            const float sumRe = x.real() + y.real(), sumIm = x.imag() - y.imag();
+            const float difRe = x.real() - y.real(), difIm = x.imag() + y.imag();
+            outA[k] = 0.5f * std::sqrt (sumRe * sumRe + sumIm * sumIm);
+            outB[k] = 0.5f * std::sqrt (difRe * difRe + difIm * difIm);
+        }
+    }
+
     /** |X(k)| for k = 0 ... n/2 of the n real samples `in`, into `out`. */
     void magnitudes (const float* in, float* out)
     {
         for (int i = 0; i < n; ++i)
             work[(size_t) reversed[(size_t) i]] = { in[i], 0.0f };
+
+        transform();
+
+        for (int k = 0; k <= n / 2; ++k)
+        {
+            const auto x = work[(size_t) k];
+            out[k] = std::sqrt (x.real() * x.real() + x.imag() * x.imag());
+        }
+    }
+
+private:
+    /** The in-place transform of `work`, already in bit-reversed order. */
+    void transform()
+    {
 
         for (int half = 1; half < n; half *= 2)
         {
@@ -55,18 +91,19 @@ public:
             for (int start = 0; start < n; start += 2 * half)
                 for (int k = 0; k < half; ++k)
                 {
-                    const auto t = twiddles[(size_t) (k * stride)] * work[(size_t) (start + k + half)];
+                    // Written out: std::complex's product and abs() take the slow paths that
+                    // handle infinities, which these finite samples never need.
+                    const auto w = twiddles[(size_t) (k * stride)];
+                    const auto v = work[(size_t) (start + k + half)];
+                    const std::complex<float> t (w.real() * v.real() - w.imag() * v.imag(),
+                                                 w.real() * v.imag() + w.imag() * v.real());
                     const auto u = work[(size_t) (start + k)];
                     work[(size_t) (start + k)] = u + t;
                     work[(size_t) (start + k + half)] = u - t;
                 }
         }
-
-        for (int k = 0; k <= n / 2; ++k)
-            out[k] = std::abs (work[(size_t) k]);
     }
 
-private:
     int n;
     std::vector<std::complex<float>> twiddles;
     std::vector<int> reversed;
@@ -109,14 +146,35 @@ std::vector<float> TempoAnalysis::onsetEnvelope (const float* mono, size_t frame
     Spectrum spectrum (frameSize);
     std::vector<float> flux (count, 0.0f);
 
+    // Frames two at a time through one transform; the second of a pair is kept for its turn.
+    std::vector<float> second ((size_t) frameSize), nextMagnitudes ((size_t) bins);
+
     for (size_t f = 0; f < count; ++f)
     {
-        const float* in = mono + f * (size_t) hopSize;
+        if (f % 2 == 1)
+        {
+            current.swap (nextMagnitudes);
+        }
+        else
+        {
+            const float* in = mono + f * (size_t) hopSize;
 
-        for (int i = 0; i < frameSize; ++i)
-            frame[(size_t) i] = in[i] * window[(size_t) i];
+            for (int i = 0; i < frameSize; ++i)
+                frame[(size_t) i] = in[i] * window[(size_t) i];
 
-        spectrum.magnitudes (frame.data(), current.data());
+            if (f + 1 < count)
+            {
+                for (int i = 0; i < frameSize; ++i)
+                    second[(size_t) i] = in[i + hopSize] * window[(size_t) i];
+
+                spectrum.magnitudes (frame.data(), second.data(), current.data(), nextMagnitudes.data());
+            }
+            else
+            {
+                spectrum.magnitudes (frame.data(), current.data());
+            }
+        }
+
         float rise = 0.0f;
 
         for (int k = 1; k < bins; ++k)
@@ -244,6 +302,15 @@ std::vector<double> TempoAnalysis::beatsOf (const std::vector<float>& envelope, 
     std::vector<long> from (n, -1);
     const auto shortest = (long) std::round (period / 2.0), longest = (long) std::round (period * 2.0);
 
+    // The penalty of each gap, made once.
+    std::vector<double> penalty ((size_t) longest + 1, 0.0);
+
+    for (long gap = shortest; gap <= longest; ++gap)
+    {
+        const double stray = std::log ((double) gap / period);
+        penalty[(size_t) gap] = tightness * stray * stray;
+    }
+
     for (size_t t = 0; t < n; ++t)
     {
         double best = 0.0;
@@ -251,8 +318,7 @@ std::vector<double> TempoAnalysis::beatsOf (const std::vector<float>& envelope, 
 
         for (long gap = shortest; gap <= longest && gap <= (long) t; ++gap)
         {
-            const double stray = std::log ((double) gap / period);
-            const double s = total[(size_t) ((long) t - gap)] - tightness * stray * stray;
+            const double s = total[(size_t) ((long) t - gap)] - penalty[(size_t) gap];
 
             if (bestFrom < 0 || s > best)
             {

@@ -17,11 +17,9 @@ namespace K390
        with the one before: the sum of what rose (spectral flux), with its local mean (over about a
        second) taken away and what stays below it dropped.
     2. Tempo: the envelope's autocorrelation, read as a comb (the period and its multiples up to
-       combTeeth) at every tempo from minBpm to maxBpm in steps of bpmStep, weighted by a wide
-       log-normal prior around priorBpm. The fastest comb peak nearly as strong as the best is
-       taken (the beat or a subdivision of it), then halved (or divided by three) while the beats
-       tracked at that level alternate strong and weak: a subdivision's accents fall on every
-       other (or third) of its beats, a beat's do not.
+       combTeeth) at every tempo from minBpm to maxBpm in steps of bpmStep, weighted by a
+       log-normal prior around priorBpm (the octave a listener would most often tap), and
+       refined around the best.
     3. Beats: dynamic programming over the envelope (each beat's onset strength plus a penalty on
        how far the gap to the beat before strays from the period, in log time), traced back from
        the best end.
@@ -38,10 +36,6 @@ struct TempoAnalysis
     static constexpr double bpmStep = 0.05;
     static constexpr double priorBpm = 140.0;
     static constexpr double priorOctaves = 0.9;
-    /** A comb peak this close to the best one (as a share of its score) is a candidate level. */
-    static constexpr double levelShare = 0.5;
-    /** Beats whose weakest accent phase is below this share of the strongest are a subdivision. */
-    static constexpr double accentEvenness = 0.6;
     static constexpr int combTeeth = 4;
     /** How strongly the beat tracker keeps to the period. */
     static constexpr double tightness = 400.0;
