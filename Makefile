@@ -71,6 +71,7 @@ bench: deps
 	$(BUILD_DIR)/bin/qel-bench-recorder
 	$(BUILD_DIR)/bin/qel-bench-idle-recorders
 	$(BUILD_DIR)/bin/qel-bench-wav
+	$(BUILD_DIR)/bin/qel-bench-import
 	$(BUILD_DIR)/bin/qel-bench-stretch
 	$(BUILD_DIR)/bin/qel-bench-tuner
 	$(BUILD_DIR)/bin/qel-bench-backup

@@ -3,7 +3,8 @@
 
 # `make deb`: a Debian package of what `make install` installs, by CPack. Its dependencies are
 # the Debian 12 packages of the libraries the programs link (found by dpkg-shlibdeps), plus the
-# X11 libraries the framework opens at run time, which no linker sees.
+# X11 libraries the framework opens at run time, which no linker sees. libsndfile is named with
+# its version too: MP3 files are read only from 1.2 on.
 
 # Debian's documentation of the package: its copyright and its changelog, compressed, and the
 # pictures of the application that the README shows (the AppStream metadata names no screenshot
@@ -50,7 +51,7 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libx11-6, libxext6, libxcursor1, libxinerama1, libxrandr2, libxrender1")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsndfile1 (>= 1.2), libsoxr0, libx11-6, libxext6, libxcursor1, libxinerama1, libxrandr2, libxrender1")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-inter | fonts-liberation, xdg-utils")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "jackd2")
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)

@@ -65,7 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     {
         const auto converted = work.getChildFile ("converted.wav");
 
-        if (K390::TakeOperations::resample (reader, converted) && ! K390::WaveFile (converted).isPlayable())
+        if (K390::TakeOperations::copyWaveFileAndResampleIfNeeded (converted, reader.getFile()).wasOk()
+            && ! K390::WaveFile (converted).isPlayable())
             std::abort();
 
         converted.deleteFile();

@@ -1,16 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Copyright (C) 2026 The Qel Tools developers
 
-// Slows a WAV file down without lowering its pitch, so that a solo can be learnt at a playable
-// speed, and transposes it independently of the speed:
+// Slows an audio file (WAV, AIFF, FLAC, Ogg Vorbis, Opus, MP3) down without lowering its pitch, so
+// that a solo can be learnt at a playable speed, and transposes it independently of the speed:
 //
-//     qel-stretch IN.wav OUT.wav --speed S [--semitones N] [--cents C]
+//     qel-stretch IN OUT.wav --speed S [--semitones N] [--cents C]
 //
 // S is the playback rate, from 0.5 (half speed, a recorder's slowest) to 1.0 (normal); N moves the
 // pitch by whole semitones (-12 to 12) and C by cents (-50 to 50). The file is played through the
 // time stretch module as a slowed or transposed recorder plays its take, and written as 16-bit PCM
-// at the input's rate and channel count. The module's delay is taken out: the output starts with
-// the input's first sample and lasts the input's length divided by S.
+// WAV at the input's rate and channel count (more than two channels mixed down to two). The
+// module's delay is taken out: the output starts with the input's first sample and lasts the
+// input's length divided by S.
 //
 // IN is never overwritten. OUT is written through a temporary file beside it, renamed into place
 // at the end; something at OUT that is not a regular file (a folder, a pipe, a device) is refused
@@ -20,10 +21,9 @@
 // Exits with 0 on success; otherwise prints one line to stderr and exits with 1 (a file it cannot
 // read, convert or write) or 2 (bad usage).
 
+#include "audio/AudioFileImport.h"
 #include "audio/DspLoader.h"
 #include "audio/SpeedStage.h"
-#include "audio/WavFormat.h"
-#include "audio/WaveFile.h"
 #include "audio/WavStreamWriter.h"
 #include "vst/StretchRate.h"
 #include "common/CliTool.h"
@@ -39,7 +39,7 @@ using namespace K390::Cli;
 namespace
 {
 constexpr Tool tool ("qel-stretch",
-                     "usage: qel-stretch IN.wav OUT.wav --speed S [--semitones N] [--cents C]   (S: playback rate, "
+                     "usage: qel-stretch IN OUT.wav --speed S [--semitones N] [--cents C]   (S: playback rate, "
                      "0.5 to 1.0; N: -12 to 12; C: -50 to 50)",
                      Tool::UsageAfterReason::no);
 constexpr double slowest = 0.5;
@@ -47,6 +47,46 @@ constexpr double normal = 1.0;
 constexpr int blockSize = 512;
 constexpr int maxSemitones = 12;
 constexpr int maxCents = 50;
+
+/** The input's samples in memory, read as a recorder reads its take: mono or stereo. */
+class Source
+{
+public:
+    Source (std::vector<float> interleaved, const K390::AudioSourceInfo& info)
+        : channels (juce::jmin (info.channels, 2)),
+          frames (info.frames)
+    {
+        if (info.channels > 2)
+        {
+            samples.resize ((size_t) frames * 2);
+            K390::AudioFileImport::mixToStereo (interleaved.data(), info.channels, samples.data(), (int) frames);
+        }
+        else
+        {
+            samples = std::move (interleaved);
+        }
+    }
+
+    int getNumChannels() const noexcept { return channels; }
+    juce::int64 getLength() const noexcept { return frames; }
+
+    /** Frames position ... position + count - 1 into out[0] and out[1] from `offset` (a mono
+        input on both). */
+    void read (juce::int64 position, float* const* out, int offset, int count) const noexcept
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            const auto frame = (size_t) (position + i) * (size_t) channels;
+            out[0][offset + i] = samples[frame];
+            out[1][offset + i] = samples[frame + (size_t) (channels - 1)];
+        }
+    }
+
+private:
+    int channels;
+    juce::int64 frames;
+    std::vector<float> samples;
+};
 
 /** Keeps the module loader from outliving main(). */
 struct LoaderScope
@@ -62,21 +102,14 @@ int stretch (const juce::File& in, const juce::File& out, double speed, int cent
     if (const auto writable = K390::OutputFile::checkTarget (out); writable.failed())
         return tool.fail (out.getFullPathName() + ": " + writable.getErrorMessage());
 
-    const K390::WaveFile reader (in);
+    // Any audio file libsndfile reads; more than two channels are mixed down to two.
+    std::vector<float> decoded;
+    K390::AudioSourceInfo info;
 
-    if (! reader.isRecognised())
-        return tool.fail (in.getFullPathName() + ": not a WAV file");
+    if (const auto read = K390::AudioFileImport::readWhole (in, decoded, info); read.failed())
+        return tool.fail (in.getFullPathName() + ": " + read.getErrorMessage());
 
-    if (const int rate = reader.getSampleRate();
-        rate < K390::WavFormat::minConvertibleRate || rate > K390::WavFormat::maxConvertibleRate)
-        return tool.fail (in.getFullPathName() + ": its sample rate, " + juce::String (rate) + " Hz, is out of range ("
-                          + juce::String (K390::WavFormat::minConvertibleRate) + " to "
-                          + juce::String (K390::WavFormat::maxConvertibleRate) + " Hz)");
-
-    if (! reader.isConvertible() || reader.getNumChannels() > 2)
-        return tool.fail (in.getFullPathName() + ": unsupported format (" + juce::String (reader.getBitsPerSample())
-                          + " bits, " + juce::String (reader.getNumChannels())
-                          + " channels; 8- or 16-bit PCM, mono or stereo)");
+    const Source reader (std::move (decoded), info);
 
     const LoaderScope loaderScope;
     K390::SpeedStage stage (nullptr);
@@ -85,7 +118,7 @@ int stretch (const juce::File& in, const juce::File& out, double speed, int cent
         return tool.fail ("the time stretch module was not found: "
                           + AppInfo::getFullPathOfDsp (K390::SpeedStage::moduleName));
 
-    const int rate = reader.getSampleRate();
+    const int rate = info.sampleRate;
     K390::OutputFile output (out);
 
     if (output.getStatus().failed())
@@ -195,8 +228,9 @@ int main (int argc, char** argv)
 
         if (isHelp (arg))
             return tool.help (
-                "Plays IN through the time stretch module as a slowed recorder does and writes the result\n"
-                "to OUT (16-bit, IN's sample rate and channels), slower but at the same pitch.\n"
+                "Plays IN (WAV, AIFF, FLAC, Ogg Vorbis, Opus or MP3) through the time stretch module as a\n"
+                "slowed recorder does and writes the result to OUT (16-bit WAV, IN's sample rate and\n"
+                "channels, more than two mixed down to two), slower but at the same pitch.\n"
                 "  --speed S       playback rate from 0.5 (half speed) to 1.0 (normal); 0.75 plays three\n"
                 "                  quarters as fast\n"
                 "  --semitones N   transposes by N semitones, -12 to 12, whatever the speed (0 by default)\n"

@@ -7,6 +7,7 @@
 //     qel-toolset export NAME OUT.yts  the Tool Set NAME as a package
 //     qel-toolset import FILE.yts|FILE.yrp [--overwrite | --rename NEW]
 //     qel-toolset mixdown NAME OUT.wav  the Tool Set NAME's jam rendered as the window's Mix Down does
+//     qel-toolset add-take NAME RECORDER FILE  an audio file as the take of recorder RECORDER (from 1)
 //
 // Like the application it makes the user folders from the presets when they are missing. Import
 // writes the user folders, so it (and export, which reads a Tool Set the application may be saving)
@@ -20,6 +21,7 @@
 
 #include "common/CliTool.h"
 #include "audio/DspLoader.h"
+#include "audio/ToolSetTake.h"
 #include "audio/ToolSetMixdown.h"
 #include "lib/AppInfo.h"
 #include "lib/AppSetting.h"
@@ -122,6 +124,28 @@ std::unique_ptr<InstanceLock::Held> lockUserFolders (const Tool& tool, int& stat
     }
 
     return held;
+}
+
+/** Takes the user's lock (kept in `lock`) and answers the folder of the Tool Set `name`; nothing,
+    after the error line (its status in `status`), when the lock is held elsewhere or there is no
+    such Tool Set. */
+juce::File lockedToolSet (const Tool& tool, const juce::String& name, std::unique_ptr<InstanceLock::Held>& lock,
+                          int& status)
+{
+    lock = lockUserFolders (tool, status);
+
+    if (lock == nullptr)
+        return {};
+
+    const auto folder = Pkg::Folders::user().toolSets.getChildFile (name);
+
+    if (! Project::documentOf (folder).existsAsFile())
+    {
+        status = tool.fail (Project::documentOf (folder).getFullPathName() + ": no such Tool Set");
+        return {};
+    }
+
+    return folder;
 }
 
 /** The names of `documents` without their extension, one a line on stdout. */
@@ -303,15 +327,11 @@ int runMixdown (const Tool& tool, const juce::StringArray& args)
         return tool.fail (writable.getErrorMessage());
 
     int status = exitDone;
-    const auto lock = lockUserFolders (tool, status);
+    std::unique_ptr<InstanceLock::Held> lock;
+    const auto folder = lockedToolSet (tool, args[0], lock, status);
 
-    if (lock == nullptr)
+    if (folder == juce::File())
         return status;
-
-    const auto folder = Pkg::Folders::user().toolSets.getChildFile (args[0]);
-
-    if (! Project::documentOf (folder).existsAsFile())
-        return tool.fail (Project::documentOf (folder).getFullPathName() + ": no such Tool Set");
 
     // The instrument is made on the message thread; no display is needed.
     juce::ScopedJuceInitialiser_GUI juceRuntime;
@@ -372,6 +392,42 @@ int runMixdown (const Tool& tool, const juce::StringArray& args)
     return exitDone;
 }
 
+int runAddTake (const Tool& tool, const juce::StringArray& args)
+{
+    if (args.size() != 3)
+        return tool.badUsage();
+
+    if (! Project::isPlainFileName (args[0]))
+        return tool.badUsage ("\"" + args[0] + "\" is not a Tool Set name");
+
+    const auto recorder = args[1].getIntValue();
+
+    if (! args[1].containsOnly ("0123456789") || recorder < 1 || recorder > ToolSetTake::maxRecorders)
+        return tool.badUsage ("RECORDER is a number from 1 to " + juce::String (ToolSetTake::maxRecorders));
+
+    const auto source = argumentFile (args[2]);
+
+    if (const auto input = checkInputFile (source); input.failed())
+        return tool.fail (source.getFullPathName() + ": " + input.getErrorMessage());
+
+    int status = exitDone;
+    std::unique_ptr<InstanceLock::Held> lock;
+    const auto folder = lockedToolSet (tool, args[0], lock, status);
+
+    if (folder == juce::File())
+        return status;
+
+    juce::ScopedJuceInitialiser_GUI juceRuntime;
+    juce::File take;
+    const auto added = ToolSetTake::add (folder, recorder, source, take);
+
+    if (added.failed())
+        return tool.fail (added.getErrorMessage());
+
+    std::cout << take.getFullPathName() << std::endl;
+    return exitDone;
+}
+
 const Subcommand subcommands[] = {
     { "list", "list [--demos]", "the user's Tool Sets (with --demos: the demo Tool Sets), one name a line", runList },
     { "export", "export NAME OUT.yts", "writes the Tool Set NAME with its song and patterns as a package", runExport },
@@ -381,6 +437,10 @@ const Subcommand subcommands[] = {
     { "mixdown", "mixdown NAME OUT.wav",
       "renders the Tool Set NAME's jam (rhythm machine and recorders) into a WAV file, as the Mix Down command does",
       runMixdown },
+    { "add-take", "add-take NAME RECORDER FILE",
+      "makes an audio file (WAV, AIFF, FLAC, Ogg Vorbis, Opus, MP3) the take of recorder RECORDER (from 1) of the "
+      "Tool Set NAME, adding recorders up to it",
+      runAddTake },
 };
 
 /** "usage: qel-toolset A | B | C", from the table. */

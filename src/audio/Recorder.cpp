@@ -825,33 +825,82 @@ bool Recorder::addRecord (const juce::File& file, juce::int64 start, juce::int64
     return true;
 }
 
-bool Recorder::wavImport (const juce::File& file)
+bool Recorder::wavImport (const juce::File& file) { return importAudio (file).wasOk(); }
+
+juce::Result Recorder::importAudio (const juce::File& file, const AudioFileImport::Progress& progress,
+                                    const AudioFileImport::Limits& limits)
+{
+    juce::File target;
+
+    if (const auto prepared = importTarget (target); prepared.failed())
+        return prepared;
+
+    if (const auto converted = TakeOperations::copyWaveFileAndResampleIfNeeded (target, file, progress, limits);
+        converted.failed())
+        return converted;
+
+    if (! adoptImportedTake (target, TakeBeatGrid::analyse (target)))
+        return juce::Result::fail ("\"" + file.getFileName() + "\": its take cannot be played");
+
+    return juce::Result::ok();
+}
+
+juce::Result Recorder::importTarget (juce::File& target) const
 {
     if (dataFolder.isEmpty())
         throw YExceptionProjectFolderNeeded();
 
     const juce::File folder (dataFolder);
 
-    if (! folder.createDirectory())
-        return false;
+    if (const auto made = folder.createDirectory(); made.failed())
+        return juce::Result::fail ("\"" + folder.getFullPathName() + "\" cannot be made: " + made.getErrorMessage());
 
-    const auto target = nextFreeFile (folder, audioPrefix, audioSuffix);
+    target = nextFreeFile (folder, audioPrefix, audioSuffix);
+    return juce::Result::ok();
+}
 
-    if (! TakeOperations::copyWaveFileAndResampleIfNeeded (target, file))
-        return false;
-
+bool Recorder::adoptImportedTake (const juce::File& converted, const TakeBeatGrid& grid)
+{
     TakeStatus previous;
     status->currentTake.swapTakes (previous);
 
-    if (! addRecord (target, 0, toEndOfFile))
+    if (! addRecord (converted, 0, toEndOfFile))
     {
         status->currentTake.swapTakes (previous);
         return false;
     }
 
+    status->beatGrid = grid;
+
     Flush();
-    writeSetting (folder.getParentDirectory().getFullPathName());
+    writeSetting (juce::File (dataFolder).getParentDirectory().getFullPathName());
     return true;
+}
+
+void Recorder::setBeatGrid (const TakeBeatGrid& grid)
+{
+    status->beatGrid = grid;
+
+    if (dataFolder.isNotEmpty())
+        writeSetting (juce::File (dataFolder).getParentDirectory().getFullPathName());
+}
+
+int Recorder::tapTempo (juce::int64 position)
+{
+    if (! tempoTaps.empty() && (position <= tempoTaps.back() || position - tempoTaps.back() > tapGapLimit))
+        tempoTaps.clear();
+
+    tempoTaps.push_back (position);
+
+    if (tempoTaps.size() >= 2)
+    {
+        auto grid = status->beatGrid;
+
+        if (grid.tap (tempoTaps, juce::jmax<juce::int64> (status->currentTake.getLength(), position + 1)))
+            setBeatGrid (grid);
+    }
+
+    return (int) tempoTaps.size();
 }
 
 void Recorder::clearRec()

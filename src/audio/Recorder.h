@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include "AudioFileImport.h"
 #include "FreqRes16Band.h"
 #include "PlayableItem.h"
 #include "RecorderStatus.h"
@@ -151,6 +152,33 @@ public:
     /** Makes `file` (converted when needed) the take, as one region from 0. False when it cannot
         be converted; YExceptionProjectFolderNeeded without a data folder. */
     bool wavImport (const juce::File& file);
+
+    /** As wavImport(), with why not: the file's conversion (any audio file, see AudioFileImport)
+        and the take's tempo analysis (TakeBeatGrid::analyse) run on the calling thread, the
+        conversion reporting to `progress`, which may cancel it. */
+    juce::Result importAudio (const juce::File& file, const AudioFileImport::Progress& progress = {},
+                              const AudioFileImport::Limits& limits = {});
+
+    /** An import in three steps, for a conversion on another thread: importTarget() (message
+        thread) names the file the take is to be converted into, in the recorder's folder (made
+        when missing; YExceptionProjectFolderNeeded without a data folder; a failed result when the
+        folder cannot be made); the caller converts into it (TakeOperations::
+        copyWaveFileAndResampleIfNeeded, any thread); adoptImportedTake() (message thread) makes
+        that file the take, with a history step and the setting written. False (the take as it
+        was) when the file cannot be played. */
+    juce::Result importTarget (juce::File& target) const;
+    bool adoptImportedTake (const juce::File& converted, const TakeBeatGrid& grid = {});
+
+    /** The take's tempo and beats (TakeBeatGrid), for the locate strip, snap and the title row.
+        Message thread; setBeatGrid() writes the setting. */
+    const TakeBeatGrid& getBeatGrid() const noexcept { return status->beatGrid; }
+    void setBeatGrid (const TakeBeatGrid& grid);
+
+    /** Tap tempo: a tap at take position `position` (frames). Taps more than tapGapLimit apart, or
+        going back, start again; from the second tap on, the grid follows the taps' tempo
+        (TakeBeatGrid::tap). Answers the taps counted so far. Message thread. */
+    int tapTempo (juce::int64 position);
+    static constexpr juce::int64 tapGapLimit = 3 * 44100;
 
     /** Back to a new track's values with an empty take (a history snapshot; the history stays). */
     void clearRec();
@@ -356,6 +384,8 @@ private:
     int savedSpeed = 0;
     /** The transposition the module has been given (cents; 0: none). */
     int appliedPitch = 0;
+    /** The taps of tapTempo() so far (message thread). */
+    std::vector<juce::int64> tempoTaps;
     /** Read by the audio thread for the count-in click. */
     std::atomic<bool> loopOwner{ false };
 

@@ -88,6 +88,7 @@ void RecorderStatus::New()
 {
     resetSettings();
     currentTake.clear();
+    beatGrid = {};
     history->Init();
 }
 
@@ -119,6 +120,9 @@ bool RecorderStatus::ReadXML (juce::XmlElement* e)
     punch.ReadXML (YXMLLib::search (e, tagPunch));
     loop.ReadXML (YXMLLib::search (e, tagLoop));
     practice.readFrom (*e);
+
+    // Written by newer versions only.
+    beatGrid.readFrom (YXMLLib::search (e, TakeBeatGrid::tag));
 
     TakeStatus take;
 
@@ -169,6 +173,7 @@ bool RecorderStatus::WriteXML (juce::XmlElement* e)
     history->forEachRedo ([redoElement] (const TakeStatus& t)
                           { t.writeTo (redoElement->createNewChildElement (tagSnapshot)); });
     practice.writeTo (*e);
+    beatGrid.writeTo (*e);
     return true;
 }
 

@@ -5,6 +5,7 @@
 
 #include "Locate.h"
 #include "RecorderPractice.h"
+#include "TakeBeatGrid.h"
 #include "TakeStatus.h"
 #include "lib/Memento.h"
 #include "lib/UserData.h"
@@ -76,6 +77,8 @@ public:
     LocateRange loop;
     TakeStatus currentTake;
     RecorderPractice practice;
+    /** The take's tempo and beats (empty until found or set). */
+    TakeBeatGrid beatGrid;
     std::unique_ptr<MementoCareTaker<TakeStatus>> history;
 
     /** Where RestoreMemento() opens the readers of a restored take. */

@@ -6,6 +6,7 @@
 #include "TakeStatus.h"
 #include "WaveFile.h"
 #include "WavStreamWriter.h"
+#include "lib/OutputFile.h"
 #include "lib/Utilities.h"
 
 #include <cstring>
@@ -74,69 +75,26 @@ juce::Result TakeOperations::repairInterruptedRecording (const juce::File& recor
 }
 
 //==============================================================================
-bool TakeOperations::copyWaveFileAndResampleIfNeeded (const juce::File& destination, const juce::File& source)
+juce::Result TakeOperations::copyWaveFileAndResampleIfNeeded (const juce::File& destination, const juce::File& source,
+                                                              const AudioFileImport::Progress& progress,
+                                                              const AudioFileImport::Limits& limits)
 {
     const WaveFile reader (source);
 
-    if (! reader.isRecognised())
-        return false;
-
     if (reader.isPlayable())
     {
-        const juce::TemporaryFile temp (destination);
-        return source.copyFileTo (temp.getFile()) && temp.overwriteTargetFileWithTemporary();
+        if (reader.getLength() > (juce::int64) (limits.maxSeconds * WavFormat::sampleRate))
+            return juce::Result::fail ("\"" + source.getFileName() + "\": it is longer than "
+                                       + juce::String (juce::roundToInt (limits.maxSeconds / 60.0)) + " minutes");
+
+        return OutputFile::write (destination, [&] (juce::OutputStream& out)
+                                  {
+                                      juce::FileInputStream in (source);
+                                      return in.openedOk() && out.writeFromInputStream (in, -1) == source.getSize();
+                                  });
     }
 
-    return resample (reader, destination);
-}
-
-bool TakeOperations::resample (const WaveFile& reader, const juce::File& destination)
-{
-    const int sampleRate = reader.getSampleRate();
-
-    if (! reader.isConvertible() || sampleRate <= 0)
-        return false;
-
-    try
-    {
-        const juce::TemporaryFile temp (destination);
-        WavStreamWriter out (temp.getFile());
-
-        if (! out.isPlayable())
-            return false;
-
-        // Whole seconds: the source's duration rounded up.
-        const juce::int64 seconds = (reader.getLength() + sampleRate - 1) / sampleRate;
-        std::vector<juce::int16> second ((size_t) WavFormat::sampleRate * WavFormat::channels);
-
-        for (juce::int64 s = 0; s < seconds; ++s)
-        {
-            const juce::int64 base = s * sampleRate;
-
-            for (int i = 0; i < WavFormat::sampleRate; ++i)
-            {
-                const double x = (double) i * sampleRate / WavFormat::sampleRate;
-                const auto n = (juce::int64) x;
-                const double f = x - (double) n;
-
-                for (int ch = 0; ch < WavFormat::channels; ++ch)
-                {
-                    const double a = reader.sampleAt (base + n, ch);
-                    const double b = reader.sampleAt (base + n + 1, ch);
-                    second[(size_t) i * 2 + (size_t) ch] = (juce::int16) (a * (1.0 - f) + b * f);
-                }
-            }
-
-            if (! out.writeSamples (s * WavFormat::sampleRate, second.data(), WavFormat::sampleRate))
-                return false;
-        }
-
-        return out.finish() && temp.overwriteTargetFileWithTemporary();
-    }
-    catch (...)
-    {
-        return false;
-    }
+    return AudioFileImport::convert (source, destination, progress, limits);
 }
 
 //==============================================================================

@@ -3,6 +3,8 @@
 
 #pragma once
 
+#include "AudioFileImport.h"
+
 #include <juce_core/juce_core.h>
 
 #include <memory>
@@ -13,18 +15,16 @@ class OneRecord;
 class WaveFile;
 
 /** What is done to the WAV files of a recorder's takes as a whole: repairing a recording cut
-    short, converting a file to the working form, merging two regions. Not on the audio thread. */
+    short, bringing a file in as a take, merging two regions. Not on the audio thread. */
 struct TakeOperations
 {
     /** Makes `destination` a playable copy of `source`: copied unchanged when `source` is already
-        playable, converted by resample() when it is 8- or 16-bit PCM of another rate or channel
-        count. False when `source` is not recognised or not convertible, or writing fails. */
-    static bool copyWaveFileAndResampleIfNeeded (const juce::File& destination, const juce::File& source);
-
-    /** Writes the (convertible) `reader`'s file to `destination` as 16-bit stereo 44100 Hz, by
-        linear interpolation, in whole seconds (the last second padded with silence). The file is
-        written beside `destination` and renamed into place. False on any failure. */
-    static bool resample (const WaveFile& reader, const juce::File& destination);
+        a WAV file in the working form, otherwise converted by AudioFileImport (any audio file, any
+        rate, width and channel count). Written beside `destination` and renamed into place. Ok,
+        or why not as one line naming the file (AudioFileImport::cancelled after a cancel). */
+    static juce::Result copyWaveFileAndResampleIfNeeded (const juce::File& destination, const juce::File& source,
+                                                         const AudioFileImport::Progress& progress = {},
+                                                         const AudioFileImport::Limits& limits = {});
 
     /** Puts right the header of a recording cut short (the program was killed while it recorded):
         a file in the layout WavStreamWriter writes gets the sizes of the whole frames it holds,

@@ -28,7 +28,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = qel-tools ] || fail "Package is '$(field Package)'"
 [ "$(field Section)" = sound ] || fail "Section is '$(field Section)'"
 field Maintainer | grep -Eq '^[^<]+ <[^@ ]+@[^> ]+>$' || fail "Maintainer is '$(field Maintainer)'"
-for library in libasound2 libjack libudev1 libfreetype6 libx11-6 libxext6 libxrandr2; do
+for library in libasound2 libjack libudev1 libfreetype6 libx11-6 libxext6 libxrandr2 libsndfile1 libsoxr0; do
     field Depends | grep -q "$library" || fail "Depends lacks $library: $(field Depends)"
 done
 [ "$(dpkg-deb -f "$deb" Description | wc -l)" -gt 3 ] || fail "no long description"

@@ -565,17 +565,18 @@ TEST (Recorder, ImportMakesATakeOfOneRegionAndKeepsTheRest)
     ASSERT_TRUE (r.wavImport (source));
     ASSERT_EQ (r.getStatus().currentTake.size(), 1);
     EXPECT_EQ (r.getStatus().currentTake[0]->start, 0u);
-    EXPECT_EQ (r.getStatus().currentTake[0]->end, 2u * 44100u) << "1.5 s at 48 kHz, in whole seconds";
+    EXPECT_EQ (r.getStatus().currentTake[0]->end, 66150u) << "1.5 s at 48 kHz: 1.5 s at 44.1 kHz";
     EXPECT_TRUE (r.getStatus().currentTake[0]->canPlay());
     EXPECT_EQ (r.getStatus().punch, LocateRange (100, 200, true));
     EXPECT_EQ (r.getStatus().loop, LocateRange (300, 400, false));
     EXPECT_EQ (r.getNumUndo(), 2);
 
-    // A file it cannot convert changes nothing.
-    const auto wide = outside / "take24.wav";
-    ASSERT_TRUE (QelTest::WavBytes().fmt ({ 1, 2, 44100, 24 }).dataRaw (600).writeTo (wide));
-    EXPECT_FALSE (r.wavImport (wide));
+    // A file it cannot read changes nothing.
+    const auto notAudio = outside / "take.wav";
+    ASSERT_TRUE (notAudio.replaceWithText ("not a take"));
+    EXPECT_FALSE (r.wavImport (notAudio));
     EXPECT_EQ (r.getStatus().currentTake.size(), 1);
+    EXPECT_EQ (r.getStatus().currentTake[0]->end, 66150u);
 }
 
 TEST (Recorder, TheSettingComesBackAsItWasWrittenAndNamesNothingOutsideItsFolder)

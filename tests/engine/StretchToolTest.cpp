@@ -6,6 +6,7 @@
 // usage, its one-line errors and its exit codes.
 
 #include "audio/WaveFile.h"
+#include "support/AudioFixtures.h"
 #include "support/PitchMeter.h"
 #include "support/ScratchFolder.h"
 #include "support/WavBytes.h"
@@ -161,13 +162,52 @@ TEST (StretchTool, NormalSpeedWritesTheSamplesUnchanged)
     EXPECT_EQ (leftOf (copy), leftOf (original));
 }
 
+TEST (StretchTool, ReadsEveryAudioFormatAtItsRateAndWritesItsChannelsSlowed)
+{
+    using Kind = QelTest::AudioFixtures::Kind;
+    ScratchFolder scratch;
+    const auto out = scratch / "out.wav";
+
+    const struct
+    {
+        Kind kind;
+        int rate;
+        int channels;
+        int outChannels;
+    } cases[] = {
+        { { "FLAC 24-bit", SF_FORMAT_FLAC, SF_FORMAT_PCM_24 }, 48000, 2, 2 },
+        { { "AIFF float", SF_FORMAT_AIFF, SF_FORMAT_FLOAT }, 22050, 1, 1 },
+        { { "Ogg Vorbis", SF_FORMAT_OGG, SF_FORMAT_VORBIS }, 44100, 2, 2 },
+        { { "Opus", SF_FORMAT_OGG, SF_FORMAT_OPUS }, 48000, 1, 1 },
+        { { "MP3", SF_FORMAT_MPEG, SF_FORMAT_MPEG_LAYER_III }, 44100, 2, 2 },
+        { { "WAV 6 channels", SF_FORMAT_WAV, SF_FORMAT_PCM_16 }, 44100, 6, 2 },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto in = scratch / "in";
+        const auto seconds = 1.0;
+        ASSERT_TRUE (QelTest::AudioFixtures::write (in, c.kind, c.rate, c.channels, (juce::int64) (seconds * c.rate),
+                                                    [&] (juce::int64 f, int) { return (float) (0.4 * std::sin (2.0 * M_PI * 440.0 * (double) f / c.rate)); }))
+            << c.kind.name;
+        const auto run = runTool ({ in.getFullPathName(), out.getFullPathName(), "--speed", "0.8" });
+        ASSERT_EQ (run.status, 0) << c.kind.name << ": " << run.lines.joinIntoString ("|");
+
+        const K390::WaveFile result (out);
+        EXPECT_EQ (result.getSampleRate(), c.rate) << c.kind.name;
+        EXPECT_EQ (result.getNumChannels(), c.outChannels) << c.kind.name;
+        EXPECT_NEAR ((double) result.getLength() / c.rate, seconds / 0.8, 0.03) << c.kind.name;
+    }
+}
+
 TEST (StretchTool, UsageErrorsAndBadFilesAreOneLineWithTheirExitCodes)
 {
     ScratchFolder scratch;
     const auto good = scratch / "good.wav";
     ASSERT_TRUE (writeSine (good, 44100, 2, 440.0, 0.2));
     const auto wide = scratch / "wide.wav";
-    ASSERT_TRUE (WavBytes().fmt ({ 1, 2, 44100, 24 }).dataRaw (600).writeTo (wide));
+    // A WAV header of a format no reader knows (tag 0x1234).
+    ASSERT_TRUE (WavBytes().fmt ({ 0x1234, 2, 44100, 24 }).dataRaw (600).writeTo (wide));
     const auto text = scratch / "text.wav";
     text.replaceWithText ("not audio");
     const auto oneHertz = scratch / "1hz.wav", oneGigahertz = scratch / "1ghz.wav";
@@ -195,8 +235,8 @@ TEST (StretchTool, UsageErrorsAndBadFilesAreOneLineWithTheirExitCodes)
         { { good.getFullPathName(), out, "--speed", "1", "--cents", "-51" }, 2, "-50 to 50" },
         { { good.getFullPathName(), good.getFullPathName(), "--speed", "0.8" }, 2, "another file" },
         { { (scratch / "missing.wav").getFullPathName(), out, "--speed", "0.8" }, 1, "no such file" },
-        { { text.getFullPathName(), out, "--speed", "0.8" }, 1, "not a WAV file" },
-        { { wide.getFullPathName(), out, "--speed", "0.8" }, 1, "unsupported format" },
+        { { text.getFullPathName(), out, "--speed", "0.8" }, 1, "it is not an audio file" },
+        { { wide.getFullPathName(), out, "--speed", "0.8" }, 1, "it is not an audio file" },
         { { good.getFullPathName(), (scratch / "text.wav/out.wav").getFullPathName(), "--speed", "0.8" },
           1,
           "text.wav/out.wav: Not a directory" },

@@ -553,7 +553,7 @@ TEST (WaveFileReading, OnlyRegularFilesAreOpenedAndNeverWaitedOn)
 
         // Importing it either copies a playable file or refuses it, without waiting.
         const auto imported = scratch / "imported.wav";
-        EXPECT_EQ (TakeOperations::copyWaveFileAndResampleIfNeeded (imported, c.file), juce::String (c.error).isEmpty())
+        EXPECT_EQ (TakeOperations::copyWaveFileAndResampleIfNeeded (imported, c.file).wasOk(), juce::String (c.error).isEmpty())
             << c.what;
         imported.deleteFile();
     }
@@ -618,27 +618,24 @@ TEST (WaveFileImport, OtherFormatsAreConvertedAndTheWorkingFormIsCopied)
     using F = WavBytes::Format;
     ScratchFolder scratch;
 
-    // Each source sample is a function of its frame, so the expected interpolation can be computed.
     auto s48 = [] (int f, int c) { return (f * 7 + c * 1000) % 20000 - 10000; };
     auto s22 = [] (int f, int) { return (f * 13) % 30000 - 15000; };
     auto s8 = [] (int f, int c) { return (f + c * 50) % 256; };
 
+    // Converted (libsoxr, see AudioFileImportTest for what the sound keeps) to the exact length
+    // of the source's duration; 8-bit at the working rate is widened sample for sample.
     const struct
     {
         const char* name;
         WavBytes source;
-        int rate;
-        std::function<int (int, int)> sample; // 16-bit value of source frame f, channel c
         bool succeeds;
         juce::int64 frames;
     } cases[] = {
-        { "48 kHz, 2.5 s", WavBytes().fmt (F{ 1, 2, 48000, 16 }).data16 (120000, 2, s48), 48000, s48, true, 3 * 44100 },
-        { "22050 mono", WavBytes().fmt (F{ 1, 1, 22050, 16 }).data16 (22050, 1, s22), 22050,
-          [&] (int f, int) { return s22 (f, 0); }, true, 44100 },
-        { "8-bit stereo", WavBytes().fmt (F{ 1, 2, 44100, 8 }).data8 (1000, 2, s8), 44100,
-          [&] (int f, int c) { return (s8 (f, c) - 128) * 256; }, true, 44100 },
-        { "24-bit", WavBytes().fmt (F{ 1, 2, 44100, 24 }).dataRaw (600), 44100, {}, false, 0 },
-        { "not a wav", WavBytes(), 44100, {}, false, 0 },
+        { "48 kHz, 2.5 s", WavBytes().fmt (F{ 1, 2, 48000, 16 }).data16 (120000, 2, s48), true, 110250 },
+        { "22050 mono", WavBytes().fmt (F{ 1, 1, 22050, 16 }).data16 (22050, 1, s22), true, 44100 },
+        { "8-bit stereo", WavBytes().fmt (F{ 1, 2, 44100, 8 }).data8 (1000, 2, s8), true, 1000 },
+        { "24-bit", WavBytes().fmt (F{ 1, 2, 44100, 24 }).dataRaw (600), true, 100 },
+        { "not a wav", WavBytes(), false, 0 },
     };
 
     for (const auto& c : cases)
@@ -648,7 +645,7 @@ TEST (WaveFileImport, OtherFormatsAreConvertedAndTheWorkingFormIsCopied)
         target.deleteFile();
         ASSERT_TRUE (c.source.writeTo (source));
 
-        EXPECT_EQ (TakeOperations::copyWaveFileAndResampleIfNeeded (target, source), c.succeeds) << c.name;
+        EXPECT_EQ (TakeOperations::copyWaveFileAndResampleIfNeeded (target, source).wasOk(), c.succeeds) << c.name;
 
         if (! c.succeeds)
         {
@@ -658,49 +655,36 @@ TEST (WaveFileImport, OtherFormatsAreConvertedAndTheWorkingFormIsCopied)
 
         const WaveFile result (target);
         ASSERT_TRUE (result.isPlayable()) << c.name;
-        ASSERT_EQ (result.getLength(), c.frames) << c.name;
-        const auto d = decode (result);
-        const WaveFile original (source);
-        int wrong = 0;
-
-        for (int i = 0; i < (int) c.frames; i += 97)
-        {
-            const int second = i / 44100, k = i % 44100;
-            const double x = (double) k * c.rate / 44100.0;
-            const auto n = (juce::int64) x;
-            const double f = x - (double) n;
-            const auto frame = (juce::int64) second * c.rate + n;
-
-            for (int ch = 0; ch < 2; ++ch)
-            {
-                auto at = [&] (juce::int64 sourceFrame)
-                { return sourceFrame < original.getLength() ? (double) c.sample ((int) sourceFrame, ch) : 0.0; };
-                const auto expected = (juce::int16) (at (frame) * (1.0 - f) + at (frame + 1) * f);
-                const float got = ch == 0 ? d.left[(size_t) i] : d.right[(size_t) i];
-
-                if (got != expected * lsb)
-                    ++wrong;
-            }
-        }
-
-        EXPECT_EQ (wrong, 0) << c.name;
+        EXPECT_EQ (result.getLength(), c.frames) << c.name;
     }
 
-    // The last half second of the 2.5-second source's three seconds is silent; a mono source has
-    // equal channels.
+    // 8-bit samples at the working rate keep their values.
+    {
+        const auto source = scratch / "eight.wav";
+        ASSERT_TRUE (WavBytes().fmt (F{ 1, 2, 44100, 8 }).data8 (1000, 2, s8).writeTo (source));
+        const auto target = scratch / "Audio8.wav";
+        ASSERT_TRUE (TakeOperations::copyWaveFileAndResampleIfNeeded (target, source).wasOk());
+        const auto d = decode (WaveFile (target));
+
+        for (int i = 0; i < 1000; i += 37)
+        {
+            EXPECT_EQ (d.left[(size_t) i], (float) ((s8 (i, 0) - 128) * 256) * lsb) << i;
+            EXPECT_EQ (d.right[(size_t) i], (float) ((s8 (i, 1) - 128) * 256) * lsb) << i;
+        }
+    }
+
+    // A mono source has equal channels, and a constant level stays that level (within the
+    // dither's one step) up to the end: no silence is padded on.
     {
         const auto source = scratch / "half.wav";
         ASSERT_TRUE (
             WavBytes().fmt (F{ 1, 1, 48000, 16 }).data16 (120000, 1, [] (int, int) { return 1000; }).writeTo (source));
         const auto target = scratch / "Audio2.wav";
-        ASSERT_TRUE (TakeOperations::copyWaveFileAndResampleIfNeeded (target, source));
+        ASSERT_TRUE (TakeOperations::copyWaveFileAndResampleIfNeeded (target, source).wasOk());
         const auto d = decode (WaveFile (target));
-        ASSERT_EQ (d.left.size(), 3u * 44100u);
-        EXPECT_EQ (d.left[110000], 1000 * lsb);
-        EXPECT_EQ (d.right[110000], 1000 * lsb);
-
-        for (size_t i = 110300; i < d.left.size(); ++i)
-            ASSERT_EQ (d.left[i], 0.0f) << i;
+        ASSERT_EQ (d.left.size(), 110250u);
+        EXPECT_NEAR (d.left[100000], 1000 * lsb, 1.01f * lsb);
+        EXPECT_EQ (d.right, d.left);
     }
 
     // A file already in the working form is copied byte for byte, extra chunks and all.
@@ -708,7 +692,7 @@ TEST (WaveFileImport, OtherFormatsAreConvertedAndTheWorkingFormIsCopied)
         const auto source = scratch / "working.wav";
         ASSERT_TRUE (WavBytes().fmt (F{}).filler ("LIST", 10).data16 (300, 2, s48).writeTo (source));
         const auto target = scratch / "Audio3.wav";
-        ASSERT_TRUE (TakeOperations::copyWaveFileAndResampleIfNeeded (target, source));
+        ASSERT_TRUE (TakeOperations::copyWaveFileAndResampleIfNeeded (target, source).wasOk());
         EXPECT_TRUE (target.hasIdenticalContentTo (source));
     }
 }

@@ -13,10 +13,12 @@
 #include "audio/Recorder.h"
 #include "audio/Rhythmer.h"
 #include "audio/Synchronizer.h"
+#include "gui/jam/RecorderPracticeMenu.h"
 #include "gui/recorder/RecorderUI.h"
 #include "gui/rhythmer/RhythmerUI.h"
 #include "gui/SectionJam.h"
 #include "main/CommandIds.h"
+#include "support/AudioFixtures.h"
 #include "support/GuiRig.h"
 #include "support/RepaintCounter.h"
 #include "support/ScriptedDialogs.h"
@@ -878,6 +880,175 @@ TEST (JamPanels, ImportRefusesAPipeWithoutWaitingOnIt)
     unblock.join();
 
     EXPECT_FALSE (waited.load());
-    EXPECT_EQ (dialogs.errors(), juce::StringArray ({ "WAV import error." }));
+    EXPECT_EQ (dialogs.errors(), juce::StringArray ({ "Cannot import \"take.wav\": is a FIFO (named pipe)." }));
     EXPECT_EQ (panel.getRecorder()->getStatus().currentTake.size(), 0);
+}
+
+/** A jam with one recorder panel and scripted dialogs, for the import tests. */
+struct OneRecorderJam
+{
+    PanelRig jam;
+    QelTest::ScriptedDialogs dialogs;
+    RecorderUI& panel = addRecorder();
+    Recorder* recorder = panel.getRecorder();
+    juce::File outside = jam.rig.folders.documents();
+
+    /** The adder pressed once the dialogs are scripted: the new recorder's panel. */
+    RecorderUI& addRecorder()
+    {
+        jam.pressAdder (300);
+        return jam.recorderPanel (0);
+    }
+};
+
+TEST (JamPanels, AnAudioFileChosenOrDroppedOnARecorderPanelBecomesItsTakeOnceConverted)
+{
+    OneRecorderJam one;
+    auto& [jam, dialogs, panel, recorder, outside] = one;
+
+    const auto flac = outside.getChildFile ("song.flac");
+    ASSERT_TRUE (QelTest::AudioFixtures::write (flac, { "FLAC", SF_FORMAT_FLAC, SF_FORMAT_PCM_24 }, 48000, 2, 96000,
+                                                [] (juce::int64 f, int) { return (float) std::sin ((double) f * 0.03) * 0.4f; }));
+    const auto mp3 = outside.getChildFile ("riff.MP3");
+    ASSERT_TRUE (QelTest::AudioFixtures::write (mp3, { "MP3", SF_FORMAT_MPEG, SF_FORMAT_MPEG_LAYER_III }, 44100, 1, 44100,
+                                                [] (juce::int64 f, int) { return (float) std::sin ((double) f * 0.05) * 0.4f; }));
+
+    // Only one audio file at a time is taken from the file manager.
+    EXPECT_TRUE (panel.isInterestedInFileDrag ({ flac.getFullPathName() }));
+    EXPECT_TRUE (panel.isInterestedInFileDrag ({ mp3.getFullPathName() }));
+    EXPECT_FALSE (panel.isInterestedInFileDrag ({ flac.getFullPathName(), mp3.getFullPathName() }));
+    EXPECT_FALSE (panel.isInterestedInFileDrag ({ outside.getChildFile ("notes.txt").getFullPathName() }));
+
+    const struct
+    {
+        const char* how;
+        juce::File file;
+        juce::int64 frames;
+    } cases[] = {
+        { "chosen in the open box", flac, 88200 },
+        { "dropped on the panel", mp3, 44100 },
+    };
+
+    for (const auto& c : cases)
+    {
+        recorder->setLoopRange ({ 100, 2000, true });
+        int conversions = 0;
+
+        // The application's runner: the progress window over the panel while a worker converts.
+        panel.runImport = [&] (const RecorderImport::Work& work, juce::Component* parent)
+        {
+            ++conversions;
+            return RecorderImport::runWithProgressWindow (work, parent);
+        };
+
+        if (juce::String (c.how).startsWith ("chosen"))
+        {
+            dialogs.files.push_back (c.file.getFullPathName());
+            panel.importWav();
+        }
+        else
+        {
+            panel.filesDropped ({ c.file.getFullPathName() }, 10, 10);
+            AppRig::pump (20);
+        }
+
+        EXPECT_EQ (conversions, 1) << c.how;
+        EXPECT_EQ (dialogs.errors(), juce::StringArray()) << c.how;
+        ASSERT_EQ (recorder->getStatus().currentTake.size(), 1) << c.how;
+        EXPECT_NEAR ((double) recorder->getStatus().currentTake[0]->end, (double) c.frames, 2.0) << c.how;
+        EXPECT_TRUE (recorder->getStatus().currentTake[0]->canPlay()) << c.how;
+        EXPECT_EQ (recorder->getStatus().loop, LocateRange()) << c.how;
+    }
+}
+
+TEST (JamPanels, ARefusedOrCancelledImportKeepsTheTakeAndLeavesNothingInTheRecordersFolder)
+{
+    OneRecorderJam one;
+    auto& [jam, dialogs, panel, recorder, outside] = one;
+
+    const auto first = outside.getChildFile ("first.wav");
+    ASSERT_TRUE (QelTest::AudioFixtures::write (first, { "WAV", SF_FORMAT_WAV, SF_FORMAT_PCM_16 }, 44100, 2, 4410,
+                                                [] (juce::int64, int) { return 0.25f; }));
+    panel.runImport = [] (const RecorderImport::Work& work, juce::Component*) { return work ([] (double) { return true; }); };
+    ASSERT_TRUE (panel.importAudioFile (first));
+    const auto folder = juce::File (recorder->getDataFolder());
+    const auto before = folder.findChildFiles (juce::File::findFiles, false, "*");
+
+    const auto notes = outside.getChildFile ("notes.mp3");
+    ASSERT_TRUE (notes.replaceWithText ("verse, chorus, verse\n"));
+    const auto song = outside.getChildFile ("song.ogg");
+    ASSERT_TRUE (QelTest::AudioFixtures::write (song, { "Vorbis", SF_FORMAT_OGG, SF_FORMAT_VORBIS }, 48000, 2, 48000 * 5,
+                                                [] (juce::int64 f, int) { return (float) std::sin ((double) f * 0.02) * 0.3f; }));
+
+    const struct
+    {
+        const char* what;
+        juce::File file;
+        bool cancel;
+        juce::StringArray errors;
+    } cases[] = {
+        { "not audio", notes, false, { "Cannot import \"notes.mp3\": it is not an audio file." } },
+        { "cancelled in the progress window", song, true, {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        dialogs.asked.clear();
+        panel.runImport = [&] (const RecorderImport::Work& work, juce::Component*)
+        { return work ([&] (double fraction) { return ! (c.cancel && fraction > 0.2); }); };
+
+        EXPECT_FALSE (panel.importAudioFile (c.file)) << c.what;
+        EXPECT_EQ (dialogs.errors(), c.errors) << c.what;
+        ASSERT_EQ (recorder->getStatus().currentTake.size(), 1) << c.what;
+        EXPECT_EQ (recorder->getStatus().currentTake[0]->end, 4410u) << c.what;
+        EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, "*").size(), before.size()) << c.what;
+    }
+}
+
+TEST (JamPanels, AnImportedTakesTempoShowsInTheTitleRowAndItsBeatsSnapAndBoundTheLoop)
+{
+    OneRecorderJam one;
+    auto& [jam, dialogs, panel, recorder, outside] = one;
+
+    // 20 s of a groove at 126 BPM: a kick on every beat, a snare on 2 and 4, eighth-note hats.
+    const auto song = jam.rig.folders.documents().getChildFile ("groove.wav");
+    juce::Random noise (3);
+    ASSERT_TRUE (QelTest::AudioFixtures::write (song, { "WAV", SF_FORMAT_WAV, SF_FORMAT_FLOAT }, 44100, 1, 20 * 44100,
+                                                [&] (juce::int64 f, int)
+                                                {
+                                                    const double t = (double) f / 44100.0, beat = t * 126.0 / 60.0;
+                                                    const double in = (beat - std::floor (beat)) * 60.0 / 126.0;
+                                                    const double eighth = std::fmod (beat * 2.0, 1.0) * 30.0 / 126.0;
+                                                    double v = 0.7 * std::exp (-in * 25.0) * std::sin (2.0 * M_PI * 60.0 * in);
+                                                    v += 0.08 * std::exp (-eighth * 120.0) * (noise.nextFloat() * 2.0 - 1.0);
+                                                    if ((long) std::floor (beat) % 2 == 1)
+                                                        v += 0.35 * std::exp (-in * 35.0) * (noise.nextFloat() * 2.0 - 1.0);
+                                                    return (float) v;
+                                                }));
+    panel.runImport = [] (const RecorderImport::Work& work, juce::Component*) { return work ([] (double) { return true; }); };
+    ASSERT_TRUE (panel.importAudioFile (song));
+
+    // A refresh that redraws everything (three of every four do).
+    auto refresh = [&panel] { for (int i = 0; i < 4; ++i) panel.UpdateAndDrawReq(); };
+    refresh();
+
+    const auto& grid = recorder->getBeatGrid();
+    ASSERT_FALSE (grid.isEmpty());
+    EXPECT_NEAR (grid.getBpm(), 126.0, 126.0 * 0.02);
+    EXPECT_EQ (panel.getTrainerLabel().getText(), juce::String (juce::roundToInt (grid.getBpm())));
+
+    // Snap without a rhythm machine: the take's own beats; a loop is at least one of them long.
+    EXPECT_TRUE (panel.getButton ("Snap").isEnabled());
+    const juce::int64 between = grid.getBeats()[4] + grid.beatLength() / 3;
+    EXPECT_EQ (panel.getLoopBar().snapper (between), grid.getBeats()[4]);
+    EXPECT_EQ (panel.getLoopBar().minimumSpan(), grid.beatLength());
+
+    // The menu's tempo items: half the tempo, then the bars a beat later.
+    const auto before = grid.getBpm();
+    EXPECT_TRUE (RecorderPracticeMenu::perform (*recorder, RecorderPracticeMenu::tempoHalve, panel.askName));
+    EXPECT_DOUBLE_EQ (recorder->getBeatGrid().getBpm(), before / 2.0);
+    EXPECT_TRUE (RecorderPracticeMenu::perform (*recorder, RecorderPracticeMenu::barLater, panel.askName));
+    EXPECT_EQ (recorder->getBeatGrid().getFirstDownbeat(), 1);
+    refresh();
+    EXPECT_EQ (panel.getTrainerLabel().getText(), juce::String (juce::roundToInt (before / 2.0)));
 }

@@ -6,7 +6,8 @@
 # demos, export, import on another home with the clash options, hostile and damaged packages, the
 # mixdown of a demo against its song rendered alone, the instance lock, exports that must end (a
 # large take, deep folders, names a package cannot hold), signals during an export and an import,
-# the sweep of what a killed run left, an empty jam's mixdown, and bad usage.
+# the sweep of what a killed run left, an empty jam's mixdown, add-take (a converted take, recorders
+# added, refusals, the lock), and bad usage.
 #   qel_toolset.sh QEL_TOOLSET QEL_RENDER_SONG
 set -euo pipefail
 tool="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
@@ -276,10 +277,66 @@ check "mixdown of an empty jam: exit status" 1 "$status"
 grep -q "nothing to mix down" "$work/err" || fail "mixdown of an empty jam: $(cat "$work/err")"
 [ ! -e "$work/empty.wav" ] || fail "mixdown of an empty jam wrote a file"
 
+# add-take: an audio file (here a 48 kHz mono WAV) becomes a recorder's take, converted to the
+# recorders' 16-bit stereo 44.1 kHz form; asking for recorder 3 of a Tool Set with fewer adds
+# recorders up to it, listed in its document.
+python3 - "$work/riff.wav" <<'PY'
+import sys, wave, math, struct
+w = wave.open(sys.argv[1], 'wb'); w.setnchannels(1); w.setsampwidth(2); w.setframerate(48000)
+w.writeframes(b''.join(struct.pack('<h', int(8000 * math.sin(2 * math.pi * 440 * i / 48000))) for i in range(48000)))
+w.close()
+PY
+printf 'not a song\n' >"$work/notes.mp3"
+use_home t
+run list
+toolset="$user/toolsets/1970 BLUES ROCK"
+[ -f "$toolset.xml" ] || fail "add-take: no demo Tool Set to add to"
+recorders_before="$( (grep -o '<RecorderFile' "$toolset.xml" || true) | wc -l)"
+[ "$recorders_before" -lt 3 ] || fail "add-take needs a demo with fewer than 3 recorders ($recorders_before)"
+run add-take "1970 BLUES ROCK" 3 riff.wav
+check "add-take: exit status" 0 "$status"
+take="$(cat "$work/out")"
+case "$take" in "$toolset/"*/Audio*.wav) ;; *) fail "add-take: the take's path is '$take'" ;; esac
+check "add-take: the take's form and length" "ok" "$(python3 - "$take" <<'PY'
+import sys, wave
+w = wave.open(sys.argv[1])
+shape = (w.getnchannels(), w.getframerate(), w.getsampwidth(), w.getnframes())
+print("ok" if shape == (2, 44100, 2, 44100) else shape)
+PY
+)"
+check "add-take: recorders in the document" 3 "$( (grep -o '<RecorderFile' "$toolset.xml" || true) | wc -l)"
+setting="$( (grep -o '<RecorderFile[^>]*idx="2"[^>]*>[^<]*' "$toolset.xml" || true) | sed 's/.*>//')"
+grep -q "$(basename "$take")" "$toolset/$setting" || fail "add-take: the third recorder's setting ($setting) does not name the take"
+
+# A file that is not audio: one line naming it, the Tool Set as it was.
+before="$(snapshot)"
+run add-take "1970 BLUES ROCK" 1 notes.mp3
+check "add-take of a text file: exit status" 1 "$status"
+check "add-take of a text file: one line" 1 "$(wc -l <"$work/err")"
+grep -q '"notes.mp3": it is not an audio file' "$work/err" || fail "add-take of a text file: $(cat "$work/err")"
+check "add-take of a text file leaves the Tool Set as it was" "$before" "$(snapshot)"
+run add-take "1970 BLUES ROCK" 1 missing.flac
+check "add-take of a missing file: exit status" 1 "$status"
+run add-take "NO SUCH SET" 1 riff.wav
+check "add-take to a missing Tool Set: exit status" 1 "$status"
+
+# Not while Qel Tools runs.
+( exec 9<>"$XDG_RUNTIME_DIR/qel-tools.lock" && flock 9 && printf 'qel-tools %s\n' "$BASHPID" >"$XDG_RUNTIME_DIR/qel-tools.lock" && exec sleep 60 ) >/dev/null 2>&1 &
+holder=$!
+for _ in $(seq 200); do grep -q "^qel-tools $holder\$" "$XDG_RUNTIME_DIR/qel-tools.lock" 2>/dev/null && break; sleep 0.05; done
+before="$(snapshot)"
+run add-take "1970 BLUES ROCK" 1 riff.wav
+check "add-take while Qel Tools runs: exit status" 1 "$status"
+grep -q "Qel Tools is running" "$work/err" || fail "add-take while Qel Tools runs: $(cat "$work/err")"
+check "add-take while Qel Tools runs changes nothing" "$before" "$(snapshot)"
+kill "$holder"; wait "$holder" 2>/dev/null || true; holder=""
+
 # Bad usage: exit 2, nothing done.
 for args in "bogus" "list --bogus" "list --demos extra" "export" "export NAME" "import" "import blues.txt" \
     "import blues.yts --overwrite --rename X" "import blues.yts --rename" "import blues.yts --rename a/b" \
-    "mixdown" "mixdown NAME" "mixdown a/b out.wav" "mixdown NAME out.wav extra"; do
+    "mixdown" "mixdown NAME" "mixdown a/b out.wav" "mixdown NAME out.wav extra" \
+    "add-take" "add-take NAME 1" "add-take NAME 0 riff.wav" "add-take NAME x riff.wav" "add-take NAME 65 riff.wav" \
+    "add-take a/b 1 riff.wav" "add-take NAME 1 riff.wav extra"; do
     # shellcheck disable=SC2086
     run $args
     check "bad usage '$args': exit status" 2 "$status"

@@ -8,13 +8,26 @@
 namespace
 {
 juce::String withoutDot (const juce::String& extension) { return extension.trimCharactersAtStart ("."); }
+
+/** "*.wav" for "wav"; "*.wav;*.flac" for a list "wav;flac" (an open box shows any of them). */
+juce::String patternsFor (const juce::String& extensions)
+{
+    auto list = juce::StringArray::fromTokens (extensions, ";", "");
+    list.trim();
+    list.removeEmptyStrings();
+
+    for (auto& e : list)
+        e = "*." + withoutDot (e);
+
+    return list.joinIntoString (";");
+}
 } // namespace
 
 FileBox::FileBox (Mode modeToUse, const juce::String& title, const juce::File& proposed,
                   const juce::String& extensionToUse)
     : mode (modeToUse),
       extension (withoutDot (extensionToUse)),
-      filter ("*." + extension, "*", extension)
+      filter (patternsFor (extension), "*", extension)
 {
     // A proposal without a name (a folder) leaves the field empty; a name is proposed with the
     // extension, which stays when only the selected name is typed over.

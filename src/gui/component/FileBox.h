@@ -20,7 +20,8 @@ public:
         save
     };
 
-    /** A dialog titled `title` for files ending in `extension`. It starts in the folder of
+    /** A dialog titled `title` for files ending in `extension` (an open box: or in any of a list
+        "wav;flac;mp3"). It starts in the folder of
         `proposed` (or in `proposed` when that is a folder); saving proposes its name. A saved
         file always ends in `extension`, and an existing one is only replaced after a warning. */
     FileBox (Mode mode, const juce::String& title, const juce::File& proposed, const juce::String& extension);

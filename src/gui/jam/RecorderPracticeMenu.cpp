@@ -42,9 +42,23 @@ juce::PopupMenu RecorderPracticeMenu::build (const Recorder& recorder)
 
     menu.addItem (passCountIn, "Count in before every pass", true, recorder.isPassCountIn());
 
+    addTempoItems (menu, recorder);
+
     menu.addSectionHeader ("Speed trainer");
     addTrainerItems (menu, recorder.getTrainer().getSettings());
     return menu;
+}
+
+void RecorderPracticeMenu::addTempoItems (juce::PopupMenu& menu, const Recorder& recorder)
+{
+    const auto& grid = recorder.getBeatGrid();
+    const bool has = ! grid.isEmpty();
+    menu.addSectionHeader (has ? "Tempo: " + grid.tempoText() : juce::String ("Tempo: none found"));
+    menu.addItem (tempoHalve, "Half the tempo", has && grid.getBpm() / 2.0 >= TakeBeatGrid::minBpm);
+    menu.addItem (tempoDouble, "Twice the tempo", has && grid.getBpm() * 2.0 <= TakeBeatGrid::maxBpm);
+    menu.addItem (barEarlier, "Bars start a beat earlier", has);
+    menu.addItem (barLater, "Bars start a beat later", has);
+    menu.addItem (tapTempo, "Tap the tempo at the play position");
 }
 
 void RecorderPracticeMenu::addTrainerItems (juce::PopupMenu& menu, const SpeedTrainerSettings& t)
@@ -93,8 +107,29 @@ bool RecorderPracticeMenu::changeTrainer (SpeedTrainerSettings& s, int id)
     return true;
 }
 
-bool RecorderPracticeMenu::perform (Recorder& recorder, int id, const AskName& askName)
+bool RecorderPracticeMenu::perform (Recorder& recorder, int id, const AskName& askName, juce::int64 playPosition)
 {
+    if (id >= tempoHalve && id <= tapTempo)
+    {
+        auto grid = recorder.getBeatGrid();
+
+        if (id == tapTempo)
+            recorder.tapTempo (playPosition);
+        else if (! grid.isEmpty())
+        {
+            if (id == tempoHalve)
+                grid.halve();
+            else if (id == tempoDouble)
+                grid.twice();
+            else
+                grid.nudgeDownbeat (id == barEarlier ? -1 : 1);
+
+            recorder.setBeatGrid (grid);
+        }
+
+        return true;
+    }
+
     const int loopCount = (int) recorder.getNamedLoops().size();
     auto settings = recorder.getTrainer().getSettings();
     Recorder::Ptr keep (&recorder); // the answer may come after the panel has gone

@@ -39,10 +39,19 @@ struct RecorderPracticeMenu
         startSpeed = 4000,
         step = 5000,
         passes = 6000,
-        target = 7000
+        target = 7000,
+        tempoHalve = 30,
+        tempoDouble = 31,
+        barEarlier = 32,
+        barLater = 33,
+        tapTempo = 34
     };
 
     static juce::PopupMenu build (const Recorder& recorder);
+
+    /** Adds the take's tempo items (halve, double, move the bar, tap at the play position) to
+        `menu`. */
+    static void addTempoItems (juce::PopupMenu& menu, const Recorder& recorder);
 
     /** Adds the speed trainer's items for `settings` to `menu` (also the rhythm panel's menu). */
     static void addTrainerItems (juce::PopupMenu& menu, const SpeedTrainerSettings& settings);
@@ -50,8 +59,9 @@ struct RecorderPracticeMenu
     /** Applies trainer item `id` to `settings`; false for an id that is no trainer item. */
     static bool changeTrainer (SpeedTrainerSettings& settings, int id);
 
-    /** Carries out menu item `id` on `recorder`; false for an id no item has. */
-    static bool perform (Recorder& recorder, int id, const AskName& askName);
+    /** Carries out menu item `id` on `recorder`; false for an id no item has. `playPosition` is
+        where a tap of the tempo falls. */
+    static bool perform (Recorder& recorder, int id, const AskName& askName, juce::int64 playPosition = 0);
 
     /** The default way to ask for a name: a small window with a text field, OK and Cancel. */
     static void askWithWindow (const juce::String& question, const juce::String& initial,

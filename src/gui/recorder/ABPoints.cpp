@@ -200,11 +200,13 @@ bool ABPoints::keyPressed (const juce::KeyPress& key)
 
 void ABPoints::moveHeld (juce::int64 v)
 {
-    // A never passes B: the held knob stops at the other one.
+    // A never passes B: the held knob stops at the other one, or the least span before it.
+    const auto span = minimumSpan ? juce::jmax<juce::int64> (0, minimumSpan()) : 0;
+
     if (held == A)
-        v = juce::jmin (v, pointB);
+        v = juce::jmax<juce::int64> (0, juce::jmin (v, pointB - span));
     else
-        v = juce::jmax (v, pointA);
+        v = juce::jmin (maximum, juce::jmax (v, pointA + span));
 
     auto& point = held == A ? pointA : pointB;
 

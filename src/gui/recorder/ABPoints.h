@@ -56,6 +56,10 @@ public:
     double sampleRate = 0.0;
     std::function<juce::int64 (juce::int64)> snapper;
 
+    /** The least distance a dragged knob keeps from the other (none when unset): a loop never
+        collapses to nothing. */
+    std::function<juce::int64()> minimumSpan;
+
     bool isDragging() const noexcept { return dragging; }
     int getHeldPoint() const noexcept { return held; }
 

@@ -10,11 +10,11 @@
 #include "ResImages.h"
 #include "audio/DspMain.h"
 #include "audio/Recorder.h"
+#include "audio/Synchronizer.h"
 #include "main/JamControl.h"
 #include "gui/jam/JamImages.h"
 #include "lib/AppInfo.h"
 #include "lib/Dialogs.h"
-#include "lib/FileKeeping.h"
 #include "lib/YException.h"
 #include "main/InstController.h"
 
@@ -187,6 +187,24 @@ RecorderUI::RecorderUI (Recorder* r, InstController* c) : JamItem (c), recorder 
     loopBar = std::make_unique<ABPointsLoop> (get (loop_knob_png, loop_knob_pngSize), this);
     loopBar->setBounds (137, 49, 212, 9);
 
+    // Snap goes to the take's own beats when it has a grid, to the rhythm machine's otherwise.
+    const auto snapToBeats = [this] (juce::int64 v)
+    {
+        if (recorder != nullptr && ! recorder->getBeatGrid().isEmpty())
+            return recorder->getBeatGrid().snap (v);
+
+        return Synchronizer::getInstance()->snapToBeat (v);
+    };
+    locate->snapper = snapToBeats;
+    punchBar->snapper = loopBar->snapper = snapToBeats;
+
+    // A loop is at least a beat of the take's grid long, or 100 ms without one.
+    loopBar->minimumSpan = [this]
+    {
+        const auto beat = recorder != nullptr ? recorder->getBeatGrid().beatLength() : 0;
+        return beat > 0 ? beat : (juce::int64) (0.1 * (sampleRate() > 0 ? sampleRate() : 44100.0));
+    };
+
     for (juce::Component* s :
          std::initializer_list<juce::Component*>{ level.get(), speed.get(), pan.get(), locate.get() })
         addAndMakeVisible (s);
@@ -355,8 +373,10 @@ void RecorderUI::UpdateAndDrawReq()
 
     locate->sampleRate = punchBar->sampleRate = loopBar->sampleRate = rate;
 
-    // 3. Snap needs a rhythm machine.
-    if (! hasRhythmMachine() && status.snap)
+    // 3. Snap needs beats: the take's own grid, or else the rhythm machine's.
+    const bool takeBeats = ! recorder->getBeatGrid().isEmpty();
+
+    if (! hasRhythmMachine() && ! takeBeats && status.snap)
         recorder->setSnap (false);
 
     snapButton->setToggleState (status.snap, juce::dontSendNotification);
@@ -411,10 +431,18 @@ void RecorderUI::UpdateAndDrawReq()
 void RecorderUI::updatePractice()
 {
     waveformView->update (recorder->getStatus().currentTake, range, locateKnobWidth);
+    waveformView->setBeatGrid (recorder->getBeatGrid());
 
+    // The trainer's speed while it runs, the take's tempo otherwise.
     const auto& trainer = recorder->getTrainer();
-    trainerLabel.setText (recorder->isPractising() ? juce::String (trainer.getSpeed()) + " %" : juce::String(),
+    const auto& grid = recorder->getBeatGrid();
+    const bool practising = recorder->isPractising();
+    trainerLabel.setText (practising       ? juce::String (trainer.getSpeed()) + " %"
+                          : grid.isEmpty() ? juce::String()
+                                           : juce::String (juce::roundToInt (grid.getBpm())),
                           juce::dontSendNotification);
+    trainerLabel.setColour (juce::Label::textColourId, practising ? Palette::accent : Palette::textSecondary);
+    trainerLabel.setTooltip (practising ? "The speed trainer's speed" : "The take's tempo: " + grid.tempoText());
     practiceButton.setEnabled (mode != RecorderLogic::Off);
 }
 
@@ -430,7 +458,7 @@ void RecorderUI::showPracticeMenu()
         {
             if (safe != nullptr && safe->recorder != nullptr && id != 0)
             {
-                RecorderPracticeMenu::perform (*safe->recorder, id, safe->askName);
+                RecorderPracticeMenu::perform (*safe->recorder, id, safe->askName, safe->position());
                 safe->UpdateAndDrawReq();
             }
         });
@@ -462,7 +490,7 @@ void RecorderUI::applyEnables()
     rec->setEnabled (e.record && status.pitch == 0); // a transposed track, like a slowed one, does not record
     const auto refusal = RecorderLogic::recordRefusal (status.speed, status.pitch);
     rec->setTooltip (refusal.isNotEmpty() ? refusal : juce::String ("Record"));
-    snapButton->setEnabled (e.snap);
+    snapButton->setEnabled (e.snap || (e.ranges && ! recorder->getBeatGrid().isEmpty()));
 
     for (juce::Component* c :
          std::initializer_list<juce::Component*>{ punchButton.get(), loopButton.get(), punchBar.get(), loopBar.get() })
@@ -768,33 +796,36 @@ void RecorderUI::importWav()
     const auto start = juce::File (AppInfo::getProjectPath (false)).getChildFile ("Default").getChildFile ("take.wav");
     juce::String chosen;
 
-    if (! Utilities::SFileDialogOpen (start.getFullPathName(), "wav", chosen, this))
-        return;
+    if (Utilities::SFileDialogOpen (start.getFullPathName(), RecorderImport::extensions, chosen, this))
+        importAudioFile (juce::File (chosen));
+}
 
-    // A pipe or a device would hold the window while it is read, or never end.
-    if (const auto regular = FileKeeping::checkRegularFile (juce::File (chosen)); regular.failed())
-    {
-        juce::Logger::writeToLog ("Refused to import " + chosen + ": " + regular.getErrorMessage() + ".");
-        YExceptionWavImport().showErrorDialog();
-        return;
-    }
+bool RecorderUI::importAudioFile (const juce::File& file)
+{
+    if (recorder == nullptr)
+        return false;
 
-    bool imported = false;
+    juce::Result imported = juce::Result::ok();
 
     try
     {
-        imported = recorder->wavImport (juce::File (chosen));
+        imported = RecorderImport::importInto (*recorder, file, runImport, this);
     }
     catch (const YException& e)
     {
         e.showErrorDialog();
-        return;
+        return false;
     }
 
-    if (! imported)
+    if (imported.failed())
     {
-        YExceptionWavImport().showErrorDialog();
-        return;
+        if (imported.getErrorMessage() != AudioFileImport::cancelled)
+        {
+            juce::Logger::writeToLog ("Refused to import " + file.getFullPathName() + ": " + imported.getErrorMessage());
+            showError ("Cannot import " + imported.getErrorMessage() + ".");
+        }
+
+        return false;
     }
 
     recorder->setPunchRange ({});
@@ -803,6 +834,43 @@ void RecorderUI::importWav()
 
     if (controller != nullptr)
         controller->RequestMessage (new InstContUpdateUI (UpdateJam));
+
+    return true;
+}
+
+bool RecorderUI::isInterestedInFileDrag (const juce::StringArray& files)
+{
+    return recorder != nullptr && files.size() == 1 && RecorderImport::hasAudioExtension (files[0]);
+}
+
+void RecorderUI::fileDragEnter (const juce::StringArray&, int, int)
+{
+    dropHover = true;
+    repaint();
+}
+
+void RecorderUI::fileDragExit (const juce::StringArray&)
+{
+    dropHover = false;
+    repaint();
+}
+
+void RecorderUI::filesDropped (const juce::StringArray& files, int, int)
+{
+    dropHover = false;
+    repaint();
+
+    if (files.size() != 1)
+        return;
+
+    // After the drop has returned to the file manager: the import shows its own windows.
+    juce::Component::SafePointer<RecorderUI> self (this);
+    const juce::File file (files[0]);
+    juce::MessageManager::callAsync ([self, file]
+                                     {
+                                         if (self != nullptr)
+                                             self->importAudioFile (file);
+                                     });
 }
 
 //==============================================================================
@@ -913,6 +981,19 @@ juce::DrawableButton& RecorderUI::getButton (const juce::String& buttonName)
     return *power;
 }
 
-void RecorderUI::paint (juce::Graphics& g) { JamItem::paint (g); }
+void RecorderUI::paint (juce::Graphics& g)
+{
+    JamItem::paint (g);
+}
+
+void RecorderUI::paintOverChildren (juce::Graphics& g)
+{
+    // A file held over the panel: an outline in the accent colour says it will be taken.
+    if (dropHover)
+    {
+        g.setColour (Palette::accent);
+        g.drawRect (getLocalBounds(), 2);
+    }
+}
 
 } // namespace K390

@@ -7,6 +7,7 @@
 #include "GraEQ.h"
 #include "PitchReadout.h"
 #include "gui/jam/RecorderPracticeMenu.h"
+#include "RecorderImport.h"
 #include "RecorderLogic.h"
 #include "gui/jam/SliderEx.h"
 #include "TakeWaveformView.h"
@@ -51,7 +52,11 @@ protected:
     controls whose drawing changed.
     Errors of arming and import are shown in message boxes. Message thread only.
 */
-class RecorderUI : public JamItem, public SliderExListener, public ABPointsListener, public juce::Label::Listener
+class RecorderUI : public JamItem,
+                   public SliderExListener,
+                   public ABPointsListener,
+                   public juce::Label::Listener,
+                   public juce::FileDragAndDropTarget
 {
 public:
     using Ptr = juce::ReferenceCountedObjectPtr<RecorderUI>;
@@ -70,8 +75,25 @@ public:
     void StartUpdating() override;
     void foldClicked() override;
 
-    /** The "Open" button's work: a WAV file chosen through the dialog service becomes the take. */
+    /** The "Open" button's work: an audio file chosen through the dialog service becomes the
+        take (importAudioFile()). */
     void importWav();
+
+    /** Makes `file` (WAV, AIFF, FLAC, Ogg Vorbis, Opus or MP3 of any rate and width) the take:
+        converted through runImport, the take replaced only once the file is whole. A refusal or a
+        failure is one message box naming the file and the reason; a cancel says nothing. Answers
+        whether the take was replaced. */
+    bool importAudioFile (const juce::File& file);
+
+    /** How a conversion runs: on a worker thread under the progress window (tests run it in place). */
+    RecorderImport::Runner runImport = RecorderImport::runWithProgressWindow;
+
+    //==============================================================================
+    // A file dropped from the file manager is imported.
+    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    void fileDragEnter (const juce::StringArray& files, int x, int y) override;
+    void fileDragExit (const juce::StringArray& files) override;
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
 
     //==============================================================================
     void sliderValueChanged (SliderEx* slider) override;
@@ -82,6 +104,7 @@ public:
     void labelTextChanged (juce::Label* label) override;
 
     void paint (juce::Graphics& g) override;
+    void paintOverChildren (juce::Graphics& g) override;
 
     bool performTransport (int commandId) override;
     bool isRecorderPanel() const noexcept override { return true; }
@@ -150,6 +173,7 @@ private:
     juce::Label trainerLabel{ "LabelTrainer", {} };
     juce::Label speedLabel{ "LabelSpeed", {} };
     int locateKnobWidth = 0;
+    bool dropHover = false;
 
     int mode = RecorderLogic::Stopped;
     int tick = 0;

@@ -43,8 +43,42 @@ void TakeWaveformView::recompute()
     }
 }
 
+void TakeWaveformView::setBeatGrid (const TakeBeatGrid& grid)
+{
+    if (grid == beatGrid)
+        return;
+
+    beatGrid = grid;
+    repaint();
+}
+
 void TakeWaveformView::paint (juce::Graphics& g)
 {
+    // The beats, where the slider puts their positions; at most one tick a pixel column.
+    if (! beatGrid.isEmpty())
+    {
+        const float x0 = (float) knob * 0.5f;
+        const auto travel = (double) juce::jmax (0, getWidth() - knob);
+        const auto& beats = beatGrid.getBeats();
+        int lastColumn = -1;
+
+        for (size_t i = 0; i < beats.size(); ++i)
+        {
+            if (beats[i] > shownRange)
+                break;
+
+            const bool bar = beatGrid.isDownbeat ((int) i);
+            const auto column = (int) std::lround (x0 + travel * (double) beats[i] / (double) shownRange);
+
+            if (column == lastColumn && ! bar)
+                continue;
+
+            lastColumn = column;
+            g.setColour (bar ? Palette::textSecondary.withAlpha (0.8f) : Palette::textSecondary.withAlpha (0.3f));
+            g.drawVerticalLine (column, bar ? 0.0f : (float) getHeight() * 0.6f, (float) getHeight());
+        }
+    }
+
     // Nothing recorded there: nothing drawn, not even the centre line.
     if (std::all_of (columns.begin(), columns.end(), [] (float c) { return c <= 0.0f; }))
         return;

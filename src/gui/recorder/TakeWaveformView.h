@@ -3,6 +3,8 @@
 
 #pragma once
 
+#include "audio/TakeBeatGrid.h"
+
 #include "audio/TakeWaveform.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -34,6 +36,10 @@ public:
 
     TakeWaveform& getWaveform() noexcept { return waveform; }
 
+    /** Shows `grid`'s bars and beats as ticks over the waveform (bars taller and brighter);
+        repaints only when the grid changed. */
+    void setBeatGrid (const TakeBeatGrid& grid);
+
     void paint (juce::Graphics& g) override;
     void resized() override;
 
@@ -42,6 +48,7 @@ private:
 
     TakeWaveform waveform;
     std::vector<float> columns;
+    TakeBeatGrid beatGrid;
     juce::int64 shownRange = 1;
     int knob = 0;
 
