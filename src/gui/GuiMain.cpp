@@ -18,7 +18,10 @@
 #include "floor/SectionEditor.h"
 #include "gui/SectionJam.h"
 #include "ResImages.h"
+#include "gui/component/CommandControls.h"
 #include "gui/component/EmbeddedPictures.h"
+#include "gui/component/MidiControlWindow.h"
+#include "main/MidiControl.h"
 #include "lib/PictureScale.h"
 
 juce::ApplicationCommandManager* g_pcCommandManager = nullptr;
@@ -92,10 +95,25 @@ GuiMain::GuiMain (InstController* c)
     pedalNotice.setBounds (noticeBounds);
     addChildComponent (pedalNotice);
     updatePedalNotice();
+
+    // A mapped foot switch does what the command's key does, and its control lights up.
+    auto& midi = controller->midiControl();
+    CommandControls::get().setMidiControl (&midi);
+    midi.onCommand = [] (int commandId)
+    {
+        if (g_pcCommandManager != nullptr)
+            g_pcCommandManager->invokeDirectly (commandId, true);
+
+        CommandControls::get().flash (commandId);
+    };
 }
 
 GuiMain::~GuiMain()
 {
+    controller->midiControl().onCommand = nullptr;
+    CommandControls::get().setMidiControl (nullptr);
+    midiControlWindow.reset();
+
     compareOverlay.reset();
     pedalAssign.reset();
     editor.reset();
@@ -309,6 +327,7 @@ juce::PopupMenu GuiMain::getMenuForIndex (int index, const juce::String&)
             menu.addCommandItem (commands, Ids::connect);
             menu.addSeparator();
             menu.addCommandItem (commands, Ids::connectionSetting);
+            menu.addCommandItem (commands, Ids::midiControl);
             break;
 
         case 3:
@@ -350,10 +369,24 @@ void GuiMain::getCommandInfo (juce::CommandID commandID, juce::ApplicationComman
 
 bool GuiMain::perform (const InvocationInfo& info)
 {
+    if (info.commandID == Ids::midiControl)
+    {
+        showMidiControl();
+        return true;
+    }
+
     if (auto* librarian = librarianFor (info.commandID))
         return librarian->perform (info);
 
     return commands != nullptr && commands->perform (info);
+}
+
+void GuiMain::showMidiControl()
+{
+    if (midiControlWindow == nullptr)
+        midiControlWindow = std::make_unique<MidiControlWindow> (controller->midiControl(), g_pcCommandManager);
+
+    midiControlWindow->show();
 }
 
 //==============================================================================

@@ -19,6 +19,7 @@ namespace K390
 {
 class AppCommands;
 class CompareOverlay;
+class MidiControlWindow;
 class SectionLibrarian;
 class SectionJam;
 class SectionPedalAssign;
@@ -112,6 +113,10 @@ public:
     SectionJam& getJamSection() noexcept { return *jamSection; }
 
     SectionTab& getTabSection() noexcept { return *tabSection; }
+
+    /** Device > MIDI Control...: the window listing the MIDI control's mappings. */
+    void showMidiControl();
+    MidiControlWindow* getMidiControlWindow() const noexcept { return midiControlWindow.get(); }
     SectionProj& getProjectSection() noexcept { return *projectSection; }
     bool isPedalNoticeShown() const noexcept { return pedalNotice.isVisible(); }
     const PedalNotice& getPedalNotice() const noexcept { return pedalNotice; }
@@ -134,6 +139,7 @@ private:
     std::unique_ptr<SectionJam> jamSection;
     PedalNotice pedalNotice;
     std::unique_ptr<juce::TooltipWindow> tooltips;
+    std::unique_ptr<MidiControlWindow> midiControlWindow;
 
     int jamUpdateStopCount = 0;
     bool jamPaused = false;

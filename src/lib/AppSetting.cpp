@@ -79,6 +79,7 @@ bool AppSetting::ReadXML (juce::XmlElement* e)
         DownloadServer.clear();
     }
 
+    MidiControl.read (*e);
     return true;
 }
 
@@ -114,6 +115,10 @@ bool AppSetting::WriteXML (juce::XmlElement* e)
     add ("AudioDeviceType", AudioDeviceType);
     add ("Scale", UiScale::toText (Scale));
     add ("DownloadServer", DownloadServer);
+
+    if (! MidiControl.isEmpty())
+        MidiControl.write (*appender.add (MidiControlMap::tag));
+
     return true;
 }
 
