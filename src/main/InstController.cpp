@@ -188,13 +188,16 @@ InstController::~InstController()
     link->shutDown (tunerVisible.load());
     midiView = nullptr;
 
+    // The pedal's MIDI is disconnected now: nothing more is handed to the MIDI control from it.
+    if (midiCtl != nullptr)
+        midiCtl->listenToPedal (nullptr);
+
     juce::Logger::writeToLog ("Audio blocks processed: " + juce::String (getDspMain()->getBlocksProcessed()));
 
     writeSettingFile();
 
     history.reset();
     link->release();
-    midiCtl.reset();
     Synchronizer::getInstance()->getState().setController (nullptr);
     files.reset();
     jamControl.reset();
@@ -202,6 +205,9 @@ InstController::~InstController()
 
     mainViewExists = false;
     mainView.reset();
+
+    // After the screens, which stop using it as they go.
+    midiCtl.reset();
 
     FlyWeight::deleteInstance();
 

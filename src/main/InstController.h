@@ -224,7 +224,8 @@ private:
     /** The tuner's reference pitch and half tuning, kept for the whole run (direct call 40). */
     TunerLib tuner;
 
-    // Made before the link and released after it: the pedal's MIDI handler feeds its queue.
+    // Released after the link and the main view: the pedal's MIDI handler feeds its queue, and
+    // the screens use it until they go.
     std::unique_ptr<MidiControl> midiCtl;
     std::unique_ptr<PedalLink> link;
     std::unique_ptr<JamControl> jamControl;

@@ -261,8 +261,8 @@ TEST (MidiLearn, ALearnCanBeCancelledAndOnlyTransportCommandsAreCarriedOut)
 
 TEST (MidiLearn, ThePedalsEditingTrafficIsNeverLearntButItsOtherMessagesAre)
 {
+    MidiMain pedal (nullptr); // made first: it outlives the MIDI control that listens to it
     Rig rig ({ footSwitch, "P4v MIDI 1" });
-    MidiMain pedal (nullptr);
     rig.midi->listenToPedal (&pedal);
 
     EXPECT_FALSE (rig.ports->isOpen ("P4v MIDI 1")) << "the pedal's port belongs to the connection code";
@@ -289,8 +289,6 @@ TEST (MidiLearn, ThePedalsEditingTrafficIsNeverLearntButItsOtherMessagesAre)
     pedal.handleIncomingMidiMessage (nullptr, program (9));
     EXPECT_EQ (rig.tick(), Fired{ Ids::loopOnOff });
     EXPECT_EQ (rig.play (program (9), 3000), Fired{}) << "the same message from another port is another switch";
-
-    rig.midi->listenToPedal (nullptr);
 }
 
 TEST (MidiLearn, AMappingForOnePortComesBeforeOneForAnyPort)

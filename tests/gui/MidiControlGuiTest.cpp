@@ -146,17 +146,10 @@ TEST (MidiControlScreens, ALearntFootSwitchInvokesTheCommandOfTheControlItWasLea
     EXPECT_TRUE (AppRig::waitFor ([&] { return ! controls.isHighlighted (tab); }, 2000));
 }
 
-TEST (MidiControlScreens, TheDeviceMenuOpensTheListOfMappingsWhereOneIsRemoved)
+TEST (MidiControlScreens, TheMidiControlCommandOpensTheListOfMappingsWhereTheyAreSwitchedAndRemoved)
 {
     Screens s;
     s.transport.next = &s.rig.main();
-
-    bool listed = false;
-
-    for (juce::PopupMenu::MenuItemIterator it (s.rig.main().getMenuForIndex (2, "Device")); it.next();)
-        listed = listed || (it.getItem().commandManager != nullptr && it.getItem().itemID == Ids::midiControl);
-
-    EXPECT_TRUE (listed);
 
     // A tap and a hold on one switch, and a program change.
     auto& midi = s.midi();

@@ -159,7 +159,7 @@ TEST (GuiMain, MenusListTheCommandsAndADemoSubmenuOnlyWithDemoToolSets)
     EXPECT_EQ (describe (rig.main().getMenuForIndex (1, "Edit")), juce::StringArray ({"Undo 2010", "Redo 2011"}));
     EXPECT_EQ (describe (rig.main().getMenuForIndex (2, "Device")),
                juce::StringArray ({"Auto Run 2021", "Drummer & Bassist 2023", "--", "CPU Meter 2022", "--",
-                                   "Connect 201f", "--", "Connection setting 2020"}));
+                                   "Connect 201f", "--", "Connection setting 2020", "MIDI Control... 2024"}));
     EXPECT_EQ (describe (rig.main().getMenuForIndex (3, "Help")), juce::StringArray ({"Version 2030"}));
 
     rig.stop();
