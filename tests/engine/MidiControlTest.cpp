@@ -317,7 +317,7 @@ TEST (MidiLearn, AMappingForOnePortComesBeforeOneForAnyPort)
 //==============================================================================
 TEST (MidiControlPorts, APortPluggedInLaterIsOpenedByTheRescanAndAVanishedOneClosed)
 {
-    Rig rig ({});
+    Rig rig (juce::StringArray{});
     EXPECT_TRUE (rig.midi->getOpenPorts().isEmpty());
 
     rig.ports->plug ("Later MIDI 1");

@@ -109,8 +109,9 @@ TEST (MidiControlScreens, ALearntFootSwitchInvokesTheCommandOfTheControlItWasLea
 
     // A right-click leaves the tab alone: it is for the menu.
     const bool tunerShown = tab.getToggleState();
-    tab.mouseDown (rightClickOn (tab));
-    tab.mouseUp (rightClickOn (tab));
+    auto& asComponent = static_cast<juce::Component&> (tab);
+    asComponent.mouseDown (rightClickOn (tab));
+    asComponent.mouseUp (rightClickOn (tab));
     EXPECT_EQ (tab.getToggleState(), tunerShown);
 
     EXPECT_EQ (itemsOf (controls.learnMenu (Ids::showTuner)),
@@ -183,11 +184,18 @@ TEST (MidiControlScreens, TheMidiControlCommandOpensTheListOfMappingsWhereTheyAr
         { footSwitch, "Program 7 (ch 3)", "Next Named Loop", "tap" },
     };
 
+    auto rowText = [&list] (int row)
+    {
+        juce::StringArray cells;
+
+        for (const int column : { C::portColumn, C::messageColumn, C::actionColumn, C::pressColumn })
+            cells.add (list.cellText (row, column));
+
+        return cells;
+    };
+
     for (int row = 0; row < 3; ++row)
-        EXPECT_EQ (juce::StringArray ({ list.cellText (row, C::portColumn), list.cellText (row, C::messageColumn),
-                                        list.cellText (row, C::actionColumn), list.cellText (row, C::pressColumn) }),
-                   expected[row])
-            << "row " << row;
+        EXPECT_EQ (rowText (row), expected[row]) << "row " << row;
 
     // The controller becomes a toggle; its hold goes with it.
     list.toggleRow (0);
