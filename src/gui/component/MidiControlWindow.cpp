@@ -80,9 +80,20 @@ void MidiControlList::rebuild()
     table.repaint();
 }
 
+const MidiMapping* MidiControlList::mappingOf (int row) const
+{
+    // The rows follow the mappings a message later: a row may name one that went meanwhile.
+    if (! juce::isPositiveAndBelow (row, (int) rows.size()))
+        return nullptr;
+
+    const auto& mappings = midi.getMap().getMappings();
+    const int index = rows[(size_t) row].mapping;
+    return juce::isPositiveAndBelow (index, (int) mappings.size()) ? &mappings[(size_t) index] : nullptr;
+}
+
 juce::String MidiControlList::cellText (int row, int column) const
 {
-    if (! juce::isPositiveAndBelow (row, (int) rows.size()))
+    if (mappingOf (row) == nullptr)
         return {};
 
     const auto& r = rows[(size_t) row];
@@ -115,7 +126,7 @@ juce::String MidiControlList::cellText (int row, int column) const
 
 void MidiControlList::removeRow (int row)
 {
-    if (! juce::isPositiveAndBelow (row, (int) rows.size()))
+    if (mappingOf (row) == nullptr)
         return;
 
     const auto r = rows[(size_t) row];
@@ -124,7 +135,7 @@ void MidiControlList::removeRow (int row)
 
 void MidiControlList::toggleRow (int row)
 {
-    if (! juce::isPositiveAndBelow (row, (int) rows.size()))
+    if (mappingOf (row) == nullptr)
         return;
 
     const auto r = rows[(size_t) row];
@@ -143,15 +154,13 @@ void MidiControlList::paintRowBackground (juce::Graphics& g, int, int, int heigh
 
 bool MidiControlList::hasButton (int row, int column) const
 {
-    if (! juce::isPositiveAndBelow (row, (int) rows.size()))
+    const auto* m = mappingOf (row);
+
+    if (m == nullptr)
         return false;
 
-    if (column == removeColumn)
-        return true;
-
-    const auto& r = rows[(size_t) row];
-    return column == pressColumn && ! r.hold
-           && midi.getMap().getMappings()[(size_t) r.mapping].trigger.kind == MidiTrigger::Kind::controller;
+    return column == removeColumn
+           || (column == pressColumn && ! rows[(size_t) row].hold && m->trigger.kind == MidiTrigger::Kind::controller);
 }
 
 void MidiControlList::paintCell (juce::Graphics& g, int row, int column, int w, int h, bool)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "YDialog.h"
+#include "lib/MidiControlMap.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -70,6 +71,7 @@ private:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
     void rebuild();
     bool hasButton (int row, int column) const;
+    const MidiMapping* mappingOf (int row) const;
 
     MidiControl& midi;
     juce::ApplicationCommandManager* commands;
