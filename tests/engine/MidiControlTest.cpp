@@ -11,6 +11,7 @@
 #include "support/AppRig.h"
 #include "support/FakeMidiControlPorts.h"
 #include "support/MidiBytes.h"
+#include "support/ScriptedDialogs.h"
 
 #include <gtest/gtest.h>
 
@@ -38,20 +39,9 @@ juce::MidiMessage cc (int number, int value, int channel = 1)
 }
 juce::MidiMessage program (int number) { return juce::MidiMessage::programChange (1, number); }
 
-/** Lines written to the log while it lives. */
-struct LogLines : juce::Logger
-{
-    LogLines() : previous (juce::Logger::getCurrentLogger()) { juce::Logger::setCurrentLogger (this); }
-    ~LogLines() override { juce::Logger::setCurrentLogger (previous); }
-    void logMessage (const juce::String& m) override { lines.add (m); }
-
-    juce::Logger* previous;
-    juce::StringArray lines;
-};
-
 /** A MIDI control over a map of its own, with a foot switch's port present, the test's clock, and
-    the commands it carries out recorded. The timer is never given a chance to run: each tick is
-    the test's drain(). */
+    the commands it carries out recorded. Unless a test runs the message loop, its timer does not
+    run: each tick is the test's drain(). */
 struct Rig
 {
     explicit Rig (juce::StringArray present = { footSwitch })
@@ -348,7 +338,7 @@ TEST (MidiControlFlood, ATickActsOnABoundedShareAndDropsTheRestWithACountInTheLo
 {
     Rig rig;
     rig.learn (Ids::tapTempo, false, { noteOn (36) });
-    LogLines log;
+    QelTest::LogCapture log;
 
     const int flood = 10000;
 
