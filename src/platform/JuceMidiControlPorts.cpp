@@ -16,6 +16,8 @@ bool isOwnPort (const juce::String& name)
 }
 } // namespace
 
+JuceMidiControlPorts::JuceMidiControlPorts() { AlsaMessages::routeToLog(); }
+
 JuceMidiControlPorts::~JuceMidiControlPorts()
 {
     while (! inputs.empty())

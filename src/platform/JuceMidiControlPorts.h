@@ -17,7 +17,8 @@ namespace K390
 class JuceMidiControlPorts : public MidiControlPorts
 {
 public:
-    JuceMidiControlPorts() = default;
+    /** Sends the ALSA library's complaints to the log (AlsaMessages) before any port is listed. */
+    JuceMidiControlPorts();
     ~JuceMidiControlPorts() override;
 
     juce::StringArray getInputNames() override;
