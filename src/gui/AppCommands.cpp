@@ -30,7 +30,7 @@ struct CommandEntry
 constexpr int ctrl = juce::ModifierKeys::commandModifier;
 constexpr int shift = juce::ModifierKeys::shiftModifier;
 
-constexpr CommandEntry commandTable[] = {
+const CommandEntry commandTable[] = {
     {Ids::newToolSet, "New", "File", 'n', ctrl},
     {Ids::open, "Open", "File", 'o', ctrl},
     {Ids::save, "Save", "File", 's', ctrl},

@@ -318,7 +318,8 @@ TEST (MidiControlPorts, APortPluggedInLaterIsOpenedByTheRescanAndAVanishedOneClo
     EXPECT_EQ (rig.midi->getOpenPorts(), juce::StringArray ("Later MIDI 1"));
     EXPECT_EQ (rig.ports->opens, 1);
 
-    rig.learn (Ids::nextLoop, false, { cc (20, 127) }, 0);
+    rig.midi->learn (Ids::nextLoop, false);
+    rig.play (cc (20, 127), 10, "Later MIDI 1");
     EXPECT_EQ (rig.map.getMappings()[0].trigger.port, "Later MIDI 1");
 
     rig.ports->unplug ("Later MIDI 1");
