@@ -8,7 +8,10 @@
 #include "gui/component/CommandControls.h"
 #include "gui/component/MidiControlWindow.h"
 #include "main/CommandIds.h"
+#include "gui/rhythmer/RhythmerUI.h"
 #include "main/MidiControl.h"
+#include "support/FakeOwner.h"
+#include "support/RhythmFixture.h"
 #include "support/GuiRig.h"
 
 #include <gtest/gtest.h>
@@ -103,8 +106,8 @@ TEST (MidiControlScreens, ALearntFootSwitchInvokesTheCommandOfTheControlItWasLea
     auto& tab = s.rig.main().getTabSection().getTabButton (SectionTab::tunerPage);
     ASSERT_TRUE (controls.controlsFor (Ids::showTuner).contains (&tab));
 
-    // The jam's transport buttons stand for their commands as well.
-    for (const int id : { Ids::playStop, Ids::returnToZero, Ids::countIn, Ids::trainerOnOff })
+    // The recorders' transport buttons stand for their commands as well.
+    for (const int id : { Ids::playStop, Ids::returnToZero, Ids::record, Ids::loopOnOff })
         EXPECT_FALSE (controls.controlsFor (id).isEmpty()) << juce::String::toHexString (id);
 
     // A right-click leaves the tab alone: it is for the menu.
@@ -212,4 +215,35 @@ TEST (MidiControlScreens, TheMidiControlCommandOpensTheListOfMappingsWhereTheyAr
 
     window->closeButtonPressed();
     EXPECT_FALSE (window->isVisible());
+}
+
+TEST (MidiControlScreens, TheRhythmPanelsTransportCountInAndTrainerStandForTheirCommandsAndIgnoreARightClick)
+{
+    QelTest::RhythmFixture fixture;
+    QelTest::FakeOwner owner;
+    auto rhythmer = fixture.makeRhythmer (&owner);
+    RhythmerUI panel (rhythmer.get(), nullptr);
+    auto& controls = CommandControls::get();
+
+    const std::pair<int, juce::Button*> expected[] = {
+        { Ids::playStop, &panel.getPlayButton() },
+        { Ids::returnToZero, &panel.getStopButton() },
+        { Ids::countIn, &panel.getCountInButton() },
+        { Ids::trainerOnOff, &panel.getRepeatButton() },
+    };
+
+    for (const auto& [id, button] : expected)
+    {
+        EXPECT_TRUE (controls.controlsFor (id).contains (button)) << juce::String::toHexString (id);
+
+        // A right-click is for the menu: the button is neither pressed nor toggled.
+        const bool was = button->getToggleState();
+        int clicks = 0;
+        button->onClick = [&clicks] { ++clicks; };
+        auto& asComponent = static_cast<juce::Component&> (*button);
+        asComponent.mouseDown (rightClickOn (*button));
+        asComponent.mouseUp (rightClickOn (*button));
+        EXPECT_EQ (clicks, 0) << juce::String::toHexString (id);
+        EXPECT_EQ (button->getToggleState(), was) << juce::String::toHexString (id);
+    }
 }
