@@ -135,9 +135,10 @@ TEST (AudioThread, AFloodOfTenThousandMidiMessagesASecondStallsNeitherTheAudioNo
     };
 
     auto& ports = *rig.backend.controlPorts;
+    const juce::String portName (floodPort); // made here: the flood threads count every allocation
     auto* pedal = rig.controller->getMidiMain();
     std::thread port =
-        flood (portAllocations, [&ports, floodPort] (const juce::MidiMessage& m) { ports.send (floodPort, m); });
+        flood (portAllocations, [&ports, &portName] (const juce::MidiMessage& m) { ports.send (portName, m); });
     std::thread pedalThread =
         flood (pedalAllocations,
                [pedal] (const juce::MidiMessage& m)
@@ -154,7 +155,8 @@ TEST (AudioThread, AFloodOfTenThousandMidiMessagesASecondStallsNeitherTheAudioNo
     audio.join();
     AppRig::pump (50);
 
-    EXPECT_EQ (portAllocations.load(), 0) << "the MIDI thread's hand-over allocates nothing";
+    // The counter adds up every armed thread's allocations: each figure covers the others too.
+    EXPECT_EQ (portAllocations.load(), 0) << "the MIDI threads' hand-over allocates nothing";
     EXPECT_EQ (pedalAllocations.load(), 0);
     EXPECT_EQ (audioAllocations.load(), 0);
     EXPECT_GT (invoked, 0) << "the flood was acted on";
