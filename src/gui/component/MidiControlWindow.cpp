@@ -31,11 +31,11 @@ MidiControlList::MidiControlList (MidiControl& m, juce::ApplicationCommandManage
 {
     auto& header = table.getHeader();
     const int columnFlags = juce::TableHeaderComponent::visible;
-    header.addColumn ("Port", portColumn, 150, 50, -1, columnFlags);
+    header.addColumn ("Port", portColumn, 140, 50, -1, columnFlags);
     header.addColumn ("Message", messageColumn, 120, 50, -1, columnFlags);
     header.addColumn ("Action", actionColumn, 150, 50, -1, columnFlags);
-    header.addColumn ("Press", pressColumn, 80, 50, -1, columnFlags);
-    header.addColumn ({}, removeColumn, 70, 50, -1, columnFlags);
+    header.addColumn ("Press", pressColumn, 96, 50, -1, columnFlags);
+    header.addColumn ({}, removeColumn, 68, 50, -1, columnFlags);
     header.setColour (juce::TableHeaderComponent::backgroundColourId, Palette::panelRaised);
     header.setColour (juce::TableHeaderComponent::textColourId, Palette::textSecondary);
     header.setColour (juce::TableHeaderComponent::outlineColourId, Palette::panelBorder);
