@@ -4,6 +4,7 @@
 #include "MidiMain.h"
 
 #include "lib/DirectCallCodes.h"
+#include "platform/MidiControlQueue.h"
 #include "platform/MidiLog.h"
 #include "platform/MidiPorts.h"
 
@@ -208,7 +209,12 @@ void MidiMain::handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMess
         log->write (false, message.getRawData(), message.getRawDataSize());
 
     if (! message.isSysEx())
+    {
+        if (auto* queue = controlQueue.load())
+            queue->push (controlPort.load(), message);
+
         return;
+    }
 
     auto event = decodeSysEx (message.getSysExData(), message.getSysExDataSize());
 

@@ -12,6 +12,7 @@
 
 namespace K390
 {
+class MidiControlQueue;
 class MidiLog;
 class MidiOutputPort;
 
@@ -41,6 +42,16 @@ public:
 
     /** Every message sent and received is also written to `log` (not owned; null for none). */
     void setLog (MidiLog* log) noexcept { midiLog.store (log); }
+
+    /** The pedal's messages that are not its editing protocol (notes, controllers, program
+        changes a player sends from it) also go to `queue` (not owned; null for none), as port
+        `port` of the MIDI control. The system-exclusive editing traffic never does. The queue
+        must outlive every delivery: clear it only while no message can arrive. */
+    void setControlQueue (MidiControlQueue* queue, juce::uint16 port = 0) noexcept
+    {
+        controlPort = port;
+        controlQueue.store (queue);
+    }
 
     //==============================================================================
     void reqIdentity();
@@ -88,6 +99,9 @@ private:
     void dropMalformed();
 
     MidiMainListener* const listener;
+
+    std::atomic<MidiControlQueue*> controlQueue{ nullptr };
+    std::atomic<juce::uint16> controlPort{ 0 };
 
     mutable juce::CriticalSection outputLock;
     MidiOutputPort* output = nullptr;

@@ -19,11 +19,14 @@
 #include "floor/SectionEditor.h"
 #include "gui/SectionJam.h"
 #include "ResImages.h"
+#include "gui/component/CommandControls.h"
 #include "gui/component/EmbeddedPictures.h"
 #include "gui/component/ShortcutList.h"
 #include "gui/component/YDialog.h"
 #include "lib/AppInfo.h"
 #include "lib/Dialogs.h"
+#include "gui/component/MidiControlWindow.h"
+#include "main/MidiControl.h"
 #include "lib/PictureScale.h"
 
 juce::ApplicationCommandManager* g_pcCommandManager = nullptr;
@@ -115,10 +118,25 @@ GuiMain::GuiMain (InstController* c)
     pedalNotice.setBounds (noticeBounds);
     addChildComponent (pedalNotice);
     updatePedalNotice();
+
+    // A mapped foot switch does what the command's key does, and its control lights up.
+    auto& midi = controller->midiControl();
+    CommandControls::get().setMidiControl (&midi);
+    midi.onCommand = [] (int commandId)
+    {
+        if (g_pcCommandManager != nullptr)
+            g_pcCommandManager->invokeDirectly (commandId, true);
+
+        CommandControls::get().flash (commandId);
+    };
 }
 
 GuiMain::~GuiMain()
 {
+    controller->midiControl().onCommand = nullptr;
+    CommandControls::get().setMidiControl (nullptr);
+    midiControlWindow.reset();
+
     compareOverlay.reset();
     pedalAssign.reset();
     editor.reset();
@@ -376,6 +394,7 @@ juce::PopupMenu GuiMain::getMenuForIndex (int index, const juce::String&)
             menu.addCommandItem (commands, Ids::connect);
             menu.addSeparator();
             menu.addCommandItem (commands, Ids::connectionSetting);
+            menu.addCommandItem (commands, Ids::midiControl);
             break;
 
         case 4:
@@ -420,6 +439,12 @@ void GuiMain::getCommandInfo (juce::CommandID commandID, juce::ApplicationComman
 
 bool GuiMain::perform (const InvocationInfo& info)
 {
+    if (info.commandID == Ids::midiControl)
+    {
+        showMidiControl();
+        return true;
+    }
+
     if (auto* librarian = librarianFor (info.commandID))
         return librarian->perform (info);
 
@@ -454,6 +479,14 @@ bool GuiMain::perform (const InvocationInfo& info)
     return commands != nullptr && commands->perform (info);
 }
 
+void GuiMain::showMidiControl()
+{
+    if (midiControlWindow == nullptr)
+        midiControlWindow = std::make_unique<MidiControlWindow> (controller->midiControl(), g_pcCommandManager);
+
+    midiControlWindow->show();
+}
+
 //==============================================================================
 juce::File GuiMain::userGuidePage()
 {
@@ -481,7 +514,9 @@ void GuiMain::showKeyboardShortcuts()
 
     ShortcutList list (ShortcutList::rowsFor (*g_pcCommandManager, getMenuBarNames()),
                        "The transport's keys work wherever the focus is, except while typing into a text field. "
-                       "The last recorder clicked is the selected one (outlined).");
+                       "The last recorder clicked is the selected one (outlined). "
+                       "A foot switch or MIDI controller does the same: right-click a transport button, the "
+                       "trainer or the tuner tab > Learn MIDI; Device > MIDI Control lists what is learnt.");
     YRunPlainDialog ("Keyboard Shortcuts", list, getTopLevelComponent());
 }
 

@@ -21,6 +21,7 @@ namespace K390
 {
 class AppCommands;
 class CompareOverlay;
+class MidiControlWindow;
 class SectionLibrarian;
 class SectionJam;
 class SectionPedalAssign;
@@ -123,6 +124,10 @@ public:
     SectionJam& getJamSection() noexcept { return *jamSection; }
 
     SectionTab& getTabSection() noexcept { return *tabSection; }
+
+    /** Device > MIDI Control...: the window listing the MIDI control's mappings. */
+    void showMidiControl();
+    MidiControlWindow* getMidiControlWindow() const noexcept { return midiControlWindow.get(); }
     SectionProj& getProjectSection() noexcept { return *projectSection; }
     bool isPedalNoticeShown() const noexcept { return pedalNotice.isVisible(); }
     const PedalNotice& getPedalNotice() const noexcept { return pedalNotice; }
@@ -155,6 +160,7 @@ private:
     PedalNotice pedalNotice;
     FirstStartHint firstHint;
     std::unique_ptr<juce::TooltipWindow> tooltips;
+    std::unique_ptr<MidiControlWindow> midiControlWindow;
 
     SectionTab::Page lastPageBeforeTuner = SectionTab::librarianPage;
     int jamUpdateStopCount = 0;

@@ -9,7 +9,9 @@
 #include "look/MainLayout.h"
 #include "ResImages.h"
 #include "Tuner/SectionTuner.h"
+#include "gui/component/CommandControls.h"
 #include "gui/component/EmbeddedPictures.h"
+#include "main/CommandIds.h"
 
 namespace K390
 {
@@ -71,6 +73,9 @@ SectionTab::SectionTab (EngineOwner* controller)
     buttons[searchPage].setToggleState (true, juce::dontSendNotification);
     buttons[searchPage].toFront (false);
     VisibleSection (&pages[searchPage]);
+
+    // A foot switch or a MIDI controller can be taught to show the tuner (right-click its tab).
+    CommandControls::get().attach (buttons[tunerPage], CommandIds::showTuner);
 }
 
 SectionTab::~SectionTab()

@@ -3,6 +3,8 @@
 
 #pragma once
 
+#include "gui/component/CommandControls.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -83,7 +85,7 @@ private:
 
     // The places of the search, librarian, tuner and download sections, in this order.
     juce::Component pages[numPages];
-    juce::ImageButton buttons[numPages];
+    LeftClickButton<juce::ImageButton> buttons[numPages];
     juce::Component* shown = nullptr;
     std::unique_ptr<SectionTuner> tuner;
     std::unique_ptr<SectionLibrarian> librarian;

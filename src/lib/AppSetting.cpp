@@ -80,6 +80,7 @@ bool AppSetting::ReadXML (juce::XmlElement* e)
         DownloadServer.clear();
     }
 
+    MidiControl.read (*e);
     return true;
 }
 
@@ -116,6 +117,10 @@ bool AppSetting::WriteXML (juce::XmlElement* e)
     add ("Scale", UiScale::toText (Scale));
     add ("DownloadServer", DownloadServer);
     add ("FirstHintShown", juce::String (FirstHintShown ? 1 : 0));
+
+    if (! MidiControl.isEmpty())
+        MidiControl.write (*appender.add (MidiControlMap::tag));
+
     return true;
 }
 

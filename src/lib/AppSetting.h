@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include "MidiControlMap.h"
 #include "UserData.h"
 
 /** What the settings need of the main window: where it stands on the desktop. */
@@ -57,6 +58,11 @@ public:
         are fetched below it. Empty (the default) when none is set: nothing is then fetched. Only
         an http or https address is kept. */
     juce::String DownloadServer;
+
+    /** The MIDI control's mappings (foot switches and controllers to transport commands). Kept
+        here rather than in the Tool Set, so that they stay when a Tool Set or patch changes.
+        Written only when there is at least one; a file without them reads as none. */
+    MidiControlMap MidiControl;
 
     bool ReadXML (juce::XmlElement* e) override;
 

@@ -8,6 +8,7 @@
 #include "InstController.h"
 
 #include "JamControl.h"
+#include "MidiControl.h"
 #include "PedalLink.h"
 #include "ToolSetFiles.h"
 #include "audio/DspLoader.h"
@@ -24,6 +25,7 @@
 #include "lib/ToolSetPackage.h"
 #include "lib/Utilities.h"
 #include "lib/YXMLDocument.h"
+#include "platform/PedalIdentity.h"
 #include "platform/PlatformBackend.h"
 
 #include <cerrno>
@@ -123,6 +125,10 @@ InstController::InstController (PlatformBackend& backendToUse, ControllerUi& uiT
 
     readSettingFile();
 
+    midiCtl = std::make_unique<MidiControl> (settings.MidiControl, backend.createMidiControlPorts(), PedalIdentity::productName);
+    midiCtl->onMappingsChanged = [this] { writeSettingFile(); };
+    midiCtl->listenToPedal (getMidiMain());
+
     // An import a kill interrupted while it renamed its files into place is finished first, so
     // that the Tool Set opened next is whole.
     ToolSetPackage::recoverInterruptedImports (ToolSetPackage::Folders::user(), files->getTrash());
@@ -170,6 +176,10 @@ InstController::InstController (PlatformBackend& backendToUse, ControllerUi& uiT
 
 InstController::~InstController()
 {
+    // No MIDI message acts on the jam or the screens from here on.
+    if (midiCtl != nullptr)
+        midiCtl->onCommand = nullptr;
+
     // What is being recorded becomes a take before anything else stops.
     finishAllRecordings (false);
 
@@ -177,6 +187,10 @@ InstController::~InstController()
     // after it has been left.
     link->shutDown (tunerVisible.load());
     midiView = nullptr;
+
+    // The pedal's MIDI is disconnected now: nothing more is handed to the MIDI control from it.
+    if (midiCtl != nullptr)
+        midiCtl->listenToPedal (nullptr);
 
     juce::Logger::writeToLog ("Audio blocks processed: " + juce::String (getDspMain()->getBlocksProcessed()));
 
@@ -191,6 +205,9 @@ InstController::~InstController()
 
     mainViewExists = false;
     mainView.reset();
+
+    // After the screens, which stop using it as they go.
+    midiCtl.reset();
 
     FlyWeight::deleteInstance();
 

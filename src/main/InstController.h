@@ -24,6 +24,7 @@ namespace K390
 {
 class DspMain;
 class JamControl;
+class MidiControl;
 class MidiMain;
 class PedalLink;
 class PlatformBackend;
@@ -73,6 +74,10 @@ public:
     ToolSetFiles& toolSets() noexcept { return *files; }
     PedalLink& pedal() noexcept { return *link; }
     JamControl& jam() noexcept { return *jamControl; }
+
+    /** The foot switches and MIDI controllers mapped to the transport's commands. Its mappings
+        live in the settings, which are written whenever they change. */
+    MidiControl& midiControl() noexcept { return *midiCtl; }
 
     //==============================================================================
     // What the screens ask for (message thread).
@@ -220,6 +225,9 @@ private:
     /** The tuner's reference pitch and half tuning, kept for the whole run (direct call 40). */
     TunerLib tuner;
 
+    // Released after the link and the main view: the pedal's MIDI handler feeds its queue, and
+    // the screens use it until they go.
+    std::unique_ptr<MidiControl> midiCtl;
     std::unique_ptr<PedalLink> link;
     std::unique_ptr<JamControl> jamControl;
     std::unique_ptr<ToolSetFiles> files;

@@ -2,6 +2,7 @@
 // Copyright (C) 2026 The Qel Tools developers
 
 #include "LinuxBackend.h"
+#include "JuceMidiControlPorts.h"
 
 #include "AlsaMessages.h"
 #include "JuceMidiPorts.h"
@@ -95,6 +96,10 @@ std::unique_ptr<MidiPorts> LinuxBackend::createMidiPorts (juce::AudioDeviceManag
 {
     return std::make_unique<JuceMidiPorts>();
 }
+
+// Other MIDI inputs are the computer's own, with the simulated pedal too: a real foot switch
+// drives the jam whichever pedal is attached.
+std::unique_ptr<MidiControlPorts> LinuxBackend::createMidiControlPorts() { return std::make_unique<JuceMidiControlPorts>(); }
 
 std::unique_ptr<HotPlugMonitor> LinuxBackend::createHotPlugMonitor()
 {

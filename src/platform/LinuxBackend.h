@@ -21,6 +21,7 @@ public:
     void addAudioDeviceTypes (juce::AudioDeviceManager&) override {}
     bool isPedalPresent() override;
     std::unique_ptr<MidiPorts> createMidiPorts (juce::AudioDeviceManager& manager) override;
+    std::unique_ptr<MidiControlPorts> createMidiControlPorts() override;
     std::unique_ptr<HotPlugMonitor> createHotPlugMonitor() override;
 
     /** Whether a USB device folder of sysfs describes the pedal: its vendor and product

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "HotPlugMonitor.h"
+#include "MidiControlPorts.h"
 #include "MidiLog.h"
 #include "MidiPorts.h"
 
@@ -31,6 +32,9 @@ public:
 
     /** The MIDI ports the connection code searches for the pedal's. `manager` outlives them. */
     virtual std::unique_ptr<MidiPorts> createMidiPorts (juce::AudioDeviceManager& manager) = 0;
+
+    /** The other MIDI inputs the MIDI control listens to (foot switches, controllers). */
+    virtual std::unique_ptr<MidiControlPorts> createMidiControlPorts() = 0;
 
     /** The USB attach and detach notifications the hot-plug watcher waits on. */
     virtual std::unique_ptr<HotPlugMonitor> createHotPlugMonitor() = 0;

@@ -19,6 +19,7 @@ public:
     void addAudioDeviceTypes (juce::AudioDeviceManager& manager) override;
     bool isPedalPresent() override { return pedal.isPlugged(); }
     std::unique_ptr<MidiPorts> createMidiPorts (juce::AudioDeviceManager& manager) override;
+    std::unique_ptr<MidiControlPorts> createMidiControlPorts() override;
     std::unique_ptr<HotPlugMonitor> createHotPlugMonitor() override;
 
     SimPedal& getPedal() noexcept { return pedal; }

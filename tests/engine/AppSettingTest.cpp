@@ -226,3 +226,70 @@ TEST (AppSetting, MasterLevelFromTheFileIsClampedToPercent)
         EXPECT_EQ (s.MasterLv, c.expected) << c.text;
     }
 }
+
+TEST (AppSetting, MidiMappingsAreReadAndWrittenAndAnOlderFileWithoutThemReadsAsNone)
+{
+    // An older file: no <MidiControl> at all; it reads, with no mappings, and is written back
+    // without the element.
+    auto older = parse ("<Setting><HostVersion>0.9.0</HostVersion><EasyBoot>1</EasyBoot><WindowX>10</WindowX>"
+                        "<WindowY>20</WindowY><MasterLv>90</MasterLv></Setting>");
+    AppSetting s;
+    ASSERT_TRUE (s.ReadXML (older.get()));
+    EXPECT_TRUE (s.MidiControl.isEmpty());
+    EXPECT_EQ (s.MasterLv, 90);
+
+    juce::XmlElement out ("Setting");
+    ASSERT_TRUE (s.WriteXML (&out));
+    EXPECT_EQ (out.getChildByName (K390::MidiControlMap::tag), nullptr);
+
+    // A file with mappings, among them entries no version wrote (kept out, the others kept).
+    auto withMappings = parse (
+        "<Setting><MasterLv>80</MasterLv><MidiControl>"
+        "<Map port=\"FS-2 MIDI 1\" kind=\"cc\" channel=\"1\" number=\"64\" toggle=\"0\" threshold=\"64\" tap=\"8272\" hold=\"8273\"/>"
+        "<Map port=\"\" kind=\"program\" channel=\"16\" number=\"5\" tap=\"8274\"/>"
+        "<Map port=\"Keys\" kind=\"note\" channel=\"2\" number=\"60\" toggle=\"1\" tap=\"8275\" hold=\"8276\"/>"
+        "<Map kind=\"aftertouch\" channel=\"1\" number=\"1\" tap=\"8272\"/>"
+        "<Map kind=\"note\" channel=\"17\" number=\"1\" tap=\"8272\"/>"
+        "<Map kind=\"note\" channel=\"1\" number=\"128\" tap=\"8272\"/>"
+        "<Map kind=\"note\" channel=\"1\" number=\"1\"/>"
+        "<Map kind=\"program\" channel=\"1\" number=\"2\" hold=\"8272\"/>"
+        "</MidiControl><DownloadServer></DownloadServer></Setting>");
+    AppSetting read;
+    ASSERT_TRUE (read.ReadXML (withMappings.get()));
+    EXPECT_EQ (read.MasterLv, 80);
+
+    using Kind = K390::MidiTrigger::Kind;
+    const auto& m = read.MidiControl.getMappings();
+    ASSERT_EQ (m.size(), 3u);
+    EXPECT_EQ (m[0].trigger.port, "FS-2 MIDI 1");
+    EXPECT_EQ (m[0].trigger.kind, Kind::controller);
+    EXPECT_EQ (m[0].tapCommand, 8272);
+    EXPECT_EQ (m[0].holdCommand, 8273);
+    EXPECT_EQ (m[1].trigger.port, "");
+    EXPECT_EQ (m[1].trigger.kind, Kind::programChange);
+    EXPECT_EQ (m[1].trigger.channel, 16);
+    EXPECT_EQ (m[1].holdCommand, 0);
+    EXPECT_EQ (m[2].trigger.kind, Kind::note);
+    EXPECT_FALSE (m[2].toggle) << "only a controller can be a toggle";
+    EXPECT_EQ (m[2].holdCommand, 8276);
+
+    // Written after the other elements, and read back the same.
+    juce::XmlElement again ("Setting");
+    ASSERT_TRUE (read.WriteXML (&again));
+    EXPECT_EQ (again.getChildElement (again.getNumChildElements() - 1)->getTagName(), K390::MidiControlMap::tag);
+
+    AppSetting back;
+    ASSERT_TRUE (back.ReadXML (&again));
+    ASSERT_EQ (back.MidiControl.getMappings().size(), 3u);
+
+    for (size_t i = 0; i < 3; ++i)
+    {
+        const auto& a = m[i];
+        const auto& b = back.MidiControl.getMappings()[i];
+        EXPECT_TRUE (a.trigger.sameAs (b.trigger)) << i;
+        EXPECT_EQ (a.toggle, b.toggle) << i;
+        EXPECT_EQ (a.threshold, b.threshold) << i;
+        EXPECT_EQ (a.tapCommand, b.tapCommand) << i;
+        EXPECT_EQ (a.holdCommand, b.holdCommand) << i;
+    }
+}

@@ -166,7 +166,7 @@ TEST (GuiMain, MenusListTheCommandsAndADemoSubmenuOnlyWithDemoToolSets)
                                    "Tuner 205d"}));
     EXPECT_EQ (describe (rig.main().getMenuForIndex (3, "Device")),
                juce::StringArray ({"Auto Run 2021", "Drummer & Bassist 2023", "--", "CPU Meter 2022", "--",
-                                   "Connect 201f", "--", "Connection setting 2020"}));
+                                   "Connect 201f", "--", "Connection setting 2020", "MIDI Control... 2024"}));
     EXPECT_EQ (describe (rig.main().getMenuForIndex (4, "Help")),
                juce::StringArray ({"Getting Started 2031", "Keyboard Shortcuts 2032", "--", "Version 2030"}));
 

@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include "FakeMidiControlPorts.h"
 #include "HeadlessUi.h"
 #include "TempFolders.h"
 #include "audio/DspMain.h"
@@ -45,6 +46,12 @@ public:
         return makePorts ? makePorts() : SimBackend::createMidiPorts (manager);
     }
 
+    /** Other MIDI inputs without ALSA: those of `controlPorts`, which the test plugs and plays. */
+    std::unique_ptr<K390::MidiControlPorts> createMidiControlPorts() override
+    {
+        return std::make_unique<FakeMidiControlPorts> (controlPorts);
+    }
+
     std::vector<int> getPauses()
     {
         const std::lock_guard<std::mutex> lock (mutex);
@@ -60,6 +67,7 @@ public:
     /** Set before start(); called on the pausing thread. */
     std::function<void (int, juce::WaitableEvent&)> onPause;
     std::function<std::unique_ptr<K390::MidiPorts>()> makePorts;
+    std::shared_ptr<FakeMidiControlPorts::State> controlPorts = std::make_shared<FakeMidiControlPorts::State>();
 
 private:
     std::mutex mutex;

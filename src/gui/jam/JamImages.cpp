@@ -2,6 +2,7 @@
 // Copyright (C) 2026 The Qel Tools developers
 
 #include "gui/jam/JamImages.h"
+#include "gui/component/CommandControls.h"
 #include "gui/component/EmbeddedPictures.h"
 
 namespace JamImages
@@ -31,7 +32,7 @@ std::unique_ptr<juce::DrawableButton> makeButton (const juce::String& name, cons
                                                   const juce::Image& down, const juce::Image& on,
                                                   const juce::Image& onDown)
 {
-    auto button = std::make_unique<juce::DrawableButton> (name, juce::DrawableButton::ImageRaw);
+    auto button = std::make_unique<K390::LeftClickButton<juce::DrawableButton>> (name, juce::DrawableButton::ImageRaw);
     const auto hover = juce::Colours::white.withAlpha (0.10f);
     const auto& onImage = on.isValid() ? on : normal;
     const auto& onDownImage = onDown.isValid() ? onDown : (on.isValid() ? on : down);

@@ -15,7 +15,8 @@ juce::Image get (const char* data, int size);
 
 /** An image button of raw pictures with transparent backgrounds and no keyboard focus: `normal`
     and `down` while off, `on` and `onDown` while toggled on (null: the off pictures). Hovering
-    brightens the picture a little; a disabled button shows it faded. */
+    brightens the picture a little; a disabled button shows it faded. A right-click does not press
+    it: it is left to the button's menu, if it has one. */
 std::unique_ptr<juce::DrawableButton> makeButton (const juce::String& name, const juce::Image& normal,
                                                   const juce::Image& down, const juce::Image& on = {},
                                                   const juce::Image& onDown = {});

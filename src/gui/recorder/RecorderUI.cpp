@@ -2,6 +2,7 @@
 // Copyright (C) 2026 The Qel Tools developers
 
 #include "RecorderUI.h"
+#include "gui/component/CommandControls.h"
 
 #include "main/CommandIds.h"
 
@@ -16,6 +17,7 @@
 #include "lib/AppInfo.h"
 #include "lib/Dialogs.h"
 #include "lib/YException.h"
+#include "main/CommandIds.h"
 #include "main/InstController.h"
 
 namespace K390
@@ -113,6 +115,14 @@ RecorderUI::RecorderUI (Recorder* r, InstController* c) : JamItem (c), recorder 
     loopButton = button ("Loop", { 347, 45, 19, 13 }, get (loopsw_off_png, loopsw_off_pngSize),
                          get (loopsw_off_png, loopsw_off_pngSize), get (loopsw_on_png, loopsw_on_pngSize), true,
                          "Loop from A to B");
+
+    // A foot switch or a MIDI controller can be taught to press these (right-click), and they
+    // light up when one does.
+    auto& commands = CommandControls::get();
+    commands.attach (*play, CommandIds::playStop);
+    commands.attach (*stop, CommandIds::returnToZero);
+    commands.attach (*rec, CommandIds::record);
+    commands.attach (*loopButton, CommandIds::loopOnOff);
 
     // The title row, left to right: name, new and open, the LOOPS menu with the trainer's speed,
     // the transposition, then the take buttons.

@@ -2,6 +2,7 @@
 // Copyright (C) 2026 The Qel Tools developers
 
 #include "RhythmerUI.h"
+#include "gui/component/CommandControls.h"
 
 #include "gui/jam/RecorderPracticeMenu.h"
 
@@ -39,8 +40,19 @@ public:
 
     void mouseDown (const juce::MouseEvent& e) override
     {
-        if (e.mods.isPopupMenu() && panel.rhythmer != nullptr)
-            panel.showMenu (*panel.repeat, panel.getTrainerMenu(), [&p = panel] (int item) { p.trainerChosen (item); });
+        if (! e.mods.isPopupMenu() || panel.rhythmer == nullptr)
+            return;
+
+        // The trainer's items, then the MIDI learn of its on and off.
+        auto menu = panel.getTrainerMenu();
+        menu.addSeparator();
+        CommandControls::get().addLearnItems (menu, CommandIds::trainerOnOff);
+
+        panel.showMenu (*panel.repeat, menu, [&p = panel] (int item)
+        {
+            if (! CommandControls::get().performLearnItem (item, CommandIds::trainerOnOff, p.repeat.get()))
+                p.trainerChosen (item);
+        });
     }
 
 private:
@@ -180,6 +192,15 @@ RhythmerUI::RhythmerUI (Rhythmer* r, InstController* c)
         key.setButtonText (JamLogic::keyName (rhythmer->getSongRoot()));
 
     connectButtons();
+
+    // A foot switch or a MIDI controller can be taught to press these (right-click; the repeat
+    // switch's menu teaches the speed trainer), and they light up when one does.
+    auto& commands = CommandControls::get();
+    commands.attach (*play, CommandIds::playStop);
+    commands.attach (*stop, CommandIds::returnToZero);
+    commands.attach (countIn, CommandIds::countIn);
+    commands.add (*repeat, CommandIds::trainerOnOff);
+
     SongLoadCallback();
     startComponentTimers();
     startTimer (idleRefreshMs);

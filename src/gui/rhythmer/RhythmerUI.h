@@ -7,6 +7,7 @@
 #include "gui/jam/JamItem.h"
 #include "JamLogic.h"
 #include "RhythmerWidgets.h"
+#include "gui/component/CommandControls.h"
 #include "gui/component/EditButton.h"
 #include "gui/stage/Characters.h"
 
@@ -188,7 +189,8 @@ private:
     PlayTime time{ this };
     RhyLvMeter drumMeter, bassMeter;
     std::unique_ptr<LocateBar> locate;
-    EditButton countIn{ "PreCount" }, key{ "RootChord" };
+    LeftClickButton<EditButton> countIn{ "PreCount" };
+    EditButton key{ "RootChord" };
     std::unique_ptr<SliderEx> drumLevel, bassLevel;
     juce::TextButton drumKit{ "DrumKit" }, bassVoice{ "BassVoice" };
     std::unique_ptr<StageCharacter> drummer, bassist;
