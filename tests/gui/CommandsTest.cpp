@@ -484,7 +484,8 @@ TEST (Commands, KeyboardShortcutsListEveryKeyByMenuAsTheMenusHaveThem)
     EXPECT_EQ (headers, juce::StringArray ({ "File", "Edit", "Transport", "Device", "Help" }));
     EXPECT_EQ (keysOf["Play / Stop"], juce::KeyPress (juce::KeyPress::spaceKey).getTextDescription());
     EXPECT_EQ (keysOf["Record"], "R");
-    EXPECT_TRUE (keysOf["Speed Up 5 %"].contains ("  or  ")) << "every key that does it";
+    EXPECT_EQ (keysOf["Redo"], "ctrl + Y  or  ctrl + shift + Z") << "other keys with Ctrl too";
+    EXPECT_EQ (keysOf["Speed Up 5 %"], "+") << "not the spellings a layout may send for it";
     EXPECT_EQ (keysOf.count ("MIDI Control..."), 0u) << "a command without a key is not listed";
     EXPECT_EQ (keysOf.count ("Keyboard Shortcuts"), 0u);
 }

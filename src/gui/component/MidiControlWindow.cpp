@@ -3,6 +3,7 @@
 
 #include "MidiControlWindow.h"
 
+#include "gui/component/KeyboardFocus.h"
 #include "look/Palette.h"
 #include "main/MidiControl.h"
 
@@ -222,6 +223,13 @@ MidiControlWindow::MidiControlWindow (MidiControl& midi, juce::ApplicationComman
 
 void MidiControlWindow::show()
 {
+    // Over the main window, inside its screen, the first time; where the user left it after.
+    if (! isVisible() && ! placed)
+    {
+        centreOnMainWindow (*this);
+        placed = true;
+    }
+
     setVisible (true);
     toFront (true);
 }

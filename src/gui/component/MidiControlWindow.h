@@ -97,6 +97,7 @@ public:
 
 private:
     MidiControlList* list;
+    bool placed = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiControlWindow)
 };

@@ -33,10 +33,14 @@ std::vector<ShortcutList::Row> ShortcutList::rowsFor (juce::ApplicationCommandMa
                 rows.push_back ({ category, {}, {} });
 
             headed = true;
+            // The key itself, and other keys with Ctrl (Redo's Ctrl+Shift+Z); the spellings a
+            // keyboard layout may send for the same press (Shift+[ as "{", the keypad's +) are
+            // answered too but would only clutter the list.
             juce::StringArray texts;
 
             for (const auto& key : keys)
-                texts.addIfNotAlreadyThere (key.getTextDescription());
+                if (texts.isEmpty() || key.getModifiers().isCommandDown())
+                    texts.addIfNotAlreadyThere (key.getTextDescription());
 
             rows.push_back ({ category, commands.getNameOfCommand (id), texts.joinIntoString ("  or  ") });
         }

@@ -19,7 +19,8 @@ public:
         juce::String category, name, keys; // a category header has an empty name
     };
 
-    /** The rows for `commands`, categories in `order`; commands without a key are left out. */
+    /** The rows for `commands`, categories in `order`; commands without a key are left out. A
+        command shows its first key and its other keys with Ctrl. */
     static std::vector<Row> rowsFor (juce::ApplicationCommandManager& commands, const juce::StringArray& order);
 
     ShortcutList (std::vector<Row> rows, juce::String note);
