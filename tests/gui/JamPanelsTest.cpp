@@ -456,6 +456,44 @@ TEST (JamPanels, TransportCommandsActOnThePanelTheyBelongTo)
     EXPECT_EQ (section.getSelectedPanel(), nullptr);
 }
 
+TEST (JamPanels, TheWheelStepsTheKnobsAndCtrlClickPutsTheirDefaultBack)
+{
+    PanelRig jam;
+    jam.addJam (1);
+    auto& panel = jam.recorderPanel (0);
+    auto& recorder = *panel.getRecorder();
+    auto& pan = panel.getPanSlider();
+
+    auto wheel = [] (SliderEx& s, float deltaY, juce::ModifierKeys mods = {})
+    {
+        juce::MouseWheelDetails w{};
+        w.deltaY = deltaY;
+        s.mouseWheelMove (mouseAt (s, s.getWidth() / 2, mods), w);
+    };
+
+    const int startPan = recorder.getStatus().pan;
+    wheel (pan, 0.1f);
+    wheel (pan, 0.1f);
+    EXPECT_EQ (recorder.getStatus().pan, startPan + 2) << "a step a notch, up raises it";
+    wheel (pan, -0.1f);
+    EXPECT_EQ (recorder.getStatus().pan, startPan + 1);
+
+    // Ctrl+click: the default again.
+    pan.mouseDown (mouseAt (pan, 1, juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::commandModifier));
+    pan.mouseUp (mouseAt (pan, 1, juce::ModifierKeys::commandModifier));
+    EXPECT_EQ (recorder.getStatus().pan, *pan.defaultValue);
+
+    // The speed knob steps 5 % a notch, under the panel's own rules (stopped: any step).
+    wheel (panel.getSpeedSlider(), -0.1f);
+    EXPECT_EQ (recorder.getStatus().speed, 95);
+
+    // The take's position is never moved by the wheel.
+    auto& locate = panel.getLocateSlider();
+    const auto position = locate.getValue();
+    wheel (locate, 0.1f);
+    EXPECT_EQ (locate.getValue(), position);
+}
+
 TEST (JamPanels, TheSongNameOpensTheSongLibraryAndLoadsTheSongChosen)
 {
     PanelRig jam;

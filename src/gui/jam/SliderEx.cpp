@@ -109,6 +109,18 @@ void SliderEx::mouseDown (const juce::MouseEvent& e)
     if (! e.mods.isLeftButtonDown() || ! isEnabled())
         return;
 
+    // Ctrl+click puts the default back, as on the effects floor.
+    if (e.mods.isCommandDown() && defaultValue.has_value())
+    {
+        const int drawnAt = drawnKnobX();
+        value = juce::jlimit<juce::int64> (0, maximum, *defaultValue);
+        repaintIfMovedFrom (drawnAt);
+        notifyChanged();
+        showTip (&e);
+        notifyDone();
+        return;
+    }
+
     const int kx = knobX (getWidth(), knobImage.getWidth(), value, maximum);
 
     if (e.x >= kx - 4 && e.x <= kx + knobImage.getWidth() + 4)
@@ -189,6 +201,31 @@ bool SliderEx::keyPressed (const juce::KeyPress& key)
     return true;
 }
 
+void SliderEx::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+{
+    const float delta = std::abs (wheel.deltaY) >= std::abs (wheel.deltaX) ? wheel.deltaY : -wheel.deltaX;
+
+    if (wheelStep <= 0 || ! isEnabled() || dragging || delta == 0.0f)
+    {
+        juce::Component::mouseWheelMove (e, wheel);
+        return;
+    }
+
+    // One step a notch (Shift: one value); up and right raise it.
+    const juce::int64 step = e.mods.isShiftDown() ? 1 : wheelStep;
+    const auto target = juce::jlimit<juce::int64> (0, maximum, value + ((delta > 0.0f) != wheel.isReversed ? step : -step));
+
+    if (target == value)
+        return;
+
+    const int drawnAt = drawnKnobX();
+    value = target;
+    repaintIfMovedFrom (drawnAt);
+    notifyChanged();
+    showTip (&e);
+    notifyDone();
+}
+
 void SliderEx::notifyChanged()
 {
     if (listener != nullptr)
@@ -222,6 +259,7 @@ void SliderEx::showTip (const juce::MouseEvent* e)
 RecLocateSlider::RecLocateSlider (const juce::Image& knob, SliderExListener* l) : SliderEx ("RecLocateSlider", knob, l)
 {
     setMaximum (initialMaximum);
+    wheelStep = 0; // the wheel scrolls the jam, never the take's position
     keyboard = true;
     setWantsKeyboardFocus (true);
 }

@@ -5,6 +5,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <optional>
+
 #include <functional>
 
 class SliderEx;
@@ -48,6 +50,12 @@ public:
     bool jumpOnClick = true;
     bool keyboard = false;
 
+    /** What Ctrl+click puts back (none: Ctrl+click is an ordinary click). */
+    std::optional<juce::int64> defaultValue;
+
+    /** One mouse wheel notch's step (0: the wheel goes on to the panel, which scrolls). */
+    juce::int64 wheelStep = 1;
+
     /** The sample rate the arrow keys step by (0: 44100). */
     double sampleRate = 0.0;
 
@@ -74,6 +82,7 @@ public:
     void mouseDown (const juce::MouseEvent& e) override;
     void mouseDrag (const juce::MouseEvent& e) override;
     void mouseUp (const juce::MouseEvent& e) override;
+    void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
     bool keyPressed (const juce::KeyPress& key) override;
 
 protected:

@@ -160,9 +160,12 @@ RecorderUI::RecorderUI (Recorder* r, InstController* c) : JamItem (c), recorder 
     level->setBounds (279, 76, 39, 10);
     speed = std::make_unique<SliderEx> ("Speed", get (small_knob_png, small_knob_pngSize), this);
     speed->setMaximum (RecorderLogic::speedSteps);
+    speed->defaultValue = RecorderLogic::speedSteps;
     speed->setBounds (244, 66, 49, 8);
     pan = std::make_unique<SliderEx> ("Pan", get (small_knob_png, small_knob_pngSize), this);
     pan->setMaximum (100);
+    pan->defaultValue = RecorderStatus{}.pan;
+    level->defaultValue = RecorderStatus{}.level;
     pan->setBounds (314, 66, 50, 8);
     locate = std::make_unique<RecLocateSlider> (get (locate_knob_png, locate_knob_pngSize), this);
     locate->setBounds (137, 17, 212, 18);

@@ -84,6 +84,7 @@ LocateBar::LocateBar (const juce::Image& knob, SliderExListener* sliderListener,
       barListener (l)
 {
     snap = false;
+    wheelStep = 0; // the wheel scrolls the jam, never the song's position
 }
 
 LabelRhythmer::LabelRhythmer() : juce::Label ("Rhythmer", {})
