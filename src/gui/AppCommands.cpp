@@ -37,6 +37,7 @@ const CommandEntry commandTable[] = {
     {Ids::saveAs, "Save As", "File", 'a', ctrl},
     {Ids::importToolSet, "Tool Set", "File", 0, 0},
     {Ids::importRhythm, "Rhythm", "File", 0, 0},
+    {Ids::importAudio, "Audio File into the Selected Recorder...", "File", 0, 0},
     {Ids::exportToolSet, "Tool Set", "File", 0, 0},
     {Ids::mixDown, "Mix Down", "File", 'm', ctrl},
     {Ids::exit, "Exit", "File", 'q', ctrl},
@@ -141,6 +142,10 @@ void AppCommands::getCommandInfo (juce::CommandID id, juce::ApplicationCommandIn
         case Ids::mixDown:
         case Ids::connectionSetting:
             enabled = enabled && DspMain::s_isConnected.load();
+            break;
+
+        case Ids::importAudio:
+            enabled = enabled && controller.DirectCall (InstController::GetRecorderCount, 0, 0, 0, nullptr) > 0;
             break;
 
         case Ids::undo:

@@ -338,6 +338,7 @@ juce::PopupMenu GuiMain::getMenuForIndex (int index, const juce::String&)
             juce::PopupMenu import, exportMenu;
             import.addCommandItem (commands, Ids::importToolSet);
             import.addCommandItem (commands, Ids::importRhythm);
+            import.addCommandItem (commands, Ids::importAudio);
             exportMenu.addCommandItem (commands, Ids::exportToolSet);
             menu.addSubMenu ("Import", import);
             menu.addSubMenu ("Export", exportMenu);
@@ -464,6 +465,10 @@ bool GuiMain::perform (const InvocationInfo& info)
 
         case Ids::gettingStarted:
             openUserGuide();
+            return true;
+
+        case Ids::importAudio:
+            jamSection->importAudioIntoSelectedRecorder();
             return true;
 
         default:

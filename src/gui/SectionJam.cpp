@@ -228,6 +228,26 @@ void SectionJam::PanelClicks::mouseDown (const juce::MouseEvent& e)
         }
 }
 
+void SectionJam::importAudioIntoSelectedRecorder()
+{
+    auto* chosen = getSelectedPanel();
+
+    if (chosen == nullptr || ! chosen->isRecorderPanel())
+    {
+        chosen = nullptr;
+
+        for (auto* panel : panels)
+            if (panel->isRecorderPanel())
+            {
+                chosen = panel;
+                break;
+            }
+    }
+
+    if (auto* recorder = dynamic_cast<RecorderUI*> (chosen))
+        recorder->importWav();
+}
+
 JamItem* SectionJam::getSelectedPanel() const
 {
     auto* panel = selected.getComponent();

@@ -86,6 +86,10 @@ public:
         False when no panel could. */
     bool performTransport (int commandId);
 
+    /** File > Import > Audio File: the file chooser of the selected recorder (the first when
+        none was clicked); nothing without a recorder. */
+    void importAudioIntoSelectedRecorder();
+
     /** The last panel clicked (null: none, or it left the jam). */
     JamItem* getSelectedPanel() const;
 

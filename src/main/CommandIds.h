@@ -28,6 +28,7 @@ struct CommandIds
         version = 0x2030,
         importToolSet = 0x2040,
         importRhythm = 0x2041,
+        importAudio = 0x2042,
         exportToolSet = 0x2048,
         midiControl = 0x2024,
         gettingStarted = 0x2031,
@@ -54,7 +55,7 @@ struct CommandIds
 
     /** The fixed commands in registration order. */
     static constexpr int fixed[] = {
-        newToolSet, open, save, saveAs,  importToolSet,     importRhythm, exportToolSet, mixDown,
+        newToolSet, open, save, saveAs,  importToolSet,     importRhythm, importAudio, exportToolSet, mixDown,
         exit,       undo, redo, connect, connectionSetting, autoRun,      cpuMeter,      drummerAndBassist,
         midiControl, version, gettingStarted, keyboardShortcuts,
         playStop, returnToZero, record, loopOnOff, setLoopStart, setLoopEnd, previousLoop, nextLoop,

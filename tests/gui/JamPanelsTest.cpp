@@ -965,6 +965,7 @@ TEST (JamPanels, AnAudioFileChosenOrDroppedOnARecorderPanelBecomesItsTakeOnceCon
     } cases[] = {
         { "chosen in the open box", flac, 88200 },
         { "dropped on the panel", mp3, 44100 },
+        { "chosen from File > Import into the selected recorder", flac, 88200 },
     };
 
     for (const auto& c : cases)
@@ -979,7 +980,12 @@ TEST (JamPanels, AnAudioFileChosenOrDroppedOnARecorderPanelBecomesItsTakeOnceCon
             return RecorderImport::runWithProgressWindow (work, parent);
         };
 
-        if (juce::String (c.how).startsWith ("chosen"))
+        if (juce::String (c.how).contains ("File > Import"))
+        {
+            dialogs.files.push_back (c.file.getFullPathName());
+            jam.section().importAudioIntoSelectedRecorder(); // none clicked: the first recorder
+        }
+        else if (juce::String (c.how).startsWith ("chosen"))
         {
             dialogs.files.push_back (c.file.getFullPathName());
             panel.importWav();

@@ -149,7 +149,7 @@ TEST (GuiMain, MenusListTheCommandsAndADemoSubmenuOnlyWithDemoToolSets)
                                     "Open 2001",
                                     "Save 2002",
                                     "Save As 2003",
-                                    "Import [Tool Set 2040, Rhythm 2041]",
+                                    "Import [Tool Set 2040, Rhythm 2041, Audio File into the Selected Recorder... 2042]",
                                     "Export [Tool Set 2048]",
                                     "--",
                                     "Mix Down 2004",
