@@ -96,6 +96,15 @@ void JamItem::paintOverChildren (juce::Graphics& g)
     g.drawRect (getLocalBounds(), 2);
 }
 
+bool JamItem::clickIfEnabled (juce::Button& button)
+{
+    if (! button.isEnabled())
+        return false;
+
+    button.triggerClick();
+    return true;
+}
+
 void JamItem::setSelected (bool shouldBeSelected)
 {
     if (selected != shouldBeSelected)

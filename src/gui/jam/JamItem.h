@@ -92,6 +92,10 @@ public:
 protected:
     EngineOwner* getOwner() const noexcept { return owner; }
 
+    /** A transport command does what the panel's button does, and nothing while that button is
+        disabled: answers whether it clicked. */
+    static bool clickIfEnabled (juce::Button& button);
+
     /** Whether the panel is folded; derived panels lay out only the expanded controls. */
     bool isFolded() const noexcept { return foldState == Folded; }
 

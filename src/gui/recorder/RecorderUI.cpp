@@ -667,22 +667,12 @@ bool RecorderUI::performTransport (int id)
     if (recorder == nullptr)
         return false;
 
-    // A key does what the panel's button does, and nothing while that button is disabled.
-    auto click = [] (juce::Button& button)
-    {
-        if (! button.isEnabled())
-            return false;
-
-        button.triggerClick();
-        return true;
-    };
-
     switch (id)
     {
-        case Ids::playStop: return click (*play);
-        case Ids::returnToZero: return click (*stop);
-        case Ids::record: return click (*rec);
-        case Ids::loopOnOff: return click (*loopButton);
+        case Ids::playStop: return clickIfEnabled (*play);
+        case Ids::returnToZero: return clickIfEnabled (*stop);
+        case Ids::record: return clickIfEnabled (*rec);
+        case Ids::loopOnOff: return clickIfEnabled (*loopButton);
 
         case Ids::setLoopStart:
         case Ids::setLoopEnd:

@@ -697,19 +697,10 @@ bool RhythmerUI::performTransport (int id)
     if (rhythmer == nullptr || ! isOn())
         return false;
 
-    auto click = [] (juce::Button& button)
-    {
-        if (! button.isEnabled())
-            return false;
-
-        button.triggerClick();
-        return true;
-    };
-
     switch (id)
     {
-        case Ids::playStop: return click (*play);
-        case Ids::returnToZero: return click (*stop);
+        case Ids::playStop: return clickIfEnabled (*play);
+        case Ids::returnToZero: return clickIfEnabled (*stop);
 
         case Ids::slower:
         case Ids::faster: return setTempo (rhythmer->getSong().bpm + (id == Ids::faster ? 5 : -5));
